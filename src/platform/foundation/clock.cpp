@@ -1,0 +1,32 @@
+#include "platform/foundation/clock.h"
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+// Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+SystemClock g_systemClock;
+Clock* g_clock = &g_systemClock;
+} // namespace
+
+Clock& Clock::shared()
+{
+    return *g_clock;
+}
+
+void Clock::setShared(Clock* clock)
+{
+    g_clock = clock ? clock : &g_systemClock;
+}
+
+double SystemClock::now() const
+{
+    using namespace std::chrono;
+    const auto since = system_clock::now().time_since_epoch();
+    return duration<double>(since).count() - kReferenceDateOffset;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+namespace platform {
+
+// Seconds since the reference date (2001-01-01 00:00:00 UTC), the time base every stored
+// time stamp and every delayed call of the program uses.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual double now() const = 0;
+
+    // The program's clock. Tests and the stage driver install a VirtualClock before anything
+    // reads the time.
+    static Clock& shared();
+    static void setShared(Clock* clock);
+};
+
+// The wall clock.
+class SystemClock : public Clock
+{
+public:
+    [[nodiscard]] double now() const override;
+};
+
+// Time that moves only when told to, so that a 45-second show runs in a fraction of a second
+// and every test sees the same sequence of events.
+class VirtualClock : public Clock
+{
+public:
+    // A fixed start, so that runs are repeatable.
+    static constexpr double kDefaultStart = 800000000.0;
+
+    explicit VirtualClock(double start = kDefaultStart) : m_now(start) {}
+    [[nodiscard]] double now() const override { return m_now; }
+    void set(double t) { m_now = t; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now;
+};
+
+} // namespace platform

@@ -1,0 +1,137 @@
+#include "platform/foundation/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+struct Folders
+{
+    QString documents;
+    QString caches;
+    QString preferences;
+    QString temporary;
+    QString bundle;
+};
+
+Folders& folders()
+{
+    static Folders f;
+    return f;
+}
+
+QString ensure(const QString& dir)
+{
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+    }
+    return dir;
+}
+
+QString join(const QString& dir, const QString& name)
+{
+    return name.isEmpty() ? dir : QDir(dir).filePath(name);
+}
+} // namespace
+
+void Paths::setHome(const QString& dir)
+{
+    Folders& f = folders();
+    if (dir.isEmpty()) {
+        f = Folders{{}, {}, {}, {}, f.bundle};
+        return;
+    }
+    const QString root = QDir(dir).absolutePath();
+    f.documents = root + "/Documents";
+    f.caches = root + "/Caches";
+    f.preferences = root + "/Preferences";
+    f.temporary = root + "/tmp";
+}
+
+void Paths::setBundle(const QString& dir)
+{
+    folders().bundle = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+}
+
+QString Paths::documents()
+{
+    Folders& f = folders();
+    if (f.documents.isEmpty()) {
+        f.documents = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Documents";
+    }
+    return ensure(f.documents);
+}
+
+QString Paths::caches()
+{
+    Folders& f = folders();
+    if (f.caches.isEmpty()) {
+        f.caches = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    }
+    return ensure(f.caches);
+}
+
+QString Paths::preferences()
+{
+    Folders& f = folders();
+    if (f.preferences.isEmpty()) {
+        f.preferences = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Preferences";
+    }
+    return ensure(f.preferences);
+}
+
+QString Paths::temporary()
+{
+    Folders& f = folders();
+    if (f.temporary.isEmpty()) {
+        f.temporary = QDir::tempPath();
+    }
+    return ensure(f.temporary);
+}
+
+QString Paths::bundle()
+{
+    Folders& f = folders();
+    if (f.bundle.isEmpty()) {
+        f.bundle = defaultBundle();
+    }
+    return f.bundle;
+}
+
+QString Paths::defaultBundle()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath("bundle");
+}
+
+QString Paths::documentsPath(const QString& name)
+{
+    return join(documents(), name);
+}
+
+QString Paths::cachesPath(const QString& name)
+{
+    return join(caches(), name);
+}
+
+QString Paths::temporaryPath(const QString& name)
+{
+    return join(temporary(), name);
+}
+
+QString Paths::bundlePath(const QString& name)
+{
+    return join(bundle(), name);
+}
+
+} // namespace platform
+
+namespace platform {
+
+QString Paths::preferencesPath()
+{
+    return join(preferences(), "defaults.plist");
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace platform {
+
+// A non-blocking alert drawn over the window: a title, a message and buttons. Showing it never
+// waits; the answer arrives through the handler with the button index (the cancel button is 0,
+// the others follow in order). Alerts are traced as "alert-shown" and "alert-closed", named
+// after their message (their title when there is no message). Buttons carry the object names
+// "alertButton0", "alertButton1", ... so scripts can press them.
+class AlertView : public QWidget
+{
+public:
+    using Handler = std::function<void(AlertView* alert, int buttonIndex)>;
+
+    AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
+              const QStringList& otherButtonTitles = {}, Handler handler = {});
+
+    void setTag(int tag) { m_tag = tag; }
+    [[nodiscard]] int tag() const { return m_tag; }
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString message() const { return m_message; }
+    [[nodiscard]] QStringList buttonTitles() const { return m_buttons; }
+    [[nodiscard]] bool isVisibleAlert() const { return m_shown; }
+
+    // Shows it over the key window (or as its own window when there is none).
+    void show();
+    void dismissWithClickedButtonIndex(int index);
+
+    // Alerts on screen, oldest first.
+    [[nodiscard]] static QList<AlertView*> visibleAlerts();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QString traceName() const;
+    QString m_title;
+    QString m_message;
+    QStringList m_buttons;
+    Handler m_handler;
+    int m_tag = 0;
+    bool m_shown = false;
+    bool m_answered = false;
+};
+
+} // namespace platform

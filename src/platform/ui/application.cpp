@@ -1,0 +1,147 @@
+#include "platform/ui/application.h"
+
+#include "platform/foundation/notificationcenter.h"
+#include "platform/services/pushservice.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QWidget>
+
+namespace platform {
+
+Application& Application::shared()
+{
+    static Application app;
+    return app;
+}
+
+void Application::reset()
+{
+    Application& a = shared();
+    if (a.m_keyWindow) {
+        a.m_keyWindow->removeEventFilter(&a);
+    }
+    a.m_delegate = nullptr;
+    a.m_state = State::NotRunning;
+    a.m_keyWindow = nullptr;
+    a.m_badge = 0;
+    a.m_statusBarHidden = false;
+    a.m_statusBarOrientation = 1;
+    a.m_idleTimerDisabled = false;
+    a.m_networkIndicator = false;
+    a.m_urlOpener = nullptr;
+}
+
+bool Application::launch(const QVariantMap& options)
+{
+    m_state = State::Active;
+    return m_delegate ? m_delegate->didFinishLaunching(options) : false;
+}
+
+void Application::resignActive()
+{
+    if (m_state != State::Active) {
+        return;
+    }
+    if (m_delegate) {
+        m_delegate->applicationWillResignActive();
+    }
+    m_state = State::Inactive;
+    NotificationCenter::defaultCenter().post(kWillResignActiveNotification, {}, this);
+}
+
+void Application::becomeActive()
+{
+    if (m_state != State::Inactive) {
+        return;
+    }
+    m_state = State::Active;
+    if (m_delegate) {
+        m_delegate->applicationDidBecomeActive();
+    }
+    NotificationCenter::defaultCenter().post(kDidBecomeActiveNotification, {}, this);
+}
+
+void Application::terminate()
+{
+    if (m_state == State::Terminated || m_state == State::NotRunning) {
+        return;
+    }
+    // The delegate hears first; observers of the notification after it.
+    if (m_delegate) {
+        m_delegate->applicationWillTerminate();
+    }
+    NotificationCenter::defaultCenter().post(kWillTerminateNotification, {}, this);
+    m_state = State::Terminated;
+}
+
+void Application::receiveMemoryWarning()
+{
+    if (m_delegate) {
+        m_delegate->applicationDidReceiveMemoryWarning();
+    }
+    NotificationCenter::defaultCenter().post(kDidReceiveMemoryWarningNotification, {}, this);
+}
+
+void Application::receiveRemoteNotification(const QVariantMap& payload)
+{
+    if (m_delegate) {
+        m_delegate->didReceiveRemoteNotification(payload);
+    }
+}
+
+void Application::watchWindow(QWidget* window)
+{
+    m_keyWindow = window;
+    window->installEventFilter(this);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_keyWindow) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            if (m_keyWindow->isMinimized()) {
+                resignActive();
+            } else {
+                becomeActive();
+            }
+            break;
+        case QEvent::Hide:
+            resignActive();
+            break;
+        case QEvent::Show:
+            becomeActive();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::registerForRemoteNotificationTypes(int types)
+{
+    PushService::shared().registerForRemoteNotifications(
+        types,
+        [this](const QByteArray& token) {
+            if (m_delegate) {
+                m_delegate->didRegisterForRemoteNotifications(token);
+            }
+        },
+        [this](const QString& error) {
+            if (m_delegate) {
+                m_delegate->didFailToRegisterForRemoteNotifications(error);
+            }
+        });
+}
+
+bool Application::openURL(const QUrl& url)
+{
+    if (m_urlOpener) {
+        return m_urlOpener(url);
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// The application delegate's side of the lifecycle. Every call comes on the main thread.
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(const QVariantMap& options) = 0;
+    virtual void applicationWillResignActive() {}
+    virtual void applicationDidBecomeActive() {}
+    virtual void applicationWillTerminate() {}
+    virtual void applicationDidReceiveMemoryWarning() {}
+    virtual void didReceiveRemoteNotification(const QVariantMap&) {}
+    virtual void didRegisterForRemoteNotifications(const QByteArray&) {}
+    virtual void didFailToRegisterForRemoteNotifications(const QString&) {}
+    virtual bool handleOpenURL(const QUrl&) { return false; }
+};
+
+// The running application: its lifecycle, the icon badge, the status-bar flags and the URL
+// opener. On the desktop "inactive" means the window is minimised or hidden; a focus change
+// alone does not pause the stage.
+class Application : public QObject
+{
+public:
+    static inline const QString kLaunchOptionsURLKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
+    static inline const QString kLaunchOptionsRemoteNotificationKey =
+        QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
+    static inline const QString kWillResignActiveNotification =
+        QStringLiteral("UIApplicationWillResignActiveNotification");
+    static inline const QString kDidBecomeActiveNotification =
+        QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    static inline const QString kWillTerminateNotification = QStringLiteral("UIApplicationWillTerminateNotification");
+    static inline const QString kDidReceiveMemoryWarningNotification =
+        QStringLiteral("UIApplicationDidReceiveMemoryWarningNotification");
+
+    enum class State { NotRunning, Active, Inactive, Terminated };
+
+    static Application& shared();
+    // Forgets the delegate and every flag (between tests).
+    static void reset();
+
+    void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
+    [[nodiscard]] ApplicationDelegate* delegate() const { return m_delegate; }
+    [[nodiscard]] State state() const { return m_state; }
+
+    bool launch(const QVariantMap& options);
+    void resignActive();
+    void becomeActive();
+    void terminate();
+    void receiveMemoryWarning();
+    void receiveRemoteNotification(const QVariantMap& payload);
+
+    // Watches a top-level window: minimised or hidden resigns active, shown again becomes
+    // active.
+    void watchWindow(QWidget* window);
+    [[nodiscard]] QWidget* keyWindow() const { return m_keyWindow; }
+    void setKeyWindow(QWidget* window) { m_keyWindow = window; }
+
+    void registerForRemoteNotificationTypes(int types);
+
+    [[nodiscard]] int applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(int badge) { m_badge = badge; }
+    [[nodiscard]] bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    [[nodiscard]] int statusBarOrientation() const { return m_statusBarOrientation; }
+    void setStatusBarOrientation(int orientation) { m_statusBarOrientation = orientation; }
+    [[nodiscard]] bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    [[nodiscard]] bool isNetworkActivityIndicatorVisible() const { return m_networkIndicator; }
+    void setNetworkActivityIndicatorVisible(bool visible) { m_networkIndicator = visible; }
+
+    // Opens a link with the desktop's handler; tests install their own opener.
+    bool openURL(const QUrl& url);
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ApplicationDelegate* m_delegate = nullptr;
+    State m_state = State::NotRunning;
+    QPointer<QWidget> m_keyWindow;
+    int m_badge = 0;
+    bool m_statusBarHidden = false;
+    int m_statusBarOrientation = 1;
+    bool m_idleTimerDisabled = false;
+    bool m_networkIndicator = false;
+    std::function<bool(const QUrl&)> m_urlOpener;
+};
+
+} // namespace platform
