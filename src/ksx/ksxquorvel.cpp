@@ -1,0 +1,6 @@
+#include "ksx/ksxquorvel.h"
+
+QString KsxQuorvel::getLibVersion()
+{
+    return QStringLiteral("1.4.6");
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ksx/ksxanalitics.h"
+
+// The program's own analytics events on top of the library's.
+class KsxZorbAnalitics : public KsxAnalitics
+{
+  public:
+    static void logUITouch(const QString& what);
+};
