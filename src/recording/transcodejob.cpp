@@ -1,0 +1,769 @@
+#include "recording/transcodejob.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool isMp4Family(const AVOutputFormat* format)
+{
+    const std::string name = format->name;
+    return name == "mp4" || name == "mov" || name == "ipod" || name == "3gp" || name == "3g2" ||
+           name == "psp";
+}
+
+std::string joinPixelFormats(const AVCodec* codec)
+{
+    // Motion JPEG is written with full-range formats only, as a strict decoder expects.
+    if (codec->id == AV_CODEC_ID_MJPEG) {
+        return "yuvj420p|yuvj422p|yuvj444p";
+    }
+    std::string list;
+    for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f) {
+        if (!list.empty()) {
+            list += '|';
+        }
+        list += av_get_pix_fmt_name(*f);
+    }
+    return list;
+}
+
+} // namespace
+
+TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration)
+    : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
+      mDuration(std::move(duration)), mDecoded(av_frame_alloc()), mFiltered(av_frame_alloc())
+{
+}
+
+TranscodeJob::~TranscodeJob() = default;
+
+bool TranscodeJob::fail(const std::string& message)
+{
+    if (mError.empty()) {
+        mError = message;
+    }
+    return false;
+}
+
+int TranscodeJob::run(std::string& error)
+{
+    bool ok = mDecoded && mFiltered;
+    if (ok && mOptions.outputs.size() > 1) {
+        ok = fail("Only one output file is supported.");
+    }
+    ok =
+        ok && openInputs() && selectStreams() && openOutput() && openDecoder() && transcodeLoop() && finish();
+    if (!ok) {
+        removePartialOutput();
+        error = mError.empty() ? "Transcoding failed." : mError;
+        return 1;
+    }
+    // The final report: the number of pictures in the output.
+    if (mProgress && mSync) {
+        mProgress(static_cast<int>(mSync->framesWritten()));
+    }
+    return 0;
+}
+
+bool TranscodeJob::openInputs()
+{
+    for (const TranscodeOptions::Input& spec : mOptions.inputs) {
+        const AVInputFormat* format = nullptr;
+        if (!spec.format.empty()) {
+            format = av_find_input_format(spec.format.c_str());
+            if (!format) {
+                return fail("Unknown input format: '" + spec.format + "'");
+            }
+        }
+        AVDictionary* rawOptions = nullptr;
+        if (spec.rate && format && format->priv_class &&
+            av_opt_find(const_cast<AVClass**>(&format->priv_class), "framerate", nullptr, 0,
+                        AV_OPT_SEARCH_FAKE_OBJ)) {
+            const std::string rate = std::to_string(spec.rate->num) + "/" + std::to_string(spec.rate->den);
+            av_dict_set(&rawOptions, "framerate", rate.c_str(), 0);
+        }
+        std::unique_ptr<AVDictionary, AVDictionaryDeleter> demuxerOptions(rawOptions);
+        AVFormatContext* raw = nullptr;
+        AVDictionary* opts = demuxerOptions.release();
+        int ret = avformat_open_input(&raw, spec.path.c_str(), format, &opts);
+        av_dict_free(&opts);
+        if (ret < 0) {
+            return fail(spec.path + ": " + ffmpegErrorText(ret));
+        }
+        Input input;
+        input.spec = &spec;
+        input.ctx.reset(raw);
+        ret = avformat_find_stream_info(raw, nullptr);
+        if (ret < 0) {
+            return fail(spec.path + ": could not find stream parameters: " + ffmpegErrorText(ret));
+        }
+        if (raw->start_time != AV_NOPTS_VALUE) {
+            input.tsOffset = -raw->start_time;
+        }
+        if (mDuration && raw->duration != AV_NOPTS_VALUE && raw->duration >= 0) {
+            // Tenths of a second, rounded down, from whole seconds and microseconds.
+            const int64_t s = raw->duration / AV_TIME_BASE;
+            const int64_t us = raw->duration % AV_TIME_BASE;
+            const int64_t hundredths = s % 60 * 100 + s / 60 * 6000 + us / 10000;
+            mDuration(static_cast<int>(hundredths / 10));
+        }
+        mInputs.push_back(std::move(input));
+    }
+    return true;
+}
+
+bool TranscodeJob::selectStreams()
+{
+    int64_t bestVideo = -1;
+    int64_t bestAudio = -1;
+    for (std::size_t i = 0; i < mInputs.size(); ++i) {
+        AVFormatContext* ctx = mInputs[i].ctx.get();
+        for (unsigned s = 0; s < ctx->nb_streams; ++s) {
+            const AVStream* st = ctx->streams[s];
+            const AVCodecParameters* par = st->codecpar;
+            const int64_t preferred = (st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                const int64_t score = int64_t(par->width) * par->height + preferred;
+                if (score > bestVideo) {
+                    bestVideo = score;
+                    mVideoInput = static_cast<int>(i);
+                    mVideoStream = static_cast<int>(s);
+                }
+            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+                const int64_t score = par->ch_layout.nb_channels + preferred;
+                if (score > bestAudio) {
+                    bestAudio = score;
+                    mAudioInput = static_cast<int>(i);
+                    mAudioStream = static_cast<int>(s);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool TranscodeJob::openOutput()
+{
+    const std::string& path = mOut.path;
+    AVFormatContext* raw = nullptr;
+    const int ret = avformat_alloc_output_context2(
+        &raw, nullptr, mOut.format.empty() ? nullptr : mOut.format.c_str(), path.c_str());
+    if (ret < 0 || !raw) {
+        return fail(mOut.format.empty()
+                        ? "Unable to find a suitable output format for '" + path + "'"
+                        : "Requested output format '" + mOut.format + "' is not a suitable output format");
+    }
+    mOutput.reset(raw);
+    const AVOutputFormat* format = raw->oformat;
+
+    const bool wantsVideo = format->video_codec != AV_CODEC_ID_NONE && mVideoInput >= 0;
+    const bool wantsAudio = format->audio_codec != AV_CODEC_ID_NONE && mAudioInput >= 0;
+    if (!wantsVideo && !wantsAudio) {
+        return fail("Output file '" + path + "' would contain no stream: no usable input stream");
+    }
+
+    if (wantsVideo) {
+        if (mOut.videoCodec == "copy") {
+            return fail("Copying the picture stream is not supported; give an encoder.");
+        }
+        if (!mOut.videoCodec.empty()) {
+            mEncoderCodec = avcodec_find_encoder_by_name(mOut.videoCodec.c_str());
+            if (!mEncoderCodec || mEncoderCodec->type != AVMEDIA_TYPE_VIDEO) {
+                return fail("Unknown encoder '" + mOut.videoCodec + "'");
+            }
+        } else if (isMp4Family(format)) {
+            mEncoderCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        } else if (std::string(format->name) == "image2" || std::string(format->name) == "image2pipe") {
+            mEncoderCodec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        } else {
+            mEncoderCodec = avcodec_find_encoder(
+                av_guess_codec(format, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));
+        }
+        if (!mEncoderCodec) {
+            return fail("No video encoder for the output format '" + std::string(format->name) + "'");
+        }
+        mOutVideo = avformat_new_stream(raw, nullptr);
+        if (!mOutVideo) {
+            return fail("Could not add a video stream");
+        }
+    }
+
+    if (wantsAudio) {
+        if (mOut.audioCodec != "copy") {
+            return fail(mOut.audioCodec.empty()
+                            ? "The sound of '" + mInputs[mAudioInput].spec->path +
+                                  "' would need re-encoding, which is not supported; give -acodec copy."
+                            : "Unsupported audio codec option '" + mOut.audioCodec + "' (only copy).");
+        }
+        const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
+        mOutAudio = avformat_new_stream(raw, nullptr);
+        if (!mOutAudio || avcodec_parameters_copy(mOutAudio->codecpar, in->codecpar) < 0) {
+            return fail("Could not add the sound stream");
+        }
+        unsigned int tag = 0;
+        if (!format->codec_tag ||
+            av_codec_get_id(format->codec_tag, in->codecpar->codec_tag) == in->codecpar->codec_id ||
+            !av_codec_get_tag2(format->codec_tag, in->codecpar->codec_id, &tag)) {
+            mOutAudio->codecpar->codec_tag = in->codecpar->codec_tag;
+        } else {
+            mOutAudio->codecpar->codec_tag = 0;
+        }
+        mOutAudio->time_base = in->time_base;
+    } else {
+        mAudioInput = -1;
+    }
+    if (!wantsVideo) {
+        mVideoInput = -1;
+    }
+
+    // Streams no output uses are not even read.
+    for (std::size_t i = 0; i < mInputs.size(); ++i) {
+        AVFormatContext* ctx = mInputs[i].ctx.get();
+        for (unsigned s = 0; s < ctx->nb_streams; ++s) {
+            const bool used = (int(i) == mVideoInput && int(s) == mVideoStream) ||
+                              (int(i) == mAudioInput && int(s) == mAudioStream);
+            ctx->streams[s]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+    }
+
+    if (!(format->flags & AVFMT_NOFILE)) {
+        std::error_code ec;
+        if (!mOptions.overwrite && std::filesystem::exists(path, ec)) {
+            return fail("File '" + path + "' already exists. Exiting.");
+        }
+        const int openResult = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (openResult < 0) {
+            return fail(path + ": " + ffmpegErrorText(openResult));
+        }
+        mCreatedFile = true;
+    }
+    if (mOut.durationUs) {
+        raw->duration = *mOut.durationUs;
+    }
+    return writeHeaderWhenReady();
+}
+
+bool TranscodeJob::openDecoder()
+{
+    if (mVideoInput < 0) {
+        return true;
+    }
+    const AVStream* st = mInputs[mVideoInput].ctx->streams[mVideoStream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        return fail("No decoder for the picture stream of '" + mInputs[mVideoInput].spec->path + "'");
+    }
+    mDecoder.reset(avcodec_alloc_context3(codec));
+    if (!mDecoder || avcodec_parameters_to_context(mDecoder.get(), st->codecpar) < 0) {
+        return fail("Could not set up the picture decoder");
+    }
+    mDecoder->pkt_timebase = st->time_base;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "threads", "auto", 0);
+    const int ret = avcodec_open2(mDecoder.get(), codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        return fail("Could not open the picture decoder: " + ffmpegErrorText(ret));
+    }
+
+    const TranscodeOptions::Input& spec = *mInputs[mVideoInput].spec;
+    AVFormatContext* ctx = mInputs[mVideoInput].ctx.get();
+    mSourceRate = spec.rate ? *spec.rate : av_guess_frame_rate(ctx, ctx->streams[mVideoStream], nullptr);
+    mSourceTimeBase = spec.rate ? av_inv_q(*spec.rate) : st->time_base;
+    mOutRate = mOut.rate ? *mOut.rate : mSourceRate;
+    if (mOutRate.num <= 0 || mOutRate.den <= 0) {
+        mOutRate = AVRational{25, 1};
+    }
+
+    // As the usual transcoder chooses: constant rate unless the container keeps variable
+    // timing; a lone picture stream does not get its late start filled with copies.
+    const AVOutputFormat* format = mOutput->oformat;
+    VideoSync::Method method = VideoSync::Method::Cfr;
+    if (std::string(format->name) == "avi") {
+        method = VideoSync::Method::Vfr;
+    } else if (format->flags & AVFMT_VARIABLE_FPS) {
+        method =
+            (format->flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Method::Passthrough : VideoSync::Method::Vfr;
+    }
+    if (method == VideoSync::Method::Cfr && ctx->nb_streams == 1) {
+        method = VideoSync::Method::Vscfr;
+    }
+    mSync.emplace(method);
+    return true;
+}
+
+bool TranscodeJob::inputDone(const Input& input) const
+{
+    const int index = static_cast<int>(&input - mInputs.data());
+    const bool videoPending = index == mVideoInput && !mVideoFinished;
+    const bool audioPending = index == mAudioInput && !mAudioFinished;
+    return !videoPending && !audioPending;
+}
+
+bool TranscodeJob::transcodeLoop()
+{
+    for (;;) {
+        // Read next from the input that lags behind, so that the streams stay interleaved.
+        Input* next = nullptr;
+        for (Input& input : mInputs) {
+            if (!input.finished && !inputDone(input) && (!next || input.lastTime < next->lastTime)) {
+                next = &input;
+            }
+        }
+        if (!next) {
+            return true;
+        }
+        if (!readFrom(*next)) {
+            return false;
+        }
+    }
+}
+
+bool TranscodeJob::readFrom(Input& input)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        return fail("Out of memory");
+    }
+    const int ret = av_read_frame(input.ctx.get(), packet.get());
+    const int index = static_cast<int>(&input - mInputs.data());
+    if (ret == AVERROR(EAGAIN)) {
+        return true;
+    }
+    if (ret < 0) {
+        // End of file (a read error ends the input the same way).
+        input.finished = true;
+        if (index == mVideoInput && !mVideoFinished) {
+            if (!decodeVideo(nullptr)) {
+                return false;
+            }
+            mVideoFinished = true;
+        }
+        if (index == mAudioInput) {
+            mAudioFinished = true;
+        }
+        return true;
+    }
+    const AVStream* st = input.ctx->streams[packet->stream_index];
+    const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (ts != AV_NOPTS_VALUE) {
+        input.lastTime = static_cast<double>(ts) * av_q2d(st->time_base) +
+                         static_cast<double>(input.tsOffset) / AV_TIME_BASE;
+    }
+    if (index == mVideoInput && packet->stream_index == mVideoStream) {
+        return mVideoFinished || decodeVideo(packet.get());
+    }
+    if (index == mAudioInput && packet->stream_index == mAudioStream) {
+        return mAudioFinished || copyAudio(packet.get());
+    }
+    return true;
+}
+
+bool TranscodeJob::decodeVideo(const AVPacket* packet)
+{
+    int ret = avcodec_send_packet(mDecoder.get(), packet);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        // A damaged picture is skipped, as the usual transcoder does.
+        return true;
+    }
+    for (;;) {
+        ret = avcodec_receive_frame(mDecoder.get(), mDecoded.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return true;
+        }
+        if (ret < 0) {
+            return true;
+        }
+        const bool ok = handleDecodedFrame(mDecoded.get());
+        av_frame_unref(mDecoded.get());
+        if (!ok) {
+            return false;
+        }
+        if (mVideoFinished) {
+            return true;
+        }
+    }
+}
+
+bool TranscodeJob::handleDecodedFrame(AVFrame* frame)
+{
+    const TranscodeOptions::Input& spec = *mInputs[mVideoInput].spec;
+    const AVStream* st = mInputs[mVideoInput].ctx->streams[mVideoStream];
+    int64_t pts = frame->best_effort_timestamp;
+    if (spec.rate) {
+        pts = mCfrNextPts++;
+    } else if (pts != AV_NOPTS_VALUE) {
+        pts += av_rescale_q(mInputs[mVideoInput].tsOffset, AV_TIME_BASE_Q, st->time_base);
+    } else {
+        pts = mLastPts == AV_NOPTS_VALUE ? 0 : mLastPts + 1;
+    }
+    mLastPts = pts;
+    frame->pts = pts;
+
+    // "-t" on the input or on the output cuts the pictures from that time on.
+    const int64_t timeUs = av_rescale_q(pts, mSourceTimeBase, AV_TIME_BASE_Q);
+    if ((spec.durationUs && timeUs >= *spec.durationUs) || (mOut.durationUs && timeUs >= *mOut.durationUs)) {
+        mVideoFinished = true;
+        return true;
+    }
+
+    if (!mGraph || frame->width != mGraphWidth || frame->height != mGraphHeight ||
+        frame->format != mGraphFormat) {
+        if (!configureFilters(frame)) {
+            return false;
+        }
+    }
+    int ret = av_buffersrc_add_frame_flags(mSource, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (ret < 0) {
+        return fail("Error while filtering: " + ffmpegErrorText(ret));
+    }
+    for (;;) {
+        ret = av_buffersink_get_frame(mSink, mFiltered.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return true;
+        }
+        if (ret < 0) {
+            return fail("Error while filtering: " + ffmpegErrorText(ret));
+        }
+        const bool ok = doVideoOut(mFiltered.get());
+        av_frame_unref(mFiltered.get());
+        if (!ok) {
+            return false;
+        }
+    }
+}
+
+bool TranscodeJob::configureFilters(const AVFrame* frame)
+{
+    mGraph.reset(avfilter_graph_alloc());
+    if (!mGraph) {
+        return fail("Out of memory");
+    }
+    mGraph->scale_sws_opts = av_strdup("flags=bicubic");
+    const AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{0, 1};
+    std::string args = "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+                       ":pix_fmt=" + std::to_string(frame->format) +
+                       ":time_base=" + std::to_string(mSourceTimeBase.num) + "/" +
+                       std::to_string(mSourceTimeBase.den) + ":pixel_aspect=" + std::to_string(sar.num) +
+                       "/" + std::to_string(sar.den);
+    if (mSourceRate.num > 0 && mSourceRate.den > 0) {
+        args += ":frame_rate=" + std::to_string(mSourceRate.num) + "/" + std::to_string(mSourceRate.den);
+    }
+    if (avfilter_graph_create_filter(&mSource, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+                                     mGraph.get()) < 0 ||
+        avfilter_graph_create_filter(&mSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                     mGraph.get()) < 0) {
+        return fail("Could not create the picture filters");
+    }
+
+    std::string chain = mOut.videoFilters;
+    // Once the encoder is open every later picture is scaled to its size.
+    const int width = mEncoder ? mEncoder->width : mOut.width;
+    const int height = mEncoder ? mEncoder->height : mOut.height;
+    if (width > 0 && height > 0) {
+        chain += (chain.empty() ? "" : ",") + std::string("scale=") + std::to_string(width) + ":" +
+                 std::to_string(height) + ":flags=bicubic";
+    }
+    const std::string formats = joinPixelFormats(mEncoderCodec);
+    if (!formats.empty()) {
+        chain += (chain.empty() ? "" : ",") + std::string("format=pix_fmts=") + formats;
+    }
+    if (chain.empty()) {
+        chain = "null";
+    }
+
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        return fail("Out of memory");
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = mSource;
+    outputs->pad_idx = 0;
+    outputs->next = nullptr;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = mSink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    int ret = avfilter_graph_parse_ptr(mGraph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (ret >= 0) {
+        ret = avfilter_graph_config(mGraph.get(), nullptr);
+    }
+    if (ret < 0) {
+        return fail("Invalid picture filters '" + chain + "': " + ffmpegErrorText(ret));
+    }
+    mGraphWidth = frame->width;
+    mGraphHeight = frame->height;
+    mGraphFormat = frame->format;
+    return true;
+}
+
+bool TranscodeJob::doVideoOut(AVFrame* picture)
+{
+    if (picture && !mEncoder && !openEncoder(picture)) {
+        return false;
+    }
+    if (!mEncoder) {
+        return true;
+    }
+    const AVRational encTb = mEncoder->time_base;
+    std::optional<double> syncIpts;
+    double duration = 0;
+    if (picture) {
+        const AVRational filterTb = av_buffersink_get_time_base(mSink);
+        syncIpts = static_cast<double>(picture->pts) * av_q2d(filterTb) / av_q2d(encTb);
+        syncIpts = *syncIpts + (*syncIpts > 0 ? 1.0 : *syncIpts < 0 ? -1.0 : 0.0) / (1 << 17);
+        if (mSourceRate.num > 0 && mSourceRate.den > 0) {
+            duration = 1.0 / (av_q2d(mSourceRate) * av_q2d(encTb));
+        }
+        const AVStream* st = mInputs[mVideoInput].ctx->streams[mVideoStream];
+        if (st->start_time != AV_NOPTS_VALUE) {
+            duration = std::min(duration, 1.0 / (av_q2d(mOutRate) * av_q2d(encTb)));
+        }
+        if (mOut.videoFilters.empty()) {
+            const long frameDuration = std::lrint(static_cast<double>(picture->pkt_duration) *
+                                                  av_q2d(st->time_base) / av_q2d(encTb));
+            if (frameDuration > 0) {
+                duration = static_cast<double>(frameDuration);
+            }
+        }
+    }
+    const VideoSync::Decision decision = mSync->decide(syncIpts, duration);
+    for (int i = 0; i < decision.copies && !mVideoFinished; ++i) {
+        AVFrame* in = (i < decision.previousCopies && mLastPicture) ? mLastPicture.get() : picture;
+        if (!in) {
+            break;
+        }
+        if (mOut.durationUs &&
+            av_compare_ts(mSync->nextPts(), encTb, *mOut.durationUs, AV_TIME_BASE_Q) >= 0) {
+            mVideoFinished = true;
+            break;
+        }
+        in->pts = mSync->nextPts();
+        in->quality = mEncoder->global_quality;
+        in->pict_type = AV_PICTURE_TYPE_NONE;
+        if (!encode(in)) {
+            return false;
+        }
+        mSync->advance();
+    }
+    if (picture) {
+        if (!mLastPicture) {
+            mLastPicture.reset(av_frame_alloc());
+        }
+        av_frame_unref(mLastPicture.get());
+        if (!mLastPicture || av_frame_ref(mLastPicture.get(), picture) < 0) {
+            return fail("Out of memory");
+        }
+        if (mProgress) {
+            mProgress(static_cast<int>(mSync->framesWritten()));
+        }
+    }
+    return true;
+}
+
+bool TranscodeJob::openEncoder(const AVFrame* first)
+{
+    mEncoder.reset(avcodec_alloc_context3(mEncoderCodec));
+    if (!mEncoder) {
+        return fail("Out of memory");
+    }
+    AVCodecContext* enc = mEncoder.get();
+    enc->width = av_buffersink_get_w(mSink);
+    enc->height = av_buffersink_get_h(mSink);
+    enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(mSink));
+    enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(mSink);
+    enc->time_base = av_inv_q(mOutRate);
+    enc->framerate = mOutRate;
+    enc->color_range = first->color_range;
+    enc->color_primaries = first->color_primaries;
+    enc->color_trc = first->color_trc;
+    enc->colorspace = first->colorspace;
+    enc->chroma_sample_location = first->chroma_location;
+    if (mOut.bitRate) {
+        enc->bit_rate = *mOut.bitRate;
+    }
+    if (mOut.qscale) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = static_cast<int>(FF_QP2LAMBDA * *mOut.qscale);
+    }
+    if (mOutput->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "threads", "auto", 0);
+    int ret = avcodec_open2(enc, mEncoderCodec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        mEncoder.reset();
+        return fail("Error while opening encoder for the output picture stream: " + ffmpegErrorText(ret));
+    }
+    ret = avcodec_parameters_from_context(mOutVideo->codecpar, enc);
+    if (ret < 0) {
+        return fail("Could not describe the output picture stream");
+    }
+    mOutVideo->time_base = enc->time_base;
+    mOutVideo->avg_frame_rate = mOutRate;
+    mOutVideo->sample_aspect_ratio = enc->sample_aspect_ratio;
+    return writeHeaderWhenReady();
+}
+
+bool TranscodeJob::writeHeaderWhenReady()
+{
+    if (mHeaderWritten || (mOutVideo && !mEncoder)) {
+        return true;
+    }
+    const int ret = avformat_write_header(mOutput.get(), nullptr);
+    if (ret < 0) {
+        return fail("Could not write header for output file '" + mOut.path + "': " + ffmpegErrorText(ret));
+    }
+    mHeaderWritten = true;
+    std::vector<PacketPtr> pending = std::move(mPendingAudio);
+    for (PacketPtr& packet : pending) {
+        if (!writePacket(packet.get(), true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TranscodeJob::encode(AVFrame* frame)
+{
+    int ret = avcodec_send_frame(mEncoder.get(), frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        return fail("Video encoding failed: " + ffmpegErrorText(ret));
+    }
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        return fail("Out of memory");
+    }
+    for (;;) {
+        ret = avcodec_receive_packet(mEncoder.get(), packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return true;
+        }
+        if (ret < 0) {
+            return fail("Video encoding failed: " + ffmpegErrorText(ret));
+        }
+        av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutVideo->time_base);
+        packet->stream_index = mOutVideo->index;
+        if (!writePacket(packet.get(), false)) {
+            return false;
+        }
+    }
+}
+
+bool TranscodeJob::copyAudio(AVPacket* packet)
+{
+    if (!mAudioStarted && !(packet->flags & AV_PKT_FLAG_KEY)) {
+        return true;
+    }
+    mAudioStarted = true;
+    const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
+    const int64_t offset = av_rescale_q(mInputs[mAudioInput].tsOffset, AV_TIME_BASE_Q, in->time_base);
+    if (packet->pts != AV_NOPTS_VALUE) {
+        packet->pts += offset;
+    }
+    if (packet->dts != AV_NOPTS_VALUE) {
+        packet->dts += offset;
+    }
+    const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    const auto& inputLimit = mInputs[mAudioInput].spec->durationUs;
+    if (ts != AV_NOPTS_VALUE &&
+        ((mOut.durationUs && av_compare_ts(ts, in->time_base, *mOut.durationUs, AV_TIME_BASE_Q) >= 0) ||
+         (inputLimit && av_compare_ts(ts, in->time_base, *inputLimit, AV_TIME_BASE_Q) >= 0))) {
+        mAudioFinished = true;
+        return true;
+    }
+    packet->pos = -1;
+    packet->stream_index = mOutAudio->index;
+    if (!mHeaderWritten) {
+        PacketPtr copy(av_packet_clone(packet));
+        if (!copy) {
+            return fail("Out of memory");
+        }
+        mPendingAudio.push_back(std::move(copy));
+        return true;
+    }
+    return writePacket(packet, true);
+}
+
+bool TranscodeJob::writePacket(AVPacket* packet, bool isAudio)
+{
+    if (isAudio) {
+        const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
+        av_packet_rescale_ts(packet, in->time_base, mOutAudio->time_base);
+    }
+    const int ret = av_interleaved_write_frame(mOutput.get(), packet);
+    if (ret < 0) {
+        return fail("Error writing '" + mOut.path + "': " + ffmpegErrorText(ret));
+    }
+    ++mPacketsWritten;
+    return true;
+}
+
+bool TranscodeJob::finish()
+{
+    if (mEncoder) {
+        if (!doVideoOut(nullptr) || !encode(nullptr)) {
+            return false;
+        }
+    } else if (mOutVideo) {
+        return fail("No picture could be decoded from '" + mInputs[mVideoInput].spec->path + "'");
+    }
+    if (!mHeaderWritten && !writeHeaderWhenReady()) {
+        return false;
+    }
+    int ret = av_write_trailer(mOutput.get());
+    if (ret < 0) {
+        return fail("Error writing the end of '" + mOut.path + "': " + ffmpegErrorText(ret));
+    }
+    if (mOutput->pb && !(mOutput->oformat->flags & AVFMT_NOFILE)) {
+        ret = avio_closep(&mOutput->pb);
+        if (ret < 0) {
+            return fail("Error closing '" + mOut.path + "': " + ffmpegErrorText(ret));
+        }
+    }
+    return true;
+}
+
+void TranscodeJob::removePartialOutput()
+{
+    if (!mOutput) {
+        return;
+    }
+    const bool writesFiles = !(mOutput->oformat->flags & AVFMT_NOFILE);
+    if (mOutput->pb && writesFiles) {
+        avio_closep(&mOutput->pb);
+    }
+    std::error_code ec;
+    if (writesFiles) {
+        if (mCreatedFile) {
+            std::filesystem::remove(mOut.path, ec);
+        }
+        return;
+    }
+    // An image sequence: each written picture is a file of its own, numbered from 1.
+    char name[4096];
+    for (int64_t number = 1; number <= mPacketsWritten + 1; ++number) {
+        if (av_get_frame_filename2(name, sizeof(name), mOut.path.c_str(), static_cast<int>(number), 0) < 0) {
+            std::filesystem::remove(mOut.path, ec);
+            return;
+        }
+        std::filesystem::remove(name, ec);
+    }
+}

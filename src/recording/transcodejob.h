@@ -1,0 +1,96 @@
+#pragma once
+
+#include "recording/ffmpegptr.h"
+#include "recording/transcodeoptions.h"
+#include "recording/videosync.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One transcode: reads the inputs, takes the best picture stream through the filters (crop,
+// flips, scaling) and the frame-rate conversion into the encoder, copies the sound stream when
+// asked, and muxes the output file. Everything it opens is closed when it ends; a failed run
+// removes the output it created. Callbacks run on the calling thread.
+class TranscodeJob
+{
+  public:
+    using Callback = std::function<void(int)>;
+
+    TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration);
+    ~TranscodeJob();
+    TranscodeJob(const TranscodeJob&) = delete;
+    TranscodeJob& operator=(const TranscodeJob&) = delete;
+
+    // 0 on success; 1 with `error` set on failure.
+    [[nodiscard]] int run(std::string& error);
+
+  private:
+    struct Input
+    {
+        const TranscodeOptions::Input* spec = nullptr;
+        InputContextPtr ctx;
+        int64_t tsOffset = 0; // AV_TIME_BASE units, added to every timestamp
+        bool finished = false;
+        double lastTime = -1e300;
+    };
+
+    bool openInputs();
+    bool selectStreams();
+    bool openOutput();
+    bool openDecoder();
+    bool transcodeLoop();
+    bool readFrom(Input& input);
+    bool decodeVideo(const AVPacket* packet);
+    bool handleDecodedFrame(AVFrame* frame);
+    bool configureFilters(const AVFrame* frame);
+    bool doVideoOut(AVFrame* picture);
+    bool openEncoder(const AVFrame* first);
+    bool encode(AVFrame* frame);
+    bool copyAudio(AVPacket* packet);
+    bool writePacket(AVPacket* packet, bool isAudio);
+    bool writeHeaderWhenReady();
+    bool finish();
+    void removePartialOutput();
+    bool inputDone(const Input& input) const;
+    bool fail(const std::string& message);
+
+    const TranscodeOptions& mOptions;
+    const TranscodeOptions::Output& mOut;
+    Callback mProgress;
+    Callback mDuration;
+    std::string mError;
+
+    std::vector<Input> mInputs;
+    int mVideoInput = -1, mVideoStream = -1;
+    int mAudioInput = -1, mAudioStream = -1;
+
+    OutputContextPtr mOutput;
+    bool mCreatedFile = false;
+    bool mHeaderWritten = false;
+    int64_t mPacketsWritten = 0;
+    AVStream* mOutVideo = nullptr;
+    AVStream* mOutAudio = nullptr;
+    const AVCodec* mEncoderCodec = nullptr;
+    std::vector<PacketPtr> mPendingAudio; // copied before the header could be written
+
+    CodecContextPtr mDecoder;
+    CodecContextPtr mEncoder;
+    FilterGraphPtr mGraph;
+    AVFilterContext* mSource = nullptr;
+    AVFilterContext* mSink = nullptr;
+    int mGraphWidth = 0, mGraphHeight = 0, mGraphFormat = -1;
+    AVRational mSourceTimeBase{0, 1};
+    AVRational mSourceRate{0, 1};
+    AVRational mOutRate{0, 1};
+    std::optional<VideoSync> mSync;
+    FramePtr mLastPicture;
+    FramePtr mDecoded;
+    FramePtr mFiltered;
+    int64_t mCfrNextPts = 0;
+    int64_t mLastPts = AV_NOPTS_VALUE;
+    bool mVideoFinished = false;
+    bool mAudioFinished = false;
+    bool mAudioStarted = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Decides how many times each picture is encoded so that the output runs at its own constant
+// frame rate: a picture that comes too early is dropped, one after a gap is repeated, exactly
+// as the usual command-line transcoder does it. Times are counted in output frames.
+class VideoSync
+{
+  public:
+    enum class Method { Passthrough, Cfr, Vscfr, Vfr };
+
+    struct Decision
+    {
+        int previousCopies = 0; // the previous picture first fills a gap this many times
+        int copies = 0;         // pictures written in all (previous copies included)
+    };
+
+    explicit VideoSync(Method method) : mMethod(method) {}
+
+    // `inputTime`: the picture's time in output frames; `duration`: its length in output frames.
+    // Without a picture (end of stream) the last picture may be repeated to close the gap.
+    [[nodiscard]] Decision decide(std::optional<double> inputTime, double duration);
+    // The picture just written got nextPts(); the next one gets the following frame.
+    void advance()
+    {
+        ++mSyncOpts;
+        ++mFrameNumber;
+    }
+    int64_t nextPts() const { return mSyncOpts; }
+    int64_t framesWritten() const { return mFrameNumber; }
+
+  private:
+    Method mMethod;
+    int64_t mSyncOpts = 0;
+    int64_t mFrameNumber = 0;
+    int mLastPreviousCopies[3] = {0, 0, 0};
+};
