@@ -1,0 +1,10 @@
+#include "actionanimations.h"
+
+namespace assetgen {
+
+FrameFolders ActionAnimations::folders()
+{
+    return {};
+}
+
+} // namespace assetgen

@@ -1,0 +1,10 @@
+#include "reactionanimations.h"
+
+namespace assetgen {
+
+FrameFolders ReactionAnimations::folders()
+{
+    return {};
+}
+
+} // namespace assetgen
