@@ -1,0 +1,360 @@
+#include "engine/convertaudioutils.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+thread_local std::string lastErrorText;
+
+struct InputDeleter
+{
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct OutputDeleter
+{
+    void operator()(AVFormatContext* c) const
+    {
+        if (c && c->pb) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+struct CodecDeleter
+{
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter
+{
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwrDeleter
+{
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FifoDeleter
+{
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+AVCodecID codecFor(uint32_t formatId)
+{
+    switch (formatId) {
+    case ConvertAudioUtils::kFormatAAC:
+        return AV_CODEC_ID_AAC;
+    case ConvertAudioUtils::kFormatLinearPCM:
+        return AV_CODEC_ID_PCM_S16LE;
+    case ConvertAudioUtils::kFormatIMA4:
+        return AV_CODEC_ID_ADPCM_IMA_QT;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+// One conversion: input decoded, resampled to the encoder's sample format, encoded, muxed.
+class Conversion
+{
+  public:
+    Conversion(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
+        : mIn(in), mOut(out), mMuxer(muxer), mCodec(codec)
+    {
+    }
+
+    bool run()
+    {
+        const bool ok = openInput() && openOutput() && copy();
+        if (!ok) {
+            mOutput.reset();
+            if (mCreated) {
+                std::error_code ec;
+                std::filesystem::remove(mOut, ec);
+            }
+        }
+        return ok;
+    }
+    const std::string& error() const { return mError; }
+
+  private:
+    bool fail(const std::string& what, int code = 0)
+    {
+        mError = code ? what + ": " + errorText(code) : what;
+        return false;
+    }
+
+    bool openInput()
+    {
+        AVFormatContext* raw = nullptr;
+        int ret = avformat_open_input(&raw, mIn.c_str(), nullptr, nullptr);
+        if (ret < 0) {
+            return fail("AudioFileOpen " + mIn, ret);
+        }
+        mInput.reset(raw);
+        if ((ret = avformat_find_stream_info(raw, nullptr)) < 0) {
+            return fail("couldn't get file's data format", ret);
+        }
+        const AVCodec* decoder = nullptr;
+        mStream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (mStream < 0 || !decoder) {
+            return fail("Cannot play any of the formats in this file");
+        }
+        mDecoder.reset(avcodec_alloc_context3(decoder));
+        if (!mDecoder || avcodec_parameters_to_context(mDecoder.get(), raw->streams[mStream]->codecpar) < 0) {
+            return fail("couldn't get decoder");
+        }
+        mDecoder->pkt_timebase = raw->streams[mStream]->time_base;
+        if ((ret = avcodec_open2(mDecoder.get(), decoder, nullptr)) < 0) {
+            return fail("ExtAudioFileOpen", ret);
+        }
+        if (mDecoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            const int channels = mDecoder->ch_layout.nb_channels;
+            av_channel_layout_uninit(&mDecoder->ch_layout);
+            av_channel_layout_default(&mDecoder->ch_layout, channels);
+        }
+        return true;
+    }
+
+    bool openOutput()
+    {
+        const AVCodec* encoder = avcodec_find_encoder(mCodec);
+        if (!encoder) {
+            return fail("no encoder for the output format");
+        }
+        AVFormatContext* raw = nullptr;
+        int ret = avformat_alloc_output_context2(&raw, nullptr, mMuxer, mOut.c_str());
+        if (ret < 0 || !raw) {
+            return fail("ExtAudioFileCreateNew", ret);
+        }
+        mOutput.reset(raw);
+        mEncoder.reset(avcodec_alloc_context3(encoder));
+        if (!mEncoder) {
+            return fail("out of memory");
+        }
+        AVCodecContext* enc = mEncoder.get();
+        enc->sample_rate = mDecoder->sample_rate;
+        if ((ret = av_channel_layout_copy(&enc->ch_layout, &mDecoder->ch_layout)) < 0) {
+            return fail("channel layout", ret);
+        }
+        enc->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        enc->time_base = AVRational{1, enc->sample_rate};
+        if (raw->oformat->flags & AVFMT_GLOBALHEADER) {
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        if ((ret = avcodec_open2(enc, encoder, nullptr)) < 0) {
+            return fail("ExtAudioFileSetProperty outFile, kExtAudioFileProperty_ClientDataFormat", ret);
+        }
+        AVStream* st = avformat_new_stream(raw, nullptr);
+        if (!st || avcodec_parameters_from_context(st->codecpar, enc) < 0) {
+            return fail("ExtAudioFileCreateNew");
+        }
+        st->time_base = enc->time_base;
+        mOutStream = st;
+
+        SwrContext* swr = nullptr;
+        ret = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
+                                  &mDecoder->ch_layout, mDecoder->sample_fmt, mDecoder->sample_rate, 0,
+                                  nullptr);
+        mResampler.reset(swr);
+        if (ret < 0 || (ret = swr_init(swr)) < 0) {
+            return fail("converter", ret);
+        }
+        mFifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1));
+        if (!mFifo) {
+            return fail("out of memory");
+        }
+        if ((ret = avio_open(&raw->pb, mOut.c_str(), AVIO_FLAG_WRITE)) < 0) {
+            return fail("ExtAudioFileCreateNew " + mOut, ret);
+        }
+        mCreated = true;
+        if ((ret = avformat_write_header(raw, nullptr)) < 0) {
+            return fail("ExtAudioFileCreateNew", ret);
+        }
+        return true;
+    }
+
+    bool copy()
+    {
+        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+        if (!packet || !frame) {
+            return fail("out of memory");
+        }
+        for (;;) {
+            int ret = av_read_frame(mInput.get(), packet.get());
+            const bool atEnd = ret < 0;
+            if (!atEnd && packet->stream_index != mStream) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            ret = avcodec_send_packet(mDecoder.get(), atEnd ? nullptr : packet.get());
+            av_packet_unref(packet.get());
+            if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) {
+                return fail("ExtAudioFileRead", ret);
+            }
+            while ((ret = avcodec_receive_frame(mDecoder.get(), frame.get())) >= 0) {
+                const bool ok = resample(frame.get());
+                av_frame_unref(frame.get());
+                if (!ok || !encodeFromFifo(false)) {
+                    return false;
+                }
+            }
+            if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && ret != AVERROR_INVALIDDATA) {
+                return fail("ExtAudioFileRead", ret);
+            }
+            if (atEnd) {
+                break;
+            }
+        }
+        // What the resampler still holds, then the encoder's tail.
+        if (!resample(nullptr) || !encodeFromFifo(true) || !encode(nullptr)) {
+            return false;
+        }
+        int ret = av_write_trailer(mOutput.get());
+        if (ret < 0) {
+            return fail("ExtAudioFileWrite", ret);
+        }
+        if ((ret = avio_closep(&mOutput->pb)) < 0) {
+            return fail("ExtAudioFileDispose", ret);
+        }
+        return true;
+    }
+
+    bool resample(const AVFrame* in)
+    {
+        const int inSamples = in ? in->nb_samples : 0;
+        const int capacity = swr_get_out_samples(mResampler.get(), inSamples);
+        if (capacity <= 0) {
+            return true;
+        }
+        uint8_t** planes = nullptr;
+        int ret = av_samples_alloc_array_and_samples(&planes, nullptr, mEncoder->ch_layout.nb_channels,
+                                                     capacity, mEncoder->sample_fmt, 0);
+        if (ret < 0) {
+            return fail("out of memory");
+        }
+        ret = swr_convert(mResampler.get(), planes, capacity,
+                          in ? const_cast<const uint8_t**>(in->extended_data) : nullptr, inSamples);
+        if (ret > 0 && av_audio_fifo_write(mFifo.get(), reinterpret_cast<void**>(planes), ret) < ret) {
+            ret = AVERROR(ENOMEM);
+        }
+        av_freep(&planes[0]);
+        av_freep(&planes);
+        return ret >= 0 || fail("converter", ret);
+    }
+
+    bool encodeFromFifo(bool drain)
+    {
+        const int frameSize = mEncoder->frame_size > 0 ? mEncoder->frame_size : 4096;
+        while (av_audio_fifo_size(mFifo.get()) >= frameSize ||
+               (drain && av_audio_fifo_size(mFifo.get()) > 0)) {
+            const int n = std::min(frameSize, av_audio_fifo_size(mFifo.get()));
+            std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+            if (!frame) {
+                return fail("out of memory");
+            }
+            frame->nb_samples = n;
+            frame->format = mEncoder->sample_fmt;
+            frame->sample_rate = mEncoder->sample_rate;
+            if (av_channel_layout_copy(&frame->ch_layout, &mEncoder->ch_layout) < 0 ||
+                av_frame_get_buffer(frame.get(), 0) < 0 ||
+                av_audio_fifo_read(mFifo.get(), reinterpret_cast<void**>(frame->data), n) < n) {
+                return fail("out of memory");
+            }
+            frame->pts = mNextPts;
+            mNextPts += n;
+            if (!encode(frame.get())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool encode(const AVFrame* frame)
+    {
+        int ret = avcodec_send_frame(mEncoder.get(), frame);
+        if (ret < 0 && ret != AVERROR_EOF) {
+            return fail("ExtAudioFileWrite", ret);
+        }
+        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        while ((ret = avcodec_receive_packet(mEncoder.get(), packet.get())) >= 0) {
+            av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutStream->time_base);
+            packet->stream_index = mOutStream->index;
+            ret = av_interleaved_write_frame(mOutput.get(), packet.get());
+            if (ret < 0) {
+                return fail("ExtAudioFileWrite", ret);
+            }
+        }
+        return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF || fail("ExtAudioFileWrite", ret);
+    }
+
+    std::string mIn, mOut;
+    const char* mMuxer;
+    AVCodecID mCodec;
+    std::string mError;
+    bool mCreated = false;
+    int mStream = -1;
+    int64_t mNextPts = 0;
+    std::unique_ptr<AVFormatContext, InputDeleter> mInput;
+    std::unique_ptr<AVFormatContext, OutputDeleter> mOutput;
+    std::unique_ptr<AVCodecContext, CodecDeleter> mDecoder;
+    std::unique_ptr<AVCodecContext, CodecDeleter> mEncoder;
+    std::unique_ptr<SwrContext, SwrDeleter> mResampler;
+    std::unique_ptr<AVAudioFifo, FifoDeleter> mFifo;
+    AVStream* mOutStream = nullptr;
+};
+
+bool convert(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
+{
+    Conversion conversion(in, out, muxer, codec);
+    const bool ok = conversion.run();
+    lastErrorText = ok ? std::string() : conversion.error();
+    return ok;
+}
+
+} // namespace
+
+bool ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
+{
+    return convert(inputPath, outputPath, "ipod", AV_CODEC_ID_AAC);
+}
+
+bool ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
+{
+    return convert(inputPath, outputPath, "wav", AV_CODEC_ID_PCM_S16LE);
+}
+
+bool ConvertAudioUtils::IsAACAudioEncoderAvailable()
+{
+    return IsAudioEncoderAvailable(kFormatAAC);
+}
+
+bool ConvertAudioUtils::IsAudioEncoderAvailable(uint32_t formatId)
+{
+    const AVCodecID id = codecFor(formatId);
+    return id != AV_CODEC_ID_NONE && avcodec_find_encoder(id) != nullptr;
+}
+
+std::string ConvertAudioUtils::lastError()
+{
+    return lastErrorText;
+}

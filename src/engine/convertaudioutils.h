@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Converts a sound file into another audio format, streaming through one small buffer.
+// Synchronous, on the caller's thread; calls on different threads share nothing.
+class ConvertAudioUtils
+{
+  public:
+    // Four-character format identifiers.
+    static constexpr uint32_t kFormatAAC = 0x61616320;       // 'aac '
+    static constexpr uint32_t kFormatLinearPCM = 0x6C70636D; // 'lpcm'
+    static constexpr uint32_t kFormatIMA4 = 0x696D6134;      // 'ima4'
+
+    // AAC at the input's sample rate and channel count, in an MP4 audio (M4A) file whatever the
+    // output's name says: AAC cannot be put into a CAF file here. False on any failure, and then
+    // no output file is left behind.
+    [[nodiscard]] static bool ConvertToAAC(const std::string& inputPath, const std::string& outputPath);
+    // 16-bit linear PCM in a WAV file.
+    [[nodiscard]] static bool ConvertToWAV(const std::string& inputPath, const std::string& outputPath);
+    [[nodiscard]] static bool IsAACAudioEncoderAvailable();
+    [[nodiscard]] static bool IsAudioEncoderAvailable(uint32_t formatId);
+
+    // The reason for the last failure on this thread (empty after a success).
+    static std::string lastError();
+};

@@ -1,0 +1,159 @@
+#include "engine/convertaudioutils.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+void writeWav(const std::string& path, int sampleRate, int samples)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + static_cast<uint32_t>(samples) * 2);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(sampleRate));
+    u32(static_cast<uint32_t>(sampleRate) * 2);
+    u16(2);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(static_cast<uint32_t>(samples) * 2);
+    for (int i = 0; i < samples; ++i) {
+        const auto s = static_cast<int16_t>((i % 50) * 400 - 10000);
+        std::fwrite(&s, 2, 1, f);
+    }
+    std::fclose(f);
+}
+
+struct Decoded
+{
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    std::string container;
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t samples = 0;
+};
+
+// Opens a file and decodes its sound completely.
+Decoded decode(const std::string& path)
+{
+    Decoded d;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) {
+        return d;
+    }
+    avformat_find_stream_info(ctx, nullptr);
+    d.container = ctx->iformat->name;
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream >= 0 && codec) {
+        AVCodecContext* dec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar);
+        avcodec_open2(dec, codec, nullptr);
+        d.codec = codec->id;
+        d.sampleRate = dec->sample_rate;
+        d.channels = dec->ch_layout.nb_channels;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool more = true;
+        while (more) {
+            more = av_read_frame(ctx, pkt) >= 0;
+            if (more && pkt->stream_index != stream) {
+                av_packet_unref(pkt);
+                continue;
+            }
+            avcodec_send_packet(dec, more ? pkt : nullptr);
+            av_packet_unref(pkt);
+            while (avcodec_receive_frame(dec, frame) >= 0) {
+                d.samples += frame->nb_samples;
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&dec);
+    }
+    avformat_close_input(&ctx);
+    return d;
+}
+
+class ConvertAudioUtilsTest : public ::testing::Test
+{
+  protected:
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ConvertAudioUtilsTest, RecorderSoundBecomesAacInAnMp4AudioFile)
+{
+    writeWav(path("in.wav"), 22050, 22050);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("in.wav"), path("out.m4a")))
+        << ConvertAudioUtils::lastError();
+    const Decoded d = decode(path("out.m4a"));
+    EXPECT_EQ(d.codec, AV_CODEC_ID_AAC);
+    EXPECT_NE(d.container.find("mp4"), std::string::npos);
+    EXPECT_EQ(d.sampleRate, 22050);
+    EXPECT_EQ(d.channels, 1);
+    // The encoder's priming and last partial frame add at most two frames of 1024.
+    EXPECT_GE(d.samples, 22050);
+    EXPECT_LE(d.samples, 22050 + 2048);
+}
+
+TEST_F(ConvertAudioUtilsTest, WavConversionKeepsEverySample)
+{
+    writeWav(path("in.wav"), 22050, 12345);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("in.wav"), path("mid.m4a")));
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToWAV(path("in.wav"), path("copy.wav")));
+    const Decoded d = decode(path("copy.wav"));
+    EXPECT_EQ(d.codec, AV_CODEC_ID_PCM_S16LE);
+    EXPECT_EQ(d.samples, 12345);
+}
+
+TEST_F(ConvertAudioUtilsTest, MissingOrUnreadableInputGivesNoAndNoOutput)
+{
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(path("missing.wav"), path("out.m4a")));
+    EXPECT_FALSE(ConvertAudioUtils::lastError().empty());
+    EXPECT_FALSE(std::filesystem::exists(path("out.m4a")));
+
+    {
+        std::FILE* f = std::fopen(path("junk.wav").c_str(), "wb");
+        std::fputs("not a sound file at all", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(path("junk.wav"), path("out2.m4a")));
+    EXPECT_FALSE(std::filesystem::exists(path("out2.m4a")));
+
+    writeWav(path("in.wav"), 22050, 100);
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(path("in.wav"), path("no/such/dir/out.m4a")));
+}
+
+TEST_F(ConvertAudioUtilsTest, SilentInputGivesAnEmptyFileAndYes)
+{
+    writeWav(path("empty.wav"), 22050, 0);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("empty.wav"), path("empty.m4a")));
+    EXPECT_TRUE(std::filesystem::exists(path("empty.m4a")));
+    EXPECT_EQ(decode(path("empty.m4a")).samples, 0);
+}
+
+TEST_F(ConvertAudioUtilsTest, EncoderAvailability)
+{
+    EXPECT_TRUE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+    EXPECT_TRUE(ConvertAudioUtils::IsAudioEncoderAvailable(ConvertAudioUtils::kFormatLinearPCM));
+    EXPECT_FALSE(ConvertAudioUtils::IsAudioEncoderAvailable(0x7A7A7A7A)); // 'zzzz'
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include "engine/convertaudioutils.h"
+#include "recording/mainffmpeg.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Probe
+{
+    AVCodecID video = AV_CODEC_ID_NONE;
+    AVCodecID audio = AV_CODEC_ID_NONE;
+    int width = 0;
+    int height = 0;
+    int videoPackets = 0;
+    int audioPackets = 0;
+    double frameRate = 0;
+};
+
+Probe probe(const std::string& path)
+{
+    Probe p;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) {
+        return p;
+    }
+    avformat_find_stream_info(ctx, nullptr);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            p.video = st->codecpar->codec_id;
+            p.width = st->codecpar->width;
+            p.height = st->codecpar->height;
+            p.frameRate = av_q2d(st->avg_frame_rate);
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            p.audio = st->codecpar->codec_id;
+        }
+    }
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        const auto type = ctx->streams[pkt->stream_index]->codecpar->codec_type;
+        (type == AVMEDIA_TYPE_VIDEO ? p.videoPackets : p.audioPackets)++;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return p;
+}
+
+std::vector<char> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// 16-bit mono PCM WAV of the given number of samples (a quiet ramp).
+void writeWav(const std::string& path, int sampleRate, int64_t samples)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    const auto bytes = static_cast<uint32_t>(samples * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(sampleRate));
+    u32(static_cast<uint32_t>(sampleRate * 2));
+    u16(2);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(bytes);
+    std::vector<int16_t> block(4096);
+    for (int64_t done = 0; done < samples;) {
+        const auto n = static_cast<std::size_t>(std::min<int64_t>(4096, samples - done));
+        for (std::size_t i = 0; i < n; ++i) {
+            block[i] = static_cast<int16_t>(((done + static_cast<int64_t>(i)) % 200) * 50 - 5000);
+        }
+        std::fwrite(block.data(), 2, n, f);
+        done += static_cast<int64_t>(n);
+    }
+    std::fclose(f);
+}
+
+class MainFfmpegTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { av_log_set_level(AV_LOG_QUIET); }
+
+    std::string path(const std::string& name) const
+    {
+        return dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    // Numbered JPEG frames (from 0) in a folder of their own: a red marker square in the top-left
+    // corner over a blue picture.
+    std::string writeFrames(const std::string& folder, int count, int width, int height, QRect marker = {})
+    {
+        std::filesystem::create_directories(path(folder));
+        for (int i = 0; i < count; ++i) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(QColor(0, 0, 200));
+            QPainter painter(&image);
+            painter.fillRect(marker, QColor(220, 0, 0));
+            painter.fillRect(QRect(width / 2, height / 2, 8, 8), QColor::fromHsv((i * 10) % 360, 255, 255));
+            painter.end();
+            char name[32];
+            std::snprintf(name, sizeof(name), "/AR_%04d.jpg", i);
+            image.save(QString::fromStdString(path(folder) + name), "JPG", 80);
+        }
+        return path(folder) + "/AR_%04d.jpg";
+    }
+
+    int run(std::vector<std::string> args, std::string* message = nullptr)
+    {
+        std::vector<const char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+        }
+        progress.clear();
+        durations.clear();
+        return main_ffmpeg(
+            static_cast<int>(argv.size()), argv.data(), [this](int n) { progress.push_back(n); },
+            [this](int t) { durations.push_back(t); }, message);
+    }
+
+    // A picture-only clip at 30 pictures per second, made by the driver itself.
+    std::string makeClip(const std::string& name, int width, int height, int frames, QRect marker)
+    {
+        const std::string pattern = writeFrames(name + "-src", frames, width, height, marker);
+        const std::string clip = path(name + ".mp4");
+        EXPECT_EQ(run({"ffmpeg", "-f", "image2", "-r", "30", "-i", pattern, "-qscale", "2", clip}), 0);
+        return clip;
+    }
+
+    QTemporaryDir dir;
+    std::vector<int> progress;
+    std::vector<int> durations;
+};
+
+TEST_F(MainFfmpegTest, ExportVectorMakesAnMpeg4MovieWithTheSoundCopied)
+{
+    writeWav(path("AR_Audio.wav"), 22050, 13 * 22050);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("AR_Audio.wav"), path("AR_Audio.m4a")));
+    const Probe sound = probe(path("AR_Audio.m4a"));
+    const std::string frames = writeFrames("frames", 130, 320, 240);
+
+    struct Case
+    {
+        const char* bitRate;
+        const char* size;
+        int width, height;
+    };
+    for (const Case& c : {Case{"800000", "640x480", 640, 480}, Case{"400000", "480x320", 480, 320}}) {
+        const std::string movie = path(std::string("AR_Video_") + c.size + ".mp4");
+        std::string message;
+        ASSERT_EQ(run({"ffmpeg", "-i", path("AR_Audio.m4a"), "-f", "image2", "-r", "10", "-i", frames, "-r",
+                       "10", "-acodec", "copy", "-b", c.bitRate, "-s", c.size, "-y", movie},
+                      &message),
+                  0)
+            << message;
+        const Probe p = probe(movie);
+        EXPECT_EQ(p.video, AV_CODEC_ID_MPEG4);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.videoPackets, 130);
+        EXPECT_DOUBLE_EQ(p.frameRate, 10.0);
+        EXPECT_EQ(p.audio, AV_CODEC_ID_AAC);
+        EXPECT_EQ(p.audioPackets, sound.audioPackets);
+
+        // 1 to 130 as the pictures are written, then the final count once more.
+        std::vector<int> expected;
+        for (int i = 1; i <= 130; ++i) {
+            expected.push_back(i);
+        }
+        expected.push_back(130);
+        EXPECT_EQ(progress, expected);
+        EXPECT_EQ(durations.size(), 2u);
+    }
+}
+
+TEST_F(MainFfmpegTest, FasterInputIsThinnedToTheOutputRate)
+{
+    const std::string frames = writeFrames("fast", 90, 64, 48);
+    ASSERT_EQ(run({"ffmpeg", "-f", "image2", "-r", "30", "-i", frames, "-r", "10", path("slow.mp4")}), 0);
+    EXPECT_EQ(probe(path("slow.mp4")).videoPackets, progress.back());
+    EXPECT_NEAR(progress.back(), 30, 2);
+    ASSERT_EQ(progress.size(), 91u); // one report per decoded picture, and the final one
+    int repeats = 0;
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i], progress[i - 1]);
+        repeats += progress[i] == progress[i - 1] ? 1 : 0;
+    }
+    EXPECT_GE(repeats, 55);
+}
+
+TEST_F(MainFfmpegTest, DurationIsReportedInTenthsRoundedDown)
+{
+    struct Case
+    {
+        int64_t samples;
+        int tenths;
+    };
+    for (const Case& c : {Case{15 * 8000, 150}, Case{83 * 8000 + 3760, 834}}) {
+        writeWav(path("long.wav"), 8000, c.samples);
+        ASSERT_EQ(run({"ffmpeg", "-i", path("long.wav"), "-acodec", "copy", "-y", path("copy.wav")}), 0);
+        EXPECT_EQ(durations, std::vector<int>{c.tenths});
+    }
+}
+
+struct UserVideoCase
+{
+    int width, height;
+    const char* filters;
+    QRect marker;  // where the source has its red square
+    QPoint redAt;  // a point of the output that must be red
+    QPoint blueAt; // and one that must not
+};
+
+TEST_F(MainFfmpegTest, UserVideoFramesHaveTheTvSizeAndTheCroppedPicture)
+{
+    const std::vector<UserVideoCase> cases = {
+        // A camera picture of 640 x 480 scales to 404 x 304, so the crop takes rows 38 to 266.
+        {640, 480, "crop=404:228:0:38", QRect(0, 38, 120, 80), QPoint(20, 20), QPoint(380, 200)},
+        // 1920 x 1080 turned over: the top-left corner of the crop ends bottom-right.
+        {1920, 1080, "crop=404:228:0:0,vflip,hflip", QRect(0, 0, 120, 80), QPoint(390, 215), QPoint(20, 20)},
+    };
+    for (const UserVideoCase& c : cases) {
+        const std::string clip = makeClip("clip" + std::to_string(c.width), c.width, c.height, 30, c.marker);
+        const std::string out = path("movie" + std::to_string(c.width));
+        std::filesystem::create_directories(out);
+        std::string message;
+        ASSERT_EQ(run({"ffmpeg", "-i", clip, "-t", "00:00:15", "-r", "10", "-qscale", "3.5", "-s", "404x228",
+                       "-vf", c.filters, out + "/image%03d.jpg"},
+                      &message),
+                  0)
+            << message;
+        EXPECT_EQ(durations, std::vector<int>{10});
+        const auto count = std::distance(std::filesystem::directory_iterator(out), {});
+        // One second at 30 becomes 10 pictures plus the two the rate conversion adds while it
+        // settles, as the usual command-line transcoder writes them too.
+        EXPECT_EQ(count, 12);
+        EXPECT_EQ(progress.back(), count);
+        QImage first(QString::fromStdString(out + "/image001.jpg"));
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first.size(), QSize(404, 228));
+        EXPECT_GT(QColor(first.pixel(c.redAt)).red(), 150) << c.filters;
+        EXPECT_LT(QColor(first.pixel(c.blueAt)).red(), 80) << c.filters;
+    }
+}
+
+TEST_F(MainFfmpegTest, TwoRunsInOneProcessGiveTheSameMovie)
+{
+    const std::string frames = writeFrames("again", 20, 160, 120);
+    ASSERT_EQ(
+        run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, "-r", "10", "-s", "640x480", path("a.mp4")}),
+        0);
+    const std::vector<int> firstProgress = progress;
+    ASSERT_EQ(
+        run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, "-r", "10", "-s", "640x480", path("b.mp4")}),
+        0);
+    EXPECT_EQ(progress, firstProgress);
+    EXPECT_EQ(readAll(path("a.mp4")), readAll(path("b.mp4")));
+}
+
+TEST_F(MainFfmpegTest, FailuresReturnAStatusAndLeaveNoOutput)
+{
+    const std::string frames = writeFrames("bad", 5, 64, 48);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string output;
+        std::string messagePart;
+    };
+    const std::vector<Case> cases = {
+        {{"ffmpeg", "-i", path("missing.mp4"), path("o1.mp4")}, path("o1.mp4"), "No such file"},
+        {{"ffmpeg", "-i", frames, "-frobnicate", "1", path("o2.mp4")}, path("o2.mp4"), "frobnicate"},
+        {{"ffmpeg", "-i", frames, path("no/such/dir/o3.mp4")}, path("no/such/dir/o3.mp4"), "o3.mp4"},
+        {{"ffmpeg", "-i", frames, "-vcodec", "nosuchcodec", path("o4.mp4")}, path("o4.mp4"), "nosuchcodec"},
+        {{"ffmpeg", "-i", frames, "-vf", "drawtext=text=x", path("o5.mp4")}, path("o5.mp4"), "drawtext"},
+        {{"ffmpeg", "-i", frames}, "", "At least one output file must be specified"},
+        {{"ffmpeg", path("o6.mp4")}, path("o6.mp4"), "At least one input file must be specified"},
+        {{"ffmpeg"}, "", "usage: ffmpeg"},
+        {{"ffmpeg", "-i", frames, "-s"}, "", "Missing argument"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(run(c.args, &message), 1) << c.messagePart;
+        EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
+        if (!c.output.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
+        }
+    }
+    // Without "-y" an existing file is neither replaced nor removed.
+    {
+        std::ofstream(path("keep.mp4")) << "precious";
+    }
+    EXPECT_EQ(run({"ffmpeg", "-i", frames, path("keep.mp4")}), 1);
+    EXPECT_EQ(readAll(path("keep.mp4")).size(), 8u);
+}
+
+TEST_F(MainFfmpegTest, QuietFlagIsTakenOffTheCommandLine)
+{
+    const std::string frames = writeFrames("quiet", 3, 64, 48);
+    EXPECT_EQ(run({"ffmpeg", "-d", "-i", frames, path("q.mp4")}), 0);
+    EXPECT_EQ(progress.back(), 3);
+}
+
+TEST_F(MainFfmpegTest, RunsFromTwoThreadsAreSerialised)
+{
+    const std::string frames = writeFrames("threads", 10, 64, 48);
+    int status[2] = {-1, -1};
+    auto job = [&](int i) {
+        const std::string out = path("t" + std::to_string(i) + ".mp4");
+        const char* argv[] = {"ffmpeg", "-i", frames.c_str(), out.c_str()};
+        status[i] = main_ffmpeg(4, argv, nullptr, nullptr);
+    };
+    std::thread a(job, 0);
+    std::thread b(job, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+    EXPECT_EQ(readAll(path("t0.mp4")), readAll(path("t1.mp4")));
+}
+
+TEST_F(MainFfmpegTest, ACallbackCannotStartAnotherRun)
+{
+    const std::string frames = writeFrames("nested", 2, 64, 48);
+    const std::string out = path("n.mp4");
+    const char* argv[] = {"ffmpeg", "-i", frames.c_str(), out.c_str()};
+    int nested = -1;
+    EXPECT_EQ(main_ffmpeg(
+                  4, argv, [&](int) { nested = main_ffmpeg(4, argv, nullptr, nullptr); }, nullptr),
+              0);
+    EXPECT_EQ(nested, 1);
+}
+
+} // namespace
