@@ -15,11 +15,14 @@ double VirtualScheduler::nextDue() const
 
 void VirtualScheduler::advanceTo(double time)
 {
+    // Repeating timers add their interval again and again; a call due a few rounding errors
+    // after the target still belongs to it.
+    constexpr double kSlack = 1e-6;
     for (;;) {
         TimerId next = 0;
         double due = 0;
         for (const auto& [id, e] : m_entries) {
-            if (e.due <= time && (next == 0 || e.due < due)) {
+            if (e.due <= time + kSlack && (next == 0 || e.due < due)) {
                 next = id;
                 due = e.due;
             }

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QWidget;
+#include <QWidget>
 
 namespace platform {
 

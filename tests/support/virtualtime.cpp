@@ -1,0 +1,98 @@
+#include "support/virtualtime.h"
+
+#include "engine/soundanimation.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/random.h"
+#include "platform/foundation/trace.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/analyticssink.h"
+#include "platform/ui/application.h"
+#include "platform/ui/device.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+void VirtualTimeTest::SetUp()
+{
+    clock = std::make_unique<platform::VirtualClock>();
+    scheduler = std::make_unique<platform::VirtualScheduler>(*clock);
+    platform::Clock::setShared(clock.get());
+    platform::Scheduler::setShared(scheduler.get());
+    platform::Paths::setHome(home.path());
+    platform::Paths::setBundle(bundle.path());
+    platform::Log::reset();
+    platform::UserDefaults::reset();
+    platform::Random::shared().seed(1);
+    platform::AnalyticsSink::shared().setLogPath({});
+    platform::AnalyticsSink::shared().setListener({});
+    platform::Trace::setSink({});
+    SoundAnimation::resetClassState();
+}
+
+void VirtualTimeTest::TearDown()
+{
+    QCoreApplication::processEvents();
+    platform::Trace::setSink({});
+    platform::AnalyticsSink::shared().setListener({});
+    platform::Application::reset();
+    platform::Device::setKind(platform::DeviceKind::Tablet);
+    platform::Scheduler::setShared(nullptr);
+    platform::Clock::setShared(nullptr);
+    platform::Log::reset();
+    platform::UserDefaults::reset();
+    SoundAnimation::resetClassState();
+}
+
+void VirtualTimeTest::advance(double seconds, double step)
+{
+    const double end = clock->now() + seconds;
+    while (clock->now() < end - 1e-9) {
+        scheduler->advanceTo(std::min(end, clock->now() + step));
+        QCoreApplication::processEvents();
+    }
+    scheduler->advanceTo(end);
+    QCoreApplication::processEvents();
+}
+
+void VirtualTimeTest::makeFrames(const QString& folder, int count)
+{
+    const QString dir = bundle.path() + "/" + SoundAnimation::getAnimationsFolder() + folder;
+    QDir().mkpath(dir);
+    for (int i = 0; i < count; ++i) {
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(QColor(10 * (i % 25), 0, 0));
+        image.save(QStringLiteral("%1/%2_%3.jpg").arg(dir, folder).arg(i, 4, 10, QChar('0')), "JPG", 100);
+    }
+}
+
+void VirtualTimeTest::makeSound(const QString& name, int samples)
+{
+    QDir().mkpath(bundle.path() + "/SoundsVellumcast");
+    QFile f(bundle.path() + "/SoundsVellumcast/" + name + ".wav");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF");
+    u32(36 + samples * 2);
+    f.write("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(44100);
+    u16(2);
+    u16(16);
+    f.write("data");
+    u32(samples * 2);
+    f.write(QByteArray(samples * 2, '\0'));
+}
+
+int frameIndexOf(const QImage& image)
+{
+    if (image.isNull()) {
+        return -1;
+    }
+    return (qRed(image.pixel(image.width() / 2, image.height() / 2)) + 5) / 10;
+}
