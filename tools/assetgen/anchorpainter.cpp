@@ -324,12 +324,12 @@ void paintProp(QPainter& p, Anchor anchor, const AnchorPose& pose, QPointF hand)
     case Prop::None:
         break;
     case Prop::Horn: {
+        // Mouthpiece at the hand, the bell flaring out towards the front.
+        p.setBrush(QColor(240, 190, 40));
+        p.drawRect(QRectF(0, -6, 64, 12));
+        p.drawPolygon(QPolygonF({QPointF(62, -6), QPointF(112, -32), QPointF(112, 32), QPointF(62, 6)}));
         p.setBrush(QColor(214, 40, 40));
-        p.drawRoundedRect(QRectF(-14, -10, 46, 20), 6, 6);
-        p.setBrush(QColor(240, 240, 240));
-        p.drawPolygon(QPolygonF({QPointF(-14, -5), QPointF(-56, -22), QPointF(-56, 22), QPointF(-14, 5)}));
-        p.setBrush(QColor(60, 60, 60));
-        p.drawRect(QRectF(32, -6, 8, 12));
+        p.drawRoundedRect(QRectF(14, -13, 28, 26), 6, 6);
         break;
     }
     case Prop::SquirtGun: {
@@ -394,18 +394,34 @@ void paintProp(QPainter& p, Anchor anchor, const AnchorPose& pose, QPointF hand)
         break;
     }
     case Prop::Straw: {
-        // The cup sits in the hand; the straw runs up to the mouth.
+        // The cup sits in the hand; the straw runs up to the mouth. propReach is how full the cup
+        // is, propFlag shows the drink rising in the straw.
         p.restore();
         p.save();
-        const QPointF mouth = AnchorPainter::mouthCentre(anchor);
-        p.setPen(QPen(QColor(230, 40, 120), 5.0, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(hand + QPointF(0, -40), mouth + QPointF(0, 6));
+        const QPointF mouth = AnchorPainter::mouthCentre(anchor) + QPointF(0, 6);
+        const QPointF strawFoot = hand + QPointF(0, -30);
+        p.setPen(QPen(kOutline, 8.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(strawFoot, mouth);
+        p.setPen(QPen(pose.propFlag ? QColor(150, 70, 30) : QColor(240, 240, 240), 5.0, Qt::SolidLine,
+                      Qt::RoundCap));
+        p.drawLine(strawFoot, mouth);
         p.setPen(outlinePen(3.0));
         p.setBrush(QColor(250, 250, 250));
-        p.drawPolygon(QPolygonF({hand + QPointF(-22, -44), hand + QPointF(22, -44), hand + QPointF(17, 20),
-                                 hand + QPointF(-17, 20)}));
+        const QPolygonF cup({hand + QPointF(-22, -44), hand + QPointF(22, -44), hand + QPointF(17, 20),
+                             hand + QPointF(-17, 20)});
+        p.drawPolygon(cup);
+        const double level = std::clamp(pose.propReach, 0.0, 1.0);
+        if (level > 0.0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(150, 70, 30));
+            const double top = 18 - level * 58;
+            p.drawPolygon(QPolygonF({hand + QPointF(-19 + (18 - top) * 0.07, top),
+                                     hand + QPointF(19 - (18 - top) * 0.07, top), hand + QPointF(16, 18),
+                                     hand + QPointF(-16, 18)}));
+        }
+        p.setPen(outlinePen(3.0));
         p.setBrush(QColor(230, 40, 60));
-        p.drawRect(QRectF(hand + QPointF(-20, -20), QSizeF(40, 12)));
+        p.drawRect(QRectF(hand + QPointF(-20, -32), QSizeF(40, 10)));
         break;
     }
     }

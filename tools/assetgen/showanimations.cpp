@@ -1,6 +1,7 @@
 #include "showanimations.h"
 
 #include "anchorpainter.h"
+#include "stageeffects.h"
 
 #include <QFont>
 #include <QPainter>
@@ -160,11 +161,72 @@ StageFrame snow(int i)
     return f;
 }
 
+// The two anchors glare (0-3), vanish into a cartoon dust cloud with fists and stars flying
+// (4-35), and come out of it dazed (36-39).
+StageFrame fight(int i)
+{
+    StageFrame f;
+    for (AnchorPose* p : {&f.quib, &f.dorv}) {
+        if (i <= 3) {
+            p->lean = 4.0 * i;
+            p->brow = -1.0;
+            p->lookX = 1.0;
+            p->mouthStyle = MouthStyle::Frown;
+        } else if (i >= 36) {
+            p->soot = 0.35;
+            p->blink = 0.5;
+            p->headTilt = (i % 2 == 0) ? 6.0 : -6.0;
+            p->lookX = std::sin(i * 1.9);
+            p->mouthStyle = MouthStyle::Frown;
+        } else {
+            p->lean = 16.0;
+            p->bodyDx = 20.0;
+            p->blink = 1.0;
+            p->brow = -1.0;
+        }
+    }
+    if (i < 4 || i > 37) {
+        return f;
+    }
+    f.overlay = [i](QPainter& p, const StageLayout& layout) {
+        const QRectF quib = layout.body(Anchor::Quib);
+        const QRectF dorv = layout.body(Anchor::Dorv);
+        const double shrink = i >= 36 ? 0.6 : 1.0;
+        const double top = quib.top() - quib.height() * 0.05;
+        const double bottom = layout.deskTop() + quib.height() * 0.05;
+        QRectF area(quib.center().x(), top, dorv.center().x() - quib.center().x(), bottom - top);
+        area =
+            QRectF(area.center() - QPointF(area.width(), area.height()) * shrink / 2.0, area.size() * shrink);
+        StageEffects::dustCloud(p, area, i);
+        if (i >= 36) {
+            return;
+        }
+        const double r = area.height() * 0.09;
+        for (int k = 0; k < 3; ++k) {
+            const double a = (i * 2.3 + k * 2.1);
+            const QPointF at =
+                area.center() + QPointF(std::cos(a) * area.width() * 0.45, std::sin(a) * area.height() * 0.4);
+            StageEffects::fist(
+                p, at, r, k % 2 == 0 ? AnchorPainter::skin(Anchor::Quib) : AnchorPainter::skin(Anchor::Dorv),
+                a * 57.0);
+        }
+        StageEffects::stars(p, area.center() + QPointF(0, -area.height() * 0.35), area.width() * 0.2, i);
+        if (i % 6 < 3) {
+            const QString word = (i / 6) % 2 == 0 ? QStringLiteral("POW!") : QStringLiteral("BAM!");
+            StageEffects::word(p,
+                               area.center() + QPointF(((i / 6) % 2 == 0 ? -1 : 1) * area.width() * 0.2, 0),
+                               area.height() * 0.16, word, QColor(250, 220, 60));
+        }
+    };
+    return f;
+}
+
 } // namespace
 
 FrameFolders ShowAnimations::folders()
 {
     return {
+        {QStringLiteral("quib_dorv_fight"), 40, fight},
         {QStringLiteral("technical_difficulties"), 20, testCard},
         {QStringLiteral("snow_noise"), 10, snow},
         {QStringLiteral("app_intro"), 50, intro},
