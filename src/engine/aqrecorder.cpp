@@ -1,0 +1,126 @@
+#include "engine/aqrecorder.h"
+
+#include "engine/soundprocessing.h"
+#include "platform/audio/audiodevices.h"
+#include "platform/foundation/log.h"
+
+#include <cmath>
+#include <mutex>
+
+AQRecorder::AQRecorder()
+    : m_soundProcessing(std::make_unique<SoundProcessing>(SoundProcessing::kOutputCapacity,
+                                                          SoundProcessing::kReceiveChunk)),
+      m_format(GetRecordingAudioFormat())
+{
+}
+
+AQRecorder::~AQRecorder()
+{
+    // The input's thread must be gone before the pipeline it feeds.
+    disposeInput();
+}
+
+platform::AudioFormat AQRecorder::GetRecordingAudioFormat()
+{
+    return platform::AudioFormat{22050.0, 1, 16};
+}
+
+int AQRecorder::ComputeRecordBufferSize(const platform::AudioFormat& format, float seconds)
+{
+    // 0.1f is slightly above 0.1, so a 0.1 s buffer holds 2206 frames, not 2205.
+    const int frames = int(std::ceil(double(seconds) * format.sampleRate));
+    return frames * format.bytesPerFrame();
+}
+
+bool AQRecorder::StartRecord(const QString& fileName)
+{
+    disposeInput();
+    m_soundProcessing->ClearBuffer();
+    m_endHandled.store(false);
+    m_fileName = fileName;
+
+    auto input = platform::AudioDevices::createInput();
+    if (!input) {
+        platform::logError(QStringLiteral("Error: AudioQueueNewInput failed (no input device)"));
+        m_endHandled.store(true);
+        return false;
+    }
+    m_format = GetRecordingAudioFormat();
+    m_bufferFrames = ComputeRecordBufferSize(m_format, 0.1f) / m_format.bytesPerFrame();
+    const bool opened =
+        input->open(m_format, std::size_t(m_bufferFrames),
+                    [this](const std::int16_t* samples, std::size_t n) { MyInputBufferHandler(samples, n); });
+    if (!opened) {
+        platform::logError(QStringLiteral("Error: AudioQueueNewInput failed"));
+        m_endHandled.store(true);
+        return false;
+    }
+    m_format = input->format();
+    // Running only once the device really runs: a start that failed must not look like a
+    // recorder that is listening.
+    m_running.store(true);
+    if (!input->start()) {
+        m_running.store(false);
+        input->close();
+        m_endHandled.store(true);
+        platform::logError(QStringLiteral("Error: AudioQueueStart failed"));
+        return false;
+    }
+    m_input = std::move(input);
+    return true;
+}
+
+void AQRecorder::StopRecord()
+{
+    m_running.store(false);
+    disposeInput();
+    m_fileName.clear();
+    m_endHandled.store(true);
+}
+
+void AQRecorder::disposeInput()
+{
+    if (m_input) {
+        m_input->stop();
+        m_input->close();
+        m_input.reset();
+    }
+}
+
+void AQRecorder::PauseListening()
+{
+    m_soundProcessing->setClearRequested(true);
+    m_resumeCountdown.store(0);
+    m_listeningPaused.store(true);
+}
+
+void AQRecorder::ResumeListening()
+{
+    m_resumeCountdown.store(3);
+}
+
+void AQRecorder::MyInputBufferHandler(const std::int16_t* samples, std::size_t n)
+{
+    if (n == 0) {
+        return;
+    }
+    std::scoped_lock lock(m_soundProcessing->feedMutex());
+    if (m_soundProcessing->speechEnded()) {
+        if (!m_endHandled.load()) {
+            m_soundProcessing->FlushProcessingBuffer();
+            // Only now is the utterance complete; the main thread reads it once it sees this.
+            m_endHandled.store(true);
+        }
+        return;
+    }
+    int countdown = m_resumeCountdown.load();
+    if (countdown >= 1) {
+        m_resumeCountdown.store(--countdown);
+        if (countdown == 0) {
+            m_listeningPaused.store(false);
+        }
+    }
+    if (!m_listeningPaused.load()) {
+        m_soundProcessing->Add16BitData(samples, n);
+    }
+}

@@ -1,0 +1,414 @@
+#include "engine/soundprocessing.h"
+
+#include "platform/foundation/log.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kPeakCap = 32785;
+constexpr int kLevelThreshold = 45;
+constexpr int kPitchWindowStart = 4410;
+constexpr int kPitchAnalysisAt = 11025;
+constexpr float kLowPass[5] = {0.09156825f, 0.24874264f, 0.31937814f, 0.24874264f, 0.09156825f};
+
+// The buffer's peak as an int, so -32768 counts as 32768.
+int bufferPeak(const short* samples, unsigned long n)
+{
+    int peak = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    return std::min(peak, kPeakCap);
+}
+
+// Samples louder than threshold. Thresholds stay in 32 bits: a floor near full scale gives a
+// threshold no sample can pass, instead of one that wraps negative and that every sample passes.
+int countAbove(const short* samples, unsigned long n, int threshold)
+{
+    int count = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        if (std::abs(int(samples[i])) > threshold) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+SoundProcessing::SoundProcessing(unsigned long capacity, unsigned long chunk)
+    : m_soundTouch(std::make_unique<soundtouch::SoundTouch>()), m_outputBuffer(capacity),
+      m_outputCapacity(capacity), m_receiveChunk(chunk), m_preRoll(kScratchCapacity),
+      m_scratch(kScratchCapacity), m_pitchBuffer(kScratchCapacity), m_mouthLevels(capacity * 10 / kSampleRate)
+{
+    initSoundTouch();
+    ClearBuffer();
+    SetSoundMode(VoiceModeHigh);
+}
+
+SoundProcessing::~SoundProcessing() = default;
+
+void SoundProcessing::initSoundTouch()
+{
+    m_soundTouch->setSampleRate(kSampleRate);
+    m_soundTouch->setChannels(1);
+    m_soundTouch->setTempoChange(0);
+    m_soundTouch->setPitchSemiTones(2);
+    m_soundTouch->setRateChange(-30);
+    m_soundTouch->setSetting(SETTING_USE_QUICKSEEK, 0);
+    m_soundTouch->setSetting(SETTING_USE_AA_FILTER, 0);
+    m_soundTouch->setSetting(SETTING_SEQUENCE_MS, 40);
+    m_soundTouch->setSetting(SETTING_SEEKWINDOW_MS, 15);
+    m_soundTouch->setSetting(SETTING_OVERLAP_MS, 8);
+}
+
+void SoundProcessing::SetSoundMode(int mode)
+{
+    if (mode == m_soundMode.load()) {
+        return;
+    }
+    m_soundMode.store(mode);
+    m_soundTouch->setTempoChange(0);
+    if (mode == VoiceModeLow) {
+        m_soundTouch->setPitchSemiTones(double(m_pitchSemiTones.load()));
+        m_soundTouch->setRateChange(-30);
+    } else {
+        m_soundTouch->setPitchSemiTones(6);
+        m_soundTouch->setRateChange(15);
+    }
+}
+
+void SoundProcessing::SetSilenceListeningTime(int longer)
+{
+    m_silenceListeningTime.store(longer != 0 ? 30 : 5);
+}
+
+double SoundProcessing::effectiveRatio() const
+{
+    // Tempo change is 0 % in both modes, so the rate alone sets the length.
+    const double ratio = m_soundMode.load() == VoiceModeLow ? 0.70 : 1.15;
+    return std::clamp(ratio, 0.2, 2.0);
+}
+
+void SoundProcessing::ClearBuffer()
+{
+    m_outputPeak = 0;
+    m_silentSampleCount = 0;
+    m_trailingTrim = 0;
+    m_outputCount = 0;
+    m_preRollCount = 0;
+    m_silentBufferCount = 0;
+    m_mouthLevelCount = 0;
+    m_noiseFloor = 0;
+    m_bufferCount = 0;
+    m_pitchSampleCount = 0;
+    m_speechStarted.store(false);
+    m_speechEnded.store(false);
+    m_clearRequested.store(false);
+    std::fill(m_mouthLevels.begin(), m_mouthLevels.end(), -1);
+    // What SoundTouch still holds belongs to the utterance being dropped; left in, it would
+    // open the next utterance with a fragment of this one.
+    m_soundTouch->clear();
+}
+
+void SoundProcessing::UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute)
+{
+    std::copy(std::begin(m_peakRing) + 1, std::end(m_peakRing), std::begin(m_peakRing));
+    m_peakRing[4] = bufferPeak(samples, n);
+    if (recompute) {
+        int sum = 0;
+        for (int p : m_peakRing) {
+            sum += p;
+        }
+        m_noiseFloor = sum / 5;
+    }
+}
+
+bool SoundProcessing::isSpeachStart(const short* samples, unsigned long n) const
+{
+    if (n == 0) {
+        return false;
+    }
+    const int threshold = std::max(int(m_noiseFloor * 1.3), m_noiseFloor + 2000);
+    long long sum = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        sum += std::abs(int(samples[i]));
+    }
+    return countAbove(samples, n, threshold) > 20 && sum >= 50LL * (long long)n;
+}
+
+bool SoundProcessing::isSilenceInBuffer(const short* samples, unsigned long n) const
+{
+    if (n == 0) {
+        return true;
+    }
+    const int threshold = std::max(int(m_noiseFloor * 1.2), m_noiseFloor + 1000);
+    return countAbove(samples, n, threshold) < 20;
+}
+
+void SoundProcessing::ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const
+{
+    for (unsigned long i = 0; i < n; ++i) {
+        out[i] = float(samples[i]) * mul16bit2Float;
+    }
+}
+
+void SoundProcessing::FindMaxForNormalization(const float* samples, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) {
+        m_outputPeak = std::max(m_outputPeak, std::fabs(samples[i]));
+    }
+}
+
+void SoundProcessing::HandleSilence(const short* samples, unsigned long n)
+{
+    if (!isSilenceInBuffer(samples, n)) {
+        m_silentBufferCount = 0;
+        m_silentSampleCount = 0;
+        return;
+    }
+    ++m_silentBufferCount;
+    m_silentSampleCount += int(n);
+    const int listening = m_silenceListeningTime.load();
+    if (m_silentBufferCount >= listening && !m_speechEnded.load()) {
+        // Keep part of the trailing silence, the rest is cut on playback (in output samples).
+        const double kept = listening == 30 ? 0.9 : 0.5;
+        m_silentSampleCount = int(double(m_silentSampleCount) * kept);
+        m_silentSampleCount = int(float(m_silentSampleCount) / float(effectiveRatio()));
+        m_trailingTrim = m_silentSampleCount;
+        m_speechEnded.store(true);
+    }
+    if (m_silentBufferCount > 1) {
+        UpdateSilenceAvg(samples, n, false);
+    }
+}
+
+int SoundProcessing::DrainSoundTouch()
+{
+    int produced = 0;
+    while (m_outputCount + m_receiveChunk <= m_outputCapacity) {
+        float* dest = m_outputBuffer.data() + m_outputCount;
+        const unsigned received = m_soundTouch->receiveSamples(dest, unsigned(m_receiveChunk));
+        if (received == 0) {
+            return produced;
+        }
+        FindMaxForNormalization(dest, received);
+        m_outputCount += int(received);
+        produced += int(received);
+    }
+    // The output is full: the utterance ends as if silence had been heard.
+    m_speechEnded.store(true);
+    return produced;
+}
+
+int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
+{
+    n = std::min<unsigned long>(n, kScratchCapacity);
+    if (m_clearRequested.load()) {
+        ClearBuffer();
+    }
+    ++m_bufferCount;
+
+    if (!m_speechStarted.load()) {
+        if (m_bufferCount == 1) {
+            UpdateSilenceAvg(samples, n, true);
+            return 0;
+        }
+        if (!isSpeachStart(samples, n)) {
+            std::copy(samples, samples + n, m_preRoll.begin());
+            m_preRollCount = int(n);
+            UpdateSilenceAvg(samples, n, true);
+            return 0;
+        }
+        m_speechStarted.store(true);
+        if (m_preRollCount > 0) {
+            ConvertInt16ToFloat(m_preRoll.data(), unsigned(m_preRollCount), m_scratch.data());
+            m_soundTouch->putSamples(m_scratch.data(), unsigned(m_preRollCount));
+        }
+    } else if (!m_speechEnded.load()) {
+        HandleSilence(samples, n);
+    }
+
+    ConvertInt16ToFloat(samples, n, m_scratch.data());
+    if (n > 0) {
+        m_soundTouch->putSamples(m_scratch.data(), unsigned(n));
+    }
+    HandlePitchCorrection(m_scratch.data(), n);
+    const int produced = DrainSoundTouch();
+    UpdateAnimationFrames();
+    if (m_clearRequested.load()) {
+        // A clear that arrived during this feed cancels its end of speech.
+        m_speechEnded.store(false);
+    }
+    return produced;
+}
+
+int SoundProcessing::FlushProcessingBuffer()
+{
+    m_soundTouch->flush();
+    return Add16BitData(nullptr, 0);
+}
+
+void SoundProcessing::HandlePitchCorrection(const float* samples, unsigned long n)
+{
+    if (m_soundMode.load() != VoiceModeLow || m_pitchSampleCount >= kPitchAnalysisAt) {
+        return;
+    }
+    const int take = std::min<int>(kScratchCapacity - m_pitchSampleCount, int(n));
+    std::copy(samples, samples + take, m_pitchBuffer.begin() + m_pitchSampleCount);
+    m_pitchSampleCount += take;
+    if (m_pitchSampleCount < kPitchAnalysisAt) {
+        return;
+    }
+
+    const int count = m_pitchSampleCount;
+    std::vector<float> filtered(std::size_t(count) + 6, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < 5; ++k) {
+            filtered[std::size_t(i + k)] += m_pitchBuffer[std::size_t(i)] * kLowPass[k];
+        }
+    }
+    const int window = (count - kPitchWindowStart) / 3;
+    float best = 1200.0f;
+    bool accepted = false;
+    for (int w = 0; w < 3; ++w) {
+        const float f =
+            autoCorrelation(filtered.data() + kPitchWindowStart + w * window, window, kBinSize, kSampleRate);
+        if (f > 20.0f && f < 700.0f && f < best) {
+            best = f;
+            accepted = true;
+        }
+    }
+    if (!accepted) {
+        return;
+    }
+    m_detectedPitch.store(int(best));
+    float shift = 2.0f;
+    if (best >= 260.0f) {
+        shift = 0.0f;
+    } else if (best >= 170.0f) {
+        shift = ((260.0f - best) / -90.0f + 1.0f) * -2.0f + 2.0f;
+    }
+    if (shift == m_pitchSemiTones.load()) {
+        return;
+    }
+    // Restart the utterance at the corrected pitch.
+    m_soundTouch->clear();
+    m_outputCount = 0;
+    m_outputPeak = 0;
+    m_pitchSemiTones.store(shift);
+    m_soundTouch->setPitchSemiTones(double(shift));
+    m_soundTouch->putSamples(m_pitchBuffer.data(), unsigned(count));
+}
+
+float SoundProcessing::autoCorrelation(const float* x, int n, int maxLag, int rate)
+{
+    const int m = std::min(maxLag, n);
+    if (m <= 10) {
+        return 0.0f;
+    }
+    float bestValue = 0.0f;
+    int bestLag = 0;
+    for (int lag = 10; lag < m; ++lag) {
+        float c = 0.0f;
+        for (int j = 0; j < m - lag; ++j) {
+            c += x[j] * x[j + lag];
+        }
+        if (c > bestValue) {
+            bestValue = c;
+            bestLag = lag;
+        }
+    }
+    return bestLag == 0 ? 0.0f : float(rate / bestLag);
+}
+
+void SoundProcessing::UpdateAnimationFrames()
+{
+    const int capacity = int(m_mouthLevels.size());
+    if (m_mouthLevelCount >= capacity) {
+        platform::logWarning(QStringLiteral("Warning: Audio Bins full"));
+    } else {
+        const int complete = std::min(m_outputCount / kBinSize, capacity);
+        for (int b = m_mouthLevelCount; b < complete; ++b) {
+            if (m_mouthLevels[std::size_t(b)] != -1) {
+                continue;
+            }
+            int histogram[32] = {};
+            const float* bin = m_outputBuffer.data() + std::size_t(b) * kBinSize;
+            for (int i = 0; i < kBinSize; ++i) {
+                const int k = std::min(int(std::fabs(bin[i]) * 32.0f), 31);
+                ++histogram[k];
+            }
+            int level = 0;
+            for (int k = 31; k >= 0; --k) {
+                if (histogram[k] >= kLevelThreshold) {
+                    level = k;
+                    break;
+                }
+            }
+            m_mouthLevels[std::size_t(b)] = level << 10;
+            m_mouthLevelCount = b + 1;
+        }
+    }
+    if (m_speechEnded.load()) {
+        SyncAnimationFrames();
+    }
+}
+
+void SoundProcessing::setMouthLevelsHandler(MouthLevelsHandler handler)
+{
+    std::scoped_lock lock(m_handlerMutex);
+    m_mouthLevelsHandler = std::move(handler);
+}
+
+void SoundProcessing::SyncAnimationFrames()
+{
+    const int count =
+        m_silenceListeningTime.load() == 5 ? m_mouthLevelCount - 4 : int(m_mouthLevelCount + 30 * -0.8 + 1);
+    std::scoped_lock lock(m_handlerMutex);
+    if (m_mouthLevelsHandler) {
+        m_mouthLevelsHandler(m_mouthLevels.data(), count, 0);
+    }
+}
+
+int SoundProcessing::playableCount() const
+{
+    if (m_trailingTrim != 0) {
+        return std::max(m_outputCount - m_trailingTrim, 0);
+    }
+    return m_outputCount;
+}
+
+int SoundProcessing::ReadFromBuffer(void* out, unsigned long start, int max) const
+{
+    const long end = playableCount();
+    if (end <= long(start) || max <= 0) {
+        return 0;
+    }
+    const int k = int(std::min<long>(end - long(start), max));
+    const float gain = m_outputPeak == 0.0f ? float(kNormalisedPeak) : float(kNormalisedPeak) / m_outputPeak;
+    auto* dest = static_cast<std::int16_t*>(out);
+    const float* src = m_outputBuffer.data() + start;
+    for (int i = 0; i < k; ++i) {
+        const float y = std::clamp(src[i] * gain, -float(kNormalisedPeak), float(kNormalisedPeak));
+        dest[i] = std::int16_t(y);
+    }
+    return k;
+}
+
+short SoundProcessing::mixAudioSamples(short a, short b)
+{
+    const float fa = float(a) / 32768.0f;
+    const float fb = float(b) / 32768.0f;
+    float m = fa + fb - fa * fb;
+    m = std::min(m, 1.0f);
+    if (m < -1.0f) {
+        return -32768;
+    }
+    return short(int(m * 32768.0f));
+}

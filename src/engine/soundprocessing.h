@@ -1,0 +1,136 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+class TalkAnimation;
+
+// The voice pipeline: fed the microphone one buffer at a time, it learns the background noise,
+// finds the start and end of speech, changes the voice with SoundTouch for the active anchor,
+// keeps the changed voice (at most 15 s) with one mouth level per 0.1 s, and gives it back
+// normalised for playback.
+//
+// Threads: Add16BitData and FlushProcessingBuffer run on the recorder's thread under
+// feedMutex(). The main thread reads the speech flags, requests clears, and flushes, syncs,
+// reads and switches the mode only while the recorder is stopped.
+class SoundProcessing
+{
+  public:
+    static constexpr int kSampleRate = 22050;
+    static constexpr unsigned long kOutputCapacity = 330750;
+    static constexpr unsigned long kReceiveChunk = 2048;
+    static constexpr int kBinSize = 2205;
+    static constexpr int kScratchCapacity = 22050;
+    static constexpr float mul16bit2Float = 1.0f / 32768.0f;
+    static constexpr int kNormalisedPeak = 25000;
+
+    enum VoiceMode { VoiceModeHigh = 0, VoiceModeLow = 1 };
+
+    // Where the mouth levels go: (levels, count, chunksToRepeatAtEnd), as the talk animation's
+    // setAudioChunks takes them. Called on the recorder's thread.
+    using MouthLevelsHandler = std::function<void(const int* levels, int count, int chunksToRepeatAtEnd)>;
+
+    SoundProcessing(unsigned long capacity = kOutputCapacity, unsigned long chunk = kReceiveChunk);
+    ~SoundProcessing();
+    SoundProcessing(const SoundProcessing&) = delete;
+    SoundProcessing& operator=(const SoundProcessing&) = delete;
+
+    void SetSoundMode(int mode);
+    void SetSilenceListeningTime(int longer);
+    void ClearBuffer();
+    // Feeds one buffer (at most 22050 samples); returns the output samples it produced.
+    int Add16BitData(const short* samples, unsigned long n);
+    int FlushProcessingBuffer();
+    // Up to max normalised samples from output index start on; the count written.
+    int ReadFromBuffer(void* out, unsigned long start, int max) const;
+    int CopyBuffer(void* out, int max) const { return ReadFromBuffer(out, 0, max); }
+    void SyncAnimationFrames();
+
+    static short mixAudioSamples(short a, short b);
+    // Pitch estimate of a window: rate / best lag, or 0 when none is positive.
+    static float autoCorrelation(const float* x, int n, int maxLag, int rate);
+
+    // The talk animation that receives the mouth levels; not owned.
+    void setTalkAnimation(TalkAnimation* animation) { m_talkAnimation.store(animation); }
+    [[nodiscard]] TalkAnimation* talkAnimation() const { return m_talkAnimation.load(); }
+    void setMouthLevelsHandler(MouthLevelsHandler handler);
+    // Orders the recorder's feeds and flushes among themselves.
+    [[nodiscard]] std::mutex& feedMutex() { return m_feedMutex; }
+
+    // Flags shared with the main thread.
+    [[nodiscard]] bool speechStarted() const { return m_speechStarted.load(); }
+    [[nodiscard]] bool speechEnded() const { return m_speechEnded.load(); }
+    void setSpeechEnded(bool ended) { m_speechEnded.store(ended); }
+    [[nodiscard]] bool clearRequested() const { return m_clearRequested.load(); }
+    void setClearRequested(bool requested) { m_clearRequested.store(requested); }
+
+    [[nodiscard]] int soundMode() const { return m_soundMode.load(); }
+    [[nodiscard]] int silenceListeningTime() const { return m_silenceListeningTime.load(); }
+    [[nodiscard]] int detectedPitch() const { return m_detectedPitch.load(); }
+    [[nodiscard]] float pitchSemiTones() const { return m_pitchSemiTones.load(); }
+    [[nodiscard]] int outputCount() const { return m_outputCount; }
+    [[nodiscard]] float outputPeak() const { return m_outputPeak; }
+    [[nodiscard]] int trailingTrim() const { return m_trailingTrim; }
+    [[nodiscard]] int noiseFloor() const { return m_noiseFloor; }
+    [[nodiscard]] int bufferCount() const { return m_bufferCount; }
+    [[nodiscard]] int mouthLevelCount() const { return m_mouthLevelCount; }
+    [[nodiscard]] const int* mouthLevels() const { return m_mouthLevels.data(); }
+    [[nodiscard]] int mouthLevelCapacity() const { return int(m_mouthLevels.size()); }
+    [[nodiscard]] const float* outputBuffer() const { return m_outputBuffer.data(); }
+    // The number of samples playback will read (the output less the trimmed tail).
+    [[nodiscard]] int playableCount() const;
+    // Rate times tempo of the current mode, limited to 0.2..2.0.
+    [[nodiscard]] double effectiveRatio() const;
+
+  private:
+    void initSoundTouch();
+    void UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute);
+    [[nodiscard]] bool isSpeachStart(const short* samples, unsigned long n) const;
+    [[nodiscard]] bool isSilenceInBuffer(const short* samples, unsigned long n) const;
+    void ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const;
+    void HandlePitchCorrection(const float* samples, unsigned long n);
+    void FindMaxForNormalization(const float* samples, unsigned long n);
+    void UpdateAnimationFrames();
+    int DrainSoundTouch();
+    void HandleSilence(const short* samples, unsigned long n);
+
+    std::unique_ptr<soundtouch::SoundTouch> m_soundTouch;
+    std::atomic<int> m_soundMode{-1};
+    std::vector<float> m_outputBuffer;
+    int m_outputCount = 0;
+    unsigned long m_outputCapacity;
+    unsigned long m_receiveChunk;
+    float m_outputPeak = 0;
+    std::vector<std::int16_t> m_preRoll;
+    int m_preRollCount = 0;
+    std::vector<float> m_scratch;
+    int m_bufferCount = 0;
+    int m_noiseFloor = 0;
+    int m_peakRing[5] = {0, 0, 0, 0, 0};
+    std::atomic<bool> m_speechStarted{false};
+    std::atomic<bool> m_speechEnded{false};
+    int m_silentBufferCount = 0;
+    int m_silentSampleCount = 0;
+    int m_trailingTrim = 0;
+    std::atomic<int> m_silenceListeningTime{5};
+    std::atomic<bool> m_clearRequested{false};
+    std::vector<float> m_pitchBuffer;
+    int m_pitchSampleCount = 0;
+    std::atomic<int> m_detectedPitch{2};
+    std::atomic<float> m_pitchSemiTones{2.0f};
+    std::vector<int> m_mouthLevels;
+    int m_mouthLevelCount = 0;
+    std::atomic<TalkAnimation*> m_talkAnimation{nullptr};
+    std::mutex m_handlerMutex;
+    MouthLevelsHandler m_mouthLevelsHandler;
+    std::mutex m_feedMutex;
+};

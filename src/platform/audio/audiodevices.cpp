@@ -1,0 +1,167 @@
+#include "platform/audio/audiodevices.h"
+
+#include "platform/audio/file/capturetimeline.h"
+#include "platform/audio/file/captureoutput.h"
+#include "platform/audio/file/nulloutput.h"
+#include "platform/audio/file/wavfileinput.h"
+#include "platform/audio/qt/qtaudioinput.h"
+#include "platform/audio/qt/qtaudiooutput.h"
+#include "platform/foundation/clock.h"
+
+namespace platform {
+
+namespace {
+
+enum class InKind { Default, None, File };
+enum class OutKind { Default, Null, File };
+
+struct State
+{
+    InKind in = InKind::Default;
+    OutKind out = OutKind::Default;
+    WavFileInput::Samples inputSamples;
+    double inputOrigin = 0;
+    std::unique_ptr<CaptureTimeline> capture;
+    std::function<std::unique_ptr<AudioInput>()> inputFactory;
+    std::function<std::unique_ptr<AudioOutput>()> outputFactory;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error) {
+        *error = text;
+    }
+}
+
+} // namespace
+
+bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QString* error)
+{
+    State next;
+    const double now = Clock::shared().now();
+    if (inSpec.isEmpty() || inSpec == QLatin1String("default")) {
+        next.in = InKind::Default;
+    } else if (inSpec == QLatin1String("none")) {
+        next.in = InKind::None;
+    } else if (inSpec.startsWith(QLatin1String("wav:")) && inSpec.size() > 4) {
+        next.in = InKind::File;
+        next.inputSamples = WavFileInput::load(inSpec.mid(4), error);
+        if (!next.inputSamples) {
+            return false;
+        }
+        next.inputOrigin = now;
+    } else {
+        setError(error,
+                 QStringLiteral("--audio-in must be default, none or wav:FILE (got \"%1\")").arg(inSpec));
+        return false;
+    }
+    if (outSpec.isEmpty() || outSpec == QLatin1String("default")) {
+        next.out = OutKind::Default;
+    } else if (outSpec == QLatin1String("null")) {
+        next.out = OutKind::Null;
+    } else if (outSpec.startsWith(QLatin1String("wav:")) && outSpec.size() > 4) {
+        next.out = OutKind::File;
+        next.capture = std::make_unique<CaptureTimeline>(outSpec.mid(4), now);
+    } else {
+        setError(error,
+                 QStringLiteral("--audio-out must be default, null or wav:FILE (got \"%1\")").arg(outSpec));
+        return false;
+    }
+    next.inputFactory = std::move(state().inputFactory);
+    next.outputFactory = std::move(state().outputFactory);
+    state() = std::move(next);
+    return true;
+}
+
+void AudioDevices::reset()
+{
+    state() = State{};
+}
+
+std::unique_ptr<AudioInput> AudioDevices::createInput()
+{
+    State& s = state();
+    if (s.inputFactory) {
+        return s.inputFactory();
+    }
+    switch (s.in) {
+    case InKind::None:
+        return nullptr;
+    case InKind::File:
+        return std::make_unique<WavFileInput>(s.inputSamples, s.inputOrigin);
+    case InKind::Default:
+        break;
+    }
+    if (!QtAudioInput::deviceAvailable()) {
+        return nullptr;
+    }
+    return std::make_unique<QtAudioInput>();
+}
+
+std::unique_ptr<AudioOutput> AudioDevices::createOutput()
+{
+    State& s = state();
+    if (s.outputFactory) {
+        if (auto output = s.outputFactory()) {
+            return output;
+        }
+    }
+    switch (s.out) {
+    case OutKind::Null:
+        return std::make_unique<NullOutput>();
+    case OutKind::File:
+        return std::make_unique<CaptureOutput>(s.capture.get(), false);
+    case OutKind::Default:
+        break;
+    }
+    if (!QtAudioOutput::deviceAvailable()) {
+        return std::make_unique<NullOutput>();
+    }
+    return std::make_unique<QtAudioOutput>();
+}
+
+bool AudioDevices::inputAvailable()
+{
+    State& s = state();
+    if (s.inputFactory) {
+        return true;
+    }
+    switch (s.in) {
+    case InKind::None:
+        return false;
+    case InKind::File:
+        return true;
+    case InKind::Default:
+        break;
+    }
+    return QtAudioInput::deviceAvailable();
+}
+
+bool AudioDevices::flushCapture(QString* error)
+{
+    State& s = state();
+    return !s.capture || s.capture->write(error);
+}
+
+CaptureTimeline* AudioDevices::capture()
+{
+    return state().capture.get();
+}
+
+void AudioDevices::setInputFactory(std::function<std::unique_ptr<AudioInput>()> factory)
+{
+    state().inputFactory = std::move(factory);
+}
+
+void AudioDevices::setOutputFactory(std::function<std::unique_ptr<AudioOutput>()> factory)
+{
+    state().outputFactory = std::move(factory);
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/audio/audiodevice.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class CaptureTimeline;
+
+// Which microphone and speaker the program uses, chosen once at start-up:
+//   --audio-in  default | none | wav:FILE
+//   --audio-out default | null | wav:FILE
+// "default" uses the machine's sound devices through Qt; without a microphone the program has
+// no input, and without a speaker it plays into the null output, so nothing ever blocks.
+class AudioDevices
+{
+  public:
+    [[nodiscard]] static bool configure(const QString& inSpec, const QString& outSpec, QString* error);
+    // Back to "default" for both, with no capture and no factories.
+    static void reset();
+
+    // A new input, or null when the program has none.
+    [[nodiscard]] static std::unique_ptr<AudioInput> createInput();
+    // A new output for one sound; never null.
+    [[nodiscard]] static std::unique_ptr<AudioOutput> createOutput();
+    // Whether an input can be created at all (a WAV file, or a present microphone).
+    [[nodiscard]] static bool inputAvailable();
+
+    // Writes what the capture output heard to its WAV file (for --audio-out wav:FILE); true
+    // when there is no capture or it was written.
+    [[nodiscard]] static bool flushCapture(QString* error);
+    // The speaker of --audio-out wav:FILE, or null.
+    [[nodiscard]] static CaptureTimeline* capture();
+
+    // Tests replace the devices the recorder and the player get.
+    static void setInputFactory(std::function<std::unique_ptr<AudioInput>()> factory);
+    static void setOutputFactory(std::function<std::unique_ptr<AudioOutput>()> factory);
+};
+
+} // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/audio/file/wavfileinput.h"
+
+#include "platform/audio/file/wavfile.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/scheduler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+const QString kTickName = QStringLiteral("audio-input-tick");
+}
+
+WavFileInput::WavFileInput(Samples samples, std::optional<double> origin)
+    : m_samples(samples ? std::move(samples) : std::make_shared<const std::vector<std::int16_t>>()),
+      m_origin(origin)
+{
+}
+
+WavFileInput::~WavFileInput()
+{
+    close();
+}
+
+WavFileInput::Samples WavFileInput::load(const QString& path, QString* error)
+{
+    std::vector<std::int16_t> raw;
+    AudioFormat format;
+    if (!WavFile::read(path, &raw, &format, error)) {
+        return nullptr;
+    }
+    if (format.sampleRate != 22050.0) {
+        if (error) {
+            *error = QStringLiteral("%1: the sample rate is %2 Hz; the microphone file must be 22050 Hz")
+                         .arg(path)
+                         .arg(format.sampleRate);
+        }
+        return nullptr;
+    }
+    if (format.channels == 1) {
+        return std::make_shared<const std::vector<std::int16_t>>(std::move(raw));
+    }
+    const auto channels = std::size_t(format.channels);
+    std::vector<std::int16_t> mono(raw.size() / channels);
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        int sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            sum += raw[i * channels + c];
+        }
+        mono[i] = std::int16_t(sum / int(channels));
+    }
+    return std::make_shared<const std::vector<std::int16_t>>(std::move(mono));
+}
+
+bool WavFileInput::open(const AudioFormat& format, std::size_t framesPerBuffer, BufferCallback callback)
+{
+    if (m_open || !(format == AudioFormat{}) || framesPerBuffer == 0 || framesPerBuffer > 22050 ||
+        !callback) {
+        return false;
+    }
+    m_callback = std::move(callback);
+    m_framesPerBuffer = framesPerBuffer;
+    m_buffer.assign(framesPerBuffer, 0);
+    m_quit = false;
+    m_thread = std::thread([this] { worker(); });
+    m_open = true;
+    return true;
+}
+
+bool WavFileInput::start()
+{
+    if (!m_open) {
+        return false;
+    }
+    if (m_started) {
+        return true;
+    }
+    if (m_origin) {
+        m_position = std::max<std::int64_t>(0, std::llround((Clock::shared().now() - *m_origin) * 22050.0));
+    }
+    m_started = true;
+    Scheduler::shared().every(
+        double(m_framesPerBuffer) / 22050.0, this, [this] { pump(); }, kTickName);
+    return true;
+}
+
+bool WavFileInput::pump()
+{
+    if (!m_started) {
+        return false;
+    }
+    const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
+    const auto& all = *m_samples;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto at = std::size_t(m_position) + i;
+        m_buffer[i] = at < all.size() ? all[at] : 0;
+    }
+    m_position += std::int64_t(frames);
+    ++m_delivered;
+    deliver(m_buffer.data(), frames);
+    return true;
+}
+
+void WavFileInput::deliver(const std::int16_t* samples, std::size_t frames)
+{
+    std::unique_lock lock(m_mutex);
+    m_jobSamples = samples;
+    m_jobFrames = frames;
+    m_jobReady = true;
+    m_jobDone = false;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_jobDone; });
+}
+
+void WavFileInput::worker()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_jobReady || m_quit; });
+        if (m_quit) {
+            return;
+        }
+        m_jobReady = false;
+        lock.unlock();
+        m_callback(m_jobSamples, m_jobFrames);
+        lock.lock();
+        m_jobDone = true;
+        m_cv.notify_all();
+    }
+}
+
+void WavFileInput::stop()
+{
+    // Ticks and pumps run on the calling thread and wait for their callback, so once the ticks
+    // are cancelled no callback runs or follows.
+    if (m_started) {
+        Scheduler::shared().cancel(this, kTickName);
+        m_started = false;
+    }
+}
+
+void WavFileInput::close()
+{
+    stop();
+    if (m_thread.joinable()) {
+        {
+            std::scoped_lock lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    m_open = false;
+    m_callback = nullptr;
+}
+
+} // namespace platform

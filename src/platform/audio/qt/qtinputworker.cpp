@@ -1,0 +1,80 @@
+#include "platform/audio/qt/qtinputworker.h"
+
+#include "platform/foundation/log.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+QtInputWorker::QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback)
+    : m_framesPerBuffer(framesPerBuffer), m_callback(std::move(callback))
+{
+}
+
+QtInputWorker::~QtInputWorker()
+{
+    stopSource();
+}
+
+bool QtInputWorker::startSource()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        logError(QStringLiteral("No microphone"));
+        return false;
+    }
+    QAudioFormat wanted;
+    wanted.setSampleRate(22050);
+    wanted.setChannelCount(1);
+    wanted.setSampleFormat(QAudioFormat::Int16);
+    m_deviceFormat = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
+    m_converter = std::make_unique<SampleConverter>(m_deviceFormat.sampleRate(), 22050.0);
+    m_source = new QAudioSource(device, m_deviceFormat, this);
+    m_device = m_source->start();
+    if (!m_device || m_source->error() != QAudio::NoError) {
+        logError(QStringLiteral("The microphone did not start (error %1)").arg(int(m_source->error())));
+        delete m_source;
+        m_source = nullptr;
+        m_device = nullptr;
+        return false;
+    }
+    connect(m_device, &QIODevice::readyRead, this, [this] { readAvailable(); });
+    return true;
+}
+
+void QtInputWorker::stopSource()
+{
+    if (m_source) {
+        m_source->stop();
+        delete m_source;
+        m_source = nullptr;
+        m_device = nullptr;
+    }
+    m_pending.clear();
+}
+
+void QtInputWorker::readAvailable()
+{
+    if (!m_device) {
+        return;
+    }
+    const QByteArray data = m_device->readAll();
+    m_converted.clear();
+    m_converter->fromDevice(data.constData(), std::size_t(data.size()), m_deviceFormat, &m_converted);
+    for (float v : m_converted) {
+        m_pending.push_back(std::int16_t(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L)));
+    }
+    std::size_t offset = 0;
+    while (m_pending.size() - offset >= m_framesPerBuffer) {
+        m_callback(m_pending.data() + offset, m_framesPerBuffer);
+        offset += m_framesPerBuffer;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(offset));
+}
+
+} // namespace platform
