@@ -410,5 +410,7 @@ short SoundProcessing::mixAudioSamples(short a, short b)
     if (m < -1.0f) {
         return -32768;
     }
-    return short(int(m * 32768.0f));
+    // Two near-full-scale samples round m up to exactly 1.0 in single precision; 32768 would
+    // wrap to the most negative sample, a loud click in the echo.
+    return short(std::min(int(m * 32768.0f), 32767));
 }

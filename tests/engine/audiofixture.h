@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/audio/audiodevices.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/virtualscheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Time stands still until the test moves it; the audio devices are the program's defaults
+// until a test installs its own.
+class AudioFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        platform::Clock::setShared(&clock);
+        platform::Scheduler::setShared(&scheduler);
+        platform::AudioDevices::reset();
+    }
+    void TearDown() override
+    {
+        platform::AudioDevices::reset();
+        platform::Scheduler::setShared(nullptr);
+        platform::Clock::setShared(nullptr);
+    }
+
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler{clock};
+};
+
+namespace audiotest {
+
+constexpr int kRate = 22050;
+constexpr int kBuffer = 2206;
+
+// A voice-like signal: the first eight harmonics of f0 with falling strength, peaking near
+// `amplitude` (a fraction of full scale).
+inline std::vector<std::int16_t> harmonic(double f0, double seconds, double amplitude, double phase0 = 0)
+{
+    const int n = int(seconds * kRate);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(n));
+    double norm = 0;
+    for (int k = 1; k <= 8; ++k) {
+        norm += 1.0 / k;
+    }
+    for (int i = 0; i < n; ++i) {
+        const double t = phase0 + double(i) / kRate;
+        double v = 0;
+        for (int k = 1; k <= 8; ++k) {
+            v += std::sin(2 * M_PI * f0 * k * t) / k;
+        }
+        out[std::size_t(i)] = std::int16_t(std::lround(v / norm * amplitude * 32767));
+    }
+    return out;
+}
+
+// Quiet, deterministic background noise with peaks of about `level` (in 16-bit units).
+inline std::vector<std::int16_t> noise(double seconds, int level, std::uint32_t seed = 1)
+{
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * kRate));
+    std::uint32_t s = seed;
+    for (auto& v : out) {
+        s = s * 1664525u + 1013904223u;
+        v = std::int16_t(int((s >> 16) % std::uint32_t(2 * level + 1)) - level);
+    }
+    return out;
+}
+
+inline std::vector<std::int16_t> concat(std::initializer_list<std::vector<std::int16_t>> parts)
+{
+    std::vector<std::int16_t> out;
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+} // namespace audiotest

@@ -1,0 +1,363 @@
+#include "engine/soundprocessing.h"
+
+#include "audiofixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+using namespace audiotest;
+
+namespace {
+
+// Feeds the samples in recorder-sized buffers; stops early once speech has ended when asked.
+void feed(SoundProcessing& p, const std::vector<std::int16_t>& samples, bool untilEnd = false)
+{
+    for (std::size_t at = 0; at + kBuffer <= samples.size(); at += kBuffer) {
+        p.Add16BitData(samples.data() + at, kBuffer);
+        if (untilEnd && p.speechEnded()) {
+            return;
+        }
+    }
+}
+
+std::vector<std::int16_t> readAll(const SoundProcessing& p)
+{
+    std::vector<std::int16_t> out(std::size_t(p.outputCount()) + 1);
+    const int n = p.ReadFromBuffer(out.data(), 0, int(out.size()));
+    out.resize(std::size_t(n));
+    return out;
+}
+
+int peakOf(const std::vector<std::int16_t>& v)
+{
+    int peak = 0;
+    for (auto s : v) {
+        peak = std::max(peak, std::abs(int(s)));
+    }
+    return peak;
+}
+
+// A buffer with `above` samples at `loud` and the rest at a level that makes the buffer's sum
+// of absolute values exactly `sum`.
+std::vector<std::int16_t> craftedBuffer(int above, int loud, long sum)
+{
+    std::vector<std::int16_t> b(kBuffer, 0);
+    long left = sum;
+    for (int i = 0; i < above; ++i) {
+        b[std::size_t(i) * 50] = std::int16_t(i % 2 ? loud : -loud);
+        left -= loud;
+    }
+    const int rest = kBuffer - above;
+    for (int i = 0, j = 0; i < kBuffer && left > 0; ++i) {
+        if (b[std::size_t(i)] != 0) {
+            continue;
+        }
+        const long v = left / (rest - j);
+        b[std::size_t(i)] = std::int16_t(v);
+        left -= v;
+        ++j;
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(SoundProcessingThresholds, StartNeedsMoreThanTwentyLoudSamplesAndAMeanOfFifty)
+{
+    // After a silent first buffer the noise floor is 0, so the start threshold is 2000.
+    struct Case
+    {
+        int above;
+        int loud;
+        long sum;
+        bool starts;
+    } cases[] = {
+        {20, 2001, 50L * kBuffer, false},     // 20 loud samples are not enough
+        {21, 2001, 50L * kBuffer, true},      // 21 are, with a mean of exactly 50
+        {21, 2001, 50L * kBuffer - 1, false}, // mean just under 50
+        {21, 2000, 50L * kBuffer, false},     // at the threshold is not above it
+    };
+    const std::vector<std::int16_t> silent(kBuffer, 0);
+    for (const Case& c : cases) {
+        SoundProcessing p;
+        p.Add16BitData(silent.data(), kBuffer);
+        ASSERT_EQ(p.noiseFloor(), 0);
+        const auto b = craftedBuffer(c.above, c.loud, c.sum);
+        p.Add16BitData(b.data(), kBuffer);
+        EXPECT_EQ(p.speechStarted(), c.starts) << c.above << " samples at " << c.loud << ", sum " << c.sum;
+    }
+}
+
+TEST(SoundProcessingThresholds, LoudFirstBufferOnlyMeasuresTheNoise)
+{
+    SoundProcessing p;
+    const auto loud = harmonic(200, 0.1, 0.5);
+    p.Add16BitData(loud.data(), kBuffer);
+    EXPECT_FALSE(p.speechStarted());
+    EXPECT_GT(p.noiseFloor(), 0);
+}
+
+TEST(SoundProcessingThresholds, EndNeedsFiveBuffersWithFewerThanTwentyLoudSamples)
+{
+    // With a floor of 0 a buffer is silent when fewer than 20 samples pass 1000.
+    for (int above : {19, 20}) {
+        SoundProcessing p;
+        const std::vector<std::int16_t> silent(kBuffer, 0);
+        p.Add16BitData(silent.data(), kBuffer);
+        const auto speech = harmonic(200, 0.5, 0.4);
+        feed(p, speech);
+        ASSERT_TRUE(p.speechStarted());
+        const auto quiet = craftedBuffer(above, 1001, above * 1001L);
+        for (int i = 0; i < 4; ++i) {
+            p.Add16BitData(quiet.data(), kBuffer);
+            EXPECT_FALSE(p.speechEnded()) << "after " << i + 1 << " quiet buffers";
+        }
+        p.Add16BitData(quiet.data(), kBuffer);
+        EXPECT_EQ(p.speechEnded(), above == 19) << above << " samples above the silence threshold";
+    }
+}
+
+TEST(SoundProcessingThresholds, NoiseRisingToFullScaleNeverStartsARunawayUtterance)
+{
+    // Background noise that swells slowly to clipping lifts the noise floor near full scale.
+    // The thresholds above it must not wrap round to small numbers that every sample passes.
+    SoundProcessing p;
+    std::vector<std::int16_t> b(kBuffer);
+    auto level = [&](int l) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            b[i] = std::int16_t(i % 2 ? l : -l);
+        }
+        p.Add16BitData(b.data(), kBuffer);
+    };
+    for (int l = 100; l < 32767; l += 400) {
+        level(l);
+    }
+    for (int i = 0; i < 20; ++i) {
+        level(32767);
+    }
+    EXPECT_GT(p.noiseFloor(), 31000);
+    EXPECT_FALSE(p.speechStarted());
+    EXPECT_EQ(p.outputCount(), 0);
+    // The noise fades; a voice after it is heard and ends as usual.
+    for (int l = 32767; l > 100; l -= 3000) {
+        level(l);
+    }
+    for (int i = 0; i < 6; ++i) {
+        level(100);
+    }
+    feed(p, concat({harmonic(200, 1.0, 0.4), noise(1.0, 100)}), true);
+    EXPECT_TRUE(p.speechStarted());
+    EXPECT_TRUE(p.speechEnded());
+}
+
+class SoundProcessingUtterance : public ::testing::Test
+{
+  protected:
+    // Five buffers of noise, one second of a 200 Hz voice, one second of noise.
+    std::vector<std::int16_t> input =
+        concat({noise(5.0 * kBuffer / kRate, 200), harmonic(200, 1.0, 0.3), noise(1.0, 200, 2)});
+};
+
+TEST_F(SoundProcessingUtterance, VoiceModeHighTrimsAndNormalises)
+{
+    SoundProcessing p;
+    int lastCount = -99;
+    p.setMouthLevelsHandler([&](const int*, int count, int repeat) {
+        lastCount = count;
+        EXPECT_EQ(repeat, 0);
+    });
+    std::size_t buffers = 0;
+    for (std::size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
+        p.Add16BitData(input.data() + at, kBuffer);
+        ++buffers;
+        if (p.speechEnded()) {
+            break;
+        }
+    }
+    ASSERT_TRUE(p.speechEnded());
+    // 5 x 2206 silent samples, half kept, divided by 1.15.
+    EXPECT_EQ(p.trailingTrim(), 4795);
+    p.FlushProcessingBuffer();
+    const int put = int(buffers - 5 + 1) * kBuffer; // the pre-roll and everything from the start
+    EXPECT_NEAR(p.outputCount(), put / 1.15, 0.02 * put);
+    const auto played = readAll(p);
+    EXPECT_EQ(int(played.size()), p.outputCount() - 4795);
+    EXPECT_EQ(peakOf(played), 25000);
+    EXPECT_EQ(lastCount, p.mouthLevelCount() - 4);
+}
+
+TEST_F(SoundProcessingUtterance, SpeechStartsOnTheFirstVoiceBuffer)
+{
+    SoundProcessing p;
+    const int firstVoiceBuffer = 5;
+    for (int b = 0; b * kBuffer + kBuffer <= int(input.size()); ++b) {
+        p.Add16BitData(input.data() + b * kBuffer, kBuffer);
+        if (p.speechStarted()) {
+            EXPECT_EQ(b, firstVoiceBuffer);
+            return;
+        }
+    }
+    FAIL() << "speech never started";
+}
+
+TEST_F(SoundProcessingUtterance, LongerSilenceWaitsThirtyBuffers)
+{
+    SoundProcessing p;
+    p.SetSilenceListeningTime(1);
+    const auto longer = concat({input, noise(2.5, 200, 5)});
+    int silentFed = 0;
+    bool counting = false;
+    for (std::size_t at = 0; at + kBuffer <= longer.size() && !p.speechEnded(); at += kBuffer) {
+        p.Add16BitData(longer.data() + at, kBuffer);
+        counting = counting || at >= std::size_t(1.5 * kRate);
+        silentFed += counting ? 1 : 0;
+    }
+    ASSERT_TRUE(p.speechEnded());
+    EXPECT_GE(silentFed, 29);
+    // 30 x 2206 x 0.9, divided by 1.15.
+    EXPECT_EQ(p.trailingTrim(), int(float(int(30 * 2206 * 0.9)) / 1.15f));
+}
+
+TEST(SoundProcessingOutput, FifteenSecondLimitEndsTheUtterance)
+{
+    SoundProcessing p;
+    p.SetSoundMode(SoundProcessing::VoiceModeLow); // slower voice: the output fills first
+    const auto input = concat({noise(0.2, 100), harmonic(180, 12.0, 0.4)});
+    feed(p, input);
+    EXPECT_TRUE(p.speechEnded());
+    EXPECT_LE(p.outputCount(), int(SoundProcessing::kOutputCapacity));
+    EXPECT_GT(p.outputCount(), int(SoundProcessing::kOutputCapacity - 2 * SoundProcessing::kReceiveChunk));
+    EXPECT_LE(p.mouthLevelCount(), 150);
+    // Later feeds and the flush neither overflow nor add levels.
+    const int count = p.outputCount();
+    feed(p, harmonic(180, 1.0, 0.4));
+    p.FlushProcessingBuffer();
+    EXPECT_EQ(p.outputCount(), count);
+    EXPECT_LE(p.mouthLevelCount(), 150);
+}
+
+TEST(SoundProcessingOutput, ClearDropsEverythingOfTheOldUtterance)
+{
+    SoundProcessing p;
+    // A loud utterance, cleared while it is still being spoken.
+    feed(p, concat({noise(0.3, 100), harmonic(300, 0.8, 0.9)}));
+    ASSERT_TRUE(p.speechStarted());
+    p.setClearRequested(true);
+    // A quiet one follows; nothing of the loud one may come out with it.
+    feed(p, concat({noise(0.3, 100, 7), harmonic(150, 1.0, 0.4), noise(1.0, 100, 8)}), true);
+    ASSERT_TRUE(p.speechEnded());
+    p.FlushProcessingBuffer();
+    EXPECT_LT(p.outputPeak(), 0.55f);
+}
+
+TEST(SoundProcessingOutput, MouthLevelsFollowTheVoiceLoudness)
+{
+    // The same voice at two loudnesses: every bin inside the louder one opens the mouth wider,
+    // and the silence after each gives the smallest level.
+    auto levelsFor = [](double amplitude, std::vector<int>* handed) {
+        auto p = std::make_unique<SoundProcessing>();
+        p->setMouthLevelsHandler([handed](const int* levels, int count, int) {
+            handed->assign(levels, levels + std::max(count, 1));
+        });
+        feed(*p, concat({noise(0.3, 50), harmonic(200, 1.5, amplitude), noise(1.0, 50, 9)}), true);
+        p->FlushProcessingBuffer();
+        return p;
+    };
+    std::vector<int> quietHanded, loudHanded;
+    auto quiet = levelsFor(0.25, &quietHanded);
+    auto loud = levelsFor(0.5, &loudHanded);
+    ASSERT_GE(loud->mouthLevelCount(), 14);
+    EXPECT_EQ(int(loudHanded.size()), loud->mouthLevelCount() - 4);
+    for (int b = 2; b < 12; ++b) {
+        EXPECT_EQ(loud->mouthLevels()[b] % 1024, 0);
+        const int q = quiet->mouthLevels()[b] >> 10;
+        const int l = loud->mouthLevels()[b] >> 10;
+        EXPECT_GE(q, 3) << "bin " << b;
+        EXPECT_GT(l, q) << "bin " << b;
+        EXPECT_LE(l, 16) << "bin " << b;
+    }
+    EXPECT_LE(loud->mouthLevels()[loud->mouthLevelCount() - 1] >> 10, 1);
+}
+
+TEST(SoundProcessingOutput, ReadStopsAtTheTrimmedEnd)
+{
+    SoundProcessing p;
+    feed(p, concat({noise(0.5, 200), harmonic(200, 1.0, 0.3), noise(1.0, 200, 2)}), true);
+    p.FlushProcessingBuffer();
+    std::vector<std::int16_t> out(100);
+    const int end = p.playableCount();
+    EXPECT_EQ(p.ReadFromBuffer(out.data(), std::size_t(end), 100), 0);
+    EXPECT_EQ(p.ReadFromBuffer(out.data(), std::size_t(end) + 5, 100), 0);
+    EXPECT_EQ(p.ReadFromBuffer(out.data(), std::size_t(end - 10), 100), 10);
+}
+
+TEST(SoundProcessingVoiceModes, LowModeAdaptsThePitchShiftToTheSpeaker)
+{
+    struct Case
+    {
+        double f0;
+        float minShift;
+        float maxShift;
+    } cases[] = {{300, 0.0f, 0.0f}, {200, 1.2f, 1.45f}, {150, 2.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SoundProcessing p;
+        p.SetSoundMode(SoundProcessing::VoiceModeLow);
+        feed(p, concat({noise(0.3, 100), harmonic(c.f0, 1.0, 0.4)}));
+        EXPECT_GE(p.pitchSemiTones(), c.minShift) << c.f0 << " Hz";
+        EXPECT_LE(p.pitchSemiTones(), c.maxShift) << c.f0 << " Hz";
+        EXPECT_NEAR(p.detectedPitch(), c.f0, c.f0 * 0.03);
+    }
+}
+
+TEST(SoundProcessingVoiceModes, HighModeNeverEstimatesThePitch)
+{
+    SoundProcessing p;
+    feed(p, concat({noise(0.3, 100), harmonic(300, 1.0, 0.4)}));
+    EXPECT_EQ(p.detectedPitch(), 2);
+    EXPECT_EQ(p.pitchSemiTones(), 2.0f);
+}
+
+TEST(SoundProcessingVoiceModes, LowModeMakesTheVoiceLongerByItsRate)
+{
+    SoundProcessing p;
+    p.SetSoundMode(SoundProcessing::VoiceModeLow);
+    p.SetSoundMode(SoundProcessing::VoiceModeLow);
+    EXPECT_DOUBLE_EQ(p.effectiveRatio(), 0.70);
+    feed(p, concat({noise(0.5, 150), harmonic(260, 1.0, 0.3), noise(1.0, 150, 2)}), true);
+    ASSERT_TRUE(p.speechEnded());
+    p.FlushProcessingBuffer();
+    // The utterance restarts at the corrected pitch without the pre-roll: about 1.5 s of input
+    // put after the restart, stretched by 1 / 0.7.
+    EXPECT_GT(p.outputCount(), int(1.3 * kRate / 0.7));
+    EXPECT_EQ(p.trailingTrim(), int(float(int(5 * 2206 * 0.5)) / 0.7f));
+}
+
+TEST(SoundProcessingHelpers, SoftMix)
+{
+    struct Case
+    {
+        short a, b, expected;
+    } cases[] = {{0, 0, 0},
+                 {16384, 0, 16384},
+                 {16384, 16384, 24576},
+                 {32767, 32767, 32767},
+                 {-32768, -32768, -32768},
+                 {-16384, 16384, 8192}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SoundProcessing::mixAudioSamples(c.a, c.b), c.expected) << c.a << " + " << c.b;
+    }
+}
+
+TEST(SoundProcessingHelpers, AutoCorrelationFindsThePeriod)
+{
+    const auto v = harmonic(200, 0.3, 0.5);
+    std::vector<float> x(v.size());
+    std::transform(v.begin(), v.end(), x.begin(), [](std::int16_t s) { return s / 32768.0f; });
+    EXPECT_NEAR(SoundProcessing::autoCorrelation(x.data(), 2205, 2205, 22050), 200.0f, 3.0f);
+    EXPECT_EQ(SoundProcessing::autoCorrelation(x.data(), 10, 2205, 22050), 0.0f);
+    std::vector<float> zeros(3000, 0.0f);
+    EXPECT_EQ(SoundProcessing::autoCorrelation(zeros.data(), 3000, 2205, 22050), 0.0f);
+}
