@@ -1,6 +1,7 @@
 #include "anchorpainter.h"
 
-#include <QFont>
+#include "textpainter.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -375,12 +376,7 @@ void paintProp(QPainter& p, Anchor anchor, const AnchorPose& pose, QPointF hand)
             p.setBrush(QColor(255, 255, 255));
             const QRectF flag(dir > 0 ? 0 : -110, -44, 110, 44);
             p.drawRect(flag);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setBold(true);
-            font.setPixelSize(28);
-            p.setFont(font);
-            p.setPen(QColor(214, 30, 30));
-            p.drawText(flag, Qt::AlignCenter, QStringLiteral("BANG"));
+            TextPainter::drawCentred(p, flag, QStringLiteral("BANG"), 28, QColor(214, 30, 30));
         }
         break;
     }

@@ -1,6 +1,7 @@
 #include "buttonpainter.h"
 
-#include <QFont>
+#include "textpainter.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -29,14 +30,6 @@ QImage draw(int width, int height, double designWidth, double designHeight,
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QFont boldFont(int pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // Record button states on a 120-unit square: 0 and 2 blink while recording, 1 is idle, 3 replays.
 void recordButton(QPainter& p, int state)
 {
@@ -58,9 +51,7 @@ void recordButton(QPainter& p, int state)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(210, 30, 40));
         p.drawEllipse(QPointF(60, 52), 24, 24);
-        p.setFont(boldFont(20));
-        p.setPen(kInk);
-        p.drawText(QRectF(10, 78, 100, 24), Qt::AlignCenter, QStringLiteral("REC"));
+        TextPainter::drawCentred(p, QRectF(10, 78, 100, 24), QStringLiteral("REC"), 20, kInk);
         break;
     default:
         p.setPen(Qt::NoPen);
@@ -91,9 +82,7 @@ void letterIcon(QPainter& p, const QColor& fill, const QString& letter)
     p.setPen(QPen(kInk, 2));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(3, 3, 34, 34), 7, 7);
-    p.setFont(boldFont(24));
-    p.setPen(Qt::white);
-    p.drawText(QRectF(3, 3, 34, 34), Qt::AlignCenter, letter);
+    TextPainter::drawCentred(p, QRectF(3, 3, 34, 34), letter, 24, Qt::white);
 }
 
 void movieIcon(QPainter& p)

@@ -2,8 +2,8 @@
 
 #include "anchorpainter.h"
 #include "stageeffects.h"
+#include "textpainter.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -24,14 +24,6 @@ double easeOut(double t)
 {
     t = std::clamp(t, 0.0, 1.0);
     return 1.0 - (1.0 - t) * (1.0 - t);
-}
-
-QFont boldFont(double pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(std::max(1, int(pixels)));
-    return font;
 }
 
 // The opening title: rays turning behind the show's name, which grows by `zoom`.
@@ -64,12 +56,10 @@ void titleCard(QPainter& p, const StageLayout& layout, double zoom, double rays,
     p.setPen(QPen(QColor(250, 210, 90), h * 0.01));
     p.setBrush(QColor(20, 30, 70));
     p.drawRoundedRect(band, h * 0.03, h * 0.03);
-    p.setFont(boldFont(h * 0.11));
-    p.setPen(QColor(250, 245, 235));
-    p.drawText(band.adjusted(0, 0, 0, -band.height() * 0.4), Qt::AlignCenter, QStringLiteral("VELLUMCAST"));
-    p.setFont(boldFont(h * 0.08));
-    p.setPen(QColor(250, 210, 90));
-    p.drawText(band.adjusted(0, band.height() * 0.5, 0, 0), Qt::AlignCenter, QStringLiteral("NEWS"));
+    TextPainter::drawCentred(p, band.adjusted(0, 0, 0, -band.height() * 0.4), QStringLiteral("VELLUMCAST"),
+                             h * 0.11, QColor(250, 245, 235));
+    TextPainter::drawCentred(p, band.adjusted(0, band.height() * 0.5, 0, 0), QStringLiteral("NEWS"), h * 0.08,
+                             QColor(250, 210, 90));
     p.restore();
     p.setOpacity(1.0);
 }
@@ -123,14 +113,12 @@ StageFrame testCard(int i)
         p.setPen(QPen(QColor(250, 250, 250), size.height() * 0.008));
         p.setBrush(QColor(10, 10, 14));
         p.drawRect(panel);
-        p.setFont(boldFont(size.height() * 0.075));
-        p.setPen(QColor(250, 250, 250));
-        p.drawText(panel.adjusted(0, 0, 0, -panel.height() * 0.45), Qt::AlignCenter,
-                   QStringLiteral("TECHNICAL DIFFICULTIES"));
-        p.setFont(boldFont(size.height() * 0.055));
-        p.setPen((i / 5) % 2 == 0 ? QColor(250, 210, 60) : QColor(250, 250, 250));
-        p.drawText(panel.adjusted(0, panel.height() * 0.45, 0, 0), Qt::AlignCenter,
-                   QStringLiteral("PLEASE STAND BY"));
+        TextPainter::drawCentred(p, panel.adjusted(0, 0, 0, -panel.height() * 0.45),
+                                 QStringLiteral("TECHNICAL DIFFICULTIES"), size.height() * 0.075,
+                                 QColor(250, 250, 250));
+        TextPainter::drawCentred(p, panel.adjusted(0, panel.height() * 0.45, 0, 0),
+                                 QStringLiteral("PLEASE STAND BY"), size.height() * 0.055,
+                                 (i / 5) % 2 == 0 ? QColor(250, 210, 60) : QColor(250, 250, 250));
     };
     return f;
 }

@@ -235,7 +235,7 @@ Samples squirt()
             env = 1.0 - double(n - SoundBank::kSquirtLoopEnd) / tail;
         }
         const int phase = ((n - start) % loop + loop) % loop;
-        v += env * 1.6 * period[std::size_t(phase)];
+        v += env * 1.1 * period[std::size_t(phase)];
         out[std::size_t(n)] = std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 30000.0));
     }
     return out;

@@ -1,9 +1,9 @@
 #include "stagerenderer.h"
 
 #include "anchorpainter.h"
+#include "textpainter.h"
 
 #include <QBuffer>
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -165,12 +165,7 @@ void StageRenderer::paintBackdrop(QPainter& p) const
     p.setPen(QPen(QColor(240, 200, 80), h * 0.006));
     p.setBrush(QColor(150, 20, 30));
     p.drawRoundedRect(sign, h * 0.02, h * 0.02);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(int(h * 0.052));
-    p.setFont(font);
-    p.setPen(QColor(250, 245, 230));
-    p.drawText(sign, Qt::AlignCenter, QStringLiteral("VELLUMCAST NEWS"));
+    TextPainter::drawCentred(p, sign, QStringLiteral("VELLUMCAST NEWS"), h * 0.052, QColor(250, 245, 230));
 }
 
 void StageRenderer::paintForeground(QPainter& p) const
@@ -204,12 +199,7 @@ void StageRenderer::paintForeground(QPainter& p) const
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(14, 18, 22));
     p.drawRect(screen);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(int(screen.height() * 0.3));
-    p.setFont(font);
-    p.setPen(QColor(40, 50, 62));
-    p.drawText(screen, Qt::AlignCenter, QStringLiteral("VC"));
+    TextPainter::drawCentred(p, screen, QStringLiteral("VC"), screen.height() * 0.3, QColor(40, 50, 62));
 }
 
 QByteArray StageRenderer::encodeJpeg(const QImage& image)

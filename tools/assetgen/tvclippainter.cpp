@@ -1,6 +1,7 @@
 #include "tvclippainter.h"
 
-#include <QFont>
+#include "textpainter.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
@@ -32,14 +33,6 @@ void canvas(Device device, QPainter& p, QImage& image)
     p.scale(folders.clipWidth / kDesignWidth, folders.clipHeight / kDesignHeight);
 }
 
-QFont boldFont(int pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // "VELLUMCAST NEWS" sliding in over a turning globe.
 QImage newsIntro(Device device, int i)
 {
@@ -66,9 +59,7 @@ QImage newsIntro(Device device, int i)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(190, 20, 30));
     p.drawRect(band);
-    p.setFont(boldFont(30));
-    p.setPen(QColor(250, 245, 235));
-    p.drawText(band, Qt::AlignCenter, QStringLiteral("VELLUMCAST NEWS"));
+    TextPainter::drawCentred(p, band, QStringLiteral("VELLUMCAST NEWS"), 30, QColor(250, 245, 235));
     p.end();
     return image;
 }
@@ -92,9 +83,8 @@ QImage puzzle(Device device, int i)
         p.drawRoundedRect(QRectF(at, QSizeF(50, 50)), 6, 6);
         p.drawEllipse(at + QPointF(50, 25), 9, 9);
     }
-    p.setFont(boldFont(34));
-    p.setPen(QColor(60, 40, 30));
-    p.drawText(QRectF(0, 150, kDesignWidth, 60), Qt::AlignCenter, QStringLiteral("PUZZLE PARTY"));
+    TextPainter::drawCentred(p, QRectF(0, 150, kDesignWidth, 60), QStringLiteral("PUZZLE PARTY"), 34,
+                             QColor(60, 40, 30));
     p.end();
     return image;
 }
@@ -125,9 +115,8 @@ QImage garden(Device device, int i)
     }
     p.setBrush(QColor(190, 90, 50));
     p.drawPolygon(QPolygonF({QPointF(95, 160), QPointF(145, 160), QPointF(138, 200), QPointF(102, 200)}));
-    p.setFont(boldFont(34));
-    p.setPen(QColor(30, 80, 40));
-    p.drawText(QRectF(180, 60, 210, 80), Qt::AlignCenter, QStringLiteral("GARDEN\nGROW"));
+    TextPainter::drawCentred(p, QRectF(180, 60, 210, 80), QStringLiteral("GARDEN\nGROW"), 34,
+                             QColor(30, 80, 40));
     p.end();
     return image;
 }
