@@ -1,0 +1,171 @@
+#include "engine/aqrecorder.h"
+
+#include "engine/soundprocessing.h"
+#include "platform/audio/fake/fakeaudioinput.h"
+
+#include "audiofixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace audiotest;
+
+namespace {
+
+class RecorderTest : public AudioFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AudioFixture::SetUp();
+        platform::AudioDevices::setInputFactory([this] {
+            auto in = std::make_unique<platform::FakeAudioInput>(
+                std::make_shared<const std::vector<std::int16_t>>(microphone));
+            in->setFailOpen(failOpen);
+            in->setFailStart(failStart);
+            input = in.get();
+            return in;
+        });
+    }
+    // One buffer's worth of time: the input delivers one buffer.
+    void tick(int buffers = 1) { scheduler.advance(buffers * double(kBuffer) / kRate); }
+
+    std::vector<std::int16_t> microphone =
+        concat({noise(0.5, 200), harmonic(200, 1.0, 0.3), noise(2.0, 200, 2)});
+    platform::FakeAudioInput* input = nullptr;
+    bool failOpen = false;
+    bool failStart = false;
+};
+
+} // namespace
+
+TEST_F(RecorderTest, BuffersHoldTwoThousandTwoHundredAndSixFrames)
+{
+    EXPECT_EQ(AQRecorder::ComputeRecordBufferSize(AQRecorder::GetRecordingAudioFormat(), 0.1f), 4412);
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("recordedFile.caf")));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->openedFrames(), 2206u);
+    tick(3);
+    EXPECT_EQ(input->buffersDelivered(), 3);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 3);
+    recorder.StopRecord();
+}
+
+TEST_F(RecorderTest, FailedDeviceIsReportedAndLeavesTheRecorderOff)
+{
+    struct Case
+    {
+        bool noInput, open, start;
+    } cases[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+    for (const Case& c : cases) {
+        failOpen = c.open;
+        failStart = c.start;
+        if (c.noInput) {
+            platform::AudioDevices::setInputFactory([] { return nullptr; });
+        }
+        AQRecorder recorder;
+        EXPECT_FALSE(recorder.StartRecord(QStringLiteral("x")));
+        EXPECT_FALSE(recorder.IsRunning());
+        EXPECT_TRUE(recorder.endHandled());
+        tick(5);
+        EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 0);
+        SetUp();
+    }
+}
+
+TEST_F(RecorderTest, EndOfSpeechFlushesOnceAndDropsLaterBuffers)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    int hand_overs = 0;
+    for (int i = 0; i < 40 && !recorder.soundProcessing()->speechEnded(); ++i) {
+        tick();
+    }
+    ASSERT_TRUE(recorder.soundProcessing()->speechEnded());
+    EXPECT_FALSE(recorder.endHandled());
+    const int fed = recorder.soundProcessing()->bufferCount();
+    recorder.soundProcessing()->setMouthLevelsHandler([&](const int*, int, int) { ++hand_overs; });
+    tick();
+    EXPECT_TRUE(recorder.endHandled());
+    const int afterFlush = recorder.soundProcessing()->outputCount();
+    tick(5);
+    EXPECT_EQ(hand_overs, 1);
+    EXPECT_EQ(recorder.soundProcessing()->outputCount(), afterFlush);
+    // The flush feeds nothing; the buffers after it are dropped.
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), fed + 1);
+    recorder.StopRecord();
+}
+
+TEST_F(RecorderTest, ResumeListeningFeedsTheThirdBuffer)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    tick(2);
+    recorder.PauseListening();
+    tick(4);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 2);
+    recorder.ResumeListening();
+    tick(2);
+    EXPECT_TRUE(recorder.listeningPaused());
+    EXPECT_TRUE(recorder.soundProcessing()->clearRequested());
+    tick();
+    EXPECT_FALSE(recorder.listeningPaused());
+    // The pause asked for a clear, so the third buffer is the first of a new utterance.
+    EXPECT_FALSE(recorder.soundProcessing()->clearRequested());
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 1);
+    recorder.StopRecord();
+}
+
+TEST_F(RecorderTest, EmptyBuffersAreNotFed)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    input->deliverEmptyBuffers(2);
+    tick(3);
+    EXPECT_EQ(input->buffersDelivered(), 3);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 1);
+    recorder.StopRecord();
+}
+
+TEST_F(RecorderTest, BuffersArriveOnTheRecordersOwnThreadAndStopWaitsForThem)
+{
+    AQRecorder recorder;
+    std::thread::id feedThread;
+    // The hand-over runs inside the feed, so it tells which thread fed.
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    recorder.soundProcessing()->setMouthLevelsHandler(
+        [&](const int*, int, int) { feedThread = std::this_thread::get_id(); });
+    tick(30);
+    ASSERT_NE(feedThread, std::thread::id());
+    EXPECT_NE(feedThread, std::this_thread::get_id());
+    recorder.StopRecord();
+    EXPECT_FALSE(recorder.IsRunning());
+    EXPECT_TRUE(recorder.endHandled());
+    const int count = recorder.soundProcessing()->bufferCount();
+    tick(10);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), count);
+}
+
+TEST_F(RecorderTest, StopOnARecorderThatNeverStartedOnlyMarksTheEndHandled)
+{
+    AQRecorder recorder;
+    recorder.StopRecord();
+    EXPECT_TRUE(recorder.endHandled());
+    EXPECT_FALSE(recorder.IsRunning());
+}
+
+TEST_F(RecorderTest, RestartClearsTheUtterance)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    tick(12);
+    ASSERT_TRUE(recorder.soundProcessing()->speechStarted());
+    recorder.StopRecord();
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    EXPECT_FALSE(recorder.soundProcessing()->speechStarted());
+    EXPECT_EQ(recorder.soundProcessing()->outputCount(), 0);
+    EXPECT_FALSE(recorder.endHandled());
+    recorder.StopRecord();
+}
