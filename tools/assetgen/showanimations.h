@@ -4,6 +4,7 @@
 
 namespace assetgen {
 
+// The shows around the anchors: the fight, the technical-difficulties card, TV snow and the intro.
 class ShowAnimations
 {
   public:
