@@ -1,0 +1,220 @@
+#include "platform/audio/audiodevices.h"
+
+#include "platform/audio/file/capturetimeline.h"
+#include "platform/audio/file/captureoutput.h"
+#include "platform/audio/file/wavfile.h"
+#include "platform/audio/file/wavfileinput.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/virtualscheduler.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+class Listener : public AudioOutputListener
+{
+  public:
+    void bufferDone(int id) override { done.push_back(id); }
+    void runningChanged(bool running) override { states.push_back(running); }
+    std::vector<int> done;
+    std::vector<bool> states;
+};
+
+class DevicesTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Clock::setShared(&clock);
+        Scheduler::setShared(&scheduler);
+        AudioDevices::reset();
+    }
+    void TearDown() override
+    {
+        AudioDevices::reset();
+        Scheduler::setShared(nullptr);
+        Clock::setShared(nullptr);
+    }
+    QString writeWav(const QString& name, const std::vector<std::int16_t>& samples, AudioFormat format = {})
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WavFile::write(path, samples.data(), samples.size() / std::size_t(format.channels),
+                                   format, nullptr));
+        return path;
+    }
+
+    VirtualClock clock;
+    VirtualScheduler scheduler{clock};
+    QTemporaryDir dir;
+};
+
+std::vector<std::int16_t> ramp(int n)
+{
+    std::vector<std::int16_t> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        v[std::size_t(i)] = std::int16_t(i % 30000);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(DevicesTest, SelectionParsesEachChoice)
+{
+    const QString mic = writeWav(QStringLiteral("mic.wav"), ramp(1000));
+    struct Case
+    {
+        QString in, out;
+        bool ok, hasInput, capture;
+    } cases[] = {
+        {QStringLiteral("none"), QStringLiteral("null"), true, false, false},
+        {QStringLiteral("wav:") + mic, QStringLiteral("wav:") + dir.filePath(QStringLiteral("out.wav")), true,
+         true, true},
+        {QStringLiteral("wav:") + dir.filePath(QStringLiteral("missing.wav")), QStringLiteral("null"), false,
+         false, false},
+        {QStringLiteral("microphone"), QStringLiteral("null"), false, false, false},
+        {QStringLiteral("none"), QStringLiteral("speaker"), false, false, false},
+        {QStringLiteral("wav:"), QStringLiteral("null"), false, false, false},
+    };
+    for (const Case& c : cases) {
+        AudioDevices::reset();
+        QString error;
+        EXPECT_EQ(AudioDevices::configure(c.in, c.out, &error), c.ok)
+            << c.in.toStdString() << " " << c.out.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_EQ(AudioDevices::inputAvailable(), c.hasInput);
+        EXPECT_EQ(AudioDevices::createInput() != nullptr, c.hasInput);
+        EXPECT_NE(AudioDevices::createOutput(), nullptr);
+        EXPECT_EQ(AudioDevices::capture() != nullptr, c.capture);
+    }
+}
+
+TEST_F(DevicesTest, FileInputDeliversExactBuffersOnItsOwnThreadAtTheClocksPace)
+{
+    const auto samples = ramp(5000);
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + writeWav(QStringLiteral("mic.wav"), samples),
+                                        QStringLiteral("null"), nullptr));
+    auto input = AudioDevices::createInput();
+    std::vector<std::size_t> sizes;
+    std::vector<std::int16_t> heard;
+    std::thread::id thread;
+    ASSERT_TRUE(input->open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
+        sizes.push_back(n);
+        heard.insert(heard.end(), s, s + n);
+        thread = std::this_thread::get_id();
+    }));
+    ASSERT_TRUE(input->start());
+    scheduler.advance(0.1);
+    EXPECT_TRUE(sizes.empty()); // 2206 frames take a little more than 0.1 s
+    scheduler.advance(0.31);
+    ASSERT_EQ(sizes, (std::vector<std::size_t>{2206, 2206, 2206, 2206}));
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin()));
+    EXPECT_EQ(heard.back(), 0); // silence after the file
+    input->stop();
+    scheduler.advance(1.0);
+    EXPECT_EQ(sizes.size(), 4u);
+    input->close();
+}
+
+TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
+{
+    const auto samples = ramp(30000);
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + writeWav(QStringLiteral("mic.wav"), samples),
+                                        QStringLiteral("null"), nullptr));
+    scheduler.advance(1.0); // the recorder is off for the first second
+    auto input = AudioDevices::createInput();
+    std::vector<std::int16_t> first;
+    ASSERT_TRUE(input->open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
+        if (first.empty()) {
+            first.assign(s, s + n);
+        }
+    }));
+    ASSERT_TRUE(input->start());
+    scheduler.advance(0.2);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], samples[22050]);
+}
+
+TEST_F(DevicesTest, FileInputRejectsOtherRates)
+{
+    QString error;
+    EXPECT_FALSE(AudioDevices::configure(
+        QStringLiteral("wav:") + writeWav(QStringLiteral("cd.wav"), ramp(100), AudioFormat{44100, 1, 16}),
+        QStringLiteral("null"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("22050"))) << error.toStdString();
+}
+
+TEST_F(DevicesTest, CaptureOutputPlaysAtTheClocksPaceAndDrains)
+{
+    CaptureOutput out;
+    Listener listener;
+    ASSERT_TRUE(out.open(AudioFormat{}, &listener));
+    const auto a = ramp(2205);
+    const auto b = ramp(1000);
+    ASSERT_TRUE(out.enqueue(0, a.data(), a.size()));
+    ASSERT_TRUE(out.enqueue(1, b.data(), b.size()));
+    out.stop(false); // a drain asked for before the start
+    ASSERT_TRUE(out.start());
+    scheduler.advance(0.05);
+    EXPECT_EQ(listener.states, std::vector<bool>{true});
+    EXPECT_EQ(out.heard().size(), 1102u);
+    scheduler.advance(0.06);
+    EXPECT_EQ(listener.done, std::vector<int>{0});
+    scheduler.advance(0.1);
+    EXPECT_EQ(listener.done, (std::vector<int>{0, 1}));
+    EXPECT_EQ(listener.states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(out.heard().size(), a.size() + b.size());
+}
+
+TEST_F(DevicesTest, ImmediateStopDropsTheQueueAndCloseSilencesTheListener)
+{
+    CaptureOutput out;
+    Listener listener;
+    ASSERT_TRUE(out.open(AudioFormat{}, &listener));
+    const auto a = ramp(22050);
+    ASSERT_TRUE(out.enqueue(0, a.data(), a.size()));
+    ASSERT_TRUE(out.start());
+    scheduler.advance(0.2);
+    out.stop(true);
+    EXPECT_FALSE(out.isRunning());
+    out.close();
+    scheduler.advance(1.0);
+    EXPECT_EQ(listener.states, std::vector<bool>{true});
+    EXPECT_TRUE(listener.done.empty());
+    EXPECT_LT(out.heard().size(), 5000u);
+}
+
+TEST_F(DevicesTest, CaptureWritesWhatWasHeardAtTheTimeItWasHeard)
+{
+    const QString path = dir.filePath(QStringLiteral("heard.wav"));
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("none"), QStringLiteral("wav:") + path, nullptr));
+    scheduler.advance(0.5);
+    auto out = AudioDevices::createOutput();
+    Listener listener;
+    ASSERT_TRUE(out->open(AudioFormat{}, &listener));
+    const std::vector<std::int16_t> tone(2205, 1000);
+    ASSERT_TRUE(out->enqueue(0, tone.data(), tone.size()));
+    out->stop(false);
+    ASSERT_TRUE(out->start());
+    scheduler.advance(1.0);
+    QString error;
+    ASSERT_TRUE(AudioDevices::flushCapture(&error)) << error.toStdString();
+    std::vector<std::int16_t> written;
+    AudioFormat format;
+    ASSERT_TRUE(WavFile::read(path, &written, &format, &error));
+    EXPECT_EQ(format, AudioFormat{});
+    ASSERT_GE(written.size(), 11025u + 2205u);
+    EXPECT_EQ(written[11024], 0);
+    EXPECT_EQ(written[11025], 1000);
+    EXPECT_EQ(written[11025 + 2204], 1000);
+}
