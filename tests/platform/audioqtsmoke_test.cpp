@@ -1,0 +1,146 @@
+#include "platform/audio/qt/qtaudioinput.h"
+#include "platform/audio/qt/qtaudiooutput.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+// A private PulseAudio server with a null sink and a null source, started by the test and stopped after it.
+class PulseServer
+{
+  public:
+    // Empty when it runs, else why it could not.
+    QString start()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        if (program.isEmpty()) {
+            return QStringLiteral("pulseaudio is not installed");
+        }
+        if (!m_dir.isValid()) {
+            return QStringLiteral("no temporary folder");
+        }
+        const QString socket = m_dir.filePath(QStringLiteral("native"));
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(
+            program,
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--system=no"), QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--disallow-exit"), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=smoke"), QStringLiteral("-L"),
+             QStringLiteral("module-null-source source_name=smokemic"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
+        if (!m_process.waitForStarted(3000)) {
+            return QStringLiteral("pulseaudio did not start: %1").arg(m_process.errorString());
+        }
+        const QDeadlineTimer deadline(5000);
+        while (!QFile::exists(socket) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(50);
+        }
+        if (!QFile::exists(socket)) {
+            return QStringLiteral("pulseaudio gave no socket: %1")
+                .arg(QString::fromLocal8Bit(m_process.readAll()));
+        }
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        return {};
+    }
+    ~PulseServer()
+    {
+        qunsetenv("PULSE_SERVER");
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+
+  private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// Real devices run on real time: spin the event loop until done or the deadline.
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+class Listener : public AudioOutputListener
+{
+  public:
+    void bufferDone(int) override { ++done; }
+    void runningChanged(bool running) override { (running ? started : stopped) = true; }
+    int done = 0;
+    bool started = false;
+    bool stopped = false;
+};
+
+} // namespace
+
+TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
+{
+    PulseServer server;
+    const QString why = server.start();
+    if (!why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    // Qt learns the server's devices once it has connected to it.
+    waitFor([] { return QtAudioOutput::deviceAvailable() && QtAudioInput::deviceAvailable(); }, 3000);
+    if (!QtAudioOutput::deviceAvailable() || !QtAudioInput::deviceAvailable()) {
+        GTEST_SKIP()
+            << "Qt sees no devices on the private server (its media back end was set up before it ran)";
+    }
+
+    QtAudioOutput output;
+    Listener listener;
+    ASSERT_TRUE(output.open(AudioFormat{}, &listener));
+    std::vector<std::int16_t> tone(4410);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = std::int16_t((i % 50) * 400 - 10000);
+    }
+    ASSERT_TRUE(output.enqueue(0, tone.data(), tone.size()));
+    ASSERT_TRUE(output.enqueue(1, tone.data(), tone.size()));
+    ASSERT_TRUE(output.start());
+    output.stop(false);
+    EXPECT_TRUE(waitFor([&] { return listener.stopped; }, 5000));
+    EXPECT_TRUE(listener.started);
+    EXPECT_EQ(listener.done, 2);
+    output.close();
+
+    QtAudioInput input;
+    std::atomic<int> buffers{0};
+    std::atomic<bool> wrongSize{false};
+    ASSERT_TRUE(input.open(AudioFormat{}, 2206, [&](const std::int16_t*, std::size_t n) {
+        wrongSize = wrongSize || n != 2206;
+        ++buffers;
+    }));
+    ASSERT_TRUE(input.start());
+    EXPECT_TRUE(waitFor([&] { return buffers >= 3; }, 5000));
+    input.stop();
+    const int after = buffers;
+    QThread::msleep(200);
+    EXPECT_EQ(buffers, after);
+    EXPECT_FALSE(wrongSize);
+    input.close();
+}
