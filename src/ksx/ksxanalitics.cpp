@@ -2,11 +2,25 @@
 
 #include "platform/services/analyticssink.h"
 
+#include <QSet>
+
 namespace {
 std::unique_ptr<KsxAnalitics>& sharedSlot()
 {
     static std::unique_ptr<KsxAnalitics> instance;
     return instance;
+}
+
+struct OneTimeEvents
+{
+    QSet<QString> logged;
+    int sequence = 0;
+};
+
+OneTimeEvents& oneTime()
+{
+    static OneTimeEvents events;
+    return events;
 }
 } // namespace
 
@@ -35,19 +49,41 @@ void KsxAnalitics::event(const QString& name, const QVariantMap& args)
     platform::AnalyticsSink::shared().logEvent(name, args);
 }
 
-void KsxAnalitics::animStartEvent(const QString& folder)
-{
-    platform::AnalyticsSink::shared().logEvent(folder, {}, true);
-}
+void KsxAnalitics::animStartEvent(const QString&) {}
 
-void KsxAnalitics::animFinishedEvent(const QString& folder)
-{
-    platform::AnalyticsSink::shared().endTimedEvent(folder);
-}
+void KsxAnalitics::animFinishedEvent(const QString&) {}
 
 void KsxAnalitics::logPushNotificationsSubscription(const QString& answer)
 {
-    event(QStringLiteral("PushNotificationsSubscription"), {{QStringLiteral("answer"), answer}});
+    event(QStringLiteral("PushNotifications"), {{QStringLiteral("subscribed"), answer}});
 }
 
-void KsxAnalitics::logAppStats() {}
+void KsxAnalitics::logNewsletterSubscription(const QString& answer)
+{
+    event(QStringLiteral("SubscribeToNewsletter"), {{QStringLiteral("subscribeMenu"), answer}});
+}
+
+void KsxAnalitics::logNewsletterSubscriptionEmailSent(const QString& questionNum)
+{
+    event(QStringLiteral("SubscribeToNewsletterMailSent"), {{QStringLiteral("questionNum"), questionNum}});
+}
+
+void KsxAnalitics::logOneTimeEvent(const QString& name)
+{
+    OneTimeEvents& events = oneTime();
+    if (events.logged.contains(name))
+        return;
+    events.logged.insert(name);
+    event(name, {{QStringLiteral("seqID"), events.sequence}});
+    ++events.sequence;
+}
+
+void KsxAnalitics::resetOneTimeEvents()
+{
+    oneTime() = OneTimeEvents{};
+}
+
+void KsxAnalitics::logAppStats()
+{
+    logCustomAppStats();
+}

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// The library's analytics wrapper: every event goes to the platform's analytics sink.
+// The one place through which the program logs analytics events; they go to the platform's
+// analytics sink. Main thread.
 class KsxAnalitics
 {
   public:
@@ -17,9 +18,21 @@ class KsxAnalitics
 
     static void event(const QString& name);
     static void event(const QString& name, const QVariantMap& args);
+    // Hooks the frame animations call; nothing is logged.
     static void animStartEvent(const QString& folder);
     static void animFinishedEvent(const QString& folder);
-    static void logPushNotificationsSubscription(const QString& answer);
 
+    static void logPushNotificationsSubscription(const QString& answer);
+    static void logNewsletterSubscription(const QString& answer);
+    static void logNewsletterSubscriptionEmailSent(const QString& questionNum);
+    // Logs the event the first time its name comes in this process, with a running number.
+    static void logOneTimeEvent(const QString& name);
+    // Forgets the one-time events of this process (between tests).
+    static void resetOneTimeEvents();
+
+    // Called at termination.
     void logAppStats();
+
+  protected:
+    virtual void logCustomAppStats() {}
 };

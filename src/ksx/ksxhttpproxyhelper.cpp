@@ -1,22 +1,182 @@
 #include "ksx/ksxhttpproxyhelper.h"
 
+#include "ksx/ksxappsgrid.h"
+#include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxasynchttprequest.h"
+#include "ksx/ksxnews.h"
+#include "ksx/ksxuidevicehardware.h"
+#include "ksx/ksxurlutils.h"
+#include "ksx/ksxutils.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/propertylist.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/ui/application.h"
+
+#include <cmath>
+
 namespace {
-QString g_primary = QStringLiteral("api.example.invalid");
-QString g_fallback = QStringLiteral("api2.example.invalid");
+struct ProxyState
+{
+    QString primary = QStringLiteral("127.0.0.1:18080");
+    QString fallback = QStringLiteral("127.0.0.1:18081");
+    bool active = false;
+    double lastCheck = 0;
+    bool loaded = false;
+};
+
+ProxyState& proxy()
+{
+    static ProxyState s;
+    return s;
+}
+
+void ensureLoaded()
+{
+    if (!proxy().loaded)
+        KsxHttpProxyHelper::loadProxyState();
+}
 } // namespace
 
 void KsxHttpProxyHelper::setHosts(const QString& primary, const QString& fallback)
 {
-    g_primary = primary;
-    g_fallback = fallback;
+    proxy().primary = primary;
+    proxy().fallback = fallback;
 }
 
 QString KsxHttpProxyHelper::primaryHost()
 {
-    return g_primary;
+    return proxy().primary;
 }
 
 QString KsxHttpProxyHelper::fallbackHost()
 {
-    return g_fallback;
+    return proxy().fallback;
+}
+
+QString KsxHttpProxyHelper::dataFilePath()
+{
+    return KsxUtils::documentsPath(QStringLiteral("hphs.txt"));
+}
+
+QString KsxHttpProxyHelper::getUrl(const QString& url)
+{
+    ensureLoaded();
+    return proxy().active ? getFallbackUrl(url) : url;
+}
+
+QString KsxHttpProxyHelper::getFallbackUrl(const QString& url)
+{
+    QString rewritten = url;
+    return rewritten.replace(QStringLiteral("://") + proxy().primary + QLatin1Char('/'),
+                             QStringLiteral("://") + proxy().fallback + QLatin1Char('/'));
+}
+
+bool KsxHttpProxyHelper::openUrl(const QString& url)
+{
+    const QUrl target(getUrl(url), QUrl::StrictMode);
+    if (url.isEmpty() || !target.isValid() || target.scheme().isEmpty())
+        return false;
+    return platform::Application::shared().openURL(target);
+}
+
+bool KsxHttpProxyHelper::areUrlsEqual(const QString& first, const QString& second)
+{
+    return getFallbackUrl(first) == getFallbackUrl(second);
+}
+
+bool KsxHttpProxyHelper::isProxyFallbackActive()
+{
+    ensureLoaded();
+    return proxy().active;
+}
+
+void KsxHttpProxyHelper::setProxyFallbackActive(bool active)
+{
+    ensureLoaded();
+    proxy().active = active;
+    saveProxyState();
+}
+
+void KsxHttpProxyHelper::setLastPrimaryPingCheckToNow()
+{
+    ensureLoaded();
+    proxy().lastCheck = platform::Clock::shared().now();
+}
+
+double KsxHttpProxyHelper::lastPrimaryCheck()
+{
+    ensureLoaded();
+    return proxy().lastCheck;
+}
+
+void KsxHttpProxyHelper::switchAfterFailedGridRequest()
+{
+    if (isProxyFallbackActive()) {
+        setProxyFallbackActive(false);
+    } else {
+        setLastPrimaryPingCheckToNow();
+        setProxyFallbackActive(true);
+    }
+}
+
+void KsxHttpProxyHelper::checkIfPrimaryAddressReachable()
+{
+    ensureLoaded();
+    if (!proxy().active)
+        return;
+    const double now = platform::Clock::shared().now();
+    // By distance, so that a check time in the future (the clock was set back) cannot hold the
+    // fallback on until the clock catches up.
+    if (std::fabs(now - proxy().lastCheck) <= KsxAppsGrid::sharedAppsGrid()->appsGridRefreshInterval())
+        return;
+    const QString path = KsxNews::sharedDebugMode() ? QStringLiteral("/rest/Chumline/v1/testPing")
+                                                    : QStringLiteral("/rest/Chumline/v1/ping");
+    const QString address = KsxURLUtils::urlStringWithParameters(
+        QStringLiteral("http://") + proxy().primary + path, KsxAppsGrid::genericProxyPingParams());
+    auto request = KsxAsyncHttpRequest::create(address, QStringLiteral("GET"), false);
+    request->setIsContentTypeJSON(false);
+    request->setTimeoutInterval(60);
+    request->setCallback(&KsxHttpProxyHelper::gotPrimaryAddressReachable);
+    (void)request->sendRequest();
+    proxy().lastCheck = now;
+}
+
+void KsxHttpProxyHelper::gotPrimaryAddressReachable(KsxAsyncHttpRequest& request)
+{
+    if (request.isHTTPSuccess())
+        setProxyFallbackActive(false);
+    else
+        saveProxyState();
+}
+
+void KsxHttpProxyHelper::loadProxyState()
+{
+    ProxyState& s = proxy();
+    s.loaded = true;
+    const auto value = platform::PropertyList::readFile(dataFilePath());
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap dict = value->toMap();
+    s.lastCheck = dict.value(QStringLiteral("lastCheck")).toDouble();
+    s.active = dict.value(QStringLiteral("isActive")).toBool();
+}
+
+void KsxHttpProxyHelper::saveProxyState()
+{
+    const QVariantMap dict{{QStringLiteral("lastCheck"), proxy().lastCheck},
+                           {QStringLiteral("isActive"), proxy().active}};
+    if (!platform::PropertyList::writeFile(dataFilePath(), dict))
+        platform::logWarning(QStringLiteral("Could not save the API host switch"));
+}
+
+void KsxHttpProxyHelper::reset()
+{
+    ProxyState& s = proxy();
+    s.active = false;
+    s.lastCheck = 0;
+    s.loaded = false;
 }

@@ -2,7 +2,12 @@
 
 #include <QString>
 
-// Chooses between the maker's primary API host and its fallback.
+class KsxAsyncHttpRequest;
+
+// The switch between the maker's primary API host and its fallback host, kept in "hphs.txt"
+// (Documents) together with the time the primary host was last checked. While the fallback is
+// active every address on the primary host is rewritten to the fallback host; a ping turns it off
+// again once the primary host answers. Main thread only.
 class KsxHttpProxyHelper
 {
   public:
@@ -10,4 +15,35 @@ class KsxHttpProxyHelper
     static void setHosts(const QString& primary, const QString& fallback);
     [[nodiscard]] static QString primaryHost();
     [[nodiscard]] static QString fallbackHost();
+
+    // The address, rewritten to the fallback host while the fallback is active.
+    [[nodiscard]] static QString getUrl(const QString& url);
+    // The rewrite itself, whatever the switch says.
+    [[nodiscard]] static QString getFallbackUrl(const QString& url);
+    // Opens a link through the system (after the rewrite); false when it is not an address.
+    [[nodiscard]] static bool openUrl(const QString& url);
+    // True when both addresses are the same once rewritten: an address and its fallback twin.
+    [[nodiscard]] static bool areUrlsEqual(const QString& first, const QString& second);
+
+    [[nodiscard]] static bool isProxyFallbackActive();
+    static void setProxyFallbackActive(bool active);
+    static void setLastPrimaryPingCheckToNow();
+    [[nodiscard]] static double lastPrimaryCheck();
+    // Pings the primary host when the fallback is active and the last check is more than one
+    // grid refresh interval away.
+    static void checkIfPrimaryAddressReachable();
+    // What a failed first or second grid request does: flips the switch. Turning it on counts as
+    // a check of the primary host.
+    static void switchAfterFailedGridRequest();
+
+    static void loadProxyState();
+    static void saveProxyState();
+    // Forgets what was loaded, so the next use reads "hphs.txt" under the current Documents
+    // folder (between tests).
+    static void reset();
+
+    [[nodiscard]] static QString dataFilePath();
+
+  private:
+    static void gotPrimaryAddressReachable(KsxAsyncHttpRequest& request);
 };

@@ -1,27 +1,45 @@
 #include "promo/appsgridnews.h"
 
+#include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxjsonarrayext.h"
 #include "ksx/ksxutils.h"
 #include "platform/ui/device.h"
 
 namespace {
-std::unique_ptr<AppsGridNews>& sharedSlot()
+AppsGridNews::DocumentValueReceiver& videoListsReceiver()
 {
-    static std::unique_ptr<AppsGridNews> instance;
-    return instance;
+    static AppsGridNews::DocumentValueReceiver receiver;
+    return receiver;
+}
+
+AppsGridNews::DocumentValueReceiver& videoAdProvidersReceiver()
+{
+    static AppsGridNews::DocumentValueReceiver receiver;
+    return receiver;
 }
 } // namespace
 
+AppsGridNews::AppsGridNews()
+{
+    const bool tablet = platform::Device::isTablet() || isIPad();
+    setAppsGridBaseURL(
+        QStringLiteral("http://") + KsxHttpProxyHelper::primaryHost() +
+        (tablet ? QStringLiteral("/rest/Chumline/v2/iPad/") : QStringLiteral("/rest/Chumline/v2/iPhone/")));
+    setAppsGridRefreshInterval(86400);
+    setPushTokenRefreshInterval(604800);
+    setVideoSharingGalleryEnabled(true);
+}
+
 AppsGridNews* AppsGridNews::sharedAppsGridNews()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AppsGridNews>();
-    return slot.get();
+    if (!hasSharedAppsGrid() || !dynamic_cast<AppsGridNews*>(sharedAppsGrid()))
+        setSharedAppsGrid(std::make_unique<AppsGridNews>());
+    return static_cast<AppsGridNews*>(sharedAppsGrid());
 }
 
 void AppsGridNews::setSharedAppsGridNews(std::unique_ptr<AppsGridNews> grid)
 {
-    sharedSlot() = std::move(grid);
+    setSharedAppsGrid(std::move(grid));
 }
 
 QString AppsGridNews::getDisplayResolutionStr()
@@ -31,7 +49,27 @@ QString AppsGridNews::getDisplayResolutionStr()
     return KsxUtils::isRetinaDisplay() ? QStringLiteral("960") : QStringLiteral("480");
 }
 
-bool AppsGridNews::isFirstPushNotificationRegistrationResponse()
+void AppsGridNews::setVideoListsReceiver(DocumentValueReceiver receiver)
 {
-    return false;
+    videoListsReceiver() = std::move(receiver);
+}
+
+void AppsGridNews::setVideoAdProvidersReceiver(DocumentValueReceiver receiver)
+{
+    videoAdProvidersReceiver() = std::move(receiver);
+}
+
+void AppsGridNews::updateAppsGridWithJSONDict(const std::optional<QJsonObject>& dict, bool isCachedData)
+{
+    KsxAppsGrid::updateAppsGridWithJSONDict(dict, isCachedData);
+    if (!dict)
+        return;
+    if (const auto& receiver = videoListsReceiver())
+        receiver(dict->value(QStringLiteral("videoLists")));
+    if (const auto& receiver = videoAdProvidersReceiver()) {
+        const auto providers =
+            KsxJSONArrayExt::getArrayFromJSONDict(*dict, QStringLiteral("videoAdProviders"));
+        receiver(providers ? QJsonValue(*providers) : QJsonValue(QJsonValue::Undefined));
+    }
+    m_fullScreenAdProvidersList = ksxStringListFromJSONDict(*dict, QStringLiteral("fullPageAdProviders"));
 }

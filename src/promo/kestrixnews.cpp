@@ -2,8 +2,9 @@
 
 KestrixNews* KestrixNews::sharedNews()
 {
-    static KestrixNews news;
-    return &news;
+    if (!KsxNews::hasSharedNews() || !dynamic_cast<KestrixNews*>(KsxNews::sharedNews()))
+        KsxNews::setSharedNews(std::make_unique<KestrixNews>());
+    return static_cast<KestrixNews*>(KsxNews::sharedNews());
 }
 
 void KestrixNews::invalidateLastCheckDate()

@@ -2,5 +2,5 @@
 
 void KsxZorbAnalitics::logUITouch(const QString& what)
 {
-    event(QStringLiteral("UITouch"), {{QStringLiteral("what"), what}});
+    event(QStringLiteral("UITouches"), {{QStringLiteral("touches"), what}});
 }

@@ -6,5 +6,6 @@
 class KsxZorbAnalitics : public KsxAnalitics
 {
   public:
+    // "UITouches" with the touched part ("head", "stomach").
     static void logUITouch(const QString& what);
 };

@@ -1,0 +1,311 @@
+#include "ksx/ksxasynchttprequest.h"
+
+#include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxnetworkactivityindicator.h"
+#include "ksx/ksxurlutils.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <deque>
+
+namespace {
+
+using RequestPtr = std::shared_ptr<KsxAsyncHttpRequest>;
+
+struct SharedState
+{
+    int maximum = 10;
+    QHash<QString, RequestPtr> inFlight;
+    std::deque<RequestPtr> waiting;
+    int running = 0;
+};
+
+SharedState& state()
+{
+    static SharedState s;
+    return s;
+}
+
+QNetworkAccessManager& network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+// Never equals a SHA-1 digest (those are 40 hexadecimal digits).
+const QString kNoBodyMarker = QStringLiteral("<no-body>");
+
+// Errors that only restate an HTTP status: the answer itself arrived whole.
+bool isStatusOnlyError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+} // namespace
+
+std::shared_ptr<KsxAsyncHttpRequest> KsxAsyncHttpRequest::create(const QString& url,
+                                                                 const QString& httpMethod, bool useProxy)
+{
+    const QString address = useProxy ? KsxHttpProxyHelper::getUrl(url) : url;
+    return std::shared_ptr<KsxAsyncHttpRequest>(new KsxAsyncHttpRequest(address, httpMethod));
+}
+
+KsxAsyncHttpRequest::KsxAsyncHttpRequest(const QString& url, const QString& httpMethod)
+    : m_urlStr(url), m_httpMethod(httpMethod)
+{
+}
+
+KsxAsyncHttpRequest::~KsxAsyncHttpRequest()
+{
+    if (m_connection) {
+        m_connection->disconnect();
+        m_connection->abort();
+        m_connection->deleteLater();
+    }
+}
+
+void KsxAsyncHttpRequest::setCallback(Callback callback)
+{
+    m_callback = std::move(callback);
+    m_guardKind = Guard::None;
+}
+
+void KsxAsyncHttpRequest::setCallback(Callback callback, const QObject* guard)
+{
+    m_callback = std::move(callback);
+    m_guardKind = Guard::Object;
+    m_objectGuard = guard;
+}
+
+void KsxAsyncHttpRequest::setCallback(Callback callback, std::weak_ptr<const void> guard)
+{
+    m_callback = std::move(callback);
+    m_guardKind = Guard::Weak;
+    m_weakGuard = std::move(guard);
+}
+
+bool KsxAsyncHttpRequest::sendRequestWithBody(const QString& body)
+{
+    if (m_receivedData.has_value() || !m_requestKey.isNull() || !platform::MainThread::isCurrent())
+        return false;
+    SharedState& s = state();
+    const QString key = requestHashWithBody(body);
+    if (const auto it = s.inFlight.constFind(key); it != s.inFlight.constEnd()) {
+        if (m_callbackDisbledIfEqualRequestInProgress)
+            return false;
+        (*it)->addEqualRequest(shared_from_this());
+        KsxNetworkActivityIndicator::on();
+        return true;
+    }
+    m_requestKey = key;
+    s.inFlight.insert(key, shared_from_this());
+    if (s.inFlight.size() < s.maximum) {
+        makeRequestWithBody(body);
+    } else {
+        m_requestBody = body;
+        s.waiting.push_back(shared_from_this());
+    }
+    return true;
+}
+
+QString KsxAsyncHttpRequest::requestHashWithBody(const QString& body) const
+{
+    const QString bodyHash = body.isNull() ? kNoBodyMarker : KsxURLUtils::sha1StringWithString(body);
+    return m_httpMethod + QString::number(m_timeoutInterval, 'f', 0) + (m_isContentTypeJSON ? "1" : "0") +
+           bodyHash + m_urlStr;
+}
+
+void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
+{
+    m_receivedData = QByteArray();
+    m_receivedData->reserve(10240);
+    m_running = true;
+    ++state().running;
+    KsxNetworkActivityIndicator::on();
+
+    const QUrl url(m_urlStr, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // The request was accepted, so its caller (and every request attached to it) still gets
+        // its one answer: a failure, on the next turn of the event loop.
+        m_httpError = QStringLiteral("The address \"%1\" cannot be opened").arg(m_urlStr);
+        auto self = shared_from_this();
+        QTimer::singleShot(0, QCoreApplication::instance(), [self] { self->doCallbackCall(); });
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(m_timeoutInterval * 1000));
+    if (!m_base64Auth.isNull())
+        request.setRawHeader("Authorization", "Basic " + m_base64Auth.toUtf8());
+    if (m_isContentTypeJSON) {
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("Content-Type", "application/json");
+    }
+    // Qt asks for "gzip, deflate" and decompresses on its own only while the header is left to
+    // it; setting it here would hand compressed bytes to the caller.
+    if (m_acceptEncodingGZip)
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgentWithGzip());
+
+    // A POST or PUT always carries a length, even an empty one: some servers refuse it otherwise.
+    const QByteArray verb = m_httpMethod.toLatin1();
+    const bool carriesBody = !body.isNull() || verb == "POST" || verb == "PUT";
+    QNetworkReply* reply = carriesBody ? network().sendCustomRequest(request, verb, body.toUtf8())
+                                       : network().sendCustomRequest(request, verb);
+    m_connection = reply;
+    auto self = shared_from_this();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        m_receivedData->clear();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid())
+            m_httpStatus = status.toInt();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [this, reply] { m_receivedData->append(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); });
+}
+
+void KsxAsyncHttpRequest::finished()
+{
+    QNetworkReply* reply = m_connection;
+    if (!reply)
+        return;
+    m_receivedData->append(reply->readAll());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        m_httpStatus = status.toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusOnlyError(error)))
+        m_httpError = reply->errorString();
+    m_connection = nullptr;
+    reply->disconnect();
+    reply->deleteLater();
+    doCallbackCall();
+}
+
+void KsxAsyncHttpRequest::runOwnCallback()
+{
+    KsxNetworkActivityIndicator::off();
+    const bool alive = m_guardKind == Guard::None || (m_guardKind == Guard::Object && m_objectGuard) ||
+                       (m_guardKind == Guard::Weak && !m_weakGuard.expired());
+    Callback callback = std::move(m_callback);
+    m_callback = nullptr;
+    if (callback && alive)
+        callback(*this);
+}
+
+void KsxAsyncHttpRequest::doCallbackCall()
+{
+    auto self = shared_from_this();
+    if (m_httpError && m_httpStatus == 0)
+        m_httpStatus = -1;
+    runOwnCallback();
+
+    // Walked by index: a callback may attach one more identical request while this runs, and
+    // that one gets the same answer.
+    for (std::size_t i = 0; i < m_otherEqualRequests.size(); ++i) {
+        RequestPtr other = m_otherEqualRequests[i];
+        other->m_receivedData = m_receivedData;
+        other->m_httpError = m_httpError;
+        other->m_httpStatus = m_httpStatus;
+        other->runOwnCallback();
+    }
+    m_otherEqualRequests.clear();
+
+    if (!m_requestKey.isNull()) {
+        SharedState& s = state();
+        s.inFlight.remove(m_requestKey);
+        if (m_running) {
+            m_running = false;
+            --s.running;
+        }
+        m_requestKey = QString();
+        checkForPendingRequests();
+    }
+}
+
+void KsxAsyncHttpRequest::addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> request)
+{
+    if (m_otherEqualRequests.empty())
+        m_otherEqualRequests.reserve(2);
+    // Marks the attached request as sent, so it cannot be sent a second time.
+    request->m_receivedData = QByteArray();
+    m_otherEqualRequests.push_back(std::move(request));
+}
+
+void KsxAsyncHttpRequest::checkForPendingRequests()
+{
+    SharedState& s = state();
+    while (!s.waiting.empty() && s.running < s.maximum) {
+        RequestPtr next = std::move(s.waiting.front());
+        s.waiting.pop_front();
+        const QString body = next->m_requestBody;
+        next->makeRequestWithBody(body);
+    }
+}
+
+bool KsxAsyncHttpRequest::isHTTPSuccess() const
+{
+    return m_httpStatus >= 200 && m_httpStatus < 300 && !m_httpError.has_value();
+}
+
+QString KsxAsyncHttpRequest::getDataAsString() const
+{
+    if (!m_receivedData)
+        return {};
+    return QString::fromUtf8(*m_receivedData);
+}
+
+QString KsxAsyncHttpRequest::getErrorString() const
+{
+    return m_httpError.value_or(QStringLiteral("unknown http error"));
+}
+
+QString KsxAsyncHttpRequest::userAgent()
+{
+    return KsxAppsGridItem::getAppURLScheme() + QLatin1Char(' ') + KsxAppsGridItem::getAppVersion();
+}
+
+QString KsxAsyncHttpRequest::userAgentWithGzip()
+{
+    return userAgent() + QStringLiteral(" gzip");
+}
+
+void KsxAsyncHttpRequest::setMaximumConcurrentRequests(int maximum)
+{
+    state().maximum = maximum > 0 ? maximum : 1;
+}
+
+int KsxAsyncHttpRequest::maximumConcurrentRequests()
+{
+    return state().maximum;
+}
+
+int KsxAsyncHttpRequest::runningCount()
+{
+    return state().running;
+}
+
+int KsxAsyncHttpRequest::queuedCount()
+{
+    return static_cast<int>(state().waiting.size());
+}
+
+int KsxAsyncHttpRequest::inFlightCount()
+{
+    return static_cast<int>(state().inFlight.size());
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkReply;
+
+// One asynchronous HTTP request to the maker's servers, answered once on the main thread.
+//
+// Create it with create(), configure it, set a callback and send it. A request that was sent
+// keeps itself alive until its callback has run; the caller need not hold on to it. Identical
+// requests in flight are sent once and answered together; at most maximumConcurrentRequests()
+// run at a time and the rest wait in order. Every accepted request is answered exactly once,
+// also when its address cannot be opened.
+//
+// Main thread only.
+class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequest>
+{
+  public:
+    using Callback = std::function<void(KsxAsyncHttpRequest& request)>;
+
+    // With useProxy the address is rewritten to the fallback host while the fallback is active.
+    [[nodiscard]] static std::shared_ptr<KsxAsyncHttpRequest>
+    create(const QString& url, const QString& httpMethod = QStringLiteral("GET"), bool useProxy = true);
+    ~KsxAsyncHttpRequest();
+    KsxAsyncHttpRequest(const KsxAsyncHttpRequest&) = delete;
+    KsxAsyncHttpRequest& operator=(const KsxAsyncHttpRequest&) = delete;
+
+    // The callback runs only while its guard lives (when one is given): a receiver that has gone
+    // away is skipped, and the rest of the completion still runs.
+    void setCallback(Callback callback);
+    void setCallback(Callback callback, const QObject* guard);
+    void setCallback(Callback callback, std::weak_ptr<const void> guard);
+
+    void setHttpMethod(const QString& method) { m_httpMethod = method; }
+    [[nodiscard]] QString httpMethod() const { return m_httpMethod; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    [[nodiscard]] double timeoutInterval() const { return m_timeoutInterval; }
+    void setIsContentTypeJSON(bool json) { m_isContentTypeJSON = json; }
+    [[nodiscard]] bool isContentTypeJSON() const { return m_isContentTypeJSON; }
+    void setAcceptEncodingGZip(bool gzip) { m_acceptEncodingGZip = gzip; }
+    [[nodiscard]] bool acceptEncodingGZip() const { return m_acceptEncodingGZip; }
+    void setBase64Auth(const QString& credentials) { m_base64Auth = credentials; }
+    [[nodiscard]] QString base64Auth() const { return m_base64Auth; }
+    void setRequestId(int id) { m_requestId = id; }
+    [[nodiscard]] int requestId() const { return m_requestId; }
+    void setRequestIdStr(const QString& tag) { m_requestIdStr = tag; }
+    [[nodiscard]] QString requestIdStr() const { return m_requestIdStr; }
+    void setCallbackDisbledIfEqualRequestInProgress(bool refuse)
+    {
+        m_callbackDisbledIfEqualRequestInProgress = refuse;
+    }
+
+    // True when the request was started, attached to an identical one or queued (a callback will
+    // come); false when it was refused (no callback): sent before, sent off the main thread, or
+    // identical to one in flight while that is not allowed.
+    [[nodiscard]] bool sendRequestWithBody(const QString& body);
+    [[nodiscard]] bool sendRequest() { return sendRequestWithBody(QString()); }
+
+    // Inside the callback.
+    // A 2xx status with the whole body received.
+    [[nodiscard]] bool isHTTPSuccess() const;
+    // The body as UTF-8; a null string before the request started.
+    [[nodiscard]] QString getDataAsString() const;
+    // The connection error's text, or "unknown http error" when there was none.
+    [[nodiscard]] QString getErrorString() const;
+    [[nodiscard]] int httpStatus() const { return m_httpStatus; }
+    [[nodiscard]] bool hasHttpError() const { return m_httpError.has_value(); }
+    [[nodiscard]] std::optional<QString> httpError() const { return m_httpError; }
+    [[nodiscard]] const std::optional<QByteArray>& receivedData() const { return m_receivedData; }
+    [[nodiscard]] QString urlStr() const { return m_urlStr; }
+
+    [[nodiscard]] static QString userAgent();
+    [[nodiscard]] static QString userAgentWithGzip();
+    static void setMaximumConcurrentRequests(int maximum);
+    [[nodiscard]] static int maximumConcurrentRequests();
+
+    // The shared bookkeeping, for tests and diagnostics.
+    [[nodiscard]] static int runningCount();
+    [[nodiscard]] static int queuedCount();
+    [[nodiscard]] static int inFlightCount();
+
+  private:
+    KsxAsyncHttpRequest(const QString& url, const QString& httpMethod);
+
+    [[nodiscard]] QString requestHashWithBody(const QString& body) const;
+    void makeRequestWithBody(const QString& body);
+    void addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> request);
+    void finished();
+    void doCallbackCall();
+    void runOwnCallback();
+    static void checkForPendingRequests();
+
+    QString m_urlStr;
+    QString m_httpMethod;
+    double m_timeoutInterval = 60;
+    bool m_isContentTypeJSON = true;
+    bool m_acceptEncodingGZip = false;
+    QString m_base64Auth;
+    int m_requestId = 0;
+    QString m_requestIdStr;
+    int m_httpStatus = 0;
+    std::optional<QString> m_httpError;
+    std::optional<QByteArray> m_receivedData;
+    QString m_requestBody;
+    QString m_requestKey;
+    std::vector<std::shared_ptr<KsxAsyncHttpRequest>> m_otherEqualRequests;
+    bool m_callbackDisbledIfEqualRequestInProgress = false;
+    bool m_running = false;
+
+    Callback m_callback;
+    enum class Guard { None, Object, Weak } m_guardKind = Guard::None;
+    QPointer<const QObject> m_objectGuard;
+    std::weak_ptr<const void> m_weakGuard;
+
+    QPointer<QNetworkReply> m_connection;
+};

@@ -1,0 +1,263 @@
+#include "ksxtestsupport.h"
+
+#include "ksx/ksxnetworkactivityindicator.h"
+
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ksxtest::waitUntil;
+
+struct Answer
+{
+    int order = 0;
+    int status = 0;
+    bool success = false;
+    QString body;
+    QString error;
+};
+
+class KsxAsyncHttpRequestTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        KsxNetworkActivityIndicator::init();
+    }
+    void TearDown() override
+    {
+        // Nothing may be left behind for the next test.
+        EXPECT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    }
+
+    std::shared_ptr<KsxAsyncHttpRequest> request(const QString& url, std::vector<Answer>* answers)
+    {
+        auto r = KsxAsyncHttpRequest::create(url);
+        r->setCallback([answers](KsxAsyncHttpRequest& done) {
+            answers->push_back({static_cast<int>(answers->size()), done.httpStatus(), done.isHTTPSuccess(),
+                                done.getDataAsString(), done.getErrorString()});
+        });
+        return r;
+    }
+
+    ksxtest::KsxEnvironment env{false};
+    ksxtest::MakerApi server;
+};
+
+TEST_F(KsxAsyncHttpRequestTest, IdenticalRequestsInFlightGoOutOnceAndAreBothAnswered)
+{
+    server.rule(server.primary, "/slow", {{"delay_ms", "300"}, {"body", "same"}});
+    std::vector<Answer> first;
+    std::vector<Answer> second;
+    ASSERT_TRUE(request(server.url(server.primary, "/slow"), &first)->sendRequest());
+    ASSERT_TRUE(request(server.url(server.primary, "/slow"), &second)->sendRequest());
+    EXPECT_EQ(KsxNetworkActivityIndicator::count(), 2);
+    ASSERT_TRUE(waitUntil([&] { return !first.empty() && !second.empty(); }));
+    EXPECT_EQ(server.hits(server.primary, "/slow"), 1);
+    EXPECT_EQ(first[0].body, "same");
+    EXPECT_EQ(second[0].body, "same");
+    EXPECT_EQ(second[0].status, 200);
+    EXPECT_EQ(KsxNetworkActivityIndicator::count(), 0);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, TheOwnersAnswerComesBeforeTheAttachedOnes)
+{
+    server.rule(server.primary, "/slow", {{"delay_ms", "200"}});
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) {
+        auto r = KsxAsyncHttpRequest::create(server.url(server.primary, "/slow"));
+        r->setCallback([&order, i](KsxAsyncHttpRequest&) { order.push_back(i); });
+        ASSERT_TRUE(r->sendRequest());
+    }
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(KsxAsyncHttpRequestTest, RequestsThatDifferInMethodBodyOrTimeoutAllGoOut)
+{
+    server.rule(server.primary, "/echo", {{"delay_ms", "200"}});
+    std::vector<Answer> answers;
+    const QString url = server.url(server.primary, "/echo");
+    auto plain = request(url, &answers);
+    auto withBody = request(url, &answers);
+    auto post = request(url, &answers);
+    post->setHttpMethod("POST");
+    auto slowTimeout = request(url, &answers);
+    slowTimeout->setTimeoutInterval(30);
+    ASSERT_TRUE(plain->sendRequest());
+    ASSERT_TRUE(withBody->sendRequestWithBody("ia=x"));
+    ASSERT_TRUE(post->sendRequest());
+    ASSERT_TRUE(slowTimeout->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 4; }));
+    EXPECT_EQ(server.hits(server.primary, "/echo"), 4);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, TenDistinctRequestsRespectTheAdmissionLimit)
+{
+    server.rule(server.primary, "/q/*", {{"delay_ms", "300"}, {"body", "ok"}});
+    std::vector<Answer> answers;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(request(server.url(server.primary, "/q/" + QString::number(i)), &answers)->sendRequest());
+    // Admission counts every request in flight, itself included: nine start, the tenth waits.
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), 9);
+    EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), 1);
+    // An eleventh identical to the queued one is attached to it, not queued again.
+    std::vector<Answer> attached;
+    ASSERT_TRUE(request(server.url(server.primary, "/q/9"), &attached)->sendRequest());
+    EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 10 && attached.size() == 1; }));
+    EXPECT_EQ(server.hits(server.primary, "/q/*"), 10);
+    EXPECT_LE(server.control(server.primary, "/__ctl/concurrency").toInt(), 9);
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), 0);
+    EXPECT_TRUE(attached[0].success);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, FailuresAreAnsweredWithTheirStatusAndError)
+{
+    server.rule(server.primary, "/missing", {{"status", "404"}, {"body", "no such thing"}});
+    server.rule(server.primary, "/cut", {{"body", QString(1000, 'x')}, {"cut_after", "100"}});
+    std::vector<Answer> missing;
+    std::vector<Answer> refused;
+    std::vector<Answer> cut;
+    ASSERT_TRUE(request(server.url(server.primary, "/missing"), &missing)->sendRequest());
+    ASSERT_TRUE(
+        request(QString("http://127.0.0.1:%1/x").arg(ksxtest::refusedPort()), &refused)->sendRequest());
+    ASSERT_TRUE(request(server.url(server.primary, "/cut"), &cut)->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return !missing.empty() && !refused.empty() && !cut.empty(); }));
+
+    EXPECT_EQ(missing[0].status, 404);
+    EXPECT_FALSE(missing[0].success);
+    EXPECT_EQ(missing[0].body, "no such thing");
+    EXPECT_EQ(missing[0].error, "unknown http error");
+
+    EXPECT_EQ(refused[0].status, -1);
+    EXPECT_FALSE(refused[0].success);
+    EXPECT_NE(refused[0].error, "unknown http error");
+
+    // The status line said 200, but the body broke off: not a success.
+    EXPECT_EQ(cut[0].status, 200);
+    EXPECT_FALSE(cut[0].success);
+    EXPECT_LT(cut[0].body.size(), 1000);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, AnAddressThatCannotBeOpenedIsStillAnsweredOnce)
+{
+    server.rule(server.primary, "/q/*", {{"delay_ms", "200"}});
+    std::vector<Answer> answers;
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(request(server.url(server.primary, "/q/" + QString::number(i)), &answers)->sendRequest());
+    std::vector<Answer> invalid;
+    std::vector<Answer> attached;
+    ASSERT_TRUE(request("not a url at all", &invalid)->sendRequest());
+    ASSERT_TRUE(request("not a url at all", &attached)->sendRequest());
+    EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 9 && !invalid.empty() && !attached.empty(); }));
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(invalid.size(), 1u);
+    EXPECT_EQ(invalid[0].status, -1);
+    EXPECT_FALSE(invalid[0].success);
+    EXPECT_EQ(attached.size(), 1u);
+    EXPECT_EQ(KsxNetworkActivityIndicator::count(), 0);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, ACallbackMaySendNewRequests)
+{
+    server.rule(server.primary, "/first", {{"delay_ms", "100"}, {"body", "one"}});
+    std::vector<Answer> identical;
+    std::vector<Answer> different;
+    auto first = KsxAsyncHttpRequest::create(server.url(server.primary, "/first"));
+    first->setCallback([&](KsxAsyncHttpRequest&) {
+        // Still in flight: the identical one is answered with this very result.
+        EXPECT_TRUE(request(server.url(server.primary, "/first"), &identical)->sendRequest());
+        EXPECT_TRUE(request(server.url(server.primary, "/img/a_57.png"), &different)->sendRequest());
+    });
+    ASSERT_TRUE(first->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return !identical.empty() && !different.empty(); }));
+    EXPECT_EQ(identical[0].body, "one");
+    EXPECT_EQ(server.hits(server.primary, "/first"), 1);
+    EXPECT_EQ(server.hits(server.primary, "/img/a_57.png"), 1);
+    EXPECT_TRUE(different[0].success);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, RefusedSendsGetNoCallback)
+{
+    server.rule(server.primary, "/slow", {{"delay_ms", "100"}});
+    int callbacks = 0;
+    auto r = KsxAsyncHttpRequest::create(server.url(server.primary, "/slow"));
+    r->setCallback([&](KsxAsyncHttpRequest&) { ++callbacks; });
+    ASSERT_TRUE(r->sendRequest());
+    EXPECT_FALSE(r->sendRequest());
+
+    auto fromThread = KsxAsyncHttpRequest::create(server.url(server.primary, "/other"));
+    fromThread->setCallback([&](KsxAsyncHttpRequest&) { ++callbacks; });
+    bool answer = true;
+    std::unique_ptr<QThread> thread(QThread::create([&] { answer = fromThread->sendRequest(); }));
+    thread->start();
+    thread->wait();
+    EXPECT_FALSE(answer);
+
+    auto refusedTwin = KsxAsyncHttpRequest::create(server.url(server.primary, "/slow"));
+    refusedTwin->setCallbackDisbledIfEqualRequestInProgress(true);
+    refusedTwin->setCallback([&](KsxAsyncHttpRequest&) { ++callbacks; });
+    EXPECT_FALSE(refusedTwin->sendRequest());
+
+    ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, AGoneReceiverIsSkippedAndTheQueueStillDrains)
+{
+    server.rule(server.primary, "/slow", {{"delay_ms", "100"}});
+    int callbacks = 0;
+    auto receiver = std::make_shared<int>(0);
+    auto r = KsxAsyncHttpRequest::create(server.url(server.primary, "/slow"));
+    r->setCallback([&](KsxAsyncHttpRequest&) { ++callbacks; }, std::weak_ptr<const void>(receiver));
+    ASSERT_TRUE(r->sendRequest());
+    r.reset();
+    receiver.reset();
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(callbacks, 0);
+}
+
+TEST_F(KsxAsyncHttpRequestTest, HeadersFollowTheRequestsSettings)
+{
+    auto json = KsxAsyncHttpRequest::create(server.url(server.primary, "/h/json"), "POST");
+    json->setAcceptEncodingGZip(true);
+    auto plain = KsxAsyncHttpRequest::create(server.url(server.primary, "/h/plain"));
+    plain->setIsContentTypeJSON(false);
+    int done = 0;
+    json->setCallback([&](KsxAsyncHttpRequest&) { ++done; });
+    plain->setCallback([&](KsxAsyncHttpRequest&) { ++done; });
+    ASSERT_TRUE(json->sendRequestWithBody("ia=ksxnewsdesk"));
+    ASSERT_TRUE(plain->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    for (const QJsonValue& value : server.requests(server.primary)) {
+        const QJsonObject r = value.toObject();
+        if (r["path"] == "/h/json") {
+            EXPECT_EQ(r["method"], "POST");
+            EXPECT_EQ(r["body"], "ia=ksxnewsdesk");
+            EXPECT_EQ(r["accept"], "application/json");
+            EXPECT_EQ(r["contentType"], "application/json");
+            EXPECT_EQ(r["userAgent"].toString(), KsxAsyncHttpRequest::userAgentWithGzip());
+        } else {
+            EXPECT_EQ(r["accept"].toString().contains("application/json"), false);
+            EXPECT_NE(r["userAgent"].toString(), KsxAsyncHttpRequest::userAgentWithGzip());
+        }
+    }
+    EXPECT_EQ(KsxAsyncHttpRequest::userAgentWithGzip(), "ksxnewsdesk 1.0 gzip");
+}
+
+TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)
+{
+    auto r = KsxAsyncHttpRequest::create("http://127.0.0.1:1/x");
+    EXPECT_TRUE(r->getDataAsString().isNull());
+    EXPECT_FALSE(r->isHTTPSuccess());
+    EXPECT_EQ(r->getErrorString(), "unknown http error");
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#pragma once
+
+// Shared by the maker's library tests: a fresh home per test, the program's clock and
+// scheduler, and the local stand-in server run as its own process.
+
+#include "ksx/ksxappsgrid.h"
+#include "ksx/ksxappsgridinstalls.h"
+#include "ksx/ksxasynchttprequest.h"
+#include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxnews.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/qtscheduler.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/foundation/virtualscheduler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace ksxtest {
+
+// Runs the event loop until the condition holds or the (generous) time-out passes.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// A loopback port that nothing listens on.
+inline int refusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+// The maker-api program on two free loopback ports.
+class MakerApi
+{
+  public:
+    MakerApi()
+    {
+        m_process.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"));
+        m_process.setArguments({"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"});
+        m_process.start();
+        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000))
+            return;
+        const QStringList words = QString::fromUtf8(m_process.readLine()).trimmed().split(' ');
+        if (words.size() >= 5) {
+            primary = words[2];
+            fallback = words[4];
+        }
+    }
+    ~MakerApi()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    MakerApi(const MakerApi&) = delete;
+    MakerApi& operator=(const MakerApi&) = delete;
+
+    [[nodiscard]] bool isRunning() const { return !primary.isEmpty() && !fallback.isEmpty(); }
+
+    // One control request, answered without the event loop so that nothing else runs meanwhile.
+    QByteArray control(const QString& authority, const QString& pathAndQuery) const
+    {
+        QTcpSocket socket;
+        const QStringList hostPort = authority.split(':');
+        socket.connectToHost(hostPort.value(0), static_cast<quint16>(hostPort.value(1).toInt()));
+        if (!socket.waitForConnected(5000))
+            return {};
+        socket.write("GET " + pathAndQuery.toUtf8() + " HTTP/1.0\r\nHost: " + authority.toUtf8() +
+                     "\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(5000) || socket.bytesAvailable() > 0) {
+            answer += socket.readAll();
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                break;
+        }
+        answer += socket.readAll();
+        const qsizetype split = answer.indexOf("\r\n\r\n");
+        return split < 0 ? QByteArray() : answer.mid(split + 4);
+    }
+
+    void rule(const QString& authority, const QString& path,
+              const QList<QPair<QString, QString>>& settings) const
+    {
+        QUrlQuery query;
+        query.addQueryItem("path", path);
+        for (const auto& [key, value] : settings)
+            query.addQueryItem(key, value);
+        control(authority, "/__ctl/rule?" + query.toString(QUrl::FullyEncoded));
+    }
+    int hits(const QString& authority, const QString& path = QString()) const
+    {
+        return control(authority, path.isEmpty() ? QStringLiteral("/__ctl/hits")
+                                                 : QStringLiteral("/__ctl/hits?path=") + path)
+            .toInt();
+    }
+    QJsonArray requests(const QString& authority) const
+    {
+        return QJsonDocument::fromJson(control(authority, "/__ctl/requests")).array();
+    }
+    [[nodiscard]] QString url(const QString& authority, const QString& path) const
+    {
+        return QStringLiteral("http://") + authority + path;
+    }
+
+    QString primary;
+    QString fallback;
+
+  private:
+    QProcess m_process;
+};
+
+// A fresh home, the program's shared objects forgotten, hosts pointed at `primary`/`fallback`.
+class KsxEnvironment
+{
+  public:
+    explicit KsxEnvironment(bool virtualTime)
+    {
+        platform::Paths::setHome(m_home.path());
+        platform::UserDefaults::reset();
+        KsxHttpProxyHelper::reset();
+        KsxAppsGrid::setSharedAppsGrid(nullptr);
+        KsxAppsGridInstalls::setSharedInstalls(nullptr);
+        KsxNews::setSharedNews(nullptr);
+        if (virtualTime) {
+            platform::Clock::setShared(&clock);
+            platform::Scheduler::setShared(&virtualScheduler);
+        } else {
+            platform::Clock::setShared(nullptr);
+            platform::Scheduler::setShared(&qtScheduler);
+        }
+    }
+    ~KsxEnvironment()
+    {
+        KsxAppsGrid::setSharedAppsGrid(nullptr);
+        KsxAppsGridInstalls::setSharedInstalls(nullptr);
+        KsxNews::setSharedNews(nullptr);
+        KsxHttpProxyHelper::reset();
+        platform::Clock::setShared(nullptr);
+        platform::Scheduler::setShared(nullptr);
+        platform::Paths::setHome(QString());
+        platform::UserDefaults::reset();
+    }
+    KsxEnvironment(const KsxEnvironment&) = delete;
+    KsxEnvironment& operator=(const KsxEnvironment&) = delete;
+
+    [[nodiscard]] QString home() const { return m_home.path(); }
+
+    platform::VirtualClock clock;
+    platform::VirtualScheduler virtualScheduler{clock};
+    platform::QtScheduler qtScheduler;
+
+  private:
+    QTemporaryDir m_home;
+};
+
+// Counts the posts of one notification.
+class NotificationCounter
+{
+  public:
+    explicit NotificationCounter(const QString& name)
+    {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, name, [this](const platform::Notification&) { ++count; });
+    }
+    ~NotificationCounter() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    NotificationCounter(const NotificationCounter&) = delete;
+    NotificationCounter& operator=(const NotificationCounter&) = delete;
+    int count = 0;
+};
+
+} // namespace ksxtest

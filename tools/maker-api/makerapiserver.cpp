@@ -1,0 +1,250 @@
+#include "makerapiserver.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QString>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char* const kSampleGrid =
+#include "samplegrid.inc"
+    ;
+
+const std::string kSampleAuthority = "127.0.0.1:18080";
+
+std::string gridDocument(const std::string& primaryAuthority)
+{
+    std::string doc = kSampleGrid;
+    for (std::size_t at = doc.find(kSampleAuthority); at != std::string::npos;
+         at = doc.find(kSampleAuthority, at + primaryAuthority.size()))
+        doc.replace(at, kSampleAuthority.size(), primaryAuthority);
+    return doc;
+}
+
+// A picture for an image address: its size from the "_NN" before the extension (the icons'
+// "_57"/"_114", the buttons' "_60"/"_120"), its colours from the name.
+std::string pictureFor(const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    static const QRegularExpression sizePattern(QStringLiteral("_(\\d{2,3})\\.\\w+$"));
+    const auto match = sizePattern.match(name);
+    const int size = match.hasMatch() ? std::clamp(match.captured(1).toInt(), 8, 512) : 64;
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5);
+    const QColor base(static_cast<unsigned char>(digest[0]), static_cast<unsigned char>(digest[1]),
+                      static_cast<unsigned char>(digest[2]));
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(base);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base.lighter(160));
+    painter.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toStdString();
+}
+
+bool isGridPath(const std::string& path)
+{
+    return path == "/rest/Chumline/v2/iPhone/" || path == "/rest/Chumline/v2/iPad/";
+}
+
+std::string paramOr(const httplib::Request& req, const char* key, const std::string& fallback = {})
+{
+    return req.has_param(key) ? req.get_param_value(key) : fallback;
+}
+
+std::string escapeJson(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+MakerApiServer::MakerApiServer(std::string name, Shared& shared) : m_name(std::move(name)), m_shared(shared)
+{
+    // Slow scripted answers must not starve the others: one thread per connection the program
+    // may hold open, with room to spare.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    m_server.Get(".*", handler);
+    m_server.Post(".*", handler);
+    m_server.Put(".*", handler);
+    m_server.Delete(".*", handler);
+    m_server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (req.path.rfind("/__ctl/", 0) != 0)
+            writeLog(req, res.status);
+    });
+}
+
+int MakerApiServer::bind(const std::string& host, int port)
+{
+    if (port == 0)
+        return m_server.bind_to_any_port(host);
+    return m_server.bind_to_port(host, port) ? port : -1;
+}
+
+void MakerApiServer::run()
+{
+    m_server.listen_after_bind();
+}
+
+void MakerApiServer::stop()
+{
+    m_server.stop();
+}
+
+void MakerApiServer::writeLog(const httplib::Request& req, int status)
+{
+    std::scoped_lock lock(m_shared.logMutex);
+    if (!m_shared.log)
+        return;
+    std::fprintf(m_shared.log, "%s %s %d %s\n", req.method.c_str(), req.target.c_str(), status,
+                 m_name.c_str());
+    std::fflush(m_shared.log);
+}
+
+void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.path.rfind("/__ctl/", 0) == 0) {
+        handleControl(req, res);
+        return;
+    }
+    m_script.enter();
+    m_script.record({req.method, req.path,
+                     req.target.substr(std::min(req.target.size(), req.target.find('?') + 1)), req.body,
+                     req.get_header_value("User-Agent"), req.get_header_value("Content-Type"),
+                     req.get_header_value("Accept")});
+    const auto rule = m_script.ruleFor(req.path);
+    if (rule && rule->delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(rule->delayMs));
+
+    if (rule && rule->status) {
+        res.status = *rule->status;
+        res.set_content(rule->body.value_or(""), rule->contentType.c_str());
+    } else if (rule && rule->body) {
+        res.status = 200;
+        res.set_content(*rule->body, rule->contentType.c_str());
+    } else {
+        serve(req, res);
+    }
+
+    if (rule && rule->cutAfter) {
+        // Announces the whole length, sends only the first bytes, then drops the connection.
+        auto content = std::make_shared<std::string>(res.body);
+        const std::size_t keep = std::min(*rule->cutAfter, content->size());
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(content->size(), type.c_str(),
+                                 [content, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset < keep)
+                                         sink.write(content->data() + offset, keep - offset);
+                                     return false;
+                                 });
+    }
+    m_script.leave();
+}
+
+void MakerApiServer::serve(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string& path = req.path;
+    if (isGridPath(path)) {
+        res.set_content(gridDocument(m_shared.primaryAuthority), "application/json");
+    } else if (path == "/rest/Chumline/v1/ping" || path == "/rest/Chumline/v1/testPing") {
+        res.set_content("pong", "text/plain");
+    } else if (path == "/rest/Chumline/v1/push/register/") {
+        res.set_content("{\"result\":\"ok\"}", "application/json");
+    } else if (path.rfind("/img/", 0) == 0 && path.size() > 4 &&
+               path.compare(path.size() - 4, 4, ".png") == 0) {
+        res.set_content(pictureFor(path), "image/png");
+    } else if (path.rfind("/store/", 0) == 0) {
+        res.set_content("<html><body>Store page</body></html>", "text/html");
+    } else {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    }
+}
+
+void MakerApiServer::handleControl(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string& path = req.path;
+    if (path == "/__ctl/rule") {
+        RouteScript::Rule rule;
+        rule.path = paramOr(req, "path");
+        if (rule.path.empty()) {
+            res.status = 400;
+            res.set_content("path missing", "text/plain");
+            return;
+        }
+        rule.delayMs = std::atoi(paramOr(req, "delay_ms", "0").c_str());
+        if (req.has_param("status"))
+            rule.status = std::atoi(req.get_param_value("status").c_str());
+        if (req.has_param("body"))
+            rule.body = req.get_param_value("body");
+        rule.contentType = paramOr(req, "content_type", "text/plain");
+        if (req.has_param("cut_after"))
+            rule.cutAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("cut_after").c_str()));
+        m_script.setRule(rule);
+        res.set_content("ok", "text/plain");
+    } else if (path == "/__ctl/reset") {
+        m_script.reset();
+        res.set_content("ok", "text/plain");
+    } else if (path == "/__ctl/hits") {
+        res.set_content(std::to_string(m_script.hits(paramOr(req, "path"))), "text/plain");
+    } else if (path == "/__ctl/concurrency") {
+        res.set_content(std::to_string(m_script.maxConcurrent()), "text/plain");
+    } else if (path == "/__ctl/requests") {
+        std::string json = "[";
+        bool first = true;
+        for (const auto& r : m_script.records()) {
+            json += first ? "" : ",";
+            first = false;
+            json += "{\"method\":\"" + escapeJson(r.method) + "\",\"path\":\"" + escapeJson(r.path) +
+                    "\",\"query\":\"" + escapeJson(r.query) + "\",\"body\":\"" + escapeJson(r.body) +
+                    "\",\"userAgent\":\"" + escapeJson(r.userAgent) + "\",\"contentType\":\"" +
+                    escapeJson(r.contentType) + "\",\"accept\":\"" + escapeJson(r.accept) + "\"}";
+        }
+        json += "]";
+        res.set_content(json, "application/json");
+    } else {
+        res.status = 404;
+        res.set_content("unknown control", "text/plain");
+    }
+}

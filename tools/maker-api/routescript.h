@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a test scripted for the requests of one path: an answer delay, a forced status with its
+// body, or an answer cut off after some bytes. Also counts the requests per path and keeps a
+// record of each, so tests can check what the program sent. Thread-safe: the server answers on
+// a pool of threads.
+class RouteScript
+{
+  public:
+    struct Rule
+    {
+        std::string path; // exact, or a prefix when it ends with "*"
+        int delayMs = 0;
+        std::optional<int> status;
+        std::optional<std::string> body;
+        std::string contentType = "text/plain";
+        std::optional<std::size_t> cutAfter;
+    };
+
+    struct Record
+    {
+        std::string method;
+        std::string path;
+        std::string query;
+        std::string body;
+        std::string userAgent;
+        std::string contentType;
+        std::string accept;
+    };
+
+    void setRule(const Rule& rule);
+    void reset();
+    // The rule for a path: an exact rule first, then the longest matching prefix rule.
+    [[nodiscard]] std::optional<Rule> ruleFor(const std::string& path) const;
+
+    void record(Record record);
+    [[nodiscard]] int hits(const std::string& path) const;
+    [[nodiscard]] std::vector<Record> records() const;
+
+    void enter();
+    void leave();
+    [[nodiscard]] int maxConcurrent() const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, Rule> m_rules;
+    std::vector<Record> m_records;
+    int m_current = 0;
+    int m_max = 0;
+};
