@@ -17,7 +17,7 @@ class MemImageCache;
 // Who hears from an animation: the main view controller. Every message is optional.
 class SoundAnimationDelegate
 {
-public:
+  public:
     virtual ~SoundAnimationDelegate() = default;
     // A sound is due; the delegate plays it.
     virtual void animationPlaySound(const QString& path) { (void)path; }
@@ -38,9 +38,10 @@ using SoundNames = std::optional<QStringList>;
 // Main thread only.
 class SoundAnimation
 {
-public:
+  public:
     SoundAnimation();
-    SoundAnimation(const QString& folder, const SoundNames& sounds, bool pngs = false, bool loadImagesPaths = true);
+    SoundAnimation(const QString& folder, const SoundNames& sounds, bool pngs = false,
+                   bool loadImagesPaths = true);
     // Keeps frames `from` to `to`, both included (clipped to the folder).
     SoundAnimation(const QString& folder, int from, int to, const SoundNames& sounds);
     virtual ~SoundAnimation();
@@ -48,7 +49,8 @@ public:
     SoundAnimation(const SoundAnimation&) = delete;
     SoundAnimation& operator=(const SoundAnimation&) = delete;
 
-    static std::shared_ptr<SoundAnimation> animationWithFolder(const QString& folder, const SoundNames& sounds);
+    static std::shared_ptr<SoundAnimation> animationWithFolder(const QString& folder,
+                                                               const SoundNames& sounds);
     // One sound name; a null name gives a silent animation.
     static std::shared_ptr<SoundAnimation> animationWithFolder(const QString& folder, const QString& sound);
     static std::shared_ptr<SoundAnimation> animationWithFolder(const QString& folder, int from, int to,
@@ -58,7 +60,8 @@ public:
     [[nodiscard]] static QString getAnimationsFolder();
     [[nodiscard]] static QStringList getImagesFromFolder(const QString& folder, const QString& imageType);
     [[nodiscard]] QStringList getImagesFromFolder(const QString& folder) const;
-    [[nodiscard]] static QString getSoundPath(const QString& name, const QString& type = QStringLiteral("wav"));
+    [[nodiscard]] static QString getSoundPath(const QString& name,
+                                              const QString& type = QStringLiteral("wav"));
     [[nodiscard]] static QString getSoundPathInDocuments(const QString& name);
     [[nodiscard]] static SoundNames getSoundPathsFromNames(const SoundNames& names);
     [[nodiscard]] static QImage loadImageFromPathRetina(const QString& path);
@@ -82,7 +85,8 @@ public:
     void extendAnimationAtFrame(int index, const SoundAnimation& other, int from, int to);
     void extendAnimationAtEndWithAnimation(const SoundAnimation& other, int from, int to);
     void extendAnimationAtBeginningWithAnimation(const SoundAnimation& other, int from, int to);
-    void extendAnimationAtFrameWithAnimationFrame(int index, const SoundAnimation& other, int frame, int count);
+    void extendAnimationAtFrameWithAnimationFrame(int index, const SoundAnimation& other, int frame,
+                                                  int count);
     void extendAnimationAtEndWithAnimationFrame(const SoundAnimation& other, int frame, int count);
     void extendFrameAtIndex(int index, int repeatCount);
     void extendAnimationAtEndWithFrame(const QString& path, int count);
@@ -99,6 +103,9 @@ public:
     virtual void playSound();
     void audioQueuePlayFile(const QString& path);
     virtual void onAnimationFinished() {}
+    // Told which animation is about to take the stage; animations that resume a segment on a
+    // second press use it to start from the beginning after something else has played.
+    virtual void checkIfBetweenOtherAnimation(SoundAnimation* other) { (void)other; }
     virtual void resetCurrentFrame() { m_currentFrame = 0; }
     void resetFrameNumber() { m_currentFrame = 0; }
     void doSoundSyncWithTimeInterval(double time);
@@ -149,7 +156,7 @@ public:
     void setCanListen(bool value) { m_canListen = value; }
     [[nodiscard]] bool animationStart() const { return m_animationStart; }
 
-protected:
+  protected:
     void stopTimer();
     void setAnimationFinished(bool finished) { m_animationFinished = finished; }
 

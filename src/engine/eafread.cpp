@@ -1,0 +1,200 @@
+#include "engine/eafread.h"
+
+#include <sndfile.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+// Source frames read per conversion step when the rate or channels differ.
+constexpr std::int64_t kSourceChunk = 4096;
+
+} // namespace
+
+void EAFRead::SndfileCloser::operator()(sf_private_tag* file) const
+{
+    sf_close(file);
+}
+
+void EAFRead::SwrFreer::operator()(SwrContext* context) const
+{
+    swr_free(&context);
+}
+
+EAFRead::EAFRead() = default;
+
+EAFRead::~EAFRead() = default;
+
+int EAFRead::openFileForRead(const QString& path, double sampleRate, int channels)
+{
+    std::scoped_lock lock(m_mutex);
+    m_extAFReachedEOF = false;
+    m_converter.reset();
+    m_extAFRef.reset();
+    m_fileFrames = 0;
+    m_sourceDrained = false;
+    if (!(sampleRate >= 1.0 && sampleRate <= 384000.0) || channels < 1 || channels > kMaxChannels) {
+        return -1;
+    }
+    SF_INFO info{};
+    const QByteArray name = path.toLocal8Bit();
+    std::unique_ptr<sf_private_tag, SndfileCloser> file(sf_open(name.constData(), SFM_READ, &info));
+    if (!file) {
+        const int status = sf_error(nullptr);
+        return status != 0 ? status : -1;
+    }
+    if (info.samplerate <= 0 || info.channels < 1 || info.channels > kMaxChannels) {
+        return SF_ERR_UNRECOGNISED_FORMAT;
+    }
+    const int clientRate = int(std::lround(sampleRate));
+    if (clientRate != info.samplerate || channels != info.channels) {
+        AVChannelLayout in{};
+        AVChannelLayout out{};
+        av_channel_layout_default(&in, info.channels);
+        av_channel_layout_default(&out, channels);
+        SwrContext* raw = nullptr;
+        int status = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, clientRate, &in, AV_SAMPLE_FMT_S16,
+                                         info.samplerate, 0, nullptr);
+        std::unique_ptr<SwrContext, SwrFreer> converter(raw);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        if (status >= 0) {
+            status = swr_init(converter.get());
+        }
+        if (status < 0) {
+            return status;
+        }
+        m_converter = std::move(converter);
+    }
+    m_extAFRef = std::move(file);
+    m_fileFrames = info.frames;
+    m_fileChannels = info.channels;
+    m_extAFRateRatio = sampleRate / double(info.samplerate);
+    m_extAFNumChannels = channels;
+    return 0;
+}
+
+void EAFRead::closeFile()
+{
+    std::scoped_lock lock(m_mutex);
+    m_converter.reset();
+    m_extAFRef.reset();
+    m_fileFrames = 0;
+}
+
+std::int64_t EAFRead::fileNumFrames() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_extAFRef ? m_fileFrames : 0;
+}
+
+std::int64_t EAFRead::convert(std::int16_t* out, std::int64_t frames)
+{
+    std::int64_t produced = 0;
+    while (produced < frames) {
+        auto* outPtr = reinterpret_cast<std::uint8_t*>(out + produced * m_extAFNumChannels);
+        const int room = int(std::min<std::int64_t>(frames - produced, kSourceChunk * 64));
+        int got = 0;
+        if (swr_get_out_samples(m_converter.get(), 0) >= room) {
+            // Enough converted already: take it before reading more, so nothing piles up.
+            const std::uint8_t* none = nullptr;
+            got = swr_convert(m_converter.get(), &outPtr, room, &none, 0);
+        } else if (!m_sourceDrained) {
+            m_sourceBuffer.resize(std::size_t(kSourceChunk * m_fileChannels));
+            const sf_count_t read = sf_readf_short(m_extAFRef.get(), m_sourceBuffer.data(), kSourceChunk);
+            if (read < 0) {
+                return -1;
+            }
+            if (read == 0) {
+                m_sourceDrained = true;
+                continue;
+            }
+            const auto* inPtr = reinterpret_cast<const std::uint8_t*>(m_sourceBuffer.data());
+            got = swr_convert(m_converter.get(), &outPtr, room, &inPtr, int(read));
+        } else {
+            // The end of the file: what the converter still holds.
+            got = swr_convert(m_converter.get(), &outPtr, room, nullptr, 0);
+            if (got == 0) {
+                break;
+            }
+        }
+        if (got < 0) {
+            return -1;
+        }
+        produced += got;
+    }
+    return produced;
+}
+
+std::int64_t EAFRead::readInterleaved(std::int16_t* out, std::int64_t frames)
+{
+    if (m_converter) {
+        return convert(out, frames);
+    }
+    const sf_count_t read = sf_readf_short(m_extAFRef.get(), out, frames);
+    return read < 0 ? -1 : std::int64_t(read);
+}
+
+std::int64_t EAFRead::readShortsConsecutive(std::int64_t frames, std::int16_t* const* buffers)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_extAFRef) {
+        return -1;
+    }
+    if (frames <= 0) {
+        return 0;
+    }
+    const int channels = m_extAFNumChannels;
+    std::vector<std::int16_t> interleaved(std::size_t(frames * channels));
+    const std::int64_t read = readInterleaved(interleaved.data(), frames);
+    if (read < 0) {
+        return -1;
+    }
+    for (int c = 0; c < channels && buffers; ++c) {
+        std::int16_t* buffer = buffers[c];
+        if (!buffer) {
+            continue;
+        }
+        for (std::int64_t i = 0; i < read; ++i) {
+            buffer[i] = interleaved[std::size_t(i * channels + c)];
+        }
+        std::fill(buffer + read, buffer + frames, std::int16_t(0));
+    }
+    if (read < frames) {
+        m_extAFReachedEOF = true;
+    }
+    return read;
+}
+
+std::int64_t EAFRead::readFloatsConsecutive(std::int64_t frames, float* const* buffers)
+{
+    const int channels = m_extAFNumChannels;
+    if (frames <= 0 || channels < 1) {
+        return readShortsConsecutive(frames, nullptr);
+    }
+    std::vector<std::vector<std::int16_t>> shorts(std::size_t(channels),
+                                                  std::vector<std::int16_t>(std::size_t(frames), 0));
+    std::vector<std::int16_t*> pointers;
+    for (auto& s : shorts) {
+        pointers.push_back(s.data());
+    }
+    const std::int64_t read = readShortsConsecutive(frames, pointers.data());
+    if (read < 0 || !buffers) {
+        return read;
+    }
+    constexpr float kScale = 1.0f / 32768.0f;
+    for (int c = 0; c < channels; ++c) {
+        if (float* buffer = buffers[c]) {
+            std::transform(shorts[std::size_t(c)].begin(), shorts[std::size_t(c)].end(), buffer,
+                           [](std::int16_t s) { return float(s) * kScale; });
+        }
+    }
+    return read;
+}
