@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace platform {
 
 AnalyticsSink& AnalyticsSink::shared()
@@ -76,7 +78,8 @@ void AnalyticsSink::append(const QString& name, const QVariantMap& args, const Q
     QJsonObject line;
     {
         std::scoped_lock lock(m_mutex);
-        line.insert("t", m_origin > 0 ? Clock::shared().now() - m_origin : Clock::shared().now());
+        const double t = m_origin > 0 ? Clock::shared().now() - m_origin : Clock::shared().now();
+        line.insert("t", std::round(t * 1e6) / 1e6);
         listener = m_listener;
     }
     line.insert("event", name);

@@ -1,0 +1,58 @@
+#include "recording/sharingsessiondata.h"
+
+namespace {
+QString stringValue(const QVariantMap& m, const char* key)
+{
+    const QVariant v = m.value(QLatin1String(key));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+} // namespace
+
+void SharingSessionData::clearSingleSignOnData()
+{
+    shareType = 0;
+    isSingleSignOnActive = false;
+    videoPath.clear();
+    imagePath.clear();
+    ytTitle.clear();
+    ytDescription.clear();
+    youtubeVideoSwfUrl.clear();
+    youtubeVideoThumbUrl.clear();
+}
+
+QVariantMap SharingSessionData::encode() const
+{
+    QVariantMap m;
+    auto put = [&m](const char* key, const QString& value) {
+        if (!value.isNull()) {
+            m.insert(QLatin1String(key), value);
+        }
+    };
+    put("VideoPathKey", videoPath);
+    put("ImagePathKey", imagePath);
+    m.insert(QStringLiteral("sharingModeKey"), shareType);
+    m.insert(QStringLiteral("singleSignOnKey"), isSingleSignOnActive);
+    put("kYtTitleKey", ytTitle);
+    put("kYtDescriptionKey", ytDescription);
+    put("kYtVideoUrlKey", youtubeVideoUrl);
+    put("kYtVideoSwfUrlKey", youtubeVideoSwfUrl);
+    put("kYtThumbUrlKey", youtubeVideoThumbUrl);
+    return m;
+}
+
+SharingSessionData SharingSessionData::decode(const QVariantMap& m)
+{
+    SharingSessionData d;
+    d.videoPath = stringValue(m, "VideoPathKey");
+    d.imagePath = stringValue(m, "ImagePathKey");
+    const QVariant mode = m.value(QStringLiteral("sharingModeKey"));
+    d.shareType = mode.canConvert<int>() ? mode.toInt() : 0;
+    const QVariant sso = m.value(QStringLiteral("singleSignOnKey"));
+    d.isSingleSignOnActive = sso.typeId() == QMetaType::Bool ? sso.toBool() : sso.toLongLong() != 0;
+    d.ytTitle = stringValue(m, "kYtTitleKey");
+    d.ytDescription = stringValue(m, "kYtDescriptionKey");
+    d.youtubeVideoUrl = stringValue(m, "kYtVideoUrlKey");
+    d.youtubeVideoSwfUrl = stringValue(m, "kYtVideoSwfUrlKey");
+    d.youtubeVideoThumbUrl = stringValue(m, "kYtThumbUrlKey");
+    return d;
+}

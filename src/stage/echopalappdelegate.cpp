@@ -1,0 +1,323 @@
+#include "stage/echopalappdelegate.h"
+
+#include "ads/adviewcontroller.h"
+#include "ads/ksxflurryids.h"
+#include "engine/soundanimation.h"
+#include "ksx/ksxanalitics.h"
+#include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxquorvel.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/propertylist.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/analyticssink.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/device.h"
+#include "platform/ui/navigationcontroller.h"
+#include "promo/appsgridnews.h"
+#include "promo/kestrixnews.h"
+#include "promo/networkactivityindicator.h"
+#include "recording/sharemainview.h"
+#include "stage/echopalviewcontroller.h"
+#include "stage/reachabilityobserver.h"
+#include "stage/vellumcastviewcontroller.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+EchopalAppDelegate* g_delegate = nullptr;
+const QString kSharingSettingsFile = QStringLiteral("sharingSettings.plist");
+const QString kSharingDataKey = QStringLiteral("sharingDataKey");
+const QString kDisplayResFile = QStringLiteral("displayRes.txt");
+const QString kClearLoginData = QStringLiteral("clear_login_data");
+} // namespace
+
+EchopalAppDelegate::EchopalAppDelegate()
+{
+    g_delegate = this;
+    m_mainViewFactory = [] { return std::make_unique<VellumcastViewController>(); };
+}
+
+EchopalAppDelegate::~EchopalAppDelegate()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    KestrixNews::sharedNews()->setDelegate(nullptr);
+    // The window owns the views; the controllers go after it.
+    m_window.reset();
+    m_viewController.reset();
+    m_navController.reset();
+    if (g_delegate == this) {
+        g_delegate = nullptr;
+    }
+}
+
+EchopalAppDelegate* EchopalAppDelegate::getDelegate()
+{
+    return g_delegate;
+}
+
+void EchopalAppDelegate::setMainViewFactory(std::function<std::unique_ptr<EchopalViewController>()> factory)
+{
+    m_mainViewFactory = std::move(factory);
+}
+
+bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
+{
+    auto& app = platform::Application::shared();
+    app.setStatusBarOrientation(4);
+    if (m_redirectOutput) {
+        // Printed diagnostics go nowhere from here on; the log file under Caches keeps ours.
+        std::freopen("/dev/null", "w+", stderr);
+        std::freopen("/dev/null", "w+", stdout);
+    }
+    if (KsxQuorvel::getLibVersion() != QLatin1String("1.4.6")) {
+        qFatal("the maker's library reports version %s, not 1.4.6", qPrintable(KsxQuorvel::getLibVersion()));
+    }
+    (void)KestrixNews::sharedNews();
+    (void)AppsGridNews::sharedAppsGridNews();
+    KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
+
+    handlePushNotificationsAtLaunch(options);
+    checkIfDisplayTypeChanged();
+    NetworkActivityIndicator::init();
+    loadSharingData();
+    KestrixNews::sharedNews()->checkForNewsIfNeeded(nullptr);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kKsxGridHasBeenLoaded, [this](const platform::Notification&) { onGridHasBeenLoaded(); });
+    AppsGridNews::sharedAppsGridNews()->startUpGridLoadSequence();
+    app.setStatusBarHidden(true);
+    m_reachObserver = std::make_unique<ReachabilityObserver>();
+
+    auto& analytics = platform::AnalyticsSink::shared();
+    analytics.setSessionReportsOnCloseEnabled(false);
+    analytics.setSessionReportsOnPauseEnabled(false);
+    analytics.startSession(KsxFlurryIds::getFlurryId());
+    AdViewController::initAds();
+
+    if (shouldResetSettings()) {
+        resetAllSettings();
+    }
+    m_didStartViaOpenUrl = false;
+    if (!options.isEmpty()) {
+        const QVariant url = options.value(platform::Application::kLaunchOptionsURLKey);
+        m_didStartViaOpenUrl = url.isValid() && !url.toUrl().isEmpty();
+        if (m_didStartViaOpenUrl) {
+            handleUrl(url.toUrl());
+        }
+    }
+    initMainView();
+    KestrixNews::sharedNews()->setDelegate(m_viewController.get());
+    m_viewController->setDidStartViaOpenURL(m_didStartViaOpenUrl);
+
+    // Loading the navigation controller's view loads the stage's view, which builds the stage.
+    QWidget* root = m_navController->view();
+    root->setParent(m_window.get());
+    root->setGeometry(m_window->rect());
+    m_window->show();
+    // Alerts put up while the stage was built stay above it.
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
+        alert->raise();
+    }
+
+    // Only the return from the social network's login, with its round trip still pending,
+    // skips the launch event. A pending flag without a launch URL is a login that never came
+    // back, and must not silence every later launch.
+    if (m_isSingleSignOnStart) {
+        return true;
+    }
+    const QString via = m_didReceivePushNotification ? QStringLiteral("notification")
+                        : m_didStartViaOpenUrl       ? QStringLiteral("grid")
+                                                     : QStringLiteral("homescreen");
+    KsxAnalitics::event(QStringLiteral("AppLaunched"), {{QStringLiteral("launchedVia"), via}});
+    return true;
+}
+
+void EchopalAppDelegate::initMainView()
+{
+    (void)KsxAnalitics::sharedKsxAnalitics();
+    m_viewController = m_mainViewFactory();
+    m_navController = std::make_unique<platform::NavigationController>(m_viewController.get());
+    m_navController->setNavigationBarHidden(true);
+    m_navController->setBarStyle(2);
+
+    m_window = std::make_unique<QWidget>();
+    m_window->setObjectName(QStringLiteral("window"));
+    m_window->setWindowTitle(QStringLiteral("Vellumcast"));
+    m_window->setFixedSize(platform::Device::screenSize());
+    platform::Application::shared().watchWindow(m_window.get());
+}
+
+void EchopalAppDelegate::handlePushNotificationsAtLaunch(const QVariantMap& options)
+{
+    auto& app = platform::Application::shared();
+    m_didReceivePushNotification =
+        options.contains(platform::Application::kLaunchOptionsRemoteNotificationKey) || app.applicationIconBadgeNumber() != 0;
+    app.setApplicationIconBadgeNumber(0);
+    if (m_didReceivePushNotification) {
+        KestrixNews::sharedNews()->setWaitLongerAtStartup(true);
+        pushForceGridNewsRefresh();
+    }
+}
+
+void EchopalAppDelegate::pushForceGridNewsRefresh()
+{
+    AppsGridNews::invalidateLastCheckDate();
+    KestrixNews::invalidateLastCheckDate();
+}
+
+void EchopalAppDelegate::checkIfDisplayTypeChanged()
+{
+    const QString current = AppsGridNews::getDisplayResolutionStr();
+    const QString path = platform::Paths::documentsPath(kDisplayResFile);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString previous = QString::fromUtf8(file.readAll());
+        file.close();
+        if (previous == current) {
+            return;
+        }
+        pushForceGridNewsRefresh();
+    }
+    if (!platform::writeFileAtomically(path, current.toUtf8())) {
+        platform::logWarning(QStringLiteral("could not record the display type in %1").arg(path));
+    }
+}
+
+void EchopalAppDelegate::loadSharingData()
+{
+    const QString path = EchopalViewController::documentsPath(kSharingSettingsFile);
+    const auto root = platform::KeyedArchive::unarchive(path);
+    const QVariant session = root ? root->value(kSharingDataKey) : QVariant();
+    if (session.typeId() == QMetaType::QVariantMap) {
+        m_sharingSessionData = SharingSessionData::decode(session.toMap());
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, platform::Application::kWillTerminateNotification,
+            [this](const platform::Notification&) { applicationWillTerminate(); });
+        return;
+    }
+    if (QFile::exists(path)) {
+        // A damaged archive is set aside rather than read again at every launch.
+        platform::logWarning(QStringLiteral("the share session in %1 could not be read; starting empty").arg(path));
+        QFile::remove(path + QStringLiteral(".bad"));
+        QFile::rename(path, path + QStringLiteral(".bad"));
+    }
+    m_sharingSessionData = SharingSessionData();
+}
+
+void EchopalAppDelegate::saveSharingData()
+{
+    const QString path = EchopalViewController::documentsPath(kSharingSettingsFile);
+    if (!platform::KeyedArchive::archive(path, {{kSharingDataKey, m_sharingSessionData.encode()}})) {
+        platform::logWarning(QStringLiteral("could not save the share session to %1").arg(path));
+    }
+}
+
+void EchopalAppDelegate::handleUrl(const QUrl& url)
+{
+    m_isSingleSignOnStart = m_sharingSessionData.isSingleSignOnActive;
+    m_startUrl = url;
+}
+
+void EchopalAppDelegate::onGridHasBeenLoaded()
+{
+    if (!m_gridHasBeenLoaded && AppsGridNews::sharedAppsGridNews()->arePushNotificationsEnabled()) {
+        registerForPushNotifications();
+    }
+    if (m_viewController) {
+        m_viewController->gridHasBeenLoaded();
+    }
+    m_gridHasBeenLoaded = true;
+}
+
+void EchopalAppDelegate::registerForPushNotifications()
+{
+    platform::Application::shared().registerForRemoteNotificationTypes(7);
+}
+
+void EchopalAppDelegate::didRegisterForRemoteNotifications(const QByteArray& token)
+{
+    AppsGridNews::sharedAppsGridNews()->registerForPushWithProvider(token);
+    if (AppsGridNews::isFirstPushNotificationRegistrationResponse()) {
+        KsxAnalitics::logPushNotificationsSubscription(QStringLiteral("yes"));
+    }
+}
+
+void EchopalAppDelegate::didFailToRegisterForRemoteNotifications(const QString&)
+{
+    if (AppsGridNews::isFirstPushNotificationRegistrationResponse()) {
+        KsxAnalitics::logPushNotificationsSubscription(QStringLiteral("no"));
+    }
+}
+
+void EchopalAppDelegate::didReceiveRemoteNotification(const QVariantMap&)
+{
+    m_didReceivePushNotification = true;
+    pushForceGridNewsRefresh();
+}
+
+bool EchopalAppDelegate::handleOpenURL(const QUrl&)
+{
+    return true;
+}
+
+void EchopalAppDelegate::applicationWillTerminate()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    saveSharingData();
+    if (KsxAnalitics* analytics = KsxAnalitics::sharedKsxAnalitics()) {
+        analytics->logAppStats();
+    }
+}
+
+void EchopalAppDelegate::applicationDidReceiveMemoryWarning()
+{
+    SoundAnimation::clearStaticContent();
+}
+
+bool EchopalAppDelegate::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    return orientation == 3 || orientation == 4;
+}
+
+platform::ViewController* EchopalAppDelegate::topViewController() const
+{
+    if (!m_navController) {
+        return m_viewController.get();
+    }
+    return platform::topmostViewController(m_navController.get());
+}
+
+bool EchopalAppDelegate::shouldResetSettings() const
+{
+    return platform::UserDefaults::standard().boolForKey(kClearLoginData);
+}
+
+void EchopalAppDelegate::resetAllSettings()
+{
+    ShareMainView::logoutFromAllSites();
+    platform::UserDefaults::standard().setBool(kClearLoginData, false);
+    platform::UserDefaults::standard().synchronize();
+}
+
+void EchopalAppDelegate::checkIfBundleVersionChanged()
+{
+    const QString path = platform::Paths::documentsPath(QStringLiteral("bversion.txt"));
+    QFile file(path);
+    const QString version = KsxAppsGridItem::getAppVersion();
+    if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == version) {
+        return;
+    }
+    file.close();
+    pushForceGridNewsRefresh();
+    deleteGridFile();
+    (void)platform::writeFileAtomically(path, version.toUtf8());
+}
+
+void EchopalAppDelegate::deleteGridFile()
+{
+    QFile::remove(AppsGridNews::dataFilePath());
+}

@@ -1,0 +1,600 @@
+#include "stage/echopalviewcontroller.h"
+
+#include "engine/aqplayer.h"
+#include "engine/aqrecorder.h"
+#include "engine/recordingseam.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/trace.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/application.h"
+#include "platform/ui/device.h"
+#include "platform/ui/imagebutton.h"
+#include "platform/ui/imageview.h"
+#include "promo/appsgridnews.h"
+#include "promo/kestrixnews.h"
+#include "stage/echopalappdelegate.h"
+#include "stage/stagelayout.h"
+#include "stage/uidevicehardware.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <algorithm>
+
+using platform::Application;
+using platform::NotificationCenter;
+
+EchopalViewController::EchopalViewController(QObject* parent) : platform::ViewController(parent)
+{
+    setObjectName(QStringLiteral("mainViewController"));
+    initCharacterController();
+}
+
+EchopalViewController::~EchopalViewController()
+{
+    platform::Scheduler::shared().cancelAll(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (AppsGridNews::sharedAppsGridNews()->delegate() == this) {
+        AppsGridNews::sharedAppsGridNews()->setDelegate(nullptr);
+    }
+    for (const auto& a : m_retained) {
+        if (a->delegate() == this) {
+            a->setDelegate(nullptr);
+        }
+        a->setAnimationPaused(true);
+    }
+}
+
+void EchopalViewController::performAfterDelay(const char* selector, double delay, std::function<void()> fn)
+{
+    platform::Scheduler::shared().after(delay, this, std::move(fn), delayedName(selector));
+}
+
+void EchopalViewController::cancelPerform(const char* selector)
+{
+    platform::Scheduler::shared().cancel(this, delayedName(selector));
+}
+
+void EchopalViewController::retainAnimation(const AnimationPtr& animation)
+{
+    if (animation && std::find(m_retained.begin(), m_retained.end(), animation) == m_retained.end()) {
+        m_retained.push_back(animation);
+    }
+}
+
+EchopalViewController::AnimationPtr EchopalViewController::findAnimation(const SoundAnimation* animation) const
+{
+    for (const auto& a : m_retained) {
+        if (a.get() == animation) {
+            return a;
+        }
+    }
+    return {};
+}
+
+// --- view loading ---
+
+void EchopalViewController::loadView()
+{
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("stageView"));
+    root->setFixedSize(platform::Device::screenSize());
+    root->setAutoFillBackground(true);
+
+    m_backgroundImage = new platform::ImageView(root);
+    m_backgroundImage->setObjectName(QStringLiteral("backgroundImage"));
+    m_backgroundImage->setGeometry(root->rect());
+
+    const StageLayout& layout = StageLayout::current();
+    m_aboutButton = new platform::ImageButton(root);
+    m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    m_aboutButton->setGeometry(layout.aboutButton);
+    m_aboutButton->setAspectFit(true);
+    m_aboutButton->hide();
+    QObject::connect(m_aboutButton, &QAbstractButton::clicked, this, [this] { showAbout(); });
+
+    m_btnGrid = new platform::ImageButton(root);
+    m_btnGrid->setObjectName(QStringLiteral("btnGrid"));
+    m_btnGrid->setGeometry(layout.gridButton);
+    m_btnGrid->setAspectFit(true);
+    m_btnGrid->hide();
+    QObject::connect(m_btnGrid, &QAbstractButton::clicked, this, [this] { showGrid(); });
+
+    m_lblStatus = new QLabel(root);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_lblStatus->setGeometry(QRect(QPoint(layout.screen.width() / 2 - 150, layout.screen.height() - 24), QSize(300, 20)));
+    m_lblStatus->hide();
+    setView(root);
+}
+
+void EchopalViewController::viewDidLoad()
+{
+    if (!m_didViewUnload) {
+        m_basicControlsHidden = true;
+    }
+    AppsGridNews::sharedAppsGridNews()->setDelegate(this);
+    const auto& defaults = platform::UserDefaults::standard();
+    m_mediaPreviewEnabled =
+        defaults.contains(QStringLiteral("user_recorded_videos")) ? defaults.boolForKey("user_recorded_videos") : true;
+
+    loadAnimations();
+    if (m_lblStatus) {
+        m_lblStatus->hide();
+    }
+    m_touchesArray.reserve(10);
+
+    if (!m_didViewUnload && !m_showGridAfterIntro) {
+        if (KestrixNews::sharedNews()->hasPendingNews()) {
+            // The news splash is not part of this program yet; the stage is built at once.
+            initViews();
+        } else if (!m_didStartViaOpenURL) {
+            performAfterDelay("showAppsGrid", 0.01, [this] { showAppsGrid(); });
+        } else {
+            initViews();
+        }
+        return;
+    }
+    initViews();
+}
+
+void EchopalViewController::viewDidUnload()
+{
+    m_didViewUnload = true;
+    m_touchesArray.clear();
+}
+
+void EchopalViewController::loadAnimations()
+{
+    if (m_animations.empty()) {
+        loadCharacterAnimations();
+        for (const auto& a : m_animations) {
+            retainAnimation(a);
+        }
+        for (const auto& a : m_retained) {
+            a->setDelegate(this);
+        }
+        if (m_talkAnimation && !m_talkAnimation->images().isEmpty()) {
+            SoundAnimation::setAnimationStartImagePath(m_talkAnimation->images().first());
+        }
+    }
+    if (m_backgroundImage) {
+        m_backgroundImage->setImage(SoundAnimation::animationStartImage());
+    }
+    loadCharacterAnimationsEnd();
+    resetIdleAnimationTimer(false);
+}
+
+void EchopalViewController::initViews()
+{
+    m_showingModalViewOnStartup = false;
+    if (m_myAnimatedView) {
+        return;
+    }
+    QWidget* root = view();
+    const StageLayout& layout = StageLayout::current();
+    const bool newView = !m_didViewUnload;
+
+    // The record button and its countdown.
+    m_randomAnimationDelay = 1.0f;
+    m_recordVideoButton = new platform::ImageButton(root);
+    m_recordVideoButton->setObjectName(QStringLiteral("recordVideoButton"));
+    positionRecordAndAboutButton();
+    const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
+    m_recButtonAnimImages = {QImage(bundlePath(QStringLiteral("RecButton0%1.png").arg(suffix))),
+                             QImage(bundlePath(QStringLiteral("RecButton2%1.png").arg(suffix)))};
+    setRecButtonImage(1, false);
+    createMediaView();
+    initCharacterViews();
+    m_recordVideoButton->setTitleColor(Qt::black);
+    m_recordVideoButton->show();
+    QObject::connect(m_recordVideoButton, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
+    if (m_aboutButton) {
+        m_aboutButton->show();
+    }
+    if (m_lblStatus) {
+        m_lblStatus->hide();
+    }
+    m_countDownLabel = new QLabel(root);
+    m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
+    QFont font = m_countDownLabel->font();
+    font.setBold(true);
+    font.setPixelSize(20);
+    m_countDownLabel->setFont(font);
+    m_countDownLabel->setStyleSheet(QStringLiteral("color: rgba(138, 1, 1, 255); background: transparent;"));
+    m_countDownLabel->setAlignment(Qt::AlignCenter);
+    const QRect rb = layout.recordButton;
+    m_countDownLabel->setGeometry(platform::Device::isTablet() ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)
+                                                               : QRect(rb.x(), rb.bottom() + 1 - 13, rb.width(), 20));
+
+    setGridButton();
+    if (newView) {
+        m_animationsPaused = true;
+    }
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgbF(0, 0.3f, 0, 1));
+    root->setPalette(pal);
+
+    m_myAnimatedView = new platform::ImageView(root);
+    m_myAnimatedView->setObjectName(QStringLiteral("myAnimatedView"));
+    m_myAnimatedView->setGeometry(QRect(QPoint(0, 0), layout.screen));
+    m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
+    m_myAnimatedView->installEventFilter(this);
+    m_myAnimatedView->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_myAnimatedView->show();
+
+    if (!m_audioController) {
+        m_audioController = std::make_unique<SpeakHereController>();
+        m_audioController->setDelegate(this);
+        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("playbackQueueStarted"),
+                                                        [this](const platform::Notification& n) {
+                                                            playbackQueueStarted(n);
+                                                        });
+        if (newView) {
+            resumeAnimations();
+        }
+        auto& center = NotificationCenter::defaultCenter();
+        center.addObserver(this, Application::kDidBecomeActiveNotification,
+                           [this](const platform::Notification&) { processNotificationBecameActive(); });
+        center.addObserver(this, Application::kWillResignActiveNotification,
+                           [this](const platform::Notification&) { processNotificationResignActive(); });
+        center.addObserver(this, Application::kWillTerminateNotification,
+                           [this](const platform::Notification&) { processNotificationWillTerminate(); });
+    }
+    m_myAnimatedView->lower();
+
+    if (!m_audioController->audioInputAvailable() && newView) {
+        auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
+                                              QStringLiteral("OK"));
+        alert->show();
+    }
+
+    if (m_backgroundImage) {
+        m_backgroundImage->lower();
+        delete m_backgroundImage.data();
+    }
+    initAds();
+    toggleAllControls(true);
+    EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
+    if (newView && !(app && app->isSingleSignOnStart())) {
+        initCharacterViewsFinished();
+    }
+    m_didViewUnload = false;
+}
+
+// --- playing ---
+
+void EchopalViewController::playAnimation(const AnimationPtr& animation)
+{
+    if (!animation || !canPlayAnimation(animation)) {
+        return;
+    }
+    AnimationPtr b = playCharacterAnimation(animation);
+    if (!b) {
+        return;
+    }
+    retainAnimation(b);
+    const bool hasSound = b->hasSounds();
+    const bool listen = shouldListenDuringAnimation(b.get());
+    stopPlayingAudio();
+    checkForListeningAnimationInteruption(b);
+    if (shouldResetIdleAnimationTimer(b.get())) {
+        resetIdleAnimationTimer(false);
+    }
+    if (m_audioController) {
+        m_audioController->player()->setListenDuringPlayback(b->canListen());
+    }
+    stopListening((hasSound || !listen) && !b->canListen());
+    if (m_currAnimation) {
+        m_currAnimation->setAnimationPaused(true);
+    }
+    m_currAnimation = b.get();
+    b->play(m_myAnimatedView);
+    updateStatus();
+    updateGlassVisible();
+}
+
+bool EchopalViewController::canPlayAnimation(const AnimationPtr& animation)
+{
+    if (!m_audioController) {
+        return false;
+    }
+    if ((animation == m_talkAnimation || animation == m_listeningAnim) && m_currAnimation &&
+        !m_currAnimation->animationPaused() && m_currAnimation->hasSounds() && !m_currAnimation->canListen()) {
+        signalClearSoundProcessingBuffer();
+        return false;
+    }
+    if (!canPlayCharacterAnimation(animation)) {
+        return false;
+    }
+    if (m_recAnimation && m_currAnimation == m_recAnimation.get() && !m_recAnimation->animationPaused()) {
+        return false;
+    }
+    return true;
+}
+
+bool EchopalViewController::resetIdleAnimationTimer(bool check)
+{
+    const double now = platform::Clock::shared().now();
+    const bool elapsed = now - m_idleAnimTime > m_idleNextInterval;
+    if (!check) {
+        m_idleAnimTime = now;
+        const auto variable = std::uint32_t(std::max(1, m_randomAnimationDelayVariableTime));
+        m_idleNextInterval = m_randomAnimationDelayAddedTime + int(platform::Random::shared().next32() % variable);
+    }
+    return elapsed;
+}
+
+void EchopalViewController::setRandomAnimationDelayTimes(int fixed, int variable)
+{
+    m_randomAnimationDelayAddedTime = fixed;
+    m_randomAnimationDelayVariableTime = variable;
+}
+
+void EchopalViewController::playRandomAnimation()
+{
+    playCharacterRandomAnimation(resetIdleAnimationTimer(true));
+}
+
+void EchopalViewController::appLoop()
+{
+    if (m_animationsPaused) {
+        return;
+    }
+    if (m_audioController && m_audioController->player()->IsRunning()) {
+        return;
+    }
+    if (!m_currAnimation || m_currAnimation->animationPaused()) {
+        playRandomAnimation();
+    }
+}
+
+void EchopalViewController::scheduleAppLoop()
+{
+    cancelPerform("appLoop");
+    performAfterDelay("appLoop", m_randomAnimationDelay, [this] { appLoop(); });
+}
+
+void EchopalViewController::setTalkAnimation(const AnimationPtr& animation)
+{
+    if (m_talkAnimation && m_currAnimation == m_talkAnimation.get()) {
+        m_talkAnimation->setAnimationPaused(true);
+        m_currAnimation = animation.get();
+    }
+    retainAnimation(animation);
+    m_talkAnimation = animation;
+}
+
+void EchopalViewController::setListeningAnim(const AnimationPtr& animation)
+{
+    if (m_listeningAnim && m_currAnimation == m_listeningAnim.get()) {
+        m_listeningAnim->setAnimationPaused(true);
+        m_currAnimation = animation.get();
+    }
+    retainAnimation(animation);
+    m_listeningAnim = animation;
+}
+
+QImage EchopalViewController::getAnimationImage() const
+{
+    if (m_myAnimatedView && !m_myAnimatedView->image().isNull()) {
+        return m_myAnimatedView->image();
+    }
+    return SoundAnimation::animationStartImage();
+}
+
+// --- animation delegate ---
+
+void EchopalViewController::animationDidFinish(SoundAnimation* animation)
+{
+    // A finish that arrives while another animation runs, or after a pause cleared the
+    // current one, changes nothing.
+    if (!m_currAnimation || !m_currAnimation->animationPaused()) {
+        return;
+    }
+    SoundAnimation* before = m_currAnimation;
+    const bool showRest = characterAnimationDidFinish(animation);
+    if (m_currAnimation != before) {
+        return;
+    }
+    if (shouldStopPlayingAudioAfterAnimation(animation)) {
+        stopPlayingAudio();
+    }
+    const bool isReplay = m_recAnimation && animation == m_recAnimation.get();
+    if (showRest && !isReplay) {
+        if (m_myAnimatedView) {
+            m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
+        }
+        RecordingSeam::shared().addImage(SoundAnimation::animationStartImagePath(), 0.0);
+    }
+    if (isReplay) {
+        stopAnimationReplay();
+        return;
+    }
+    updateGlassVisible();
+    if (!m_shouldListenFlag) {
+        setShouldListenFlag(true);
+    }
+    scheduleAppLoop();
+}
+
+void EchopalViewController::animationPlaySound(const QString& path)
+{
+    if (!m_audioController) {
+        return;
+    }
+    platform::Trace::event(QStringLiteral("sound"), QFileInfo(path).completeBaseName());
+    if (m_talkAnimation) {
+        m_talkAnimation->setAnimationPaused(true);
+    }
+    AQPlayer* player = m_audioController->player();
+    if (player->IsRunning()) {
+        play();
+    }
+    player->DisposeQueue(true);
+    if (!player->CreateQueueForFile(path)) {
+        return;
+    }
+    play();
+}
+
+bool EchopalViewController::animationIsAudioPlaying()
+{
+    return m_audioController && m_audioController->player()->IsRunning();
+}
+
+bool EchopalViewController::animationIsAudioFinishingStage()
+{
+    return m_audioController && !m_audioController->player()->looping();
+}
+
+void EchopalViewController::playbackQueueStarted(const platform::Notification& notification)
+{
+    if (!m_currAnimation || !m_currAnimation->waitingForSoundSync()) {
+        return;
+    }
+    if (const double* start = std::any_cast<double>(&notification.object)) {
+        m_currAnimation->doSoundSyncWithTimeInterval(*start);
+    }
+}
+
+// --- pause and resume ---
+
+void EchopalViewController::pauseAnimations(bool deactivateAudioSession)
+{
+    Application::shared().setIdleTimerDisabled(false);
+    m_animationsPaused = true;
+    if (m_audioController) {
+        stopPlayingAudio();
+        if (m_audioController->recorder()->IsRunning()) {
+            m_audioController->record();
+        }
+    }
+    platform::Scheduler::shared().cancelAll(this);
+    pauseCharacterAnimations();
+    m_touchesArray.clear();
+    if (m_currAnimation) {
+        m_currAnimation->setAnimationPaused(true);
+        m_currAnimation = nullptr;
+    }
+    if (deactivateAudioSession && m_audioController) {
+        m_audioController->activateAudioSession(false);
+    }
+}
+
+void EchopalViewController::resumeAnimations()
+{
+    if (m_didAppResignActive) {
+        m_animationsPausedBeforeSleep = false;
+        return;
+    }
+    Application::shared().setIdleTimerDisabled(true);
+    m_animationsPaused = false;
+    if (m_audioController) {
+        m_audioController->setCorrectSessionType(false);
+        if (!m_audioController->recorder()->IsRunning()) {
+            record();
+        }
+    }
+    appLoop();
+    updateStatus();
+    resumeCharacterAnimations();
+    scheduleAboutButtonImageRotation();
+}
+
+void EchopalViewController::processNotificationResignActive()
+{
+    if (m_isAnimationsReplayInProgress) {
+        stopAnimationReplay();
+    }
+    m_animationsPausedBeforeSleep = m_animationsPaused;
+    pauseForFullScreenAdDisplay();
+    m_didAppResignActive = true;
+    AppsGridNews::sharedAppsGridNews()->updateUsageTime(true);
+}
+
+void EchopalViewController::processNotificationBecameActive()
+{
+    m_didAppResignActive = false;
+    if (!m_animationsPausedBeforeSleep) {
+        resumeAnimations();
+    }
+    AppsGridNews::sharedAppsGridNews()->resetUsageTimeStartTime();
+}
+
+void EchopalViewController::processNotificationWillTerminate()
+{
+    pauseAnimations();
+    applicationWillTerminate();
+    AppsGridNews::sharedAppsGridNews()->updateUsageTime(true);
+}
+
+void EchopalViewController::pauseForFullScreenAdDisplay()
+{
+    if (isRecording()) {
+        stopAnimationRecording(false);
+    } else {
+        pauseAnimations();
+    }
+}
+
+// --- controls ---
+
+void EchopalViewController::toggleAllControls(bool show)
+{
+    if (m_recordVideoButton) {
+        m_recordVideoButton->setHidden(!show);
+    }
+    toggleControls(show);
+}
+
+void EchopalViewController::toggleControls(bool show)
+{
+    m_basicControlsHidden = !show;
+    showBtnMediaPreview(show);
+    toggleCharacterControls(show);
+    if (m_aboutButton) {
+        m_aboutButton->setHidden(!show);
+    }
+    if (!show) {
+        if (m_btnGrid) {
+            m_btnGrid->hide();
+        }
+    } else {
+        showGridButton();
+    }
+}
+
+// --- class utilities ---
+
+QString EchopalViewController::documentsPath(const QString& name)
+{
+    return platform::Paths::documentsPath(name);
+}
+
+QString EchopalViewController::bundlePath(const QString& name)
+{
+    return platform::Paths::bundlePath(name);
+}
+
+QString EchopalViewController::getAboutText()
+{
+    QFile f(bundlePath(QStringLiteral("AboutQuib.txt")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+bool EchopalViewController::isDeviceSlow(int deviceModelCode)
+{
+    return deviceModelCode == 1 || deviceModelCode == 2 || deviceModelCode == 5;
+}
+
+int EchopalViewController::getDeviceType()
+{
+    return UIDeviceHardware::platformString();
+}

@@ -1,0 +1,280 @@
+#pragma once
+
+#include "engine/soundanimation.h"
+#include "engine/speakherecontroller.h"
+#include "ksx/ksxappsgrid.h"
+#include "ksx/ksxnews.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/random.h"
+#include "platform/ui/viewcontroller.h"
+#include "stage/touchs.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+#include <QLabel>
+namespace platform {
+class ImageView;
+class ImageButton;
+} // namespace platform
+
+// The character stage: a full-screen view that owns the character image view, the idle
+// animations, the audio controller, the touch list and the controls around the stage. It
+// decides which animation plays, when the idle loop picks one, how the listening follows the
+// animations, and how the stage pauses and resumes around other screens and the application's
+// background phases. Everything particular to one character screen happens in the hooks, which
+// a subclass overrides. Main thread only.
+class EchopalViewController : public platform::ViewController,
+                              public SoundAnimationDelegate,
+                              public SpeakHereControllerDelegate,
+                              public KsxAppsGridDelegate,
+                              public KsxNewsDelegate
+{
+public:
+    using AnimationPtr = std::shared_ptr<SoundAnimation>;
+
+    explicit EchopalViewController(QObject* parent = nullptr);
+    ~EchopalViewController() override;
+
+    // View loading.
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void initViews();
+    void loadAnimations();
+
+    // Playing.
+    void playAnimation(const AnimationPtr& animation);
+    [[nodiscard]] bool canPlayAnimation(const AnimationPtr& animation);
+    void playRandomAnimation();
+    void appLoop();
+    void scheduleAppLoop();
+    bool resetIdleAnimationTimer(bool check);
+    void setTalkAnimation(const AnimationPtr& animation);
+    void setListeningAnim(const AnimationPtr& animation);
+    [[nodiscard]] QImage getAnimationImage() const;
+
+    // Animation delegate.
+    void animationDidFinish(SoundAnimation* animation) override;
+    void animationPlaySound(const QString& path) override;
+    [[nodiscard]] bool animationIsAudioPlaying() override;
+    [[nodiscard]] bool animationIsAudioFinishingStage() override;
+    void playbackQueueStarted(const platform::Notification& notification);
+
+    // Pause and resume.
+    void pauseAnimations() { pauseAnimations(true); }
+    void pauseAnimations(bool deactivateAudioSession);
+    void resumeAnimations();
+    void processNotificationResignActive();
+    void processNotificationBecameActive();
+    void processNotificationWillTerminate();
+    void pauseForFullScreenAdDisplay();
+
+    // Controls.
+    void toggleAllControls(bool show);
+    void toggleControls(bool show);
+    void showControls() { toggleControls(true); }
+    void hideControls() { toggleControls(false); }
+
+    // Listen-and-talk cycle.
+    void record();
+    void checkIfDoneRecording();
+    void checkIfDonePlaying();
+    bool playListenAnimation();
+    bool playTalkAnimation();
+    void setShouldListenFlag(bool flag);
+    void stopListening(bool stop) { setShouldListenFlag(!stop); }
+    void resumeListeningFlag();
+    void signalClearSoundProcessingBuffer();
+    void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
+    void checkForListeningAnimationInteruption(const AnimationPtr& animation);
+    void startRecordingAfterInt();
+    void stopPlayingAudio();
+    void audioInputChanged(SpeakHereController* controller) override;
+    void play();
+    void setSoundMode(int mode);
+    void cancelRecordingLoop();
+    void startRecordingLoop();
+    void startAudioRecording();
+    void stopAudioRecording();
+    [[nodiscard]] bool didDetectTalk() const;
+    void updateStatus();
+
+    // Touch tracking. Points are in the controller's view; a touch is identified by an id.
+    void touchesBegan(const std::vector<std::pair<int, QPointF>>& touches);
+    void touchesMoved(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view);
+    void touchesEnded(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view);
+    void touchesCancelled(const std::vector<int>& touches);
+    void checkIfHitTouch();
+    [[nodiscard]] TouchS* getTouchByUITouch(int touch);
+    void doTouchesCleanup();
+    void processTouchWithPoint(QPointF point);
+    void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos);
+    [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b);
+    [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point);
+
+    // Recording controls and the services around the stage, as far as the stage needs them now.
+    void toggleRecording();
+    void positionRecordAndAboutButton();
+    void setRecButtonImage(int index, bool animated);
+    void stopAnimationReplay();
+    void stopAnimationRecording(bool showMenu);
+    [[nodiscard]] bool isRecording() const { return false; }
+    void createMediaView();
+    void showBtnMediaPreview(bool show);
+    void setGridButton();
+    void showGridButton();
+    void showGrid();
+    void showAppsGrid();
+    void initAds();
+    void setAdParentViewVisible(bool visible);
+    void scheduleAboutButtonImageRotation();
+    void scheduleAboutButtonSwitch();
+    void changeAboutButtonImage();
+    void showAbout();
+    void closeAbout();
+    virtual void gridHasBeenLoaded();
+    [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
+
+    // Class utilities.
+    [[nodiscard]] static QString documentsPath(const QString& name);
+    [[nodiscard]] static QString bundlePath(const QString& name);
+    [[nodiscard]] static QString getAboutText();
+    [[nodiscard]] static bool isDeviceSlow(int deviceModelCode);
+    [[nodiscard]] static int getDeviceType();
+    template <typename T>
+    static void permutateArray(std::vector<T>& array);
+    [[nodiscard]] bool canMakeAction() const { return !m_viewDisappearing; }
+
+    // Character hooks.
+    virtual void initCharacterController() {}
+    virtual void loadCharacterAnimations() {}
+    virtual void loadCharacterAnimationsEnd() {}
+    virtual void initCharacterViews() {}
+    virtual void initCharacterViewsFinished() {}
+    virtual AnimationPtr playCharacterAnimation(const AnimationPtr& animation) { return animation; }
+    [[nodiscard]] virtual bool canPlayCharacterAnimation(const AnimationPtr&) { return true; }
+    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) { (void)idleIntervalElapsed; }
+    virtual bool characterAnimationDidFinish(SoundAnimation*) { return false; }
+    virtual bool characterTalkDidFinish() { return true; }
+    [[nodiscard]] virtual bool shouldResetIdleAnimationTimer(SoundAnimation*) { return false; }
+    [[nodiscard]] virtual bool shouldListenDuringAnimation(SoundAnimation*) { return true; }
+    [[nodiscard]] virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation*) { return true; }
+    virtual void processCharacterTouchWithPoint(QPointF) {}
+    virtual void touchesInCharacterMoved(int, TouchS*, QPointF) {}
+    virtual void touchesInCharacterEndedAfterMoved(int, TouchS*, QPointF) {}
+    virtual void toggleCharacterControls(bool) {}
+    virtual void pauseCharacterAnimations() {}
+    virtual void resumeCharacterAnimations() {}
+    virtual void startCharacterAnimationRecording() {}
+    virtual void stopCharacterAnimationRecording() {}
+    virtual void updateGlassVisible() {}
+    virtual void applicationWillTerminate() {}
+
+    // State, for the screen that derives from this one and for tests.
+    [[nodiscard]] const std::vector<AnimationPtr>& animations() const { return m_animations; }
+    [[nodiscard]] SoundAnimation* currAnimation() const { return m_currAnimation; }
+    [[nodiscard]] const AnimationPtr& talkAnimation() const { return m_talkAnimation; }
+    [[nodiscard]] const AnimationPtr& listeningAnim() const { return m_listeningAnim; }
+    [[nodiscard]] SpeakHereController* audioController() const { return m_audioController.get(); }
+    [[nodiscard]] bool animationsPaused() const { return m_animationsPaused; }
+    [[nodiscard]] bool shouldListenFlag() const { return m_shouldListenFlag; }
+    [[nodiscard]] bool didAppResignActive() const { return m_didAppResignActive; }
+    [[nodiscard]] bool basicControlsHidden() const { return m_basicControlsHidden; }
+    [[nodiscard]] double idleAnimTime() const { return m_idleAnimTime; }
+    [[nodiscard]] int idleNextInterval() const { return m_idleNextInterval; }
+    [[nodiscard]] int randomAnimationDelayAddedTime() const { return m_randomAnimationDelayAddedTime; }
+    [[nodiscard]] int randomAnimationDelayVariableTime() const { return m_randomAnimationDelayVariableTime; }
+    void setRandomAnimationDelayTimes(int fixed, int variable);
+    [[nodiscard]] float randomAnimationDelay() const { return m_randomAnimationDelay; }
+    [[nodiscard]] bool showGridAfterIntro() const { return m_showGridAfterIntro; }
+    void setShowGridAfterIntro(bool show) { m_showGridAfterIntro = show; }
+    void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
+    [[nodiscard]] bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
+    [[nodiscard]] bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
+    void setCheckIfHitTouchDoesNotRemovesTouches(bool value) { m_checkIfHitTouchDoesNotRemovesTouches = value; }
+    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
+    [[nodiscard]] QWidget* adParentView() const { return m_adParentView; }
+    [[nodiscard]] QLabel* statusLabel() const { return m_lblStatus; }
+    [[nodiscard]] bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
+    [[nodiscard]] bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
+    void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void addAnimation(const AnimationPtr& animation) { m_animations.push_back(animation); }
+    // The animation object behind a raw pointer from a delegate message.
+    [[nodiscard]] AnimationPtr findAnimation(const SoundAnimation* animation) const;
+    // Every animation the screen keeps, so that delegate messages find their owners.
+    void retainAnimation(const AnimationPtr& animation);
+    void setCurrAnimation(SoundAnimation* animation) { m_currAnimation = animation; }
+    [[nodiscard]] QString delayedName(const char* selector) const { return QString::fromLatin1(selector); }
+    void performAfterDelay(const char* selector, double delay, std::function<void()> fn);
+    void cancelPerform(const char* selector);
+
+    std::vector<AnimationPtr> m_animations;
+    std::vector<AnimationPtr> m_retained;
+    SoundAnimation* m_currAnimation = nullptr;
+    AnimationPtr m_talkAnimation;
+    AnimationPtr m_listeningAnim;
+    AnimationPtr m_recAnimation;
+    float m_randomAnimationDelay = 1.0f;
+    int m_randomAnimationDelayAddedTime = 10;
+    int m_randomAnimationDelayVariableTime = 15;
+    double m_idleAnimTime = 0;
+    int m_idleNextInterval = 0;
+    bool m_showGridAfterIntro = false;
+
+    bool m_animationsPaused = false;
+    bool m_animationsPausedBeforeSleep = false;
+    bool m_didAppResignActive = false;
+    bool m_isAnimationsReplayInProgress = false;
+    bool m_shouldListenFlag = false;
+    bool m_basicControlsHidden = false;
+    bool m_didViewUnload = false;
+    bool m_showingModalViewOnStartup = false;
+    bool m_didStartViaOpenURL = false;
+    bool m_mediaPreviewEnabled = true;
+    bool m_checkIfHitTouchDoesNotRemovesTouches = false;
+    bool m_viewDisappearing = false;
+    int m_gridLoadedCount = 0;
+
+    std::unique_ptr<SpeakHereController> m_audioController;
+    std::vector<std::unique_ptr<TouchS>> m_touchesArray;
+    double m_lastTouchStartTime = 0;
+
+    QPointer<platform::ImageView> m_backgroundImage;
+    QPointer<platform::ImageView> m_myAnimatedView;
+    QPointer<platform::ImageButton> m_recordVideoButton;
+    QPointer<platform::ImageButton> m_aboutButton;
+    QPointer<platform::ImageButton> m_btnGrid;
+    QPointer<platform::ImageButton> m_btnMedia;
+    QPointer<QLabel> m_countDownLabel;
+    QPointer<QLabel> m_lblStatus;
+    QPointer<QWidget> m_adParentView;
+    std::vector<QImage> m_recButtonAnimImages;
+    QStringList m_aboutImagesArray;
+    int m_aboutImagesArrayIndex = 0;
+    bool m_aboutRotationScheduled = false;
+    bool m_mouseDown = false;
+};
+
+template <typename T>
+void EchopalViewController::permutateArray(std::vector<T>& array)
+{
+    const auto n = std::uint32_t(array.size());
+    if (n == 0) {
+        return;
+    }
+    for (std::uint32_t k = 0; k < 3 * n; ++k) {
+        const auto a = platform::Random::shared().next32() % n;
+        const auto b = platform::Random::shared().next32() % n;
+        if (a != b) {
+            std::swap(array[a], array[b]);
+        }
+    }
+}

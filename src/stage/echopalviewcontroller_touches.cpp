@@ -1,0 +1,242 @@
+// Touch tracking of the main view controller: raw touches become taps, moves and the ends of
+// moved touches for the character screen. On the desktop the mouse is one touch.
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/imageview.h"
+#include "stage/echopalviewcontroller.h"
+
+#include <QMouseEvent>
+#include <QTouchEvent>
+
+namespace {
+constexpr int kMouseTouch = 1;
+constexpr std::size_t kMaxTouchRecords = 50;
+} // namespace
+
+bool EchopalViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != m_myAnimatedView && widget != m_adParentView)) {
+        return platform::ViewController::eventFilter(watched, event);
+    }
+    auto toView = [&](QPointF local) { return widget->mapTo(view(), local.toPoint()); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            m_mouseDown = true;
+            touchesBegan({{kMouseTouch, toView(e->position())}});
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_mouseDown) {
+            touchesMoved({{kMouseTouch, toView(e->position())}}, widget);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && m_mouseDown) {
+            m_mouseDown = false;
+            touchesEnded({{kMouseTouch, toView(e->position())}}, widget);
+        }
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto* e = static_cast<QTouchEvent*>(event);
+        std::vector<std::pair<int, QPointF>> began, moved, ended;
+        std::vector<int> cancelled;
+        for (const QEventPoint& p : e->points()) {
+            // Touch ids stay clear of the mouse's.
+            const int id = 1000 + p.id();
+            const QPointF at = toView(p.position());
+            if (event->type() == QEvent::TouchCancel) {
+                cancelled.push_back(id);
+            } else if (p.state() == QEventPoint::Pressed) {
+                began.emplace_back(id, at);
+            } else if (p.state() == QEventPoint::Updated) {
+                moved.emplace_back(id, at);
+            } else if (p.state() == QEventPoint::Released) {
+                ended.emplace_back(id, at);
+            }
+        }
+        if (!began.empty()) {
+            touchesBegan(began);
+        }
+        if (!moved.empty()) {
+            touchesMoved(moved, widget);
+        }
+        if (!ended.empty()) {
+            touchesEnded(ended, widget);
+        }
+        if (!cancelled.empty()) {
+            touchesCancelled(cancelled);
+        }
+        return true;
+    }
+    default:
+        return platform::ViewController::eventFilter(watched, event);
+    }
+}
+
+void EchopalViewController::touchesBegan(const std::vector<std::pair<int, QPointF>>& touches)
+{
+    m_lastTouchStartTime = platform::Clock::shared().now();
+    if (m_touchesArray.size() > kMaxTouchRecords) {
+        m_touchesArray.clear();
+    }
+    for (const auto& [id, point] : touches) {
+        auto record = std::make_unique<TouchS>();
+        record->startTime = m_lastTouchStartTime;
+        record->startPoint = point;
+        record->lastPoint = point;
+        record->origTouch = id;
+        m_touchesArray.push_back(std::move(record));
+    }
+    // One check for the whole call, however many touches it brought.
+    performAfterDelay("checkIfHitTouch", 0.2, [this] { checkIfHitTouch(); });
+}
+
+void EchopalViewController::checkIfHitTouch()
+{
+    if (m_animationsPaused) {
+        m_touchesArray.clear();
+        return;
+    }
+    std::vector<QPointF> taps;
+    for (auto i = m_touchesArray.size(); i-- > 0;) {
+        TouchS* t = m_touchesArray[i].get();
+        if (t->didMove || t->removeFlag) {
+            continue;
+        }
+        taps.push_back(t->startPoint);
+        if (!m_checkIfHitTouchDoesNotRemovesTouches) {
+            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
+        }
+    }
+    for (const QPointF& p : taps) {
+        processTouchWithPoint(p);
+    }
+}
+
+TouchS* EchopalViewController::getTouchByUITouch(int touch)
+{
+    for (const auto& t : m_touchesArray) {
+        if (t->origTouch == touch && !t->removeFlag) {
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+void EchopalViewController::doTouchesCleanup()
+{
+    for (auto i = m_touchesArray.size(); i-- > 0;) {
+        if (m_touchesArray[i]->removeFlag) {
+            m_touchesArray.erase(m_touchesArray.begin() + std::ptrdiff_t(i));
+        }
+    }
+}
+
+void EchopalViewController::touchesMoved(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view)
+{
+    if (view != m_myAnimatedView && view != m_adParentView) {
+        return;
+    }
+    const double now = platform::Clock::shared().now();
+    for (const auto& [id, point] : touches) {
+        TouchS* record = getTouchByUITouch(id);
+        if (!record) {
+            continue;
+        }
+        // The elapsed time is taken in double: seconds since the reference date do not fit a
+        // float finely enough to see 5 ms.
+        if (now - record->startTime < 0.005) {
+            continue;
+        }
+        const int d = int(pointDistanceSquared(point, record->startPoint));
+        if (d > 25) {
+            record->didMove = true;
+            const bool replayPlays = m_recAnimation && !m_recAnimation->animationPaused();
+            if (!replayPlays) {
+                touchesInCharacterMoved(id, record, point);
+            }
+        }
+    }
+    doTouchesCleanup();
+}
+
+void EchopalViewController::touchesEnded(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view)
+{
+    for (const auto& [id, point] : touches) {
+        TouchS* record = getTouchByUITouch(id);
+        if (view == m_myAnimatedView || view == m_adParentView) {
+            if (!record) {
+                continue;
+            }
+            if (!record->didMove) {
+                processTouchWithPoint(point);
+            } else {
+                touchesInCharacterEndedAfterMoved(id, record, point);
+            }
+            // The hook may have paused the stage and emptied the list.
+            if (TouchS* again = getTouchByUITouch(id)) {
+                again->removeFlag = true;
+            }
+        } else if (record) {
+            record->removeFlag = true;
+        }
+    }
+    doTouchesCleanup();
+}
+
+void EchopalViewController::touchesCancelled(const std::vector<int>& touches)
+{
+    for (int id : touches) {
+        if (TouchS* record = getTouchByUITouch(id)) {
+            record->removeFlag = true;
+        }
+    }
+    doTouchesCleanup();
+}
+
+void EchopalViewController::processTouchWithPoint(QPointF point)
+{
+    processCharacterTouchWithPoint(point);
+}
+
+void EchopalViewController::playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos)
+{
+    if (!touch) {
+        return;
+    }
+    if (touch->resetStartPositionOnMove) {
+        touch->startPoint = currentPos;
+        touch->resetStartPositionOnMove = false;
+        return;
+    }
+    playAnimation(animation);
+    touch->resetStartPositionOnMove = true;
+}
+
+float EchopalViewController::pointDistanceSquared(QPointF a, QPointF b)
+{
+    const float dx = float(a.x() - b.x());
+    const float dy = float(a.y() - b.y());
+    return dx * dx + dy * dy;
+}
+
+bool EchopalViewController::isTouchInView(const QWidget* view, QPointF point)
+{
+    if (!view) {
+        return false;
+    }
+    const QRectF frame = view->geometry();
+    return point.x() >= frame.left() && point.x() <= frame.left() + frame.width() && point.y() >= frame.top() &&
+           point.y() <= frame.top() + frame.height();
+}

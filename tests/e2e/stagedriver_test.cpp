@@ -1,0 +1,180 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DriverRun
+{
+    int exitCode = -1;
+    QString stdOut;
+    QString stdErr;
+};
+
+// Runs the stage driver with a script; the output folder is `out`.
+DriverRun drive(const QString& script, const QString& out, const QStringList& extra = {})
+{
+    const QString scriptPath = out + "/script.txt";
+    QDir().mkpath(out);
+    QFile f(scriptPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(script.toUtf8());
+    f.close();
+    QProcess p;
+    p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"));
+    p.setArguments(QStringList{"--script", scriptPath, "--out", out} + extra);
+    p.start();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+std::vector<QJsonObject> jsonLines(const QString& path)
+{
+    std::vector<QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return out;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            out.push_back(QJsonDocument::fromJson(line).object());
+        }
+    }
+    return out;
+}
+
+int countEvents(const std::vector<QJsonObject>& lines, const QString& event, const QStringList& names = {})
+{
+    int n = 0;
+    for (const auto& o : lines) {
+        if (o["event"].toString() == event && (names.isEmpty() || names.contains(o["name"].toString()))) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+const QStringList kIdle{"quib_blink", "dorv_blink", "dorv_shooes", "quib_impatient"};
+
+} // namespace
+
+class StageDriverOnDevice : public ::testing::TestWithParam<std::pair<const char*, QSize>>
+{
+};
+
+TEST_P(StageDriverOnDevice, ShowsTheNewsDeskLogsTheLaunchAndIdles)
+{
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/out";
+    const DriverRun run = drive("3.0 screenshot a.png\n20.0 quit\n", out, {"--device", GetParam().first});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdOut.contains(out + "/a.png"));
+
+    const QImage shot(out + "/a.png");
+    EXPECT_EQ(shot.size(), GetParam().second);
+
+    const auto analytics = jsonLines(out + "/analytics.jsonl");
+    bool launched = false;
+    for (const auto& o : analytics) {
+        if (o["event"] == "AppLaunched") {
+            launched = o["args"].toObject()["launchedVia"].toString() == "homescreen";
+        }
+    }
+    EXPECT_TRUE(launched);
+
+    const auto trace = jsonLines(out + "/trace.jsonl");
+    EXPECT_GT(countEvents(trace, "animation-start", kIdle), 1);
+    EXPECT_EQ(countEvents(trace, "animation-start", {"app_intro"}), 1);
+    for (const auto& o : trace) {
+        EXPECT_GE(o["t"].toDouble(), 0.0);
+        EXPECT_LE(o["t"].toDouble(), 20.0);
+    }
+    EXPECT_TRUE(QDir(out + "/home/Documents").exists());
+    EXPECT_TRUE(QFile::exists(out + "/home/Documents/displayRes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, StageDriverOnDevice,
+                         ::testing::Values(std::make_pair("tablet", QSize(1024, 768)),
+                                           std::make_pair("phone", QSize(480, 320))));
+
+TEST(StageDriver, MalformedScriptStopsWithItsLineNumber)
+{
+    const std::pair<const char*, const char*> scripts[] = {
+        {"1.0 screenshot a.png\n2.0 dance\n", "line 2"},
+        {"# a comment\n\nnot-a-time tap 1 2\n", "line 3"},
+        {"1.0 tap 10\n", "line 1"},
+        {"1.0 swipe btnQuibBody sideways\n", "line 1"},
+    };
+    for (const auto& [script, line] : scripts) {
+        QTemporaryDir dir;
+        const DriverRun run = drive(script, dir.path() + "/out");
+        EXPECT_NE(run.exitCode, 0) << script;
+        EXPECT_TRUE(run.stdErr.contains(line)) << run.stdErr.toStdString();
+    }
+}
+
+TEST(StageDriver, UnknownViewNameFailsTheRun)
+{
+    QTemporaryDir dir;
+    const DriverRun run = drive("1.0 tap noSuchButton\n", dir.path() + "/out");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.stdErr.contains("noSuchButton"));
+}
+
+TEST(StageDriver, DamagedInputsStillStart)
+{
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/out";
+    // A truncated share session in the home folder.
+    QDir().mkpath(out + "/home/Documents");
+    QFile session(out + "/home/Documents/sharingSettings.plist");
+    session.open(QIODevice::WriteOnly);
+    session.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist><dict><key>sharingDat");
+    session.close();
+    // A bundle whose rest picture and blink frames are not images.
+    const QString bundle = dir.path() + "/bundle";
+    for (const char* folder : {"quib_talk", "quib_blink"}) {
+        const QString d = bundle + "/AnimationsVellumcastIpad/" + folder;
+        QDir().mkpath(d);
+        for (int i = 0; i < 3; ++i) {
+            QFile frame(QStringLiteral("%1/%2_%3.jpg").arg(d, folder).arg(i, 4, 10, QChar('0')));
+            frame.open(QIODevice::WriteOnly);
+            frame.write("garbage");
+        }
+    }
+    const DriverRun run = drive("2.0 screenshot a.png\n8.0 quit\n", out, {"--bundle", bundle});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_FALSE(QImage(out + "/a.png").isNull());
+    EXPECT_EQ(countEvents(jsonLines(out + "/analytics.jsonl"), "AppLaunched"), 1);
+
+    QTemporaryDir dir2;
+    const DriverRun missing = drive("2.0 quit\n", dir2.path() + "/out", {"--bundle", dir2.path() + "/nowhere"});
+    EXPECT_EQ(missing.exitCode, 0) << missing.stdErr.toStdString();
+}
+
+TEST(StageDriver, ResignAndBecomeActivePauseAndResumeTheStage)
+{
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/out";
+    const DriverRun run = drive("6.0 resign-active\n16.0 become-active\n24.0 quit\n", out);
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = jsonLines(out + "/trace.jsonl");
+    int startsWhileAway = 0;
+    int startsAfter = 0;
+    for (const auto& o : trace) {
+        const double t = o["t"].toDouble();
+        if (o["event"] == "animation-start") {
+            startsWhileAway += (t > 6.0 && t < 16.0);
+            startsAfter += (t >= 16.0);
+        }
+    }
+    EXPECT_EQ(startsWhileAway, 0);
+    EXPECT_GT(startsAfter, 0);
+}

@@ -1,0 +1,68 @@
+#include "support/launchfixture.h"
+
+#include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxnews.h"
+#include "platform/audio/audiodevices.h"
+#include "platform/services/analyticssink.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/application.h"
+#include "promo/appsgridnews.h"
+#include "stage/echopalappdelegate.h"
+
+void LaunchTest::SetUp()
+{
+    VirtualTimeTest::SetUp();
+    events.clear();
+    platform::Application::reset();
+    platform::PushService::setShared(&push);
+    platform::Reachability::setShared(&reachability);
+    QString error;
+    ASSERT_TRUE(platform::AudioDevices::configure("none", "null", &error)) << error.toStdString();
+    KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
+    AppsGridNews::setSharedAppsGridNews(nullptr);
+    KsxNews::setSharedNews(nullptr);
+    platform::AnalyticsSink::shared().setListener(
+        [this](const QString& name, const QVariantMap& args) { events.emplace_back(name, args); });
+}
+
+void LaunchTest::TearDown()
+{
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
+        alert->dismissWithClickedButtonIndex(0);
+    }
+    delegate.reset();
+    QCoreApplication::processEvents();
+    AppsGridNews::setSharedAppsGridNews(nullptr);
+    KsxNews::setSharedNews(nullptr);
+    platform::AudioDevices::reset();
+    platform::PushService::setShared(nullptr);
+    platform::Reachability::setShared(nullptr);
+    VirtualTimeTest::TearDown();
+}
+
+void LaunchTest::launch(const QVariantMap& options)
+{
+    delegate = std::make_unique<EchopalAppDelegate>();
+    auto& app = platform::Application::shared();
+    app.setDelegate(delegate.get());
+    ASSERT_TRUE(app.launch(options));
+}
+
+QStringList LaunchTest::eventNames() const
+{
+    QStringList names;
+    for (const auto& [name, args] : events) {
+        names << name;
+    }
+    return names;
+}
+
+QVariantMap LaunchTest::lastArgs(const QString& event) const
+{
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        if (it->first == event) {
+            return it->second;
+        }
+    }
+    return {};
+}

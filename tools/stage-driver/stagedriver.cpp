@@ -1,0 +1,316 @@
+#include "stagedriver.h"
+
+#include "platform/audio/audiodevices.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/trace.h"
+#include "platform/foundation/virtualscheduler.h"
+#include "platform/services/analyticssink.h"
+#include "platform/services/reachability.h"
+#include "platform/ui/application.h"
+#include "stage/echopalappdelegate.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+StageDriver::StageDriver() = default;
+
+StageDriver::~StageDriver()
+{
+    platform::Trace::setSink({});
+    m_delegate.reset();
+    platform::Application::reset();
+    platform::Reachability::setShared(nullptr);
+    platform::Scheduler::setShared(nullptr);
+    platform::Clock::setShared(nullptr);
+}
+
+bool StageDriver::configure(const QStringList& arguments, QString* error)
+{
+    QStringList rest;
+    if (!m_options.parse(arguments, &rest, error)) {
+        return false;
+    }
+    QString script;
+    for (int i = 0; i < rest.size(); ++i) {
+        if ((rest[i] == "--script" || rest[i] == "--out") && i + 1 < rest.size()) {
+            (rest[i] == "--script" ? script : m_out) = rest[i + 1];
+            ++i;
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(rest[i]);
+            return false;
+        }
+    }
+    if (script.isEmpty() || m_out.isEmpty()) {
+        *error = QStringLiteral("--script FILE and --out DIR are needed");
+        return false;
+    }
+    if (!m_script.load(script, error)) {
+        return false;
+    }
+    m_out = QDir(m_out).absolutePath();
+    if (!QDir().mkpath(m_out)) {
+        *error = QStringLiteral("cannot create %1").arg(m_out);
+        return false;
+    }
+    // Unless told otherwise, the home folder goes into the output, there is no microphone and
+    // the speaker is written to speaker.wav.
+    if (!arguments.contains(QStringLiteral("--home"))) {
+        m_options.home = m_out + QStringLiteral("/home");
+    }
+    if (!arguments.contains(QStringLiteral("--audio-in"))) {
+        m_options.audioIn = QStringLiteral("none");
+    }
+    if (!arguments.contains(QStringLiteral("--audio-out"))) {
+        m_options.audioOut = QStringLiteral("wav:") + m_out + QStringLiteral("/speaker.wav");
+    }
+    if (!arguments.contains(QStringLiteral("--seed"))) {
+        m_options.seed = 1;
+        m_options.seedGiven = true;
+    }
+
+    m_clock = std::make_unique<platform::VirtualClock>();
+    m_scheduler = std::make_unique<platform::VirtualScheduler>(*m_clock);
+    platform::Clock::setShared(m_clock.get());
+    platform::Scheduler::setShared(m_scheduler.get());
+    m_reachability = std::make_unique<platform::FakeReachability>();
+    platform::Reachability::setShared(m_reachability.get());
+    return m_options.apply(error);
+}
+
+void StageDriver::writeTrace(const QString& kind, const QString& name)
+{
+    if (!m_trace.isOpen()) {
+        return;
+    }
+    // Microseconds are plenty, and spare the reader the rounding noise of large time stamps.
+    const double t = std::round((m_clock->now() - m_origin) * 1e6) / 1e6;
+    QJsonObject line{{"t", t}, {"event", kind}, {"name", name}};
+    m_trace.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+int StageDriver::run()
+{
+    m_origin = m_clock->now();
+    QFile::remove(m_out + QStringLiteral("/analytics.jsonl"));
+    auto& analytics = platform::AnalyticsSink::shared();
+    analytics.setLogPath(m_out + QStringLiteral("/analytics.jsonl"));
+    analytics.setTimeOrigin(m_origin);
+    m_trace.setFileName(m_out + QStringLiteral("/trace.jsonl"));
+    if (!m_trace.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "stage-driver: cannot write %s\n", qPrintable(m_trace.fileName()));
+        return 1;
+    }
+    platform::Trace::setSink([this](const QString& kind, const QString& name) { writeTrace(kind, name); });
+
+    m_delegate = std::make_unique<EchopalAppDelegate>();
+    m_delegate->setRedirectOutput(false);
+    auto& app = platform::Application::shared();
+    app.setDelegate(m_delegate.get());
+    app.launch(m_options.launchOptions());
+
+    for (const StageEvent& event : m_script.events()) {
+        advanceTo(m_origin + event.time);
+        QString error;
+        if (!execute(event, &error)) {
+            std::fprintf(stderr, "stage-driver: line %d: %s\n", event.line, qPrintable(error));
+            finish();
+            return 1;
+        }
+        if (m_finished) {
+            break;
+        }
+    }
+    finish();
+    return 0;
+}
+
+void StageDriver::advanceTo(double t)
+{
+    while (m_clock->now() < t - 1e-9) {
+        m_scheduler->advanceTo(std::min(t, m_clock->now() + kStep));
+        QCoreApplication::processEvents();
+    }
+    m_scheduler->advanceTo(t);
+    QCoreApplication::processEvents();
+}
+
+QWidget* StageDriver::named(const QString& name) const
+{
+    QWidget* window = m_delegate->window();
+    if (!window) {
+        return nullptr;
+    }
+    if (window->objectName() == name) {
+        return window;
+    }
+    // The visible one first: screens may keep hidden widgets of the same name.
+    const auto all = window->findChildren<QWidget*>(name);
+    for (QWidget* w : all) {
+        if (w->isVisible()) {
+            return w;
+        }
+    }
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QPointF StageDriver::centreOf(const QWidget* widget) const
+{
+    return QPointF(widget->mapTo(m_delegate->window(), widget->rect().center()));
+}
+
+void StageDriver::mouse(int type, QPointF point)
+{
+    QWidget* window = m_delegate->window();
+    if (!window) {
+        return;
+    }
+    QWidget* target = m_pressed;
+    if (type == QEvent::MouseButtonPress || !target) {
+        target = window->childAt(point.toPoint());
+        if (!target) {
+            target = window;
+        }
+    }
+    const QPointF local = target->mapFrom(window, point.toPoint());
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(QEvent::Type(type), local, point, window->mapToGlobal(point), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    if (type == QEvent::MouseButtonPress) {
+        m_pressed = target;
+    } else if (type == QEvent::MouseButtonRelease) {
+        m_pressed = nullptr;
+    }
+    QCoreApplication::processEvents();
+}
+
+bool StageDriver::execute(const StageEvent& e, QString* error)
+{
+    auto& app = platform::Application::shared();
+    const QString& c = e.command;
+    auto point = [&] { return QPointF(e.args[0].toDouble(), e.args[1].toDouble()); };
+    auto widget = [&](QWidget** out) {
+        *out = named(e.args[0]);
+        if (!*out) {
+            *error = QStringLiteral("no view named %1").arg(e.args[0]);
+        }
+        return *out != nullptr;
+    };
+
+    if (c == "tap") {
+        QPointF p;
+        if (e.args.size() == 1) {
+            QWidget* w = nullptr;
+            if (!widget(&w)) {
+                return false;
+            }
+            p = centreOf(w);
+        } else {
+            p = point();
+        }
+        mouse(QEvent::MouseButtonPress, p);
+        advanceTo(m_clock->now() + 0.05);
+        mouse(QEvent::MouseButtonRelease, p);
+    } else if (c == "touch-down") {
+        mouse(QEvent::MouseButtonPress, point());
+    } else if (c == "touch-move") {
+        mouse(QEvent::MouseMove, point());
+    } else if (c == "touch-up") {
+        mouse(QEvent::MouseButtonRelease, point());
+    } else if (c == "swipe") {
+        QWidget* w = nullptr;
+        if (!widget(&w)) {
+            return false;
+        }
+        const QRectF r(QPointF(w->mapTo(m_delegate->window(), QPoint(0, 0))), QSizeF(w->size()));
+        const QPointF centre = r.center();
+        const double margin = 20;
+        QPointF from;
+        QPointF to;
+        const QString& dir = e.args[1];
+        if (dir == "left") {
+            from = {r.right() + margin, centre.y()};
+            to = {r.left() - margin, centre.y()};
+        } else if (dir == "right") {
+            from = {r.left() - margin, centre.y()};
+            to = {r.right() + margin, centre.y()};
+        } else if (dir == "up") {
+            from = {centre.x(), r.bottom() + margin};
+            to = {centre.x(), r.top() - margin};
+        } else {
+            from = {centre.x(), r.top() - margin};
+            to = {centre.x(), r.bottom() + margin};
+        }
+        // A quick drag: ten moves over 0.15 s.
+        mouse(QEvent::MouseButtonPress, from);
+        constexpr int kSteps = 10;
+        for (int i = 1; i <= kSteps; ++i) {
+            advanceTo(m_clock->now() + 0.015);
+            mouse(QEvent::MouseMove, from + (to - from) * (double(i) / kSteps));
+        }
+        mouse(QEvent::MouseButtonRelease, to);
+    } else if (c == "press" || c == "release") {
+        QWidget* w = nullptr;
+        if (!widget(&w)) {
+            return false;
+        }
+        const QPointF p = centreOf(w);
+        if (c == "press") {
+            m_pressed = w;
+            const QPointF local = w->mapFrom(m_delegate->window(), p.toPoint());
+            QMouseEvent ev(QEvent::MouseButtonPress, local, p, m_delegate->window()->mapToGlobal(p), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &ev);
+            QCoreApplication::processEvents();
+        } else {
+            m_pressed = w;
+            mouse(QEvent::MouseButtonRelease, p);
+        }
+    } else if (c == "screenshot") {
+        QString path = e.args[0];
+        if (QFileInfo(path).isRelative()) {
+            path = m_out + QLatin1Char('/') + path;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!m_delegate->window() || !m_delegate->window()->grab().save(path)) {
+            *error = QStringLiteral("cannot write the screenshot %1").arg(path);
+            return false;
+        }
+        std::printf("screenshot: %s\n", qPrintable(path));
+        std::fflush(stdout);
+    } else if (c == "resign-active") {
+        app.resignActive();
+    } else if (c == "become-active") {
+        app.becomeActive();
+    } else if (c == "terminate") {
+        app.terminate();
+    } else if (c == "memory-warning") {
+        app.receiveMemoryWarning();
+    } else if (c == "quit") {
+        m_finished = true;
+    }
+    return true;
+}
+
+void StageDriver::finish()
+{
+    platform::Application::shared().terminate();
+    QCoreApplication::processEvents();
+    QString error;
+    if (!platform::AudioDevices::flushCapture(&error)) {
+        std::fprintf(stderr, "stage-driver: %s\n", qPrintable(error));
+    }
+    platform::Trace::setSink({});
+    m_trace.close();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "stagescript.h"
+
+#include "stage/programoptions.h"
+
+#include <QFile>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class EchopalAppDelegate;
+class QWidget;
+namespace platform {
+class VirtualClock;
+class VirtualScheduler;
+class FakeReachability;
+} // namespace platform
+
+// Runs the whole program headless on the virtual clock from a script, and writes what a person
+// would see and hear into an output folder: screenshots, trace.jsonl (animations, sounds,
+// screens and alerts), analytics.jsonl, the speaker's sound and the home folder.
+class StageDriver
+{
+public:
+    StageDriver();
+    ~StageDriver();
+
+    // Options of the program plus --script FILE and --out DIR. False with a message.
+    [[nodiscard]] bool configure(const QStringList& arguments, QString* error);
+    // Runs the script; the exit status of the driver.
+    int run();
+
+    // How far virtual time moves between deliveries of posted events.
+    static constexpr double kStep = 0.01;
+
+private:
+    void advanceTo(double t);
+    [[nodiscard]] bool execute(const StageEvent& event, QString* error);
+    void mouse(int type, QPointF point);
+    [[nodiscard]] QWidget* named(const QString& name) const;
+    [[nodiscard]] QPointF centreOf(const QWidget* widget) const;
+    void finish();
+    void writeTrace(const QString& kind, const QString& name);
+
+    ProgramOptions m_options;
+    StageScript m_script;
+    QString m_out;
+    std::unique_ptr<platform::VirtualClock> m_clock;
+    std::unique_ptr<platform::VirtualScheduler> m_scheduler;
+    std::unique_ptr<platform::FakeReachability> m_reachability;
+    std::unique_ptr<EchopalAppDelegate> m_delegate;
+    QFile m_trace;
+    double m_origin = 0;
+    QWidget* m_pressed = nullptr;
+    bool m_finished = false;
+};
