@@ -1,0 +1,267 @@
+#include "ksxtestsupport.h"
+
+#include "ksx/ksxfilelib.h"
+#include "platform/ui/device.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrlQuery>
+
+namespace {
+
+using ksxtest::waitUntil;
+
+QByteArray sampleGrid()
+{
+    QFile file(QStringLiteral(VELLUMCAST_SOURCE_DIR "/tools/maker-api/sample-grid.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class KsxAppsGridSyncTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        platform::Device::setKind(platform::DeviceKind::Phone);
+        KsxHttpProxyHelper::setHosts(server.primary, server.fallback);
+        KsxAppsGridItem::setInstalledAppChecker({});
+        auto owned = std::make_unique<KsxAppsGrid>();
+        grid = owned.get();
+        grid->setAppsGridBaseURL("http://" + server.primary + "/rest/Chumline/v2/iPhone/");
+        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+    }
+    void TearDown() override
+    {
+        KsxAppsGridItem::setInstalledAppChecker({});
+        platform::Device::setKind(platform::DeviceKind::Tablet);
+        EXPECT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    }
+
+    // A cached grid document whose age, on the program's clock, is `age` seconds.
+    void writeCache(const QByteArray& text, double age)
+    {
+        QFile file(KsxAppsGrid::dataFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ASSERT_TRUE(KsxFileLib::setFileModificationDate(
+            KsxAppsGrid::dataFilePath(), KsxFileLib::fromReferenceSeconds(env.clock.now() - age)));
+    }
+    QByteArray cache() const
+    {
+        QFile file(KsxAppsGrid::dataFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int gridHits(const QString& authority) const { return server.hits(authority, "/rest/Chumline/v2/*"); }
+
+    ksxtest::KsxEnvironment env{true};
+    ksxtest::MakerApi server;
+    ksxtest::NotificationCounter loaded{kKsxGridHasBeenLoaded};
+    KsxAppsGrid* grid = nullptr;
+};
+
+TEST_F(KsxAppsGridSyncTest, FirstLaunchFetchesCachesAndNotifiesOnce)
+{
+    grid->startUpGridLoadSequence();
+    EXPECT_TRUE(grid->gridUpdateInProgress());
+    EXPECT_EQ(loaded.count, 0);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_FALSE(grid->gridUpdateInProgress());
+    EXPECT_FALSE(cache().isEmpty());
+    EXPECT_EQ(grid->appsGridGroups().size(), 2u);
+    EXPECT_DOUBLE_EQ(
+        KsxFileLib::toReferenceSeconds(*KsxFileLib::getFileModificationDate(KsxAppsGrid::dataFilePath())),
+        env.clock.now());
+
+    const QJsonArray requests = server.requests(server.primary);
+    ASSERT_FALSE(requests.isEmpty());
+    const QJsonObject gridRequest = requests[0].toObject();
+    EXPECT_EQ(gridRequest["method"], "POST");
+    EXPECT_EQ(gridRequest["path"], "/rest/Chumline/v2/iPhone/");
+    EXPECT_EQ(gridRequest["body"], "ia=ksxnewsdesk");
+    EXPECT_EQ(gridRequest["userAgent"], "ksxnewsdesk 1.0 gzip");
+    const QUrlQuery query(gridRequest["query"].toString());
+    EXPECT_EQ(query.queryItemValue("last_update"), "0");
+    EXPECT_EQ(query.queryItemValue("newsTs"), "0");
+    EXPECT_EQ(query.queryItemValue("appname"), "ksxnewsdesk");
+    EXPECT_EQ(query.queryItemValue("vsg"), "false");
+    EXPECT_TRUE(query.hasQueryItem("ut"));
+    EXPECT_EQ(query.queryItemValue("did").size(), 40);
+
+    // The 18 icons and the grid button are fetched into the image cache.
+    ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(server.hits(server.primary, "/img/*"), 19);
+    EXPECT_EQ(QDir(KsxAppsGrid::imageCacheFilePath()).entryList(QDir::Files).size(), 19);
+    EXPECT_FALSE(grid->getGridItemButtonImage().isNull());
+    EXPECT_FALSE(KsxAppsGrid::getGridImage(grid->allGridItems()[0]->iconURL()).isNull());
+    EXPECT_EQ(loaded.count, 1);
+}
+
+TEST_F(KsxAppsGridSyncTest, CacheAgeDecidesWhetherALaunchFetches)
+{
+    struct Case
+    {
+        const char* name;
+        double age;
+        bool fetches;
+    };
+    const std::vector<Case> cases = {
+        {"three hours old", 3 * 3600, false},
+        {"one day old", 86400, false},
+        {"25 hours old", 25 * 3600, true},
+        {"25 hours in the future", -25 * 3600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.control(server.primary, "/__ctl/reset");
+        auto owned = std::make_unique<KsxAppsGrid>();
+        KsxAppsGrid* fresh = owned.get();
+        fresh->setAppsGridBaseURL(grid->appsGridBaseURL());
+        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+        grid = fresh;
+        writeCache(sampleGrid(), c.age);
+        loaded.count = 0;
+        fresh->startUpGridLoadSequence();
+        if (c.fetches) {
+            EXPECT_EQ(loaded.count, 0);
+            ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+            EXPECT_EQ(gridHits(server.primary), 1);
+        } else {
+            // Posted inside the launch step, with the cache parsed.
+            EXPECT_EQ(loaded.count, 1);
+            EXPECT_EQ(fresh->appsGridGroups().size(), 2u);
+            EXPECT_EQ(gridHits(server.primary), 0);
+        }
+        ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    }
+}
+
+TEST_F(KsxAppsGridSyncTest, BackDatedCacheFetchesAndASecondCheckWithinFiftySecondsDoesNot)
+{
+    writeCache(sampleGrid(), 0);
+    KsxAppsGrid::invalidateLastCheckDate();
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_EQ(gridHits(server.primary), 1);
+    KsxAppsGrid::invalidateLastCheckDate();
+    env.clock.advance(49);
+    grid->updateGridItemsIfNeeded();
+    EXPECT_FALSE(grid->gridUpdateInProgress());
+    grid->setForceGridRefreshFlag(true);
+    grid->updateGridItemsIfNeeded();
+    EXPECT_TRUE(grid->gridUpdateInProgress());
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 2; }));
+    const QJsonArray requests = server.requests(server.primary);
+    // Only the first request of the process asks for the news timestamp.
+    EXPECT_FALSE(QUrlQuery(requests.last().toObject()["query"].toString()).hasQueryItem("newsTs"));
+    EXPECT_EQ(gridHits(server.primary), 2);
+}
+
+TEST_F(KsxAppsGridSyncTest, PrimaryDownLoadsThroughTheFallback)
+{
+    server.rule(server.primary, "/rest/*", {{"status", "503"}});
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
+    EXPECT_EQ(gridHits(server.primary), 1);
+    EXPECT_EQ(gridHits(server.fallback), 1);
+    EXPECT_FALSE(cache().isEmpty());
+    EXPECT_EQ(grid->appsGridGroups().size(), 2u);
+    // While the switch is on, the icons come from the fallback host too.
+    ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(server.hits(server.fallback, "/img/*"), 19);
+    EXPECT_EQ(server.hits(server.primary, "/img/*"), 0);
+    EXPECT_EQ(loaded.count, 1);
+}
+
+TEST_F(KsxAppsGridSyncTest, BothDownKeepsTheOldCacheAndStillNotifies)
+{
+    writeCache(sampleGrid(), 2 * 86400);
+    server.rule(server.primary, "/rest/*", {{"status", "503"}});
+    server.rule(server.fallback, "/rest/*", {{"status", "500"}});
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_FALSE(KsxHttpProxyHelper::isProxyFallbackActive());
+    EXPECT_EQ(gridHits(server.primary), 1);
+    EXPECT_EQ(gridHits(server.fallback), 1);
+    EXPECT_EQ(cache(), sampleGrid());
+    EXPECT_EQ(grid->getGridItems().size(), 18u);
+    EXPECT_EQ(loaded.count, 1);
+}
+
+TEST_F(KsxAppsGridSyncTest, AnAnswerThatIsNotAGridNeverReplacesAGoodCache)
+{
+    const std::vector<std::pair<const char*, QList<QPair<QString, QString>>>> answers = {
+        {"html page",
+         {{"body", "<html><body>Sign in to the network</body></html>"}, {"content_type", "text/html"}}},
+        {"cut-off body", {{"cut_after", "200"}}},
+        {"json array", {{"body", "[]"}}},
+    };
+    for (const auto& [name, settings] : answers) {
+        SCOPED_TRACE(name);
+        server.control(server.primary, "/__ctl/reset");
+        server.control(server.fallback, "/__ctl/reset");
+        server.rule(server.primary, "/rest/Chumline/v2/*", settings);
+        server.rule(server.fallback, "/rest/Chumline/v2/*", settings);
+        KsxHttpProxyHelper::setProxyFallbackActive(false);
+        auto owned = std::make_unique<KsxAppsGrid>();
+        grid = owned.get();
+        grid->setAppsGridBaseURL("http://" + server.primary + "/rest/Chumline/v2/iPhone/");
+        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+        writeCache(sampleGrid(), 2 * 86400);
+        loaded.count = 0;
+        grid->startUpGridLoadSequence();
+        ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+        EXPECT_EQ(cache(), sampleGrid());
+        EXPECT_EQ(grid->getGridItems().size(), 18u);
+        EXPECT_EQ(grid->aboutTWLink(), "http://www.example.com/twitter-page");
+        ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    }
+}
+
+TEST_F(KsxAppsGridSyncTest, ANewlyFoundInstallAsksForAFreshGrid)
+{
+    KsxAppsGridItem::setInstalledAppChecker([](const QString& id) { return id == "ksxalpha"; });
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 2; }));
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(gridHits(server.primary), 2);
+    const QJsonArray requests = server.requests(server.primary);
+    QStringList bodies;
+    for (const QJsonValue& r : requests) {
+        if (r.toObject()["path"].toString().startsWith("/rest/Chumline/v2/"))
+            bodies << r.toObject()["body"].toString();
+    }
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_EQ(bodies[0], "ia=ksxnewsdesk");
+    // The server's "ia" flag (ksxbeta) and the found install (ksxalpha) both go along.
+    EXPECT_EQ(bodies[1], "ia=ksxalpha,ksxbeta,ksxnewsdesk");
+    KsxAppsGridInstalls reloaded;
+    EXPECT_EQ(reloaded.getInstalledAppsArray(), QStringList({"ksxalpha", "ksxbeta", "ksxnewsdesk"}));
+}
+
+TEST_F(KsxAppsGridSyncTest, UsageSecondsOfAFailedReportAreSentAgain)
+{
+    server.rule(server.primary, "/rest/*", {{"status", "503"}});
+    server.rule(server.fallback, "/rest/*", {{"status", "503"}});
+    env.clock.advance(100);
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("g_put"), 100);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("g_cut"), 0);
+
+    server.control(server.primary, "/__ctl/reset");
+    env.clock.advance(50);
+    grid->setForceGridRefreshFlag(true);
+    grid->updateGridItemsIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 2; }));
+    const QJsonArray requests = server.requests(server.primary);
+    EXPECT_EQ(QUrlQuery(requests[0].toObject()["query"].toString()).queryItemValue("ut"), "100");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("g_put"), 0);
+    // The 50 seconds counted after the failure are still to be reported.
+    grid->updateUsageTime(true);
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("g_cut"), 50);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "ksxtestsupport.h"
+
+#include "ksx/ksxanalitics.h"
+#include "platform/services/analyticssink.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+using ksxtest::waitUntil;
+
+struct LoggedEvent
+{
+    QString name;
+    QVariantMap args;
+};
+
+class EventRecorder
+{
+  public:
+    EventRecorder()
+    {
+        platform::AnalyticsSink::shared().setListener([this](const QString& name, const QVariantMap& args) {
+            events.push_back({name, args});
+        });
+    }
+    ~EventRecorder() { platform::AnalyticsSink::shared().setListener({}); }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+    std::vector<LoggedEvent> events;
+};
+
+class KsxAnaliticsTest : public ::testing::Test
+{
+  protected:
+    ksxtest::KsxEnvironment env{true};
+    EventRecorder recorder;
+};
+
+TEST_F(KsxAnaliticsTest, SharedInstanceIsCreatedOnceAndReplaceable)
+{
+    KsxAnalitics::setSharedKsxAnalitics(nullptr);
+    KsxAnalitics* first = KsxAnalitics::sharedKsxAnalitics();
+    EXPECT_EQ(first, KsxAnalitics::sharedKsxAnalitics());
+    KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
+    EXPECT_NE(KsxAnalitics::sharedKsxAnalitics(), nullptr);
+}
+
+TEST_F(KsxAnaliticsTest, OneTimeEventsAreLoggedOnceWithARunningNumber)
+{
+    KsxAnalitics::resetOneTimeEvents();
+    KsxAnalitics::logOneTimeEvent("A");
+    KsxAnalitics::logOneTimeEvent("B");
+    KsxAnalitics::logOneTimeEvent("A");
+    ASSERT_EQ(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[0].args["seqID"].toInt(), 0);
+    EXPECT_EQ(recorder.events[1].name, "B");
+    EXPECT_EQ(recorder.events[1].args["seqID"].toInt(), 1);
+}
+
+TEST_F(KsxAnaliticsTest, GridHooksLogTheirEvents)
+{
+    KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
+    (void)grid->updateAppsGridWithJSONStr(
+        R"({"appGroups": [{"id": "featured", "appGroupItems": [{"friendId": "ksxa"}]}]})", true);
+    const KsxAppsGridItem& item = *grid->allGridItems().at(0);
+    grid->didShowPage(-1);
+    grid->didShowPage(grid->getGroupCount());
+    EXPECT_TRUE(recorder.events.empty());
+    grid->didShowPage(0);
+    grid->didClickOnGridItemWillOpenAppStorePage(item);
+    grid->didClickOnGridItemWillOpenAppOnDevice(item);
+    grid->didClickOnGridItemGiftIcon(item);
+    grid->didClickOnGridItemTellAFriendIcon();
+    grid->didSendTellAFriendEMail();
+    grid->didCloseGridView();
+    KsxAnalitics::logPushNotificationsSubscription("yes");
+    KsxAnalitics::animStartEvent("folder");
+    const std::vector<std::pair<QString, QVariantMap>> expected = {
+        {"GridPageShown", {{"group", "featured"}}},
+        {"GridIconClicked", {{"appName", "ksxa in store"}}},
+        {"GridIconClicked", {{"appName", "ksxa on device"}}},
+        {"GridIconClicked", {{"GridGiftAnApp", "ksxa"}}},
+        {"GridTellAFriend", {}},
+        {"GridTellAFriendEmailSent", {}},
+        {"GridClose", {}},
+        {"PushNotifications", {{"subscribed", "yes"}}},
+    };
+    ASSERT_EQ(recorder.events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(recorder.events[i].name, expected[i].first);
+        EXPECT_EQ(recorder.events[i].args, expected[i].second) << expected[i].first.toStdString();
+    }
+}
+
+class KsxPushTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        grid = KsxAppsGrid::sharedAppsGrid();
+        (void)grid->updateAppsGridWithJSONStr(
+            QString(R"({"pnp": "http://%1/rest/Chumline/v1/push/register/"})").arg(server.primary), false);
+    }
+    int uploads() const { return server.hits(server.primary, "/rest/Chumline/v1/push/register/"); }
+
+    ksxtest::KsxEnvironment env{true};
+    ksxtest::MakerApi server;
+    KsxAppsGrid* grid = nullptr;
+};
+
+TEST_F(KsxPushTest, TokenIsUploadedAtMostOnceAWeek)
+{
+    const QByteArray token("\x0a\xff\x00", 3);
+    platform::UserDefaults::standard().setDouble("lastAPNReg", env.clock.now() - 604800);
+    grid->registerForPushWithProvider(token);
+    EXPECT_EQ(grid->pushDeviceToken(), "0AFF00");
+    EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+
+    env.clock.advance(1);
+    grid->registerForPushWithProvider(token);
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_DOUBLE_EQ(platform::UserDefaults::standard().doubleForKey("lastAPNReg"), env.clock.now());
+    const QUrlQuery query(server.requests(server.primary)[0].toObject()["query"].toString());
+    EXPECT_EQ(query.queryItemValue("pt"), "0AFF00");
+    for (const char* key : {"appname", "v", "model", "did", "os", "lc", "tz", "tzo"})
+        EXPECT_TRUE(query.hasQueryItem(key)) << key;
+
+    env.clock.advance(3600);
+    grid->registerForPushWithProvider(token);
+    EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+}
+
+TEST_F(KsxPushTest, AFailedUploadIsTriedAgainNextTime)
+{
+    server.rule(server.primary, "/rest/Chumline/v1/push/*", {{"status", "500"}});
+    grid->registerForPushWithProvider("\x01");
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_FALSE(platform::UserDefaults::standard().contains("lastAPNReg"));
+    grid->registerForPushWithProvider("\x01");
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    EXPECT_EQ(uploads(), 2);
+}
+
+TEST_F(KsxPushTest, NoAddressNoUpload)
+{
+    (void)grid->updateAppsGridWithJSONStr("{}", false);
+    EXPECT_FALSE(grid->arePushNotificationsEnabled());
+    grid->registerForPushWithProvider("\x01");
+    EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+}
+
+TEST_F(KsxPushTest, FirstRegistrationAnswerOnlyOnce)
+{
+    EXPECT_TRUE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
+    EXPECT_FALSE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
+    platform::UserDefaults::reset();
+    EXPECT_FALSE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
+}
+
+TEST_F(KsxPushTest, UsageTimeCountsOnlyForegroundPeriods)
+{
+    env.clock.advance(30);
+    grid->updateUsageTime(true);
+    env.clock.advance(3600);
+    grid->resetUsageTimeStartTime();
+    env.clock.advance(20);
+    EXPECT_EQ(grid->getUserUsageTimeForUrl(), 50);
+}
+
+} // namespace
