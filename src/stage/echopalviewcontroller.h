@@ -43,7 +43,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
-    void initViews();
+    virtual void initViews();
     void loadAnimations();
 
     // Playing.

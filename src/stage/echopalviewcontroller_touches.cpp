@@ -15,6 +15,20 @@ constexpr std::size_t kMaxTouchRecords = 50;
 
 bool EchopalViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only touches and mouse events matter here. Other events also arrive while the views are
+    // being destroyed, when their pointers must not be looked at any more.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        break;
+    default:
+        return platform::ViewController::eventFilter(watched, event);
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != m_myAnimatedView && widget != m_adParentView)) {
         return platform::ViewController::eventFilter(watched, event);

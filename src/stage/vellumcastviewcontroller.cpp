@@ -1,15 +1,83 @@
 #include "stage/vellumcastviewcontroller.h"
 
+#include "engine/aqplayer.h"
 #include "engine/aqrecorder.h"
+#include "engine/gizmarhornanimation.h"
+#include "engine/infiniterepeatedanimation.h"
+#include "engine/repeatedanimation.h"
 #include "engine/soundprocessing.h"
+#include "engine/swiperotateanimation.h"
+#include "engine/talkanimation.h"
+#include "engine/talkanimationfromfile.h"
 #include "platform/foundation/random.h"
+#include "platform/ui/device.h"
+#include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
+#include "stage/stagelayout.h"
+
+#include <QFileInfo>
 
 VellumcastViewController::VellumcastViewController(QObject* parent) : EchopalViewController(parent)
 {
     setObjectName(QStringLiteral("vellumcastViewController"));
-    // The news desk's idle interval, 5 to 10 s; set here so a rebuilt view keeps it.
+    // The news desk's idle interval, 5 to 10 s; set here so that a rebuilt view keeps it.
     setRandomAnimationDelayTimes(5, 6);
+}
+
+VellumcastViewController::~VellumcastViewController()
+{
+    // The recorder's thread hands mouth levels to the talk animations through the pipeline;
+    // it must be quiet before they go.
+    if (SpeakHereController* audio = audioController()) {
+        audio->recorder()->soundProcessing()->setMouthLevelsHandler({});
+        audio->recorder()->soundProcessing()->setTalkAnimation(nullptr);
+    }
+}
+
+void VellumcastViewController::loadView()
+{
+    EchopalViewController::loadView();
+    QWidget* root = view();
+    const StageLayout& layout = StageLayout::current();
+    const bool tablet = platform::Device::isTablet();
+    const QString ipad = tablet ? QStringLiteral("Ipad") : QString();
+
+    // The anchors' bodies: invisible regions that taps and swipes are measured against. They
+    // let the mouse through to the character view, which tracks the touches.
+    auto region = [root](const char* name, const QRect& frame) {
+        auto* w = new QWidget(root);
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(frame);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w->show();
+        return w;
+    };
+    m_btnQuibBody = region("btnQuibBody", layout.quibBody);
+    m_btnDorvBody = region("btnDorvBody", layout.dorvBody);
+
+    auto button = [&](const char* name, const QRect& frame, const QString& image) {
+        auto* b = new platform::ImageButton(root);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(frame);
+        b->setAspectFit(true);
+        if (!image.isEmpty()) {
+            b->setImage(QImage(bundlePath(image)));
+        }
+        b->hide();
+        return b;
+    };
+    m_btnQuibActions = button("btnQuibActions", layout.quibActions, QStringLiteral("btnQuibActions%1.png").arg(ipad));
+    m_btnDorvActions = button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad));
+    m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad));
+    m_btnOpenGallery = button("btnOpenGallery", layout.openGallery, QStringLiteral("bubbleNew%1.png").arg(ipad));
+    m_btnTalkQuib = button("btnTalkQuib", layout.talkQuib, QString());
+    m_btnTalkDorv = button("btnTalkDorv", layout.talkDorv, QString());
+}
+
+EchopalViewController::AnimationPtr VellumcastViewController::keep(const AnimationPtr& animation)
+{
+    retainAnimation(animation);
+    return animation;
 }
 
 EchopalViewController::AnimationPtr VellumcastViewController::makeAnimation(const QString& folder,
@@ -18,8 +86,7 @@ EchopalViewController::AnimationPtr VellumcastViewController::makeAnimation(cons
 {
     auto a = SoundAnimation::animationWithFolder(folder, sounds);
     a->setSoundFrameStart(soundFrameStart);
-    retainAnimation(a);
-    return a;
+    return keep(a);
 }
 
 void VellumcastViewController::loadCharacterAnimations()
@@ -28,24 +95,15 @@ void VellumcastViewController::loadCharacterAnimations()
     SoundAnimation::enableImageCache(false);
     buildIdleAnimations();
     buildTalkAndListen();
+    buildReactionsAndPokes();
+    buildFightAndActions();
 
-    const struct
-    {
-        const char* folder;
-        int soundAt;
-        bool afterQuib;
-    } reactions[] = {{"quib_rolleyes", 0, false}, {"dorv_nodes", 0, true}, {"quib_yawn", 1, false},
-                     {"dorv_scorn", 5, true}};
-    for (const auto& r : reactions) {
-        auto a = makeAnimation(QLatin1String(r.folder), QStringList{QLatin1String(r.folder)}, r.soundAt);
-        removeStaticFrameFromAnim(*a);
-        a->setCanListen(true);
-        (r.afterQuib ? m_reactionsAfterQuib : m_reactionsAfterDorv).push_back(a);
-    }
-
+    auto ad = std::make_shared<TalkAnimationFromFile>(QStringLiteral("quib_talk"),
+                                                      SoundNames(QStringList{QStringLiteral("word_sponsor")}));
+    m_animFullScreenAd = keep(ad);
     m_animIntro = makeAnimation(QStringLiteral("app_intro"), QStringList{QStringLiteral("newsIntro")});
     m_animIntro->setIsCachedAnimation(true);
-    // Touch every intro frame once, so the first play does not stall on the disk.
+    // Every intro frame is read once now, so that the first play does not wait on the disk.
     for (const QString& path : m_animIntro->images()) {
         (void)QImage(path).constBits();
     }
@@ -70,20 +128,103 @@ void VellumcastViewController::buildTalkAndListen()
     m_animListenQuib = makeAnimation(QStringLiteral("quib_listen"), SoundNames());
     m_animListenQuib->setRepeatCount(0);
     m_animListenQuib->setDoNotRecord(true);
-    m_animTalkQuib = makeAnimation(QStringLiteral("quib_talk"), SoundNames());
-    m_animTalkQuib->setRepeatCount(0);
+    m_animTalkQuib = keep(std::make_shared<TalkAnimation>(false, QStringLiteral("quib_talk")));
     // The still news-desk picture: one frame, and a sound entry that plays nothing, so that it
     // counts as an animation with sound.
-    m_animBlankAnimation = SoundAnimation::animationWithFolder(QStringLiteral("quib_talk"), 0, 0,
-                                                               SoundNames(QStringList{QString()}));
-    retainAnimation(m_animBlankAnimation);
+    m_animBlankAnimation = keep(SoundAnimation::animationWithFolder(QStringLiteral("quib_talk"), 0, 0,
+                                                                    SoundNames(QStringList{QString()})));
     m_animListenDorv = makeAnimation(QStringLiteral("dorv_listen"), SoundNames());
     m_animListenDorv->setRepeatCount(0);
     m_animListenDorv->setDoNotRecord(true);
-    m_animTalkDorv = makeAnimation(QStringLiteral("dorv_talk"), SoundNames());
-    m_animTalkDorv->setRepeatCount(0);
+    m_animTalkDorv = keep(std::make_shared<TalkAnimation>(false, QStringLiteral("dorv_talk")));
     setTalkAnimation(m_animTalkQuib);
     setListeningAnim(m_animListenQuib);
+}
+
+void VellumcastViewController::buildReactionsAndPokes()
+{
+    auto reaction = [this](const char* name, int soundAt) {
+        auto a = makeAnimation(QLatin1String(name), QStringList{QLatin1String(name)}, soundAt);
+        removeStaticFrameFromAnim(*a);
+        a->setCanListen(true);
+        return a;
+    };
+    auto rolleyes = reaction("quib_rolleyes", 0);
+    auto nodes = reaction("dorv_nodes", 0);
+    auto yawn = reaction("quib_yawn", 1);
+    auto scorn = reaction("dorv_scorn", 5);
+    m_animsAfterQuibSpeaks = std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{scorn, nodes}, true, true);
+    m_animsAfterQuibSpeaks->setPermutateOnRestart(true);
+    m_animsAfterDorvSpeaks = std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{rolleyes, yawn}, true, true);
+    m_animsAfterDorvSpeaks->setPermutateOnRestart(true);
+
+    m_animQuibPoke = makeAnimation(QStringLiteral("quib_poke"), QStringList{QStringLiteral("quib_poke")});
+    m_animDorvPoke = makeAnimation(QStringLiteral("dorv_poke"), QStringList{QStringLiteral("dorv_poke")});
+
+    auto rotate = [this](const char* name, int soundAt) {
+        auto a = std::make_shared<SwipeRotateAnimation>(QLatin1String(name), SoundNames(QStringList{QLatin1String(name)}));
+        a->setSoundFrameStart(soundAt);
+        a->setRepeatFrameRestart(9);
+        return keep(a);
+    };
+    m_animQuibRotateLeft = rotate("quib_rotate_left", 9);
+    m_animQuibRotateRight = rotate("quib_rotate_right", 10);
+    m_animDorvRotateLeft = rotate("dorv_rotate_left", 7);
+    m_animDorvRotateRight = rotate("dorv_rotate_right", 8);
+}
+
+void VellumcastViewController::buildFightAndActions()
+{
+    m_animQuibDorvFight = makeAnimation(QStringLiteral("quib_dorv_fight"), QStringList{QStringLiteral("quib_dorv_fight")});
+    m_animTechDifficulties = makeAnimation(QStringLiteral("technical_difficulties"),
+                                           QStringList{QStringLiteral("technical_difficulties")});
+    if (!m_animTechDifficulties->images().isEmpty()) {
+        m_animTechDifficulties->extendAnimationAtEndWithFrame(m_animTechDifficulties->images().last(), 10);
+    }
+    const auto snow = SoundAnimation::animationWithFolder(QStringLiteral("snow_noise"), SoundNames());
+    m_animTechDifficulties->extendAnimationAtBeginningWithAnimation(*snow);
+
+    auto box = std::make_shared<RepeatedAnimation>(QStringLiteral("dorv_box"),
+                                                   SoundNames(QStringList{QStringLiteral("quib_box_hit")}));
+    box->setSoundFrameStart(9);
+    box->setRepeatSoundStartFrame(9);
+    box->setRepeatStartFrame(9);
+    m_animDorvBox = keep(box);
+    m_animDorvGun = keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 0, 9,
+                                                             SoundNames(QStringList{QString()})));
+    m_animDorvGunHit = keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 10, 1 << 20,
+                                                                SoundNames(QStringList{QStringLiteral("dorv_gun_hit")})));
+    m_animDorvGunMiss = keep(SoundAnimation::animationWithFolder(
+        QStringLiteral("dorv_gun_miss"), 10, 1 << 20, SoundNames(QStringList{QStringLiteral("dorv_gun_miss")})));
+    m_animsDorvActions =
+        std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{m_animDorvBox, m_animDorvGun}, true, true);
+
+    auto horn = std::make_shared<GizmarHornAnimation>(QStringLiteral("quib_airhorn"),
+                                                      SoundNames(QStringList{QStringLiteral("horn")}));
+    horn->setLoopStartFrame(5);
+    horn->setLoopEndFrame(7);
+    horn->setRepeatStartFrame(5);
+    horn->setPlayOutEnding(true);
+    if (!horn->images().isEmpty()) {
+        horn->extendAnimationAtEndWithFrame(horn->images().last(), 3);
+    }
+    m_animQuibAirhorn = keep(horn);
+    auto straw = std::make_shared<RepeatedAnimation>(QStringLiteral("quib_straw"),
+                                                     SoundNames(QStringList{QStringLiteral("quib_straw")}));
+    straw->setSoundFrameStart(3);
+    straw->setRepeatSoundStartFrame(3);
+    straw->setRepeatStartFrame(3);
+    m_animQuibStraw = keep(straw);
+    auto squirt = std::make_shared<InfiniteRepeatedAnimation>(QStringLiteral("quib_squirt"),
+                                                              SoundNames(QStringList{QStringLiteral("quib_squirt_loop")}));
+    squirt->setSoundFrameStart(0);
+    squirt->setRepeatStartFrame(13);
+    squirt->setRepeatEndFrame(18);
+    squirt->setVariableRepeatCount(10000);
+    squirt->setMinRepeatCount(10000);
+    m_animQuibSquirt = keep(squirt);
+    m_animsQuibActions = std::make_unique<PermutationGenerator>(
+        std::vector<AnimationPtr>{m_animQuibAirhorn, m_animQuibStraw, m_animQuibSquirt}, true, true);
 }
 
 void VellumcastViewController::loadCharacterAnimationsEnd()
@@ -100,6 +241,41 @@ void VellumcastViewController::initCharacterViews()
     setCheckIfHitTouchDoesNotRemovesTouches(true);
 }
 
+void VellumcastViewController::initViews()
+{
+    EchopalViewController::initViews();
+    setAnimMode(1);
+    if (m_buttonsWired) {
+        return;
+    }
+    m_buttonsWired = true;
+    installMouthLevels();
+    QObject::connect(m_btnTalkDorv, &QAbstractButton::pressed, this, [this] { talkSwitchDorv(); });
+    QObject::connect(m_btnTalkQuib, &QAbstractButton::pressed, this, [this] { talkSwitchQuib(); });
+    QObject::connect(m_btnFight, &QAbstractButton::pressed, this, [this] { startFighting(); });
+    QObject::connect(m_btnDorvActions, &QAbstractButton::pressed, this, [this] { startDorvAction(); });
+    QObject::connect(m_btnQuibActions, &QAbstractButton::pressed, this, [this] { startQuibAction(); });
+    // Released covers the touch-up inside and outside alike.
+    QObject::connect(m_btnQuibActions, &QAbstractButton::released, this, [this] { startQuibActionTouchUp(); });
+}
+
+void VellumcastViewController::installMouthLevels()
+{
+    SpeakHereController* audio = audioController();
+    if (!audio) {
+        return;
+    }
+    // Called on the recorder's thread: the pipeline hands each utterance's mouth levels to
+    // whichever talk animation has the turn.
+    SoundProcessing* pipeline = audio->recorder()->soundProcessing();
+    pipeline->setMouthLevelsHandler([pipeline](const int* levels, int count, int repeatAtEnd) {
+        if (TalkAnimation* talk = pipeline->talkAnimation()) {
+            talk->setAudioChunks(levels, count, repeatAtEnd);
+        }
+    });
+    pipeline->setTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
+}
+
 void VellumcastViewController::initCharacterViewsFinished()
 {
     setAdParentViewVisible(false);
@@ -109,7 +285,8 @@ void VellumcastViewController::initCharacterViewsFinished()
 
 void VellumcastViewController::removeStaticFrameFromAnim(SoundAnimation& animation)
 {
-    if (!animation.images().isEmpty() && animation.images().first().contains(QLatin1String("0000"))) {
+    // Only the file name counts: a folder above it may have any name.
+    if (!animation.images().isEmpty() && QFileInfo(animation.images().first()).fileName().contains(QLatin1String("0000"))) {
         QStringList frames = animation.images();
         frames.removeFirst();
         animation.setImages(frames);
@@ -156,10 +333,25 @@ EchopalViewController::AnimationPtr VellumcastViewController::playCharacterAnima
 bool VellumcastViewController::canPlayCharacterAnimation(const AnimationPtr&)
 {
     SoundAnimation* current = currAnimation();
+    for (const auto& a : {m_animQuibAirhorn, m_animQuibStraw, m_animDorvBox}) {
+        if (a) {
+            a->checkIfBetweenOtherAnimation(current);
+        }
+    }
     if (!current || current->animationPaused()) {
         return true;
     }
-    return current != m_animIntro.get();
+    return current != m_animIntro.get() && current != m_animFullScreenAd.get();
+}
+
+bool VellumcastViewController::isPlaying(const AnimationPtr& animation) const
+{
+    return animation && currAnimation() == animation.get() && !animation->animationPaused();
+}
+
+bool VellumcastViewController::fightOrDifficultiesPlay() const
+{
+    return isPlaying(m_animQuibDorvFight) || isPlaying(m_animTechDifficulties);
 }
 
 bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* animation)
@@ -170,14 +362,30 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         setAdParentViewVisible(true);
         return true;
     }
+    if (animation == m_animDorvGun.get()) {
+        playAnimation((platform::Random::shared().next32() & 1) ? m_animDorvGunHit : m_animDorvGunMiss);
+        return false;
+    }
+    if (animation == m_animQuibDorvFight.get()) {
+        techDifficultiesStart();
+        playAnimation(m_animTechDifficulties);
+        return false;
+    }
+    if (animation == m_animTechDifficulties.get()) {
+        techDifficultiesEnd();
+        if (!isRecording()) {
+            performAfterDelay("checkNewsletterOrNews", 0.2, [this] { checkNewsletterOrNews(); });
+        }
+        return true;
+    }
     return true;
 }
 
 bool VellumcastViewController::characterTalkDidFinish()
 {
-    auto& reactions = m_animMode == 2 ? m_reactionsAfterDorv : m_reactionsAfterQuib;
-    if (!reactions.empty()) {
-        playAnimation(reactions[platform::Random::shared().uniform(std::uint32_t(reactions.size()))]);
+    PermutationGenerator* reactions = m_animMode == 2 ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
+    if (reactions) {
+        playAnimation(reactions->nextObject());
     }
     toggleTalkAnimMode();
     return true;
@@ -188,17 +396,39 @@ bool VellumcastViewController::shouldResetIdleAnimationTimer(SoundAnimation* ani
     return animation != m_animBlinkQuib.get() && animation != m_animBlinkDorv.get();
 }
 
-void VellumcastViewController::toggleCharacterControls(bool) {}
+void VellumcastViewController::toggleCharacterControls(bool show)
+{
+    for (auto* b : {m_btnTalkQuib.data(), m_btnTalkDorv.data()}) {
+        if (b) {
+            b->hide();
+        }
+    }
+    // The user-video bubble comes with the TV's user video, which this program does not have
+    // yet: its button stays hidden.
+    if (m_btnOpenGallery) {
+        m_btnOpenGallery->hide();
+    }
+    for (auto* b : {m_btnQuibActions.data(), m_btnDorvActions.data(), m_btnFight.data()}) {
+        if (b) {
+            b->setHidden(!show);
+        }
+    }
+}
 
 void VellumcastViewController::resumeCharacterAnimations()
 {
-    const bool introPlays = m_animIntro && currAnimation() == m_animIntro.get() && !m_animIntro->animationPaused();
-    if (!introPlays) {
+    if (!isPlaying(m_animIntro)) {
         techDifficultiesEnd();
     } else {
         toggleAllControls(false);
     }
     setAnimMode(1);
+}
+
+void VellumcastViewController::techDifficultiesStart()
+{
+    toggleAllControls(false);
+    setAdParentViewVisible(false);
 }
 
 void VellumcastViewController::techDifficultiesEnd()
@@ -208,6 +438,13 @@ void VellumcastViewController::techDifficultiesEnd()
         return;
     }
     toggleAllControls(true);
+    setAdParentViewVisible(true);
+}
+
+void VellumcastViewController::backToTheNews()
+{
+    toggleAllControls(true);
+    playAnimation(m_animBlankAnimation);
     setAdParentViewVisible(true);
 }
 
@@ -223,9 +460,26 @@ void VellumcastViewController::setAnimMode(int mode)
         m_animMode = 1;
     }
     setQuibSoundMode(m_animMode == 2 ? 1 : 0);
+    if (m_btnTalkDorv) {
+        m_btnTalkDorv->setEnabled(m_animMode != 2);
+    }
+    if (m_btnTalkQuib) {
+        m_btnTalkQuib->setEnabled(m_animMode != 1);
+    }
+    if (SpeakHereController* audio = audioController()) {
+        audio->recorder()->soundProcessing()->setTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
+    }
 }
 
 void VellumcastViewController::setQuibSoundMode(int mode)
 {
     setSoundMode(mode);
+}
+
+EchopalViewController::AnimationPtr VellumcastViewController::rotation(bool quib, bool right) const
+{
+    if (quib) {
+        return right ? m_animQuibRotateRight : m_animQuibRotateLeft;
+    }
+    return right ? m_animDorvRotateRight : m_animDorvRotateLeft;
 }

@@ -1,13 +1,26 @@
 #pragma once
 
+#include "engine/permutationgenerator.h"
 #include "stage/echopalviewcontroller.h"
 
-// The news desk: two anchors, Quib on the left and Dorv on the right, the turn that passes
-// between them after each utterance, their idle animations, the intro and the rest picture.
+class GizmarHornAnimation;
+class InfiniteRepeatedAnimation;
+class RepeatedAnimation;
+class SwipeRotateAnimation;
+class TalkAnimation;
+class TalkAnimationFromFile;
+
+// The news desk: two anchors, Quib on the left and Dorv on the right, with the turn that passes
+// between them after each utterance, their idle animations, reactions, pokes, swipes and
+// rotations, their action buttons (Quib: horn, straw, squirt; Dorv: boxing glove, gun), the
+// fight with its technical difficulties, and the intro.
 class VellumcastViewController : public EchopalViewController
 {
 public:
     explicit VellumcastViewController(QObject* parent = nullptr);
+    ~VellumcastViewController() override;
+
+    void loadView() override;
 
     // Hooks.
     void loadCharacterAnimations() override;
@@ -20,9 +33,13 @@ public:
     bool characterAnimationDidFinish(SoundAnimation* animation) override;
     bool characterTalkDidFinish() override;
     [[nodiscard]] bool shouldResetIdleAnimationTimer(SoundAnimation* animation) override;
+    void processCharacterTouchWithPoint(QPointF point) override;
+    void touchesInCharacterMoved(int touch, TouchS* record, QPointF point) override;
+    void touchesInCharacterEndedAfterMoved(int touch, TouchS* record, QPointF point) override;
     void toggleCharacterControls(bool show) override;
     void resumeCharacterAnimations() override;
     void pauseCharacterAnimations() override {}
+    void initViews() override;
 
     // The turn.
     void setAnimMode(int mode);
@@ -32,7 +49,17 @@ public:
     [[nodiscard]] int animMode() const { return m_animMode; }
     void setQuibSoundMode(int mode);
 
+    // The buttons.
+    void startQuibAction();
+    void startQuibActionTouchUp();
+    void touchHorn();
+    void touchHornUp();
+    void startDorvAction();
+    void startFighting();
+
+    void techDifficultiesStart();
     void techDifficultiesEnd();
+    void checkNewsletterOrNews() {}
     void removeStaticFrameFromAnim(SoundAnimation& animation);
     void setStaticImage();
     [[nodiscard]] bool isRegionActiveOnLoc(QPointF) const { return true; }
@@ -44,11 +71,35 @@ public:
     [[nodiscard]] const AnimationPtr& animTalkDorv() const { return m_animTalkDorv; }
     [[nodiscard]] const AnimationPtr& animListenQuib() const { return m_animListenQuib; }
     [[nodiscard]] const AnimationPtr& animListenDorv() const { return m_animListenDorv; }
+    [[nodiscard]] const AnimationPtr& animQuibPoke() const { return m_animQuibPoke; }
+    [[nodiscard]] const AnimationPtr& animDorvPoke() const { return m_animDorvPoke; }
+    [[nodiscard]] const AnimationPtr& animQuibDorvFight() const { return m_animQuibDorvFight; }
+    [[nodiscard]] const AnimationPtr& animTechDifficulties() const { return m_animTechDifficulties; }
+    [[nodiscard]] const AnimationPtr& animQuibAirhorn() const { return m_animQuibAirhorn; }
+    [[nodiscard]] const AnimationPtr& animQuibStraw() const { return m_animQuibStraw; }
+    [[nodiscard]] const AnimationPtr& animQuibSquirt() const { return m_animQuibSquirt; }
+    [[nodiscard]] const AnimationPtr& animDorvBox() const { return m_animDorvBox; }
+    [[nodiscard]] const AnimationPtr& animDorvGun() const { return m_animDorvGun; }
+    [[nodiscard]] const AnimationPtr& animDorvGunHit() const { return m_animDorvGunHit; }
+    [[nodiscard]] const AnimationPtr& animDorvGunMiss() const { return m_animDorvGunMiss; }
+    [[nodiscard]] const AnimationPtr& animFullScreenAd() const { return m_animFullScreenAd; }
+    [[nodiscard]] AnimationPtr rotation(bool quib, bool right) const;
+    [[nodiscard]] PermutationGenerator* animsAfterQuibSpeaks() const { return m_animsAfterQuibSpeaks.get(); }
+    [[nodiscard]] PermutationGenerator* animsAfterDorvSpeaks() const { return m_animsAfterDorvSpeaks.get(); }
+    [[nodiscard]] QWidget* quibBody() const { return m_btnQuibBody; }
+    [[nodiscard]] QWidget* dorvBody() const { return m_btnDorvBody; }
 
 private:
+    AnimationPtr keep(const AnimationPtr& animation);
     AnimationPtr makeAnimation(const QString& folder, const SoundNames& sounds, int soundFrameStart = 0);
     void buildIdleAnimations();
     void buildTalkAndListen();
+    void buildReactionsAndPokes();
+    void buildFightAndActions();
+    void backToTheNews();
+    [[nodiscard]] bool isPlaying(const AnimationPtr& animation) const;
+    [[nodiscard]] bool fightOrDifficultiesPlay() const;
+    void installMouthLevels();
 
     int m_animMode = 1;
     AnimationPtr m_animBlinkQuib;
@@ -58,7 +109,35 @@ private:
     AnimationPtr m_animTalkQuib;
     AnimationPtr m_animTalkDorv;
     AnimationPtr m_animBlankAnimation;
+    AnimationPtr m_animQuibPoke;
+    AnimationPtr m_animDorvPoke;
+    AnimationPtr m_animQuibRotateLeft;
+    AnimationPtr m_animQuibRotateRight;
+    AnimationPtr m_animDorvRotateLeft;
+    AnimationPtr m_animDorvRotateRight;
+    AnimationPtr m_animQuibDorvFight;
+    AnimationPtr m_animTechDifficulties;
+    AnimationPtr m_animDorvBox;
+    AnimationPtr m_animDorvGun;
+    AnimationPtr m_animDorvGunHit;
+    AnimationPtr m_animDorvGunMiss;
+    AnimationPtr m_animQuibAirhorn;
+    AnimationPtr m_animQuibStraw;
+    AnimationPtr m_animQuibSquirt;
+    AnimationPtr m_animFullScreenAd;
     AnimationPtr m_animIntro;
-    std::vector<AnimationPtr> m_reactionsAfterQuib;
-    std::vector<AnimationPtr> m_reactionsAfterDorv;
+    std::unique_ptr<PermutationGenerator> m_animsAfterQuibSpeaks;
+    std::unique_ptr<PermutationGenerator> m_animsAfterDorvSpeaks;
+    std::unique_ptr<PermutationGenerator> m_animsQuibActions;
+    std::unique_ptr<PermutationGenerator> m_animsDorvActions;
+
+    QPointer<QWidget> m_btnQuibBody;
+    QPointer<QWidget> m_btnDorvBody;
+    QPointer<platform::ImageButton> m_btnQuibActions;
+    QPointer<platform::ImageButton> m_btnDorvActions;
+    QPointer<platform::ImageButton> m_btnFight;
+    QPointer<platform::ImageButton> m_btnOpenGallery;
+    QPointer<platform::ImageButton> m_btnTalkQuib;
+    QPointer<platform::ImageButton> m_btnTalkDorv;
+    bool m_buttonsWired = false;
 };

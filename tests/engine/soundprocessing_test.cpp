@@ -94,7 +94,8 @@ TEST(SoundProcessingThresholds, StartNeedsMoreThanTwentyLoudSamplesAndAMeanOfFif
 TEST(SoundProcessingThresholds, LoudFirstBufferOnlyMeasuresTheNoise)
 {
     SoundProcessing p;
-    const auto loud = harmonic(200, 0.1, 0.5);
+    auto loud = harmonic(200, 0.1, 0.5);
+    loud.resize(kBuffer);
     p.Add16BitData(loud.data(), kBuffer);
     EXPECT_FALSE(p.speechStarted());
     EXPECT_GT(p.noiseFloor(), 0);
