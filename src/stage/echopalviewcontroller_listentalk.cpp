@@ -5,6 +5,7 @@
 #include "engine/aqrecorder.h"
 #include "engine/soundprocessing.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
 #include "stage/echopalviewcontroller.h"
 
@@ -82,6 +83,7 @@ bool EchopalViewController::playTalkAnimation()
     if (running) {
         m_audioController->record();
         m_audioController->setupPlayerWithRecordBuffer();
+        platform::Trace::event(QStringLiteral("sound"), QStringLiteral("voice"));
         playAnimation(m_talkAnimation);
         m_audioController->play();
     }

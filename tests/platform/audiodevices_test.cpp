@@ -7,6 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/virtualscheduler.h"
 
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,12 +114,15 @@ TEST_F(DevicesTest, FileInputDeliversExactBuffersOnItsOwnThreadAtTheClocksPace)
         thread = std::this_thread::get_id();
     }));
     ASSERT_TRUE(input->start());
-    scheduler.advance(0.1);
-    EXPECT_TRUE(sizes.empty()); // 2206 frames take a little more than 0.1 s
-    scheduler.advance(0.31);
+    scheduler.advance(0.04);
+    // The first buffer ends half a buffer after the start, so it begins half a buffer before.
+    EXPECT_TRUE(sizes.empty());
+    scheduler.advance(0.32);
     ASSERT_EQ(sizes, (std::vector<std::size_t>{2206, 2206, 2206, 2206}));
     EXPECT_NE(thread, std::this_thread::get_id());
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin()));
+    const std::size_t lead = 2206 / 2;
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + lead, [](std::int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin() + lead));
     EXPECT_EQ(heard.back(), 0); // silence after the file
     input->stop();
     scheduler.advance(1.0);
@@ -142,7 +146,7 @@ TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
     ASSERT_TRUE(input->start());
     scheduler.advance(0.2);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first[0], samples[22050]);
+    EXPECT_EQ(first[0], samples[22050 - 2206 / 2]);
 }
 
 TEST_F(DevicesTest, FileInputRejectsOtherRates)

@@ -78,11 +78,22 @@ bool WavFileInput::start()
         return true;
     }
     if (m_origin) {
-        m_position = std::max<std::int64_t>(0, std::llround((Clock::shared().now() - *m_origin) * 22050.0));
+        // The first buffer ends half a buffer from now (below): it holds the sound up to then.
+        m_position = std::llround((Clock::shared().now() - *m_origin) * 22050.0) -
+                     std::int64_t(m_framesPerBuffer / 2);
     }
     m_started = true;
-    Scheduler::shared().every(
-        double(m_framesPerBuffer) / 22050.0, this, [this] { pump(); }, kTickName);
+    // A microphone's buffers end at moments unrelated to the program's timers. The first one
+    // is handed over half a buffer after the start, so that the program's 0.1 s polls fall
+    // between deliveries rather than always just before them.
+    const double interval = double(m_framesPerBuffer) / 22050.0;
+    Scheduler::shared().after(
+        interval / 2, this,
+        [this, interval] {
+            pump();
+            Scheduler::shared().every(interval, this, [this] { pump(); }, kTickName);
+        },
+        kTickName);
     return true;
 }
 
@@ -94,8 +105,8 @@ bool WavFileInput::pump()
     const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
     const auto& all = *m_samples;
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto at = std::size_t(m_position) + i;
-        m_buffer[i] = at < all.size() ? all[at] : 0;
+        const std::int64_t at = m_position + std::int64_t(i);
+        m_buffer[i] = at >= 0 && at < std::int64_t(all.size()) ? all[std::size_t(at)] : 0;
     }
     m_position += std::int64_t(frames);
     ++m_delivered;
