@@ -79,15 +79,21 @@ bool EchopalViewController::playTalkAnimation()
         return false;
     }
     stopPlayingAudio();
-    const bool running = m_audioController->recorder()->IsRunning();
-    if (running) {
-        m_audioController->record();
-        m_audioController->setupPlayerWithRecordBuffer();
-        platform::Trace::event(QStringLiteral("sound"), QStringLiteral("voice"));
-        playAnimation(m_talkAnimation);
-        m_audioController->play();
+    if (!m_audioController->recorder()->IsRunning()) {
+        return false;
     }
-    return running;
+    // When the screen will not show the talk animation now, the utterance is dropped and the
+    // microphone stays on; stopping it first and playing the voice anyway would leave the
+    // anchor silent-mouthed and the stage deaf.
+    if (!canPlayAnimation(m_talkAnimation)) {
+        return false;
+    }
+    m_audioController->record();
+    m_audioController->setupPlayerWithRecordBuffer();
+    platform::Trace::event(QStringLiteral("sound"), QStringLiteral("voice"));
+    playAnimation(m_talkAnimation);
+    m_audioController->play();
+    return true;
 }
 
 void EchopalViewController::checkIfDonePlaying()

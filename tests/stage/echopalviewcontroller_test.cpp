@@ -1,3 +1,6 @@
+#include "engine/aqplayer.h"
+#include "engine/aqrecorder.h"
+#include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
@@ -259,4 +262,38 @@ TEST_F(TapTest, HeldTouchActsAtItsStartAndOnTheDeskAgainWhenLifted)
     rec->touchesEnded({{1, QPointF(11, 10)}}, view);
     ASSERT_EQ(rec->taps.size(), 2u);
     EXPECT_EQ(rec->taps[1], QPointF(11, 10));
+}
+
+// The stage with a microphone that hears only silence, so the recorder runs.
+class ListeningStageTest : public StageTest
+{
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        makeFrames("app_intro", 50);
+        makeSound("room", 22050 * 20);
+        QString error;
+        ASSERT_TRUE(platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav", "null",
+                                                      &error))
+            << error.toStdString();
+    }
+};
+
+TEST_F(ListeningStageTest, UtteranceTheScreenRefusesIsDroppedAndTheMicrophoneStaysOn)
+{
+    QStringList voices;
+    platform::Trace::setSink([&](const QString& kind, const QString& name) {
+        if (kind == "sound" && name == "voice") {
+            voices << name;
+        }
+    });
+    launch();
+    advance(1.0); // the intro plays and refuses every other animation
+    auto* vc = stage();
+    ASSERT_TRUE(vc->audioController()->recorder()->IsRunning());
+    EXPECT_FALSE(vc->playTalkAnimation());
+    EXPECT_TRUE(vc->audioController()->recorder()->IsRunning());
+    EXPECT_FALSE(vc->audioController()->player()->IsRunning());
+    EXPECT_TRUE(voices.isEmpty());
 }
