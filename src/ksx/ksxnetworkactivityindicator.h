@@ -1,12 +1,8 @@
 #pragma once
 
-// The status bar's network activity flag, counted so that overlapping transfers keep it on.
-// Main thread in this program; the count is guarded anyway.
-class KsxNetworkActivityIndicator
+#include "ksx/ksxactivitycounter.h"
+
+// The library's counted network activity flag: every request turns it on while it runs.
+class KsxNetworkActivityIndicator : public KsxCountedIndicator<KsxNetworkActivityIndicator>
 {
-  public:
-    static void init();
-    static void on();
-    static void off();
-    [[nodiscard]] static int count();
 };

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "ksx/ksxactivitycounter.h"
+
 // The program's own counted network activity flag, kept apart from the library's count.
-class NetworkActivityIndicator
+class NetworkActivityIndicator : public KsxCountedIndicator<NetworkActivityIndicator>
 {
-  public:
-    static void init();
-    static void on();
-    static void off();
-    [[nodiscard]] static int count();
 };

@@ -1,3 +1,5 @@
+#include "e2e/driverrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,30 +12,7 @@
 
 namespace {
 
-struct DriverRun
-{
-    int exitCode = -1;
-    QString stdOut;
-    QString stdErr;
-};
-
-// Runs the stage driver with a script; the output folder is `out`.
-DriverRun drive(const QString& script, const QString& out, const QStringList& extra = {})
-{
-    const QString scriptPath = out + "/script.txt";
-    QDir().mkpath(out);
-    QFile f(scriptPath);
-    f.open(QIODevice::WriteOnly);
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"));
-    p.setArguments(QStringList{"--script", scriptPath, "--out", out} + extra);
-    p.start();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using driverrun::drive;
 
 std::vector<QJsonObject> jsonLines(const QString& path)
 {
@@ -73,7 +52,7 @@ TEST_P(StageDriverOnDevice, ShowsTheNewsDeskLogsTheLaunchAndIdles)
 {
     QTemporaryDir dir;
     const QString out = dir.path() + "/out";
-    const DriverRun run = drive("3.0 screenshot a.png\n20.0 quit\n", out, {"--device", GetParam().first});
+    const auto run = drive("3.0 screenshot a.png\n20.0 quit\n", out, {"--device", GetParam().first});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     EXPECT_TRUE(run.stdOut.contains(out + "/a.png"));
 
@@ -114,7 +93,7 @@ TEST(StageDriver, MalformedScriptStopsWithItsLineNumber)
     };
     for (const auto& [script, line] : scripts) {
         QTemporaryDir dir;
-        const DriverRun run = drive(script, dir.path() + "/out");
+        const auto run = drive(script, dir.path() + "/out");
         EXPECT_NE(run.exitCode, 0) << script;
         EXPECT_TRUE(run.stdErr.contains(line)) << run.stdErr.toStdString();
     }
@@ -123,7 +102,7 @@ TEST(StageDriver, MalformedScriptStopsWithItsLineNumber)
 TEST(StageDriver, UnknownViewNameFailsTheRun)
 {
     QTemporaryDir dir;
-    const DriverRun run = drive("1.0 tap noSuchButton\n", dir.path() + "/out");
+    const auto run = drive("1.0 tap noSuchButton\n", dir.path() + "/out");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.stdErr.contains("noSuchButton"));
 }
@@ -149,13 +128,13 @@ TEST(StageDriver, DamagedInputsStillStart)
             frame.write("garbage");
         }
     }
-    const DriverRun run = drive("2.0 screenshot a.png\n8.0 quit\n", out, {"--bundle", bundle});
+    const auto run = drive("2.0 screenshot a.png\n8.0 quit\n", out, {"--bundle", bundle});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     EXPECT_FALSE(QImage(out + "/a.png").isNull());
     EXPECT_EQ(countEvents(jsonLines(out + "/analytics.jsonl"), "AppLaunched"), 1);
 
     QTemporaryDir dir2;
-    const DriverRun missing = drive("2.0 quit\n", dir2.path() + "/out", {"--bundle", dir2.path() + "/nowhere"});
+    const auto missing = drive("2.0 quit\n", dir2.path() + "/out", {"--bundle", dir2.path() + "/nowhere"});
     EXPECT_EQ(missing.exitCode, 0) << missing.stdErr.toStdString();
 }
 
@@ -163,7 +142,7 @@ TEST(StageDriver, ResignAndBecomeActivePauseAndResumeTheStage)
 {
     QTemporaryDir dir;
     const QString out = dir.path() + "/out";
-    const DriverRun run = drive("6.0 resign-active\n16.0 become-active\n24.0 quit\n", out);
+    const auto run = drive("6.0 resign-active\n16.0 become-active\n24.0 quit\n", out);
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = jsonLines(out + "/trace.jsonl");
     int startsWhileAway = 0;
