@@ -3,6 +3,6 @@
 // The banner rotation. At launch the ad layer has nothing to prepare.
 class AdViewController
 {
-public:
+  public:
     static void initAds() {}
 };

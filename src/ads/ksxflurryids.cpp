@@ -4,5 +4,6 @@
 
 QString KsxFlurryIds::getFlurryId()
 {
-    return platform::Device::isTablet() ? QStringLiteral("VCDESKTOPTABLET00001") : QStringLiteral("VCDESKTOPPHONE000001");
+    return platform::Device::isTablet() ? QStringLiteral("VCDESKTOPTABLET00001")
+                                        : QStringLiteral("VCDESKTOPPHONE000001");
 }

@@ -5,7 +5,7 @@
 // The per-edition keys of the analytics and ad services.
 class KsxFlurryIds
 {
-public:
+  public:
     // The usage-analytics key: 20 upper-case letters and digits. The desktop edition's own.
     [[nodiscard]] static QString getFlurryId();
 };

@@ -12,7 +12,7 @@
 // always keeps one image's worth of headroom below its limit. Safe to use from several threads.
 class MemImageCache
 {
-public:
+  public:
     explicit MemImageCache(qint64 maxBytesLimit);
 
     // The cached image, or a null image.
@@ -26,7 +26,7 @@ public:
     [[nodiscard]] qint64 currentBytes() const;
     [[nodiscard]] int count() const;
 
-private:
+  private:
     void ensureMemoryCapacity(qint64 bytes);
 
     mutable std::mutex m_mutex;

@@ -11,7 +11,7 @@
 // plays. The recording installs itself as the shared seam; until then nothing is kept.
 class RecordingSeam
 {
-public:
+  public:
     virtual ~RecordingSeam() = default;
 
     // A frame on the base layer. correction: the frame's due time minus now, in seconds

@@ -46,7 +46,8 @@ int clampIndex(int i, int count)
 
 SoundAnimation::SoundAnimation() = default;
 
-SoundAnimation::SoundAnimation(const QString& folder, const SoundNames& sounds, bool pngs, bool loadImagesPaths)
+SoundAnimation::SoundAnimation(const QString& folder, const SoundNames& sounds, bool pngs,
+                               bool loadImagesPaths)
 {
     m_loadPngImages = pngs;
     if (loadImagesPaths) {
@@ -74,14 +75,17 @@ SoundAnimation::~SoundAnimation()
     stopTimer();
 }
 
-std::shared_ptr<SoundAnimation> SoundAnimation::animationWithFolder(const QString& folder, const SoundNames& sounds)
+std::shared_ptr<SoundAnimation> SoundAnimation::animationWithFolder(const QString& folder,
+                                                                    const SoundNames& sounds)
 {
     return std::make_shared<SoundAnimation>(folder, sounds);
 }
 
-std::shared_ptr<SoundAnimation> SoundAnimation::animationWithFolder(const QString& folder, const QString& sound)
+std::shared_ptr<SoundAnimation> SoundAnimation::animationWithFolder(const QString& folder,
+                                                                    const QString& sound)
 {
-    return std::make_shared<SoundAnimation>(folder, sound.isNull() ? SoundNames() : SoundNames(QStringList{sound}));
+    return std::make_shared<SoundAnimation>(folder,
+                                            sound.isNull() ? SoundNames() : SoundNames(QStringList{sound}));
 }
 
 std::shared_ptr<SoundAnimation> SoundAnimation::animationWithFolder(const QString& folder, int from, int to,
@@ -128,7 +132,8 @@ QStringList SoundAnimation::getImagesFromFolder(const QString& folder) const
 
 QString SoundAnimation::getSoundPath(const QString& name, const QString& type)
 {
-    const QString path = platform::Paths::bundlePath(QStringLiteral("SoundsVellumcast/%1.%2").arg(name, type));
+    const QString path =
+        platform::Paths::bundlePath(QStringLiteral("SoundsVellumcast/%1.%2").arg(name, type));
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -171,7 +176,7 @@ QImage SoundAnimation::loadCachedImageWithPath(const QString& path)
     }
     if (!state.cache) {
         state.cache = std::make_unique<MemImageCache>(platform::Device::isTablet() ? kTabletCacheBytes
-                                                                                     : kPhoneCacheBytes);
+                                                                                   : kPhoneCacheBytes);
     }
     // Animations that share a frame folder share its images.
     const QFileInfo info(path);
@@ -289,8 +294,8 @@ void SoundAnimation::extendAnimationAtBeginningWithAnimation(const SoundAnimatio
     extendAnimationAtFrame(0, other, from, to);
 }
 
-void SoundAnimation::extendAnimationAtFrameWithAnimationFrame(int index, const SoundAnimation& other, int frame,
-                                                              int count)
+void SoundAnimation::extendAnimationAtFrameWithAnimationFrame(int index, const SoundAnimation& other,
+                                                              int frame, int count)
 {
     if (frame < 0 || frame >= other.images().size() || index < 0 || index > m_images.size()) {
         return;

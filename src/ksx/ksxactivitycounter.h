@@ -6,29 +6,28 @@
 // above zero. The library and the program each keep one of their own.
 class KsxActivityCounter
 {
-public:
+  public:
     void init();
     void on();
     void off();
     [[nodiscard]] int count() const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     int m_count = 0;
 };
 
 // The class-method face of one counter: each class that derives from it (named as Tag) has a
 // count of its own.
-template <typename Tag>
-class KsxCountedIndicator
+template <typename Tag> class KsxCountedIndicator
 {
-public:
+  public:
     static void init() { counter().init(); }
     static void on() { counter().on(); }
     static void off() { counter().off(); }
     [[nodiscard]] static int count() { return counter().count(); }
 
-private:
+  private:
     static KsxActivityCounter& counter()
     {
         static KsxActivityCounter c;

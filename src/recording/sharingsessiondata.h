@@ -9,7 +9,7 @@
 // social-network login and started again: archived at termination, restored at launch.
 class SharingSessionData
 {
-public:
+  public:
     SharingSessionData() { clearSingleSignOnData(); }
 
     // Returns the record to empty, except for the last watch-page address.

@@ -155,7 +155,8 @@ void EchopalAppDelegate::handlePushNotificationsAtLaunch(const QVariantMap& opti
 {
     auto& app = platform::Application::shared();
     m_didReceivePushNotification =
-        options.contains(platform::Application::kLaunchOptionsRemoteNotificationKey) || app.applicationIconBadgeNumber() != 0;
+        options.contains(platform::Application::kLaunchOptionsRemoteNotificationKey) ||
+        app.applicationIconBadgeNumber() != 0;
     app.setApplicationIconBadgeNumber(0);
     if (m_didReceivePushNotification) {
         KestrixNews::sharedNews()->setWaitLongerAtStartup(true);
@@ -201,7 +202,8 @@ void EchopalAppDelegate::loadSharingData()
     }
     if (QFile::exists(path)) {
         // A damaged archive is set aside rather than read again at every launch.
-        platform::logWarning(QStringLiteral("the share session in %1 could not be read; starting empty").arg(path));
+        platform::logWarning(
+            QStringLiteral("the share session in %1 could not be read; starting empty").arg(path));
         QFile::remove(path + QStringLiteral(".bad"));
         QFile::rename(path, path + QStringLiteral(".bad"));
     }

@@ -25,7 +25,7 @@ class ViewController;
 // launch flags. Main thread only.
 class EchopalAppDelegate : public platform::ApplicationDelegate
 {
-public:
+  public:
     EchopalAppDelegate();
     ~EchopalAppDelegate() override;
     EchopalAppDelegate(const EchopalAppDelegate&) = delete;
@@ -82,7 +82,7 @@ public:
     void checkIfBundleVersionChanged();
     void deleteGridFile();
 
-private:
+  private:
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<EchopalViewController> m_viewController;
     std::unique_ptr<platform::NavigationController> m_navController;

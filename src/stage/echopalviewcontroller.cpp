@@ -66,7 +66,8 @@ void EchopalViewController::retainAnimation(const AnimationPtr& animation)
     }
 }
 
-EchopalViewController::AnimationPtr EchopalViewController::findAnimation(const SoundAnimation* animation) const
+EchopalViewController::AnimationPtr
+EchopalViewController::findAnimation(const SoundAnimation* animation) const
 {
     for (const auto& a : m_retained) {
         if (a.get() == animation) {
@@ -106,7 +107,8 @@ void EchopalViewController::loadView()
 
     m_lblStatus = new QLabel(root);
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    m_lblStatus->setGeometry(QRect(QPoint(layout.screen.width() / 2 - 150, layout.screen.height() - 24), QSize(300, 20)));
+    m_lblStatus->setGeometry(
+        QRect(QPoint(layout.screen.width() / 2 - 150, layout.screen.height() - 24), QSize(300, 20)));
     m_lblStatus->hide();
     setView(root);
 }
@@ -118,8 +120,9 @@ void EchopalViewController::viewDidLoad()
     }
     AppsGridNews::sharedAppsGridNews()->setDelegate(this);
     const auto& defaults = platform::UserDefaults::standard();
-    m_mediaPreviewEnabled =
-        defaults.contains(QStringLiteral("user_recorded_videos")) ? defaults.boolForKey("user_recorded_videos") : true;
+    m_mediaPreviewEnabled = defaults.contains(QStringLiteral("user_recorded_videos"))
+                                ? defaults.boolForKey("user_recorded_videos")
+                                : true;
 
     loadAnimations();
     if (m_lblStatus) {
@@ -207,8 +210,9 @@ void EchopalViewController::initViews()
     m_countDownLabel->setStyleSheet(QStringLiteral("color: rgba(138, 1, 1, 255); background: transparent;"));
     m_countDownLabel->setAlignment(Qt::AlignCenter);
     const QRect rb = layout.recordButton;
-    m_countDownLabel->setGeometry(platform::Device::isTablet() ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)
-                                                               : QRect(rb.x(), rb.bottom() + 1 - 13, rb.width(), 20));
+    m_countDownLabel->setGeometry(platform::Device::isTablet()
+                                      ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)
+                                      : QRect(rb.x(), rb.bottom() + 1 - 13, rb.width(), 20));
 
     setGridButton();
     if (newView) {
@@ -229,10 +233,9 @@ void EchopalViewController::initViews()
     if (!m_audioController) {
         m_audioController = std::make_unique<SpeakHereController>();
         m_audioController->setDelegate(this);
-        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("playbackQueueStarted"),
-                                                        [this](const platform::Notification& n) {
-                                                            playbackQueueStarted(n);
-                                                        });
+        NotificationCenter::defaultCenter().addObserver(
+            this, QStringLiteral("playbackQueueStarted"),
+            [this](const platform::Notification& n) { playbackQueueStarted(n); });
         if (newView) {
             resumeAnimations();
         }
@@ -303,7 +306,8 @@ bool EchopalViewController::canPlayAnimation(const AnimationPtr& animation)
         return false;
     }
     if ((animation == m_talkAnimation || animation == m_listeningAnim) && m_currAnimation &&
-        !m_currAnimation->animationPaused() && m_currAnimation->hasSounds() && !m_currAnimation->canListen()) {
+        !m_currAnimation->animationPaused() && m_currAnimation->hasSounds() &&
+        !m_currAnimation->canListen()) {
         signalClearSoundProcessingBuffer();
         return false;
     }
@@ -323,7 +327,8 @@ bool EchopalViewController::resetIdleAnimationTimer(bool check)
     if (!check) {
         m_idleAnimTime = now;
         const auto variable = std::uint32_t(std::max(1, m_randomAnimationDelayVariableTime));
-        m_idleNextInterval = m_randomAnimationDelayAddedTime + int(platform::Random::shared().next32() % variable);
+        m_idleNextInterval =
+            m_randomAnimationDelayAddedTime + int(platform::Random::shared().next32() % variable);
     }
     return elapsed;
 }

@@ -33,7 +33,7 @@ class EchopalViewController : public platform::ViewController,
                               public KsxAppsGridDelegate,
                               public KsxNewsDelegate
 {
-public:
+  public:
     using AnimationPtr = std::shared_ptr<SoundAnimation>;
 
     explicit EchopalViewController(QObject* parent = nullptr);
@@ -145,8 +145,7 @@ public:
     [[nodiscard]] static QString getAboutText();
     [[nodiscard]] static bool isDeviceSlow(int deviceModelCode);
     [[nodiscard]] static int getDeviceType();
-    template <typename T>
-    static void permutateArray(std::vector<T>& array);
+    template <typename T> static void permutateArray(std::vector<T>& array);
     [[nodiscard]] bool canMakeAction() const { return !m_viewDisappearing; }
 
     // Character hooks.
@@ -195,7 +194,10 @@ public:
     void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
     [[nodiscard]] bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
     [[nodiscard]] bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
-    void setCheckIfHitTouchDoesNotRemovesTouches(bool value) { m_checkIfHitTouchDoesNotRemovesTouches = value; }
+    void setCheckIfHitTouchDoesNotRemovesTouches(bool value)
+    {
+        m_checkIfHitTouchDoesNotRemovesTouches = value;
+    }
     [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
     [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
     [[nodiscard]] QWidget* adParentView() const { return m_adParentView; }
@@ -204,7 +206,7 @@ public:
     [[nodiscard]] bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
     void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void addAnimation(const AnimationPtr& animation) { m_animations.push_back(animation); }
     // The animation object behind a raw pointer from a delegate message.
@@ -263,8 +265,7 @@ protected:
     bool m_mouseDown = false;
 };
 
-template <typename T>
-void EchopalViewController::permutateArray(std::vector<T>& array)
+template <typename T> void EchopalViewController::permutateArray(std::vector<T>& array)
 {
     const auto n = std::uint32_t(array.size());
     if (n == 0) {

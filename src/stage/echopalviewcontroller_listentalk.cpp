@@ -21,7 +21,8 @@ void EchopalViewController::record()
         return;
     }
     m_audioController->record();
-    setShouldListenFlag(!(m_currAnimation && m_currAnimation->hasSounds() && !m_currAnimation->animationPaused()));
+    setShouldListenFlag(
+        !(m_currAnimation && m_currAnimation->hasSounds() && !m_currAnimation->animationPaused()));
     if (recorder->IsRunning()) {
         appLoop();
         checkIfDoneRecording();
@@ -265,6 +266,8 @@ void EchopalViewController::updateStatus()
         text = QStringLiteral("...");
     }
     const SoundProcessing* pipeline = m_audioController->recorder()->soundProcessing();
-    text += QStringLiteral(" (PD=%1,PS=%2)").arg(pipeline->detectedPitch()).arg(double(pipeline->pitchSemiTones()), 0, 'f', 1);
+    text += QStringLiteral(" (PD=%1,PS=%2)")
+                .arg(pipeline->detectedPitch())
+                .arg(double(pipeline->pitchSemiTones()), 0, 'f', 1);
     m_lblStatus->setText(text);
 }

@@ -36,7 +36,8 @@ void EchopalViewController::setRecButtonImage(int index, bool)
         return;
     }
     const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
-    m_recordVideoButton->setImage(QImage(bundlePath(QStringLiteral("RecButton%1%2.png").arg(index).arg(suffix))));
+    m_recordVideoButton->setImage(
+        QImage(bundlePath(QStringLiteral("RecButton%1%2.png").arg(index).arg(suffix))));
 }
 
 void EchopalViewController::stopAnimationReplay()
@@ -54,9 +55,11 @@ void EchopalViewController::createMediaView()
     if (!m_btnMedia) {
         m_btnMedia = new platform::ImageButton(view());
         m_btnMedia->setObjectName(QStringLiteral("btnMedia"));
-        m_btnMedia->setImage(QImage(bundlePath(platform::Device::isTablet() ? QStringLiteral("movieBlackIpad.png")
-                                                                              : QStringLiteral("movieBlack.png"))));
-        m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(150, 35, 50, 50) : QRect(78, 17, 25, 25));
+        m_btnMedia->setImage(
+            QImage(bundlePath(platform::Device::isTablet() ? QStringLiteral("movieBlackIpad.png")
+                                                           : QStringLiteral("movieBlack.png"))));
+        m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(150, 35, 50, 50)
+                                                             : QRect(78, 17, 25, 25));
         m_btnMedia->hide();
     }
 }
@@ -125,13 +128,15 @@ void EchopalViewController::scheduleAboutButtonImageRotation()
         return;
     }
     const bool tablet = platform::Device::isTablet();
-    m_aboutButton->setImage(QImage(bundlePath(tablet ? QStringLiteral("Info2Ipad.png") : QStringLiteral("Info2.png"))));
+    m_aboutButton->setImage(
+        QImage(bundlePath(tablet ? QStringLiteral("Info2Ipad.png") : QStringLiteral("Info2.png"))));
     if (m_aboutImagesArrayIndex != 0 || m_animationsPaused) {
         return;
     }
     AppsGridNews* grid = AppsGridNews::sharedAppsGridNews();
     const QString info = tablet ? QStringLiteral("Info2Ipad.png") : QStringLiteral("Info2.png");
-    const QString facebook = tablet ? QStringLiteral("facebookT25Ipad.png") : QStringLiteral("facebookT25.png");
+    const QString facebook =
+        tablet ? QStringLiteral("facebookT25Ipad.png") : QStringLiteral("facebookT25.png");
     const QString twitter = tablet ? QStringLiteral("twitterT25Ipad.png") : QStringLiteral("twitterT25.png");
     m_aboutImagesArray = {info};
     for (int round = 0; round < 2; ++round) {

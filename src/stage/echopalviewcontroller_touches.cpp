@@ -224,7 +224,8 @@ void EchopalViewController::processTouchWithPoint(QPointF point)
     processCharacterTouchWithPoint(point);
 }
 
-void EchopalViewController::playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos)
+void EchopalViewController::playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch,
+                                                   QPointF currentPos)
 {
     if (!touch) {
         return;
@@ -251,6 +252,6 @@ bool EchopalViewController::isTouchInView(const QWidget* view, QPointF point)
         return false;
     }
     const QRectF frame = view->geometry();
-    return point.x() >= frame.left() && point.x() <= frame.left() + frame.width() && point.y() >= frame.top() &&
-           point.y() <= frame.top() + frame.height();
+    return point.x() >= frame.left() && point.x() <= frame.left() + frame.width() &&
+           point.y() >= frame.top() && point.y() <= frame.top() + frame.height();
 }

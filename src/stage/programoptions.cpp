@@ -134,7 +134,8 @@ QVariantMap ProgramOptions::launchOptions() const
     QVariantMap options;
     if (pushLaunch) {
         options.insert(platform::Application::kLaunchOptionsRemoteNotificationKey,
-                       QVariantMap{{QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), QStringLiteral("news")}}}});
+                       QVariantMap{{QStringLiteral("aps"),
+                                    QVariantMap{{QStringLiteral("alert"), QStringLiteral("news")}}}});
     }
     if (!openUrl.isEmpty()) {
         options.insert(platform::Application::kLaunchOptionsURLKey, QUrl(openUrl));

@@ -6,7 +6,7 @@
 // the internet can be reached; the answer is always the live status.
 class ReachabilityObserver
 {
-public:
+  public:
     ReachabilityObserver();
     ~ReachabilityObserver();
     ReachabilityObserver(const ReachabilityObserver&) = delete;
@@ -15,7 +15,7 @@ public:
     [[nodiscard]] bool hasInternetReachability() const;
     [[nodiscard]] platform::Reachability* internetReach() const { return m_internetReach; }
 
-private:
+  private:
     void updateInterfaceWithReachability(const platform::Reachability* reachability);
     platform::Reachability* m_internetReach;
 };

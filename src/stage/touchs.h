@@ -6,7 +6,7 @@
 // moved far enough to count as a move.
 class TouchS
 {
-public:
+  public:
     double startTime = 0;
     QPointF startPoint;
     QPointF lastPoint;

@@ -6,7 +6,7 @@
 // simulator, 0 everything else. A desktop reports a model of its own, which is code 0.
 class UIDeviceHardware
 {
-public:
+  public:
     [[nodiscard]] static QString platform();
     // Despite its name, the model code.
     [[nodiscard]] static int platformString();

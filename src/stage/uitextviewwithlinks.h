@@ -6,10 +6,10 @@
 // and cancellations of touches go nowhere.
 class UITextViewWithLinks : public QTextBrowser
 {
-public:
+  public:
     explicit UITextViewWithLinks(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -66,10 +66,13 @@ void VellumcastViewController::loadView()
         b->hide();
         return b;
     };
-    m_btnQuibActions = button("btnQuibActions", layout.quibActions, QStringLiteral("btnQuibActions%1.png").arg(ipad));
-    m_btnDorvActions = button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad));
+    m_btnQuibActions =
+        button("btnQuibActions", layout.quibActions, QStringLiteral("btnQuibActions%1.png").arg(ipad));
+    m_btnDorvActions =
+        button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad));
     m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad));
-    m_btnOpenGallery = button("btnOpenGallery", layout.openGallery, QStringLiteral("bubbleNew%1.png").arg(ipad));
+    m_btnOpenGallery =
+        button("btnOpenGallery", layout.openGallery, QStringLiteral("bubbleNew%1.png").arg(ipad));
     m_btnTalkQuib = button("btnTalkQuib", layout.talkQuib, QString());
     m_btnTalkDorv = button("btnTalkDorv", layout.talkDorv, QString());
 }
@@ -80,9 +83,8 @@ EchopalViewController::AnimationPtr VellumcastViewController::keep(const Animati
     return animation;
 }
 
-EchopalViewController::AnimationPtr VellumcastViewController::makeAnimation(const QString& folder,
-                                                                           const SoundNames& sounds,
-                                                                           int soundFrameStart)
+EchopalViewController::AnimationPtr
+VellumcastViewController::makeAnimation(const QString& folder, const SoundNames& sounds, int soundFrameStart)
 {
     auto a = SoundAnimation::animationWithFolder(folder, sounds);
     a->setSoundFrameStart(soundFrameStart);
@@ -98,8 +100,8 @@ void VellumcastViewController::loadCharacterAnimations()
     buildReactionsAndPokes();
     buildFightAndActions();
 
-    auto ad = std::make_shared<TalkAnimationFromFile>(QStringLiteral("quib_talk"),
-                                                      SoundNames(QStringList{QStringLiteral("word_sponsor")}));
+    auto ad = std::make_shared<TalkAnimationFromFile>(
+        QStringLiteral("quib_talk"), SoundNames(QStringList{QStringLiteral("word_sponsor")}));
     m_animFullScreenAd = keep(ad);
     m_animIntro = makeAnimation(QStringLiteral("app_intro"), QStringList{QStringLiteral("newsIntro")});
     m_animIntro->setIsCachedAnimation(true);
@@ -114,7 +116,8 @@ void VellumcastViewController::buildIdleAnimations()
 {
     m_animBlinkQuib = makeAnimation(QStringLiteral("quib_blink"), SoundNames());
     m_animBlinkDorv = makeAnimation(QStringLiteral("dorv_blink"), SoundNames());
-    auto shooes = makeAnimation(QStringLiteral("dorv_shooes"), QStringList{QStringLiteral("dorv_shooes_short")}, 66);
+    auto shooes =
+        makeAnimation(QStringLiteral("dorv_shooes"), QStringList{QStringLiteral("dorv_shooes_short")}, 66);
     shooes->setCanListen(true);
     auto impatient = makeAnimation(QStringLiteral("quib_impatient"), SoundNames());
     addAnimation(m_animBlinkQuib);
@@ -153,16 +156,19 @@ void VellumcastViewController::buildReactionsAndPokes()
     auto nodes = reaction("dorv_nodes", 0);
     auto yawn = reaction("quib_yawn", 1);
     auto scorn = reaction("dorv_scorn", 5);
-    m_animsAfterQuibSpeaks = std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{scorn, nodes}, true, true);
+    m_animsAfterQuibSpeaks =
+        std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{scorn, nodes}, true, true);
     m_animsAfterQuibSpeaks->setPermutateOnRestart(true);
-    m_animsAfterDorvSpeaks = std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{rolleyes, yawn}, true, true);
+    m_animsAfterDorvSpeaks =
+        std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{rolleyes, yawn}, true, true);
     m_animsAfterDorvSpeaks->setPermutateOnRestart(true);
 
     m_animQuibPoke = makeAnimation(QStringLiteral("quib_poke"), QStringList{QStringLiteral("quib_poke")});
     m_animDorvPoke = makeAnimation(QStringLiteral("dorv_poke"), QStringList{QStringLiteral("dorv_poke")});
 
     auto rotate = [this](const char* name, int soundAt) {
-        auto a = std::make_shared<SwipeRotateAnimation>(QLatin1String(name), SoundNames(QStringList{QLatin1String(name)}));
+        auto a = std::make_shared<SwipeRotateAnimation>(QLatin1String(name),
+                                                        SoundNames(QStringList{QLatin1String(name)}));
         a->setSoundFrameStart(soundAt);
         a->setRepeatFrameRestart(9);
         return keep(a);
@@ -175,7 +181,8 @@ void VellumcastViewController::buildReactionsAndPokes()
 
 void VellumcastViewController::buildFightAndActions()
 {
-    m_animQuibDorvFight = makeAnimation(QStringLiteral("quib_dorv_fight"), QStringList{QStringLiteral("quib_dorv_fight")});
+    m_animQuibDorvFight =
+        makeAnimation(QStringLiteral("quib_dorv_fight"), QStringList{QStringLiteral("quib_dorv_fight")});
     m_animTechDifficulties = makeAnimation(QStringLiteral("technical_difficulties"),
                                            QStringList{QStringLiteral("technical_difficulties")});
     if (!m_animTechDifficulties->images().isEmpty()) {
@@ -192,12 +199,14 @@ void VellumcastViewController::buildFightAndActions()
     m_animDorvBox = keep(box);
     m_animDorvGun = keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 0, 9,
                                                              SoundNames(QStringList{QString()})));
-    m_animDorvGunHit = keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 10, 1 << 20,
-                                                                SoundNames(QStringList{QStringLiteral("dorv_gun_hit")})));
-    m_animDorvGunMiss = keep(SoundAnimation::animationWithFolder(
-        QStringLiteral("dorv_gun_miss"), 10, 1 << 20, SoundNames(QStringList{QStringLiteral("dorv_gun_miss")})));
-    m_animsDorvActions =
-        std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{m_animDorvBox, m_animDorvGun}, true, true);
+    m_animDorvGunHit =
+        keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 10, 1 << 20,
+                                                 SoundNames(QStringList{QStringLiteral("dorv_gun_hit")})));
+    m_animDorvGunMiss =
+        keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_miss"), 10, 1 << 20,
+                                                 SoundNames(QStringList{QStringLiteral("dorv_gun_miss")})));
+    m_animsDorvActions = std::make_unique<PermutationGenerator>(
+        std::vector<AnimationPtr>{m_animDorvBox, m_animDorvGun}, true, true);
 
     auto horn = std::make_shared<GizmarHornAnimation>(QStringLiteral("quib_airhorn"),
                                                       SoundNames(QStringList{QStringLiteral("horn")}));
@@ -215,8 +224,8 @@ void VellumcastViewController::buildFightAndActions()
     straw->setRepeatSoundStartFrame(3);
     straw->setRepeatStartFrame(3);
     m_animQuibStraw = keep(straw);
-    auto squirt = std::make_shared<InfiniteRepeatedAnimation>(QStringLiteral("quib_squirt"),
-                                                              SoundNames(QStringList{QStringLiteral("quib_squirt_loop")}));
+    auto squirt = std::make_shared<InfiniteRepeatedAnimation>(
+        QStringLiteral("quib_squirt"), SoundNames(QStringList{QStringLiteral("quib_squirt_loop")}));
     squirt->setSoundFrameStart(0);
     squirt->setRepeatStartFrame(13);
     squirt->setRepeatEndFrame(18);
@@ -256,7 +265,8 @@ void VellumcastViewController::initViews()
     QObject::connect(m_btnDorvActions, &QAbstractButton::pressed, this, [this] { startDorvAction(); });
     QObject::connect(m_btnQuibActions, &QAbstractButton::pressed, this, [this] { startQuibAction(); });
     // Released covers the touch-up inside and outside alike.
-    QObject::connect(m_btnQuibActions, &QAbstractButton::released, this, [this] { startQuibActionTouchUp(); });
+    QObject::connect(m_btnQuibActions, &QAbstractButton::released, this,
+                     [this] { startQuibActionTouchUp(); });
 }
 
 void VellumcastViewController::installMouthLevels()
@@ -286,7 +296,8 @@ void VellumcastViewController::initCharacterViewsFinished()
 void VellumcastViewController::removeStaticFrameFromAnim(SoundAnimation& animation)
 {
     // Only the file name counts: a folder above it may have any name.
-    if (!animation.images().isEmpty() && QFileInfo(animation.images().first()).fileName().contains(QLatin1String("0000"))) {
+    if (!animation.images().isEmpty() &&
+        QFileInfo(animation.images().first()).fileName().contains(QLatin1String("0000"))) {
         QStringList frames = animation.images();
         frames.removeFirst();
         animation.setImages(frames);
@@ -318,7 +329,8 @@ void VellumcastViewController::playCharacterRandomAnimation(bool idleIntervalEla
     }
 }
 
-EchopalViewController::AnimationPtr VellumcastViewController::playCharacterAnimation(const AnimationPtr& animation)
+EchopalViewController::AnimationPtr
+VellumcastViewController::playCharacterAnimation(const AnimationPtr& animation)
 {
     if (animation == m_animIntro) {
         toggleAllControls(false);
@@ -383,7 +395,8 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
 
 bool VellumcastViewController::characterTalkDidFinish()
 {
-    PermutationGenerator* reactions = m_animMode == 2 ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
+    PermutationGenerator* reactions =
+        m_animMode == 2 ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
     if (reactions) {
         playAnimation(reactions->nextObject());
     }
@@ -467,7 +480,8 @@ void VellumcastViewController::setAnimMode(int mode)
         m_btnTalkQuib->setEnabled(m_animMode != 1);
     }
     if (SpeakHereController* audio = audioController()) {
-        audio->recorder()->soundProcessing()->setTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
+        audio->recorder()->soundProcessing()->setTalkAnimation(
+            dynamic_cast<TalkAnimation*>(talkAnimation().get()));
     }
 }
 

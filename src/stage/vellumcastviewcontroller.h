@@ -16,7 +16,7 @@ class TalkAnimationFromFile;
 // fight with its technical difficulties, and the intro.
 class VellumcastViewController : public EchopalViewController
 {
-public:
+  public:
     explicit VellumcastViewController(QObject* parent = nullptr);
     ~VellumcastViewController() override;
 
@@ -89,7 +89,7 @@ public:
     [[nodiscard]] QWidget* quibBody() const { return m_btnQuibBody; }
     [[nodiscard]] QWidget* dorvBody() const { return m_btnDorvBody; }
 
-private:
+  private:
     AnimationPtr keep(const AnimationPtr& animation);
     AnimationPtr makeAnimation(const QString& folder, const SoundNames& sounds, int soundFrameStart = 0);
     void buildIdleAnimations();

@@ -50,11 +50,13 @@ void VellumcastViewController::touchesInCharacterMoved(int, TouchS* record, QPoi
     }
     SoundAnimation* current = currAnimation();
     if (current && !current->animationPaused()) {
-        const bool sameAnchorTurning = current == rotation(quib, true).get() || current == rotation(quib, false).get();
+        const bool sameAnchorTurning =
+            current == rotation(quib, true).get() || current == rotation(quib, false).get();
         if (sameAnchorTurning) {
             return;
         }
-        const bool otherAnchorTurning = current == rotation(!quib, true).get() || current == rotation(!quib, false).get();
+        const bool otherAnchorTurning =
+            current == rotation(!quib, true).get() || current == rotation(!quib, false).get();
         current->setAnimationPaused(true);
         if (!otherAnchorTurning) {
             stopPlayingAudio();
@@ -174,7 +176,8 @@ void VellumcastViewController::startDorvAction()
             playAnimation(m_animDorvBox);
             return;
         }
-        if (current == m_animDorvGun.get() || current == m_animDorvGunHit.get() || current == m_animDorvGunMiss.get()) {
+        if (current == m_animDorvGun.get() || current == m_animDorvGunHit.get() ||
+            current == m_animDorvGunMiss.get()) {
             playAnimation((platform::Random::shared().next32() & 1) ? m_animDorvGunHit : m_animDorvGunMiss);
             return;
         }

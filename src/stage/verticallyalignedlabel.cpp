@@ -8,7 +8,9 @@ VerticallyAlignedLabel::VerticallyAlignedLabel(QWidget* parent) : QLabel(parent)
 void VerticallyAlignedLabel::setVerticalAlignment(int alignment)
 {
     m_verticalAlignment = alignment;
-    const Qt::Alignment v = alignment == 0 ? Qt::AlignTop : alignment == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
+    const Qt::Alignment v = alignment == 0   ? Qt::AlignTop
+                            : alignment == 2 ? Qt::AlignBottom
+                                             : Qt::AlignVCenter;
     setAlignment((this->alignment() & Qt::AlignHorizontal_Mask) | v);
     update();
 }

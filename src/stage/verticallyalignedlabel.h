@@ -6,13 +6,13 @@
 // (2) of its bounds.
 class VerticallyAlignedLabel : public QLabel
 {
-public:
+  public:
     explicit VerticallyAlignedLabel(QWidget* parent = nullptr);
     [[nodiscard]] int verticalAlignment() const { return m_verticalAlignment; }
     void setVerticalAlignment(int alignment);
     // Where a text of the given height is drawn inside the bounds.
     [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds, qreal textHeight) const;
 
-private:
+  private:
     int m_verticalAlignment = 1;
 };

@@ -76,7 +76,8 @@ TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
     const QString log = readAll(dir.path() + "/api.log");
     EXPECT_TRUE(log.contains("POST /rest/Chumline/v2/iPad/")) << log.toStdString();
     const QString trace = readAll(dir.path() + "/out/trace.jsonl");
-    EXPECT_TRUE(trace.contains("\"event\":\"notification\",\"name\":\"KsxGridHasBeenLoaded\"")) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("\"event\":\"notification\",\"name\":\"KsxGridHasBeenLoaded\""))
+        << trace.toStdString();
     // The grid is cached for the next launch.
     EXPECT_TRUE(QFile::exists(dir.path() + "/out/home/Documents/Grid2.json"));
 }
@@ -84,7 +85,8 @@ TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
 TEST(GridAtLaunch, BothHostsDownStillTellTheStage)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(drive(dir.path(), "10.0 quit\n", {"--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:2"}), 0);
+    ASSERT_EQ(
+        drive(dir.path(), "10.0 quit\n", {"--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:2"}), 0);
     const QString trace = readAll(dir.path() + "/out/trace.jsonl");
     EXPECT_TRUE(trace.contains("KsxGridHasBeenLoaded"));
 }

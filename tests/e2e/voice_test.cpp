@@ -107,8 +107,8 @@ double meanPitch(const std::vector<short>& s, double fromSec, double toSec)
     const int window = 1024;
     double sum = 0;
     int count = 0;
-    for (size_t start = size_t(fromSec * kRate); start + window < size_t(toSec * kRate) && start + window < s.size();
-         start += window / 2) {
+    for (size_t start = size_t(fromSec * kRate);
+         start + window < size_t(toSec * kRate) && start + window < s.size(); start += window / 2) {
         double energy = 0;
         for (int i = 0; i < window; ++i) {
             energy += double(s[start + i]) * s[start + i];
@@ -160,7 +160,8 @@ std::vector<TraceEvent> readTrace(const QString& path)
 }
 
 // The first event of a kind and name at or after a time; t < 0 when there is none.
-TraceEvent firstAfter(const std::vector<TraceEvent>& trace, double t, const QString& event, const QStringList& names)
+TraceEvent firstAfter(const std::vector<TraceEvent>& trace, double t, const QString& event,
+                      const QStringList& names)
 {
     for (const auto& e : trace) {
         if (e.t >= t && e.event == event && names.contains(e.name)) {
@@ -174,7 +175,8 @@ TraceEvent firstAfter(const std::vector<TraceEvent>& trace, double t, const QStr
 
 TEST(Voice, AnchorsListenRepeatInTheirVoicesAndPassTheTurn)
 {
-    if (QStandardPaths::findExecutable("espeak-ng").isEmpty() || QStandardPaths::findExecutable("sox").isEmpty()) {
+    if (QStandardPaths::findExecutable("espeak-ng").isEmpty() ||
+        QStandardPaths::findExecutable("sox").isEmpty()) {
         GTEST_SKIP() << "espeak-ng and sox are needed to make the voice (scripts/setup installs them)";
     }
     QTemporaryDir dir;
@@ -207,8 +209,9 @@ TEST(Voice, AnchorsListenRepeatInTheirVoicesAndPassTheTurn)
     script.write("40.0 quit\n");
     script.close();
     QProcess driver;
-    driver.start(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
-                 {"--script", script.fileName(), "--out", out, "--audio-in", "wav:" + micPath, "--seed", "3"});
+    driver.start(
+        QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
+        {"--script", script.fileName(), "--out", out, "--audio-in", "wav:" + micPath, "--seed", "3"});
     ASSERT_TRUE(driver.waitForFinished(120000));
     ASSERT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
 
@@ -251,7 +254,8 @@ TEST(Voice, AnchorsListenRepeatInTheirVoicesAndPassTheTurn)
         ASSERT_GE(reaction.t, 0) << "the other anchor did not react";
 
         // The voice is what the speaker played between the talk's start and the reaction.
-        const auto [outStart, outEnd] = speechSpan(speaker, size_t(talk.t * kRate), size_t(reaction.t * kRate));
+        const auto [outStart, outEnd] =
+            speechSpan(speaker, size_t(talk.t * kRate), size_t(reaction.t * kRate));
         const double heard = turn.speechEnd - turn.speechStart;
         const double played = outEnd - outStart;
         EXPECT_NEAR(played, heard / turn.rate, 0.05 * heard / turn.rate) << "heard " << heard << " s";

@@ -20,8 +20,11 @@ struct RecordedFrame
 
 class CollectingSeam : public RecordingSeam
 {
-public:
-    void addImage(const QString& path, double correction) override { frames.push_back({path, 0, correction}); }
+  public:
+    void addImage(const QString& path, double correction) override
+    {
+        frames.push_back({path, 0, correction});
+    }
     void addImage(const QString& path, int layer, QPointF, double, double correction) override
     {
         frames.push_back({path, layer, correction});
@@ -31,7 +34,7 @@ public:
 
 class Listener : public SoundAnimationDelegate
 {
-public:
+  public:
     void animationPlaySound(const QString& path) override { sounds << path; }
     void animationDidFinish(SoundAnimation* a) override
     {
@@ -51,7 +54,7 @@ public:
 
 class SoundAnimationTest : public VirtualTimeTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
@@ -319,11 +322,15 @@ TEST_F(SoundAnimationTest, FrameListEdits)
         {"at end", "abc", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(*other); }, "abcxyz"},
         {"at beginning", "abc", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithAnimation(*other); },
          "xyzabc"},
-        {"reverse", "abc", [&](SoundAnimation& a) { a.extendAnimationAtEndWithReverseAnimation(*other); }, "abczyx"},
-        {"range at frame", "abc", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, *other, 1, 3); }, "ayzbc"},
-        {"range clipped", "abc", [&](SoundAnimation& a) { a.extendAnimationAtFrame(3, *other, 1, 9); }, "abcyz"},
+        {"reverse", "abc", [&](SoundAnimation& a) { a.extendAnimationAtEndWithReverseAnimation(*other); },
+         "abczyx"},
+        {"range at frame", "abc", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, *other, 1, 3); },
+         "ayzbc"},
+        {"range clipped", "abc", [&](SoundAnimation& a) { a.extendAnimationAtFrame(3, *other, 1, 9); },
+         "abcyz"},
         {"into empty at 0", "", [&](SoundAnimation& a) { a.extendAnimationAtFrame(0, *other, 0, 2); }, "xy"},
-        {"into empty elsewhere", "", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, *other, 0, 2); }, ""},
+        {"into empty elsewhere", "", [&](SoundAnimation& a) { a.extendAnimationAtFrame(1, *other, 0, 2); },
+         ""},
         {"past the end", "abc", [&](SoundAnimation& a) { a.extendAnimationAtFrame(5, *other, 0, 2); }, "abc"},
         {"range at end", "abc", [&](SoundAnimation& a) { a.extendAnimationAtEndWithAnimation(*other, 0, 1); },
          "abcx"},
@@ -337,7 +344,8 @@ TEST_F(SoundAnimationTest, FrameListEdits)
         {"append path", "abc", [&](SoundAnimation& a) { a.extendAnimationAtEndWithFrame("q", 3); }, "abcqqq"},
         {"prepend path", "abc", [&](SoundAnimation& a) { a.extendAnimationAtBeginningWithFrame("q", 2); },
          "qqabc"},
-        {"last frames", "abcd", [&](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(2, 2); }, "abcdcdcd"},
+        {"last frames", "abcd", [&](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(2, 2); },
+         "abcdcdcd"},
         {"last frames clipped", "ab", [&](SoundAnimation& a) { a.extendAnimationAtEndWithLastFrames(5, 1); },
          "abab"},
         {"delete from", "abcd", [&](SoundAnimation& a) { a.deleteAnimationFramesFrom(1); }, "a"},

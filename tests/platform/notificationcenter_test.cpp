@@ -17,7 +17,8 @@ TEST(NotificationCenter, DeliversByNameAndSender)
     int any = 0;
     int fromA = 0;
     c.addObserver(&me, "grid", [&](const Notification&) { ++any; });
-    c.addObserver(&me, "grid", [&](const Notification&) { ++fromA; }, &senderA);
+    c.addObserver(
+        &me, "grid", [&](const Notification&) { ++fromA; }, &senderA);
     c.post("grid", {}, &senderA);
     c.post("grid", {}, &senderB);
     c.post("other");

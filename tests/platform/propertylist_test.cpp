@@ -64,7 +64,8 @@ TEST(PropertyList, BadFilesReadAsNothing)
         w.write(bytes);
         w.close();
         const auto v = PropertyList::readFile(path);
-        EXPECT_TRUE(!v.has_value() || v->typeId() == QMetaType::QVariantMap) << bytes.left(20).toHex().constData();
+        EXPECT_TRUE(!v.has_value() || v->typeId() == QMetaType::QVariantMap)
+            << bytes.left(20).toHex().constData();
     }
     EXPECT_FALSE(PropertyList::readFile(dir.filePath("missing.plist")).has_value());
     EXPECT_FALSE(KeyedArchive::unarchive(dir.filePath("missing.plist")).has_value());
@@ -77,7 +78,8 @@ TEST(PropertyList, FailedWriteLeavesTheOldFile)
     ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{"k", "old"}}));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool wrote = PropertyList::writeFile(path, QVariantMap{{"k", "new"}});
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!wrote) {
         EXPECT_EQ(PropertyList::readFile(path)->toMap()["k"].toString(), "old");
     } // as root the write may succeed; then there is nothing to check

@@ -34,8 +34,10 @@ TEST(VirtualScheduler, CancelByTargetAndByName)
     int a = 0;
     int b = 0;
     int count = 0;
-    s.after(0.1, &a, [&] { ++count; }, "loop");
-    s.after(0.1, &a, [&] { ++count; }, "poll");
+    s.after(
+        0.1, &a, [&] { ++count; }, "loop");
+    s.after(
+        0.1, &a, [&] { ++count; }, "poll");
     s.every(0.1, &a, [&] { ++count; });
     s.after(0.1, &b, [&] { count += 100; });
     EXPECT_EQ(s.pendingCount(&a), 3);

@@ -7,8 +7,9 @@
 
 TEST(UIDeviceHardware, ModelCodes)
 {
-    const std::pair<const char*, int> cases[] = {{"iPhone1,1", 1}, {"iPhone3,1", 4}, {"iPod4,1", 8}, {"i386", 9},
-                                                 {"iPad1,1", 0},   {"f", 0},         {"", 0},        {"Desktop1,1", 0}};
+    const std::pair<const char*, int> cases[] = {{"iPhone1,1", 1}, {"iPhone3,1", 4}, {"iPod4,1", 8},
+                                                 {"i386", 9},      {"iPad1,1", 0},   {"f", 0},
+                                                 {"", 0},          {"Desktop1,1", 0}};
     for (const auto& [model, code] : cases) {
         EXPECT_EQ(UIDeviceHardware::codeForModel(model), code) << model;
     }

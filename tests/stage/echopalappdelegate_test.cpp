@@ -149,7 +149,9 @@ TEST_F(AppDelegateTest, DamagedShareSessionGivesAnEmptySession)
     for (auto& c : random) {
         c = char(gen.bounded(256));
     }
-    const QByteArray damaged[] = {good.left(good.size() / 3), random, QByteArray(), "<?xml version=\"1.0\"?><plist><dict><key>sharingDataKey</key><string>x</string></dict></plist>"};
+    const QByteArray damaged[] = {
+        good.left(good.size() / 3), random, QByteArray(),
+        "<?xml version=\"1.0\"?><plist><dict><key>sharingDataKey</key><string>x</string></dict></plist>"};
     for (const QByteArray& bytes : damaged) {
         TearDown();
         SetUp();
@@ -170,7 +172,8 @@ TEST_F(AppDelegateTest, ShareSessionSurvivesTermination)
     EXPECT_TRUE(delegate->sharingSessionData().imagePath.isNull());
     delegate->sharingSessionData().ytTitle = "Evening news";
     Application::shared().terminate();
-    const auto root = platform::KeyedArchive::unarchive(platform::Paths::documentsPath("sharingSettings.plist"));
+    const auto root =
+        platform::KeyedArchive::unarchive(platform::Paths::documentsPath("sharingSettings.plist"));
     ASSERT_TRUE(root.has_value());
     const SharingSessionData back = SharingSessionData::decode(root->value("sharingDataKey").toMap());
     EXPECT_EQ(back.ytTitle, "Evening news");
@@ -208,7 +211,8 @@ TEST_F(AppDelegateTest, OnlyLandscapeOrientations)
     launch();
     for (int o = 0; o <= 5; ++o) {
         EXPECT_EQ(delegate->shouldAutorotateToInterfaceOrientation(o), o == 3 || o == 4) << o;
-        EXPECT_EQ(delegate->getMainViewController()->shouldAutorotateToInterfaceOrientation(o), o == 3 || o == 4);
+        EXPECT_EQ(delegate->getMainViewController()->shouldAutorotateToInterfaceOrientation(o),
+                  o == 3 || o == 4);
     }
 }
 

@@ -13,11 +13,12 @@ using platform::Application;
 // The stage on the news desk, with frames for the animations the idle loop and the intro use.
 class StageTest : public LaunchTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         LaunchTest::SetUp();
-        for (const char* folder : {"quib_blink", "dorv_blink", "quib_impatient", "quib_listen", "dorv_listen"}) {
+        for (const char* folder :
+             {"quib_blink", "dorv_blink", "quib_impatient", "quib_listen", "dorv_listen"}) {
             makeFrames(folder, 6);
         }
         makeFrames("dorv_shooes", 80);
@@ -91,7 +92,8 @@ TEST_F(StageTest, IdleLoopBlinksAndPlaysABiggerIdleWhenTheIntervalHasPassed)
     EXPECT_GE(started.count("quib_blink") + started.count("dorv_blink"), 4);
     EXPECT_GE(started.count("dorv_shooes") + started.count("quib_impatient"), 1);
     for (const QString& name : started) {
-        EXPECT_TRUE(QStringList({"app_intro", "quib_talk", "quib_blink", "dorv_blink", "dorv_shooes", "quib_impatient"})
+        EXPECT_TRUE(QStringList({"app_intro", "quib_talk", "quib_blink", "dorv_blink", "dorv_shooes",
+                                 "quib_impatient"})
                         .contains(name))
             << name.toStdString();
     }
@@ -168,7 +170,7 @@ TEST_F(StageTest, MicrophoneMissingIsSaidOnce)
 // Touch tracking on the news desk, where a tap keeps its record after the 0.2 s check.
 class TouchTest : public StageTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         StageTest::SetUp();
@@ -220,14 +222,14 @@ TEST_F(TouchTest, RecordLimitEmptiesTheListAboveFifty)
 // Records which points reach the character screen as taps.
 class TapRecorder : public VellumcastViewController
 {
-public:
+  public:
     void processCharacterTouchWithPoint(QPointF p) override { taps.push_back(p); }
     std::vector<QPointF> taps;
 };
 
 class TapTest : public StageTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         StageTest::SetUp();
@@ -267,15 +269,15 @@ TEST_F(TapTest, HeldTouchActsAtItsStartAndOnTheDeskAgainWhenLifted)
 // The stage with a microphone that hears only silence, so the recorder runs.
 class ListeningStageTest : public StageTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         StageTest::SetUp();
         makeFrames("app_intro", 50);
         makeSound("room", 22050 * 20);
         QString error;
-        ASSERT_TRUE(platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav", "null",
-                                                      &error))
+        ASSERT_TRUE(platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav",
+                                                      "null", &error))
             << error.toStdString();
     }
 };

@@ -16,7 +16,7 @@ class EchopalAppDelegate;
 // controls, and the maker's host pointed at a closed port.
 class LaunchTest : public VirtualTimeTest
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -15,7 +15,7 @@
 // way, as the program's event loop would.
 class VirtualTimeTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -185,7 +185,8 @@ void StageDriver::mouse(int type, QPointF point)
     const QPointF local = target->mapFrom(window, point.toPoint());
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(QEvent::Type(type), local, point, window->mapToGlobal(point), button, buttons, Qt::NoModifier);
+    QMouseEvent event(QEvent::Type(type), local, point, window->mapToGlobal(point), button, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &event);
     if (type == QEvent::MouseButtonPress) {
         m_pressed = target;
@@ -269,8 +270,8 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         if (c == "press") {
             m_pressed = w;
             const QPointF local = w->mapFrom(m_delegate->window(), p.toPoint());
-            QMouseEvent ev(QEvent::MouseButtonPress, local, p, m_delegate->window()->mapToGlobal(p), Qt::LeftButton,
-                           Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent ev(QEvent::MouseButtonPress, local, p, m_delegate->window()->mapToGlobal(p),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(w, &ev);
             QCoreApplication::processEvents();
         } else {

@@ -23,7 +23,7 @@ class FakeReachability;
 // screens and alerts), analytics.jsonl, the speaker's sound and the home folder.
 class StageDriver
 {
-public:
+  public:
     StageDriver();
     ~StageDriver();
 
@@ -35,7 +35,7 @@ public:
     // How far virtual time moves between deliveries of posted events.
     static constexpr double kStep = 0.01;
 
-private:
+  private:
     void advanceTo(double t);
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);

@@ -11,12 +11,10 @@ namespace {
 const QHash<QString, int>& commandArity()
 {
     static const QHash<QString, int> arity{
-        {"tap", -1},          // X Y, or NAME
-        {"touch-down", 2},    {"touch-move", 2}, {"touch-up", 2},
-        {"swipe", 2},         // NAME left|right|up|down
-        {"press", 1},         {"release", 1},    {"screenshot", 1},
-        {"resign-active", 0}, {"become-active", 0}, {"terminate", 0},
-        {"quit", 0},          {"memory-warning", 0},
+        {"tap", -1},                                                              // X Y, or NAME
+        {"touch-down", 2},    {"touch-move", 2}, {"touch-up", 2},   {"swipe", 2}, // NAME left|right|up|down
+        {"press", 1},         {"release", 1},    {"screenshot", 1}, {"resign-active", 0},
+        {"become-active", 0}, {"terminate", 0},  {"quit", 0},       {"memory-warning", 0},
     };
     return arity;
 }
@@ -64,7 +62,8 @@ bool StageScript::parse(const QString& text, QString* error)
             }
         } else if (e.args.size() != *arity) {
             return fail(QStringLiteral("%1 takes %2 argument(s)").arg(e.command).arg(*arity));
-        } else if (e.command.startsWith(QLatin1String("touch-")) && !(isNumber(e.args[0]) && isNumber(e.args[1]))) {
+        } else if (e.command.startsWith(QLatin1String("touch-")) &&
+                   !(isNumber(e.args[0]) && isNumber(e.args[1]))) {
             return fail(QStringLiteral("%1 takes X Y").arg(e.command));
         } else if (e.command == QLatin1String("swipe") &&
                    !QStringList{"left", "right", "up", "down"}.contains(e.args[1])) {

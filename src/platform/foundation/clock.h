@@ -6,7 +6,7 @@ namespace platform {
 // time stamp and every delayed call of the program uses.
 class Clock
 {
-public:
+  public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual double now() const = 0;
 
@@ -19,7 +19,7 @@ public:
 // The wall clock.
 class SystemClock : public Clock
 {
-public:
+  public:
     [[nodiscard]] double now() const override;
 };
 
@@ -27,7 +27,7 @@ public:
 // and every test sees the same sequence of events.
 class VirtualClock : public Clock
 {
-public:
+  public:
     // A fixed start, so that runs are repeatable.
     static constexpr double kDefaultStart = 800000000.0;
 
@@ -36,7 +36,7 @@ public:
     void set(double t) { m_now = t; }
     void advance(double seconds) { m_now += seconds; }
 
-private:
+  private:
     double m_now;
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 // dictionary of its own keys. Stored as an XML property list, written atomically.
 class KeyedArchive
 {
-public:
+  public:
     [[nodiscard]] static bool archive(const QString& path, const QVariantMap& root);
     // The root dictionary, or nothing when the file is missing, unreadable, corrupt or holds
     // something other than a dictionary.

@@ -36,8 +36,8 @@ const char* levelName(Log::Level level)
 void qtHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     const Log::Level level = type == QtDebugMsg || type == QtInfoMsg ? Log::Level::Info
-                             : type == QtWarningMsg                   ? Log::Level::Warning
-                                                                      : Log::Level::Error;
+                             : type == QtWarningMsg                  ? Log::Level::Warning
+                                                                     : Log::Level::Error;
     Log::write(level, message);
 }
 } // namespace

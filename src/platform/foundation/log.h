@@ -9,7 +9,7 @@ namespace platform {
 // every line is also printed to the console.
 class Log
 {
-public:
+  public:
     enum class Level { Info, Warning, Error };
 
     static void setVerbose(bool verbose);
@@ -20,8 +20,17 @@ public:
     static void reset();
 };
 
-inline void logInfo(const QString& message) { Log::write(Log::Level::Info, message); }
-inline void logWarning(const QString& message) { Log::write(Log::Level::Warning, message); }
-inline void logError(const QString& message) { Log::write(Log::Level::Error, message); }
+inline void logInfo(const QString& message)
+{
+    Log::write(Log::Level::Info, message);
+}
+inline void logWarning(const QString& message)
+{
+    Log::write(Log::Level::Warning, message);
+}
+inline void logError(const QString& message)
+{
+    Log::write(Log::Level::Error, message);
+}
 
 } // namespace platform

@@ -7,7 +7,7 @@ namespace platform {
 // Hands work from background threads (the recorder, the export, downloads) to the main thread.
 class MainThread
 {
-public:
+  public:
     [[nodiscard]] static bool isCurrent();
     // Runs fn on the main thread later (at once when the caller is the main thread and asks
     // for it with runOrPost).

@@ -60,7 +60,8 @@ void NotificationCenter::deliver(const Notification& notification)
     // are not called, those added are called from the next post on.
     std::vector<std::pair<ObserverId, Handler>> targets;
     for (const Entry& e : m_entries) {
-        if ((e.name.isEmpty() || e.name == notification.name) && (!e.sender || e.sender == notification.sender)) {
+        if ((e.name.isEmpty() || e.name == notification.name) &&
+            (!e.sender || e.sender == notification.sender)) {
             targets.emplace_back(e.id, e.handler);
         }
     }
@@ -73,7 +74,8 @@ void NotificationCenter::deliver(const Notification& notification)
 
 int NotificationCenter::observerCount(const QString& name) const
 {
-    return int(std::count_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.name == name; }));
+    return int(
+        std::count_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.name == name; }));
 }
 
 } // namespace platform

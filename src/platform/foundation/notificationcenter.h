@@ -13,7 +13,7 @@ namespace platform {
 struct Notification
 {
     QString name;
-    std::any object;      // what the poster attaches: a time, the poster itself, a record
+    std::any object; // what the poster attaches: a time, the poster itself, a record
     const void* sender = nullptr;
     QVariantMap userInfo;
 };
@@ -23,7 +23,7 @@ struct Notification
 // handed to the main thread.
 class NotificationCenter
 {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
     using ObserverId = std::uint64_t;
 
@@ -36,12 +36,13 @@ public:
     void removeObserver(const void* observer, const QString& name);
     void removeObserver(ObserverId id);
 
-    void post(const QString& name, std::any object = {}, const void* sender = nullptr, QVariantMap userInfo = {});
+    void post(const QString& name, std::any object = {}, const void* sender = nullptr,
+              QVariantMap userInfo = {});
     void post(const Notification& notification);
 
     [[nodiscard]] int observerCount(const QString& name) const;
 
-private:
+  private:
     struct Entry
     {
         ObserverId id;

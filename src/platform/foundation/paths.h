@@ -9,7 +9,7 @@ namespace platform {
 // the XDG data and cache folders. The bundle is the generated resource folder.
 class Paths
 {
-public:
+  public:
     static void setHome(const QString& dir);
     static void setBundle(const QString& dir);
 

@@ -12,7 +12,7 @@ namespace platform {
 // and dates (QDateTime) map to their Qt types.
 class PropertyList
 {
-public:
+  public:
     // The parsed file, or nothing when it is missing, unreadable or not a property list.
     [[nodiscard]] static std::optional<QVariant> readFile(const QString& path);
     [[nodiscard]] static std::optional<QVariant> fromData(const QByteArray& data);

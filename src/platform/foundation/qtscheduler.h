@@ -13,16 +13,16 @@ namespace platform {
 // The program's scheduler: one Qt timer per pending call, on the main thread's event loop.
 class QtScheduler : public QObject, public SchedulerBase
 {
-public:
+  public:
     explicit QtScheduler(QObject* parent = nullptr) : QObject(parent) {}
     ~QtScheduler() override;
 
-protected:
+  protected:
     void entryAdded(TimerId id, const Entry& entry) override;
     void entryRemoved(TimerId id) override;
     [[nodiscard]] double currentTime() const override;
 
-private:
+  private:
     std::unordered_map<TimerId, QTimer*> m_timers;
 };
 

@@ -10,7 +10,7 @@ namespace platform {
 // Seeded from the command line in tests and in the stage driver, so a run can be repeated.
 class Random
 {
-public:
+  public:
     static Random& shared();
 
     void seed(std::uint64_t seed);
@@ -19,7 +19,7 @@ public:
     // A uniformly random number in [0, bound); 0 when bound is 0.
     [[nodiscard]] std::uint32_t uniform(std::uint32_t bound);
 
-private:
+  private:
     std::mutex m_mutex;
     std::mt19937_64 m_engine{0x5EEDu};
 };

@@ -14,11 +14,12 @@ using TimerId = std::uint64_t;
 // or the pending calls of one name, as a pause or a re-scheduling needs.
 class Scheduler
 {
-public:
+  public:
     virtual ~Scheduler() = default;
 
     // Runs fn once, `delay` seconds from now. A name lets the target cancel "the pending X".
-    virtual TimerId after(double delay, const void* target, std::function<void()> fn, const QString& name = {}) = 0;
+    virtual TimerId after(double delay, const void* target, std::function<void()> fn,
+                          const QString& name = {}) = 0;
     // Runs fn every `interval` seconds until cancelled.
     virtual TimerId every(double interval, const void* target, std::function<void()> fn,
                           const QString& name = {}) = 0;

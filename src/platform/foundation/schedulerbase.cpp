@@ -35,7 +35,8 @@ TimerId SchedulerBase::after(double delay, const void* target, std::function<voi
     return add(delay, 0, target, std::move(fn), name);
 }
 
-TimerId SchedulerBase::every(double interval, const void* target, std::function<void()> fn, const QString& name)
+TimerId SchedulerBase::every(double interval, const void* target, std::function<void()> fn,
+                             const QString& name)
 {
     // A zero interval would spin; the shortest repeating timer is one millisecond.
     interval = std::max(interval, 0.001);

@@ -10,8 +10,9 @@ namespace platform {
 // Subclasses only decide how time reaches the entries.
 class SchedulerBase : public Scheduler
 {
-public:
-    TimerId after(double delay, const void* target, std::function<void()> fn, const QString& name = {}) override;
+  public:
+    TimerId after(double delay, const void* target, std::function<void()> fn,
+                  const QString& name = {}) override;
     TimerId every(double interval, const void* target, std::function<void()> fn,
                   const QString& name = {}) override;
     void cancel(TimerId id) override;
@@ -21,7 +22,7 @@ public:
     [[nodiscard]] bool hasPending(const void* target, const QString& name) const override;
     [[nodiscard]] int pendingCount(const void* target) const override;
 
-protected:
+  protected:
     struct Entry
     {
         const void* target = nullptr;
@@ -42,8 +43,9 @@ protected:
 
     std::map<TimerId, Entry> m_entries;
 
-private:
-    TimerId add(double delay, double interval, const void* target, std::function<void()> fn, const QString& name);
+  private:
+    TimerId add(double delay, double interval, const void* target, std::function<void()> fn,
+                const QString& name);
     TimerId m_nextId = 1;
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 // they go nowhere unless a sink is installed (the stage driver writes them to trace.jsonl).
 class Trace
 {
-public:
+  public:
     using Sink = std::function<void(const QString& kind, const QString& name)>;
 
     static void setSink(Sink sink);

@@ -12,7 +12,7 @@ namespace platform {
 // change is written through at once, so nothing set before a crash is lost.
 class UserDefaults
 {
-public:
+  public:
     static UserDefaults& standard();
     // Forgets what was loaded, so that the next read loads the file under the current
     // Preferences folder (after --home changed it, and between tests).
@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] static QString filePath();
 
-private:
+  private:
     void loadIfNeeded() const;
 
     mutable std::recursive_mutex m_mutex;

@@ -10,7 +10,7 @@ namespace platform {
 // the order they were made), with the clock set to that moment.
 class VirtualScheduler : public SchedulerBase
 {
-public:
+  public:
     explicit VirtualScheduler(VirtualClock& clock) : m_clock(clock) {}
 
     // Moves time forward by `seconds`, running everything that comes due on the way.
@@ -21,12 +21,12 @@ public:
     // The due time of the next pending call, or a negative number when none is pending.
     [[nodiscard]] double nextDue() const;
 
-protected:
+  protected:
     void entryAdded(TimerId, const Entry&) override {}
     void entryRemoved(TimerId) override {}
     [[nodiscard]] double currentTime() const override { return m_clock.now(); }
 
-private:
+  private:
     VirtualClock& m_clock;
 };
 

@@ -13,7 +13,7 @@ namespace platform {
 // "analytics.jsonl" under Caches (or the file the stage driver names).
 class AnalyticsSink
 {
-public:
+  public:
     static AnalyticsSink& shared();
 
     void setLogPath(const QString& path);
@@ -33,7 +33,7 @@ public:
     using Listener = std::function<void(const QString& name, const QVariantMap& args)>;
     void setListener(Listener listener);
 
-private:
+  private:
     void append(const QString& name, const QVariantMap& args, const QVariantMap& extra);
 
     mutable std::mutex m_mutex;

@@ -17,7 +17,8 @@ void PushService::setShared(PushService* service)
     g_service = service ? service : &g_desktop;
 }
 
-void FakePushService::registerForRemoteNotifications(int types, TokenHandler onToken, FailureHandler onFailure)
+void FakePushService::registerForRemoteNotifications(int types, TokenHandler onToken,
+                                                     FailureHandler onFailure)
 {
     ++registrations;
     lastTypes = types;

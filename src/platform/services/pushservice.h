@@ -11,13 +11,14 @@ namespace platform {
 // answered. The launch can still be told that a push started it (--push-launch, --badge).
 class PushService
 {
-public:
+  public:
     using TokenHandler = std::function<void(const QByteArray& token)>;
     using FailureHandler = std::function<void(const QString& error)>;
 
     virtual ~PushService() = default;
     // types: the bit mask of badge (1), sound (2) and alert (4).
-    virtual void registerForRemoteNotifications(int types, TokenHandler onToken, FailureHandler onFailure) = 0;
+    virtual void registerForRemoteNotifications(int types, TokenHandler onToken,
+                                                FailureHandler onFailure) = 0;
 
     static PushService& shared();
     static void setShared(PushService* service);
@@ -25,14 +26,14 @@ public:
 
 class DesktopPushService : public PushService
 {
-public:
+  public:
     void registerForRemoteNotifications(int, TokenHandler, FailureHandler) override {}
 };
 
 // Records registrations and lets a test answer them.
 class FakePushService : public PushService
 {
-public:
+  public:
     void registerForRemoteNotifications(int types, TokenHandler onToken, FailureHandler onFailure) override;
     void deliverToken(const QByteArray& token);
     void fail(const QString& error);
@@ -40,7 +41,7 @@ public:
     int registrations = 0;
     int lastTypes = 0;
 
-private:
+  private:
     TokenHandler m_onToken;
     FailureHandler m_onFailure;
 };

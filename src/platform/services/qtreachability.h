@@ -11,7 +11,7 @@ namespace platform {
 // then fail on their own, as they would on a phone with a captive network.
 class QtReachability : public QObject, public Reachability
 {
-public:
+  public:
     explicit QtReachability(QObject* parent = nullptr);
     [[nodiscard]] NetworkStatus currentStatus() const override;
 };

@@ -24,7 +24,8 @@ void Reachability::setShared(Reachability* reachability)
 
 void Reachability::postChanged()
 {
-    NotificationCenter::defaultCenter().post(kChangedNotification, static_cast<const Reachability*>(this), this);
+    NotificationCenter::defaultCenter().post(kChangedNotification, static_cast<const Reachability*>(this),
+                                             this);
 }
 
 void FakeReachability::setStatus(NetworkStatus status)

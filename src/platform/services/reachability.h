@@ -10,8 +10,9 @@ enum class NetworkStatus { NotReachable, ReachableViaWiFi, ReachableViaWWAN };
 // with the monitor as sender, on the main thread whenever the status changes.
 class Reachability
 {
-public:
-    static inline const QString kChangedNotification = QStringLiteral("kKsxNetworkReachabilityChangedNotification");
+  public:
+    static inline const QString kChangedNotification =
+        QStringLiteral("kKsxNetworkReachabilityChangedNotification");
 
     virtual ~Reachability() = default;
     [[nodiscard]] virtual NetworkStatus currentStatus() const = 0;
@@ -19,19 +20,19 @@ public:
     static Reachability& shared();
     static void setShared(Reachability* reachability);
 
-protected:
+  protected:
     void postChanged();
 };
 
 // A status set by hand (tests, and machines where no monitor could be loaded).
 class FakeReachability : public Reachability
 {
-public:
+  public:
     explicit FakeReachability(NetworkStatus status = NetworkStatus::ReachableViaWiFi) : m_status(status) {}
     [[nodiscard]] NetworkStatus currentStatus() const override { return m_status; }
     void setStatus(NetworkStatus status);
 
-private:
+  private:
     NetworkStatus m_status;
 };
 

@@ -32,8 +32,9 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("alertPanel"));
-    panel->setStyleSheet(QStringLiteral("#alertPanel { background: rgba(20, 30, 60, 235); border-radius: 12px; }"
-                                        "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#alertPanel { background: rgba(20, 30, 60, 235); border-radius: 12px; }"
+                       "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
     auto* box = new QVBoxLayout(panel);
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, panel);

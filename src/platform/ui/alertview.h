@@ -16,7 +16,7 @@ namespace platform {
 // "alertButton0", "alertButton1", ... so scripts can press them.
 class AlertView : public QWidget
 {
-public:
+  public:
     using Handler = std::function<void(AlertView* alert, int buttonIndex)>;
 
     AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
@@ -36,10 +36,10 @@ public:
     // Alerts on screen, oldest first.
     [[nodiscard]] static QList<AlertView*> visibleAlerts();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     [[nodiscard]] QString traceName() const;
     QString m_title;
     QString m_message;

@@ -15,7 +15,7 @@ namespace platform {
 // The application delegate's side of the lifecycle. Every call comes on the main thread.
 class ApplicationDelegate
 {
-public:
+  public:
     virtual ~ApplicationDelegate() = default;
     virtual bool didFinishLaunching(const QVariantMap& options) = 0;
     virtual void applicationWillResignActive() {}
@@ -33,7 +33,7 @@ public:
 // alone does not pause the stage.
 class Application : public QObject
 {
-public:
+  public:
     static inline const QString kLaunchOptionsURLKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
     static inline const QString kLaunchOptionsRemoteNotificationKey =
         QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
@@ -41,7 +41,8 @@ public:
         QStringLiteral("UIApplicationWillResignActiveNotification");
     static inline const QString kDidBecomeActiveNotification =
         QStringLiteral("UIApplicationDidBecomeActiveNotification");
-    static inline const QString kWillTerminateNotification = QStringLiteral("UIApplicationWillTerminateNotification");
+    static inline const QString kWillTerminateNotification =
+        QStringLiteral("UIApplicationWillTerminateNotification");
     static inline const QString kDidReceiveMemoryWarningNotification =
         QStringLiteral("UIApplicationDidReceiveMemoryWarningNotification");
 
@@ -85,10 +86,10 @@ public:
     bool openURL(const QUrl& url);
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     ApplicationDelegate* m_delegate = nullptr;
     State m_state = State::NotRunning;
     QPointer<QWidget> m_keyWindow;

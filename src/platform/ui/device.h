@@ -13,7 +13,7 @@ enum class DeviceIdiom { Tablet, Phone };
 
 class Device
 {
-public:
+  public:
     static void setKind(DeviceKind kind);
     [[nodiscard]] static DeviceKind kind();
     [[nodiscard]] static DeviceIdiom idiom();

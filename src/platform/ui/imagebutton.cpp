@@ -30,7 +30,8 @@ void ImageButton::paintEvent(QPaintEvent*)
         QRectF target = rect();
         if (m_aspectFit) {
             const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-            target = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+            target =
+                QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         }
         p.drawImage(target, m_image);
     }

@@ -9,7 +9,7 @@ namespace platform {
 // into its frame, with an optional title on top. Pressing dims it slightly.
 class ImageButton : public QAbstractButton
 {
-public:
+  public:
     explicit ImageButton(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
@@ -17,10 +17,10 @@ public:
     void setAspectFit(bool fit);
     void setTitleColor(const QColor& color) { m_titleColor = color; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_image;
     bool m_aspectFit = false;
     QColor m_titleColor = Qt::black;

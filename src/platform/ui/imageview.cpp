@@ -32,7 +32,8 @@ void ImageView::paintEvent(QPaintEvent*)
     QRectF target = rect();
     if (m_mode == ContentMode::AspectFit) {
         const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        target = QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
+        target =
+            QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
     }
     p.drawImage(target, m_image);
 }

@@ -9,7 +9,7 @@ namespace platform {
 // character view is, or stretched to fill).
 class ImageView : public QWidget
 {
-public:
+  public:
     enum class ContentMode { AspectFit, ScaleToFill };
 
     explicit ImageView(QWidget* parent = nullptr);
@@ -21,10 +21,10 @@ public:
     // How many times an image was set: a frame that failed to load still counts.
     [[nodiscard]] int imageChanges() const { return m_changes; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_image;
     ContentMode m_mode = ContentMode::AspectFit;
     int m_changes = 0;

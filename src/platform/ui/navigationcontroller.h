@@ -13,7 +13,7 @@ namespace platform {
 // and its top screen matter.
 class NavigationController : public ViewController
 {
-public:
+  public:
     explicit NavigationController(ViewController* root, QObject* parent = nullptr);
 
     void pushViewController(ViewController* controller, bool animated);
@@ -28,7 +28,7 @@ public:
 
     void loadView() override;
 
-private:
+  private:
     QStackedWidget* stack();
     QList<QPointer<ViewController>> m_controllers;
     bool m_barHidden = false;

@@ -15,7 +15,7 @@ class NavigationController;
 // traced as "screen-shown" and "screen-closed" with the screen's object name.
 class ViewController : public QObject
 {
-public:
+  public:
     explicit ViewController(QObject* parent = nullptr);
     ~ViewController() override;
 
@@ -41,10 +41,10 @@ public:
     [[nodiscard]] ViewController* parentViewController() const { return m_presenter; }
     [[nodiscard]] NavigationController* navigationController() const { return m_navigation; }
 
-protected:
+  protected:
     void setView(QWidget* view);
 
-private:
+  private:
     friend class NavigationController;
     QPointer<QWidget> m_view;
     QPointer<ViewController> m_modal;
