@@ -101,12 +101,10 @@ std::int64_t EAFRead::convert(std::int16_t* out, std::int64_t frames)
     while (produced < frames) {
         auto* outPtr = reinterpret_cast<std::uint8_t*>(out + produced * m_extAFNumChannels);
         const int room = int(std::min<std::int64_t>(frames - produced, kSourceChunk * 64));
-        int got = 0;
-        if (swr_get_out_samples(m_converter.get(), 0) >= room) {
-            // Enough converted already: take it before reading more, so nothing piles up.
-            const std::uint8_t* none = nullptr;
-            got = swr_convert(m_converter.get(), &outPtr, room, &none, 0);
-        } else if (!m_sourceDrained) {
+        // What the converter already holds comes first, so nothing piles up inside it.
+        const std::uint8_t* none = nullptr;
+        int got = swr_convert(m_converter.get(), &outPtr, room, &none, 0);
+        if (got == 0 && !m_sourceDrained) {
             m_sourceBuffer.resize(std::size_t(kSourceChunk * m_fileChannels));
             const sf_count_t read = sf_readf_short(m_extAFRef.get(), m_sourceBuffer.data(), kSourceChunk);
             if (read < 0) {
@@ -118,8 +116,8 @@ std::int64_t EAFRead::convert(std::int16_t* out, std::int64_t frames)
             }
             const auto* inPtr = reinterpret_cast<const std::uint8_t*>(m_sourceBuffer.data());
             got = swr_convert(m_converter.get(), &outPtr, room, &inPtr, int(read));
-        } else {
-            // The end of the file: what the converter still holds.
+        } else if (got == 0) {
+            // The end of the file: what the converter still holds back.
             got = swr_convert(m_converter.get(), &outPtr, room, nullptr, 0);
             if (got == 0) {
                 break;
