@@ -15,6 +15,8 @@ namespace {
 constexpr int kMaxChannels = 8;
 // Source frames read per conversion step when the rate or channels differ.
 constexpr std::int64_t kSourceChunk = 4096;
+// Client frames read per piece into the scratch buffer.
+constexpr std::int64_t kScratchFrames = 65536;
 
 } // namespace
 
@@ -150,20 +152,31 @@ std::int64_t EAFRead::readShortsConsecutive(std::int64_t frames, std::int16_t* c
         return 0;
     }
     const int channels = m_extAFNumChannels;
-    std::vector<std::int16_t> interleaved(std::size_t(frames * channels));
-    const std::int64_t read = readInterleaved(interleaved.data(), frames);
-    if (read < 0) {
-        return -1;
+    // In pieces, so a large request needs no large scratch buffer.
+    std::vector<std::int16_t> interleaved(std::size_t(std::min(frames, kScratchFrames) * channels));
+    std::int64_t read = 0;
+    while (read < frames) {
+        const std::int64_t want = std::min(frames - read, kScratchFrames);
+        const std::int64_t got = readInterleaved(interleaved.data(), want);
+        if (got < 0) {
+            return -1;
+        }
+        for (int c = 0; c < channels && buffers; ++c) {
+            if (std::int16_t* buffer = buffers[c]) {
+                for (std::int64_t i = 0; i < got; ++i) {
+                    buffer[read + i] = interleaved[std::size_t(i * channels + c)];
+                }
+            }
+        }
+        read += got;
+        if (got < want) {
+            break;
+        }
     }
     for (int c = 0; c < channels && buffers; ++c) {
-        std::int16_t* buffer = buffers[c];
-        if (!buffer) {
-            continue;
+        if (std::int16_t* buffer = buffers[c]) {
+            std::fill(buffer + read, buffer + frames, std::int16_t(0));
         }
-        for (std::int64_t i = 0; i < read; ++i) {
-            buffer[i] = interleaved[std::size_t(i * channels + c)];
-        }
-        std::fill(buffer + read, buffer + frames, std::int16_t(0));
     }
     if (read < frames) {
         m_extAFReachedEOF = true;
@@ -173,26 +186,39 @@ std::int64_t EAFRead::readShortsConsecutive(std::int64_t frames, std::int16_t* c
 
 std::int64_t EAFRead::readFloatsConsecutive(std::int64_t frames, float* const* buffers)
 {
-    const int channels = m_extAFNumChannels;
-    if (frames <= 0 || channels < 1) {
-        return readShortsConsecutive(frames, nullptr);
-    }
+    const int channels = std::max(m_extAFNumChannels, 1);
+    const std::int64_t piece = std::clamp<std::int64_t>(frames, 1, kScratchFrames);
     std::vector<std::vector<std::int16_t>> shorts(std::size_t(channels),
-                                                  std::vector<std::int16_t>(std::size_t(frames), 0));
+                                                  std::vector<std::int16_t>(std::size_t(piece), 0));
     std::vector<std::int16_t*> pointers;
+    pointers.reserve(shorts.size());
     for (auto& s : shorts) {
         pointers.push_back(s.data());
     }
-    const std::int64_t read = readShortsConsecutive(frames, pointers.data());
-    if (read < 0 || !buffers) {
-        return read;
-    }
     constexpr float kScale = 1.0f / 32768.0f;
-    for (int c = 0; c < channels; ++c) {
-        if (float* buffer = buffers[c]) {
-            std::transform(shorts[std::size_t(c)].begin(), shorts[std::size_t(c)].end(), buffer,
-                           [](std::int16_t s) { return float(s) * kScale; });
+    std::int64_t read = 0;
+    do {
+        const std::int64_t want = std::min(frames - read, piece);
+        const std::int64_t got = readShortsConsecutive(want, pointers.data());
+        if (got < 0) {
+            return got;
         }
-    }
+        // The piece comes back padded with zeros, which pad the caller's buffers too.
+        for (int c = 0; c < channels && buffers && want > 0; ++c) {
+            if (float* buffer = buffers[c]) {
+                std::transform(shorts[std::size_t(c)].begin(), shorts[std::size_t(c)].begin() + want,
+                               buffer + read, [](std::int16_t s) { return float(s) * kScale; });
+            }
+        }
+        if (got < want) {
+            for (int c = 0; c < channels && buffers; ++c) {
+                if (float* buffer = buffers[c]) {
+                    std::fill(buffer + read + want, buffer + frames, 0.0f);
+                }
+            }
+            return read + got;
+        }
+        read += got;
+    } while (read < frames);
     return read;
 }

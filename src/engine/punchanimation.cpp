@@ -45,7 +45,7 @@ QString PunchAnimation::nextFramePath()
             audioQueuePlayFile(getSoundPath(QStringLiteral("p_stars2s")));
         }
     }
-    const QString path = SoundAnimation::nextFramePath();
+    QString path = SoundAnimation::nextFramePath();
     m_currentFrame -= 1;
     return path;
 }

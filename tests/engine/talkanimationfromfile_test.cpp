@@ -183,6 +183,15 @@ TEST_F(TalkAnimationFromFileTest, ReaderPadsShortReadsAndReportsTheEnd)
         ASSERT_EQ(out[std::size_t(i)], 0) << i;
     }
     EXPECT_EQ(reader.readShortsConsecutive(10, channels), 0);
+
+    // A request larger than the reader's scratch space, as floats.
+    ASSERT_EQ(reader.openFileForRead(path, 22050, 1), 0);
+    std::vector<float> floats(100000, -1.0f);
+    float* floatChannels[] = {floats.data()};
+    EXPECT_EQ(reader.readFloatsConsecutive(100000, floatChannels), 60);
+    EXPECT_FLOAT_EQ(floats[59], 159.0f / 32768.0f);
+    EXPECT_EQ(floats[60], 0.0f);
+    EXPECT_EQ(floats[99999], 0.0f);
     reader.closeFile();
     EXPECT_EQ(reader.fileNumFrames(), 0);
 }
