@@ -1,5 +1,6 @@
 #include "support/launchfixture.h"
 
+#include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxnews.h"
 #include "platform/audio/audiodevices.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/application.h"
 #include "promo/appsgridnews.h"
 #include "stage/echopalappdelegate.h"
+
+#include <QElapsedTimer>
 
 void LaunchTest::SetUp()
 {
@@ -27,6 +30,13 @@ void LaunchTest::SetUp()
 
 void LaunchTest::TearDown()
 {
+    // Requests still on their way when the process ends are never answered, and the network
+    // stack keeps what they hold; let them finish (the hosts are closed ports: they fail fast).
+    QElapsedTimer waited;
+    waited.start();
+    while (KsxAsyncHttpRequest::inFlightCount() > 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
         alert->dismissWithClickedButtonIndex(0);
     }
