@@ -155,7 +155,7 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
             } else if (name == "-t") {
                 int64_t us = 0;
                 if (av_parse_time(&us, value, 1) < 0 || us <= 0) {
-                    error = std::string("Invalid duration specification for t: ") + value;
+                    error = std::string("Invalid duration for -t: ") + value;
                     return std::nullopt;
                 }
                 pending.durationUs = us;

@@ -1,25 +1,12 @@
 #include "engine/punchanimation.h"
 #include "engine/recordingseam.h"
 #include "platform/ui/imageview.h"
+#include "support/takenframes.h"
 #include "support/virtualtime.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class TakenFrames : public RecordingSeam
-{
-  public:
-    void addImage(const QString& path, double) override
-    {
-        frames.push_back(path.section('_', -1).section('.', 0, 0).toInt());
-    }
-    void addImage(const QString& path, int, QPointF, double, double correction) override
-    {
-        addImage(path, correction);
-    }
-    std::vector<int> frames;
-};
 
 class Sounds : public SoundAnimationDelegate
 {

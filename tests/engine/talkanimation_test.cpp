@@ -2,6 +2,7 @@
 #include "engine/talkanimation.h"
 #include "platform/foundation/random.h"
 #include "platform/ui/imageview.h"
+#include "support/takenframes.h"
 #include "support/virtualtime.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@
 #include <thread>
 
 namespace {
-
-class TakenFrames : public RecordingSeam
-{
-  public:
-    void addImage(const QString& path, double) override
-    {
-        frames.push_back(path.section('_', -1).section('.', 0, 0).toInt());
-    }
-    void addImage(const QString& path, int, QPointF, double, double correction) override
-    {
-        addImage(path, correction);
-    }
-    std::vector<int> frames;
-};
 
 class TalkAnimationTest : public VirtualTimeTest
 {

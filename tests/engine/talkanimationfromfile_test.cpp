@@ -2,6 +2,7 @@
 #include "engine/recordingseam.h"
 #include "engine/talkanimationfromfile.h"
 #include "platform/ui/imageview.h"
+#include "support/takenframes.h"
 #include "support/virtualtime.h"
 
 #include <QFile>
@@ -13,20 +14,6 @@
 #include <functional>
 
 namespace {
-
-class TakenFrames : public RecordingSeam
-{
-  public:
-    void addImage(const QString& path, double) override
-    {
-        frames.push_back(path.section('_', -1).section('.', 0, 0).toInt());
-    }
-    void addImage(const QString& path, int, QPointF, double, double correction) override
-    {
-        addImage(path, correction);
-    }
-    std::vector<int> frames;
-};
 
 class Listener : public SoundAnimationDelegate
 {
