@@ -4,6 +4,7 @@
 // Needs the ffmpeg program on the PATH (scripts/setup installs it).
 
 #include "engine/convertaudioutils.h"
+#include "platform/audio/file/wavfile.h"
 #include "recording/mainffmpeg.h"
 
 #include <QColor>
@@ -37,30 +38,14 @@ struct Fixture
         av_log_set_level(AV_LOG_QUIET);
         const std::string root = dir.path().toStdString();
         const std::string wav = root + "/AR_Audio.wav";
-        std::FILE* f = std::fopen(wav.c_str(), "wb");
-        if (!f) {
+        std::vector<std::int16_t> samples(45 * 22050);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>((i % 100) * 200 - 10000);
+        }
+        if (!platform::WavFile::write(QString::fromStdString(wav), samples.data(), samples.size(),
+                                      platform::AudioFormat{}, nullptr)) {
             return;
         }
-        const uint32_t samples = 45 * 22050;
-        auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-        auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-        std::fwrite("RIFF", 1, 4, f);
-        u32(36 + samples * 2);
-        std::fwrite("WAVEfmt ", 1, 8, f);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(22050);
-        u32(44100);
-        u16(2);
-        u16(16);
-        std::fwrite("data", 1, 4, f);
-        u32(samples * 2);
-        for (uint32_t i = 0; i < samples; ++i) {
-            const auto s = static_cast<int16_t>((i % 100) * 200 - 10000);
-            std::fwrite(&s, 2, 1, f);
-        }
-        std::fclose(f);
         audio = root + "/AR_Audio.m4a";
         if (!ConvertAudioUtils::ConvertToAAC(wav, audio)) {
             return;

@@ -1,6 +1,7 @@
 #include "support/virtualtime.h"
 
 #include "engine/soundanimation.h"
+#include "platform/audio/file/wavfile.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
@@ -70,23 +71,9 @@ void VirtualTimeTest::makeFrames(const QString& folder, int count)
 void VirtualTimeTest::makeSound(const QString& name, int samples)
 {
     QDir().mkpath(bundle.path() + "/SoundsVellumcast");
-    QFile f(bundle.path() + "/SoundsVellumcast/" + name + ".wav");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF");
-    u32(36 + samples * 2);
-    f.write("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    f.write("data");
-    u32(samples * 2);
-    f.write(QByteArray(samples * 2, '\0'));
+    const std::vector<std::int16_t> silence(std::size_t(samples), 0);
+    ASSERT_TRUE(platform::WavFile::write(bundle.path() + "/SoundsVellumcast/" + name + ".wav", silence.data(),
+                                         silence.size(), platform::AudioFormat{}, nullptr));
 }
 
 int frameIndexOf(const QImage& image)
