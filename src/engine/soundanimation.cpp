@@ -356,7 +356,7 @@ void SoundAnimation::extendAnimationAtEndWithLastFrames(int lastFrames, int repe
 QStringList SoundAnimation::deleteAnimationFramesFrom(int index)
 {
     const int i = clampIndex(index, int(m_images.size()));
-    const QStringList removed = m_images.mid(i);
+    QStringList removed = m_images.mid(i);
     setImages(m_images.mid(0, i));
     return removed;
 }

@@ -130,15 +130,13 @@ void EchopalViewController::viewDidLoad()
     }
     m_touchesArray.reserve(10);
 
-    if (!m_didViewUnload && !m_showGridAfterIntro) {
-        if (KestrixNews::sharedNews()->hasPendingNews()) {
-            // The news splash is not part of this program yet; the stage is built at once.
-            initViews();
-        } else if (!m_didStartViaOpenURL) {
-            performAfterDelay("showAppsGrid", 0.01, [this] { showAppsGrid(); });
-        } else {
-            initViews();
-        }
+    // A new view of a screen that does not wait for its intro offers the apps grid first,
+    // unless the launch came with a link. (Pending news would be shown instead; the news splash
+    // is not part of this program yet, so the stage is built at once then.)
+    const bool offerGrid = !m_didViewUnload && !m_showGridAfterIntro && !m_didStartViaOpenURL &&
+                           !KestrixNews::sharedNews()->hasPendingNews();
+    if (offerGrid) {
+        performAfterDelay("showAppsGrid", 0.01, [this] { showAppsGrid(); });
         return;
     }
     initViews();

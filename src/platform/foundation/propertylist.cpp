@@ -204,7 +204,7 @@ std::optional<QVariant> PropertyList::readFile(const QString& path)
         return std::nullopt;
     }
     // Nothing the program stores comes near this; a larger file is not ours.
-    constexpr qint64 kMaxSize = 64 * 1024 * 1024;
+    constexpr qint64 kMaxSize = qint64(64) * 1024 * 1024;
     if (file.size() > kMaxSize) {
         return std::nullopt;
     }
