@@ -31,7 +31,6 @@ using platform::NotificationCenter;
 EchopalViewController::EchopalViewController(QObject* parent) : platform::ViewController(parent)
 {
     setObjectName(QStringLiteral("mainViewController"));
-    initCharacterController();
 }
 
 EchopalViewController::~EchopalViewController()
@@ -81,6 +80,12 @@ EchopalViewController::findAnimation(const SoundAnimation* animation) const
 
 void EchopalViewController::loadView()
 {
+    // The screen's own set-up runs before its view exists, as at creation; a constructor could
+    // not reach the subclass's version of the hook.
+    if (!m_characterControllerInitialised) {
+        m_characterControllerInitialised = true;
+        initCharacterController();
+    }
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("stageView"));
     root->setFixedSize(platform::Device::screenSize());

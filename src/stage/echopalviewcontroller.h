@@ -243,6 +243,7 @@ class EchopalViewController : public platform::ViewController,
     bool m_mediaPreviewEnabled = true;
     bool m_checkIfHitTouchDoesNotRemovesTouches = false;
     bool m_viewDisappearing = false;
+    bool m_characterControllerInitialised = false;
     int m_gridLoadedCount = 0;
 
     std::unique_ptr<SpeakHereController> m_audioController;
