@@ -175,6 +175,8 @@ class EchopalViewController : public platform::ViewController,
 
     // State, for the screen that derives from this one and for tests.
     [[nodiscard]] const std::vector<AnimationPtr>& animations() const { return m_animations; }
+    // Every animation the screen keeps, idle or not.
+    [[nodiscard]] const std::vector<AnimationPtr>& retainedAnimations() const { return m_retained; }
     [[nodiscard]] SoundAnimation* currAnimation() const { return m_currAnimation; }
     [[nodiscard]] const AnimationPtr& talkAnimation() const { return m_talkAnimation; }
     [[nodiscard]] const AnimationPtr& listeningAnim() const { return m_listeningAnim; }

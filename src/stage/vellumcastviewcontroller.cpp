@@ -95,21 +95,25 @@ void VellumcastViewController::loadCharacterAnimations()
 {
     setShowGridAfterIntro(true);
     SoundAnimation::enableImageCache(false);
-    buildIdleAnimations();
-    buildTalkAndListen();
-    buildReactionsAndPokes();
-    buildFightAndActions();
-
-    auto ad = std::make_shared<TalkAnimationFromFile>(
-        QStringLiteral("quib_talk"), SoundNames(QStringList{QStringLiteral("word_sponsor")}));
-    m_animFullScreenAd = keep(ad);
-    m_animIntro = makeAnimation(QStringLiteral("app_intro"), QStringList{QStringLiteral("newsIntro")});
-    m_animIntro->setIsCachedAnimation(true);
+    buildStageAnimations();
     // Every intro frame is read once now, so that the first play does not wait on the disk.
     for (const QString& path : m_animIntro->images()) {
         (void)QImage(path).constBits();
     }
     setStaticImage();
+}
+
+void VellumcastViewController::buildStageAnimations()
+{
+    buildIdleAnimations();
+    buildTalkAndListen();
+    buildReactionsAndPokes();
+    buildFightAndActions();
+    auto ad = std::make_shared<TalkAnimationFromFile>(
+        QStringLiteral("quib_talk"), SoundNames(QStringList{QStringLiteral("word_sponsor")}));
+    m_animFullScreenAd = keep(ad);
+    m_animIntro = makeAnimation(QStringLiteral("app_intro"), QStringList{QStringLiteral("newsIntro")});
+    m_animIntro->setIsCachedAnimation(true);
 }
 
 void VellumcastViewController::buildIdleAnimations()

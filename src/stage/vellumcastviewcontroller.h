@@ -40,6 +40,8 @@ class VellumcastViewController : public EchopalViewController
     void resumeCharacterAnimations() override;
     void pauseCharacterAnimations() override {}
     void initViews() override;
+    // Every animation of the desk from its frame folder: paths only, no image is decoded.
+    void buildStageAnimations();
 
     // The turn.
     void setAnimMode(int mode);
