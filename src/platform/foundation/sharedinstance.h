@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace platform {
+
+// The program-wide instance of T (the scheduler, the grid, the recording...). One rule for all:
+// the slot never owns. Whoever installs an instance owns it and must outlive every user, which a
+// ScopedShared guarantees by construction: the program and each test declare their scopes in
+// dependency order, so teardown runs in the reverse order and nothing is cleared while something
+// still holds it.
+template <class T>
+class SharedInstance
+{
+  public:
+    [[nodiscard]] static T* get() noexcept { return slot(); }
+    // Prefer ScopedShared; a raw install is for objects whose lifetime is already tied to the
+    // program's (a static default).
+    static T* exchange(T* instance) noexcept { return std::exchange(slot(), instance); }
+
+  private:
+    static T*& slot() noexcept
+    {
+        static T* instance = nullptr;
+        return instance;
+    }
+};
+
+// Owns an instance and installs it as T's shared one for as long as it lives; puts back whatever
+// was installed before when it goes.
+//
+//     platform::ScopedShared<Scheduler> scheduler(std::make_unique<VirtualScheduler>(clock));
+template <class T>
+class ScopedShared
+{
+  public:
+    explicit ScopedShared(std::unique_ptr<T> instance)
+        : m_instance(std::move(instance)), m_previous(SharedInstance<T>::exchange(m_instance.get()))
+    {
+    }
+    // Installs an instance owned elsewhere (a stack object declared just before the scope).
+    explicit ScopedShared(T& instance) : m_previous(SharedInstance<T>::exchange(&instance)) {}
+    ~ScopedShared() { SharedInstance<T>::exchange(m_previous); }
+
+    ScopedShared(const ScopedShared&) = delete;
+    ScopedShared& operator=(const ScopedShared&) = delete;
+
+    [[nodiscard]] T& operator*() const noexcept { return *SharedInstance<T>::get(); }
+    [[nodiscard]] T* operator->() const noexcept { return SharedInstance<T>::get(); }
+
+  private:
+    std::unique_ptr<T> m_instance;
+    T* m_previous;
+};
+
+} // namespace platform
