@@ -1,5 +1,7 @@
 #include "makerapiserver.h"
 
+#include "routegroups.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -196,6 +198,8 @@ void MakerApiServer::serve(const httplib::Request& req, httplib::Response& res)
         res.set_content(pictureFor(path), "image/png");
     } else if (path.rfind("/store/", 0) == 0) {
         res.set_content("<html><body>Store page</body></html>", "text/html");
+    } else if (RouteGroups::serve(req, res, {m_name, m_shared.primaryAuthority})) {
+        return;
     } else {
         res.status = 404;
         res.set_content("not found", "text/plain");
@@ -243,6 +247,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
         }
         json += "]";
         res.set_content(json, "application/json");
+    } else if (RouteGroups::serve(req, res, {m_name, m_shared.primaryAuthority})) {
+        return;
     } else {
         res.status = 404;
         res.set_content("unknown control", "text/plain");
