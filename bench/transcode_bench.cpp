@@ -4,7 +4,7 @@
 // Needs the ffmpeg program on the PATH (scripts/setup installs it).
 
 #include "engine/convertaudioutils.h"
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "recording/mainffmpeg.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "engine/recordingseam.h"
 #include "engine/soundprocessing.h"
 #include "platform/audio/audiodevices.h"
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"

@@ -1,5 +1,7 @@
 #include "engine/convertaudioutils.h"
 
+#include "platform/ffmpeg/ffmpegptr.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,48 +17,6 @@ extern "C" {
 namespace {
 
 thread_local std::string lastErrorText;
-
-struct InputDeleter
-{
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct OutputDeleter
-{
-    void operator()(AVFormatContext* c) const
-    {
-        if (c && c->pb) {
-            avio_closep(&c->pb);
-        }
-        avformat_free_context(c);
-    }
-};
-struct CodecDeleter
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwrDeleter
-{
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct FifoDeleter
-{
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
-}
 
 AVCodecID codecFor(uint32_t formatId)
 {
@@ -98,7 +58,7 @@ class Conversion
   private:
     bool fail(const std::string& what, int code = 0)
     {
-        mError = code ? what + ": " + errorText(code) : what;
+        mError = code ? what + ": " + platform::ffmpegErrorText(code) : what;
         return false;
     }
 
@@ -194,8 +154,8 @@ class Conversion
 
     bool copy()
     {
-        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-        std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+        platform::PacketPtr packet(av_packet_alloc());
+        platform::FramePtr frame(av_frame_alloc());
         if (!packet || !frame) {
             return fail("out of memory");
         }
@@ -268,7 +228,7 @@ class Conversion
         while (av_audio_fifo_size(mFifo.get()) >= frameSize ||
                (drain && av_audio_fifo_size(mFifo.get()) > 0)) {
             const int n = std::min(frameSize, av_audio_fifo_size(mFifo.get()));
-            std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+            platform::FramePtr frame(av_frame_alloc());
             if (!frame) {
                 return fail("out of memory");
             }
@@ -295,7 +255,7 @@ class Conversion
         if (ret < 0 && ret != AVERROR_EOF) {
             return fail("ExtAudioFileWrite", ret);
         }
-        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        platform::PacketPtr packet(av_packet_alloc());
         while ((ret = avcodec_receive_packet(mEncoder.get(), packet.get())) >= 0) {
             av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutStream->time_base);
             packet->stream_index = mOutStream->index;
@@ -314,12 +274,12 @@ class Conversion
     bool mCreated = false;
     int mStream = -1;
     int64_t mNextPts = 0;
-    std::unique_ptr<AVFormatContext, InputDeleter> mInput;
-    std::unique_ptr<AVFormatContext, OutputDeleter> mOutput;
-    std::unique_ptr<AVCodecContext, CodecDeleter> mDecoder;
-    std::unique_ptr<AVCodecContext, CodecDeleter> mEncoder;
-    std::unique_ptr<SwrContext, SwrDeleter> mResampler;
-    std::unique_ptr<AVAudioFifo, FifoDeleter> mFifo;
+    platform::InputContextPtr mInput;
+    platform::OutputContextPtr mOutput;
+    platform::CodecContextPtr mDecoder;
+    platform::CodecContextPtr mEncoder;
+    platform::SwrContextPtr mResampler;
+    platform::AudioFifoPtr mFifo;
     AVStream* mOutStream = nullptr;
 };
 

@@ -25,11 +25,6 @@ void EAFRead::SndfileCloser::operator()(sf_private_tag* file) const
     sf_close(file);
 }
 
-void EAFRead::SwrFreer::operator()(SwrContext* context) const
-{
-    swr_free(&context);
-}
-
 EAFRead::EAFRead() = default;
 
 EAFRead::~EAFRead() = default;
@@ -64,7 +59,7 @@ int EAFRead::openFileForRead(const QString& path, double sampleRate, int channel
         SwrContext* raw = nullptr;
         int status = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, clientRate, &in, AV_SAMPLE_FMT_S16,
                                          info.samplerate, 0, nullptr);
-        std::unique_ptr<SwrContext, SwrFreer> converter(raw);
+        platform::SwrContextPtr converter(raw);
         av_channel_layout_uninit(&in);
         av_channel_layout_uninit(&out);
         if (status >= 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ffmpeg/ffmpegptr.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 struct sf_private_tag;
-struct SwrContext;
 
 // Reads a sound file as 16-bit samples at a sample rate and channel count of the caller's choice
 // (the client format), converting rate and channels on the way. Reads are consecutive from the
@@ -44,10 +45,6 @@ class EAFRead
     {
         void operator()(sf_private_tag* file) const;
     };
-    struct SwrFreer
-    {
-        void operator()(SwrContext* context) const;
-    };
 
     // Interleaved client frames into `out`; the count produced, or -1 on a failure.
     [[nodiscard]] std::int64_t readInterleaved(std::int16_t* out, std::int64_t frames);
@@ -55,7 +52,7 @@ class EAFRead
 
     mutable std::mutex m_mutex;
     std::unique_ptr<sf_private_tag, SndfileCloser> m_extAFRef;
-    std::unique_ptr<SwrContext, SwrFreer> m_converter;
+    platform::SwrContextPtr m_converter;
     std::int64_t m_fileFrames = 0;
     int m_fileChannels = 0;
     int m_extAFNumChannels = 0;

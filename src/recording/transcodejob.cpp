@@ -12,6 +12,9 @@ extern "C" {
 #include <filesystem>
 #include <system_error>
 
+using platform::ffmpegErrorText;
+using platform::PacketPtr;
+
 namespace {
 
 bool isMp4Family(const AVOutputFormat* format)
@@ -92,7 +95,7 @@ bool TranscodeJob::openInputs()
             const std::string rate = std::to_string(spec.rate->num) + "/" + std::to_string(spec.rate->den);
             av_dict_set(&rawOptions, "framerate", rate.c_str(), 0);
         }
-        std::unique_ptr<AVDictionary, AVDictionaryDeleter> demuxerOptions(rawOptions);
+        std::unique_ptr<AVDictionary, platform::AVDictionaryDeleter> demuxerOptions(rawOptions);
         AVFormatContext* raw = nullptr;
         AVDictionary* opts = demuxerOptions.release();
         int ret = avformat_open_input(&raw, spec.path.c_str(), format, &opts);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/ffmpegptr.h"
+#include "platform/ffmpeg/ffmpegptr.h"
 #include "recording/transcodeoptions.h"
 #include "recording/videosync.h"
 
@@ -30,7 +30,7 @@ class TranscodeJob
     struct Input
     {
         const TranscodeOptions::Input* spec = nullptr;
-        InputContextPtr ctx;
+        platform::InputContextPtr ctx;
         int64_t tsOffset = 0; // AV_TIME_BASE units, added to every timestamp
         bool finished = false;
         double lastTime = -1e300;
@@ -66,18 +66,18 @@ class TranscodeJob
     int mVideoInput = -1, mVideoStream = -1;
     int mAudioInput = -1, mAudioStream = -1;
 
-    OutputContextPtr mOutput;
+    platform::OutputContextPtr mOutput;
     bool mCreatedFile = false;
     bool mHeaderWritten = false;
     int64_t mPacketsWritten = 0;
     AVStream* mOutVideo = nullptr;
     AVStream* mOutAudio = nullptr;
     const AVCodec* mEncoderCodec = nullptr;
-    std::vector<PacketPtr> mPendingAudio; // copied before the header could be written
+    std::vector<platform::PacketPtr> mPendingAudio; // copied before the header could be written
 
-    CodecContextPtr mDecoder;
-    CodecContextPtr mEncoder;
-    FilterGraphPtr mGraph;
+    platform::CodecContextPtr mDecoder;
+    platform::CodecContextPtr mEncoder;
+    platform::FilterGraphPtr mGraph;
     AVFilterContext* mSource = nullptr;
     AVFilterContext* mSink = nullptr;
     int mGraphWidth = 0, mGraphHeight = 0, mGraphFormat = -1;
@@ -85,9 +85,9 @@ class TranscodeJob
     AVRational mSourceRate{0, 1};
     AVRational mOutRate{0, 1};
     std::optional<VideoSync> mSync;
-    FramePtr mLastPicture;
-    FramePtr mDecoded;
-    FramePtr mFiltered;
+    platform::FramePtr mLastPicture;
+    platform::FramePtr mDecoded;
+    platform::FramePtr mFiltered;
     int64_t mCfrNextPts = 0;
     int64_t mLastPts = AV_NOPTS_VALUE;
     bool mVideoFinished = false;

@@ -6,7 +6,7 @@
 #include "platform/audio/fake/fakeaudioinput.h"
 #include "platform/audio/fake/fakeaudiooutput.h"
 #include "platform/audio/fake/fakeaudiosession.h"
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"

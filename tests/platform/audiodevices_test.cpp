@@ -2,7 +2,7 @@
 
 #include "platform/audio/file/capturetimeline.h"
 #include "platform/audio/file/captureoutput.h"
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "platform/audio/file/wavfileinput.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/virtualscheduler.h"

@@ -1,7 +1,7 @@
 #include "support/virtualtime.h"
 
 #include "engine/soundanimation.h"
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"

@@ -1,6 +1,6 @@
 #include "platform/audio/file/capturetimeline.h"
 
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/audio/file/wavfileinput.h"
 
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/scheduler.h"
 

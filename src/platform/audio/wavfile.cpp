@@ -1,4 +1,4 @@
-#include "platform/audio/file/wavfile.h"
+#include "platform/audio/wavfile.h"
 
 #include <sndfile.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Owning pointers for the FFmpeg objects the media code uses, each freed by its own function.
+// The sound conversion and the movie transcoder both hold their contexts in these.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,6 +14,8 @@ extern "C" {
 
 #include <memory>
 #include <string>
+
+namespace platform {
 
 struct AVFormatInputDeleter
 {
@@ -73,3 +76,5 @@ inline std::string ffmpegErrorText(int code)
     av_strerror(code, text, sizeof(text));
     return text;
 }
+
+} // namespace platform
