@@ -63,6 +63,7 @@ void AQPlayer::CalculateBytesForTime(const platform::AudioFormat& format, int ma
 bool AQPlayer::CreateQueueForFile(const QString& path)
 {
     m_soundProcessing = nullptr;
+    m_animRecording = nullptr;
     DisposeQueue(true);
     // A loop held when the previous sound was cut off must not carry over to this one.
     m_looping = false;
@@ -102,8 +103,20 @@ bool AQPlayer::CreateQueueForSoundProcessingBuffer(SoundProcessing* processing,
                                                    const platform::AudioFormat& format)
 {
     m_soundProcessing = nullptr;
+    m_animRecording = nullptr;
     DisposeQueue(true);
     m_soundProcessing = processing;
+    m_format = format;
+    return SetupNewQueue();
+}
+
+bool AQPlayer::CreateQueueForAnimRecordingBuffer(const RecordingSeam* recording,
+                                                 const platform::AudioFormat& format)
+{
+    m_soundProcessing = nullptr;
+    m_animRecording = nullptr;
+    DisposeQueue(true);
+    m_animRecording = recording;
     m_format = format;
     return SetupNewQueue();
 }
@@ -150,6 +163,7 @@ bool AQPlayer::StartQueue(bool resume)
     if (!resume) {
         m_packetIndex = 0;
     }
+    RecordingSeam::shared().clearAudioBufferFromRecordingTime(false);
     if (!m_isRunning) {
         for (int i = 0; i < kBufferCount; ++i) {
             AQBufferCallback(i);
@@ -284,6 +298,9 @@ void AQPlayer::AQBufferCallback(int bufferId)
     int n = 0;
     if (m_hasFile) {
         n = readFileBuffer(data);
+    } else if (m_animRecording) {
+        n = m_animRecording->readAudioFromBuffer(data, static_cast<unsigned long>(m_packetIndex), m_packetsPerRead);
+        m_packetIndex += n;
     } else if (m_soundProcessing) {
         n = m_soundProcessing->ReadFromBuffer(data, std::size_t(m_packetIndex), m_packetsPerRead);
         m_packetIndex += n;

@@ -12,9 +12,10 @@
 
 class AQRecorder;
 class SoundProcessing;
+class RecordingSeam;
 
 // Plays one sound at a time: a sound file (with the horn's and the squirt's loop regions and
-// the release fade with echo), or the processed voice. Every buffer it plays goes to the
+// the release fade with echo), the processed voice, or a recorded show for its replay. Every buffer it plays goes to the
 // recording seam. Posts "playbackQueueStarted" (the start time, seconds since the reference
 // date, as a double) and "playbackQueueStopped".
 //
@@ -38,6 +39,8 @@ class AQPlayer : private platform::AudioOutputListener
     bool CreateQueueForFile(const QString& path);
     bool CreateQueueForSoundProcessingBuffer(SoundProcessing* processing,
                                              const platform::AudioFormat& format);
+    // Plays a recorded show's soundtrack back from the recording seam.
+    bool CreateQueueForAnimRecordingBuffer(const RecordingSeam* recording, const platform::AudioFormat& format);
     // Starts (or, with resume, continues) playback. False when there is no queue or the
     // output would not start; nothing is then pending.
     [[nodiscard]] bool StartQueue(bool resume);
@@ -87,6 +90,7 @@ class AQPlayer : private platform::AudioOutputListener
     QString m_filePath;
     platform::AudioFormat m_format;
     SoundProcessing* m_soundProcessing = nullptr;
+    const RecordingSeam* m_animRecording = nullptr;
     AQRecorder* m_recorder = nullptr;
     bool m_startPending = false;
     bool m_listenDuringPlayback = false;

@@ -8,7 +8,8 @@
 
 // Where the stage hands what it shows and plays to the video recording: every frame an
 // animation takes (with its layer, position and how late it is) and every buffer the player
-// plays. The recording installs itself as the shared seam; until then nothing is kept.
+// plays, and where the player reads a recorded show back. The recording installs itself as the
+// shared seam; until then nothing is kept.
 class RecordingSeam
 {
   public:
@@ -22,6 +23,12 @@ class RecordingSeam
                           double timestampCorrection);
     // Samples the player has just played (22050 Hz, mono, 16-bit).
     virtual void addSound(const std::int16_t* samples, std::size_t count);
+    // Each time the player starts: sound it had queued beyond what was heard by now is dropped
+    // (force: even when no show is being recorded).
+    virtual void clearAudioBufferFromRecordingTime(bool force);
+    // The replay's sound: up to `count` samples of the recorded soundtrack from `start` on; the
+    // number copied (0 past its end).
+    [[nodiscard]] virtual int readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const;
 
     static RecordingSeam& shared();
     // Null restores the seam that keeps nothing.

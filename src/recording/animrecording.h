@@ -1,0 +1,164 @@
+#pragma once
+
+#include "engine/recordingseam.h"
+#include "recording/animlayeredimage.h"
+#include "recording/animrecordingimage.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class SoundProcessing;
+
+// The one recording of the stage. While the user records a show it keeps which picture each
+// animation layer showed and when, and every sample the player played (22050 Hz, mono, 16-bit).
+// Time spent listening to the user is cut out of the show's timeline. When the recording stops
+// it builds the frame list at 10 frames per second and fixes the soundtrack's length to match
+// (2205 samples per frame, a whole number of seconds).
+//
+// The sound buffer is allocated once, at its full size. Every write and every read is bounded by
+// that capacity whatever the timeline's length: a show whose timeline grows past the buffer (a
+// long utterance appended after a late stop) keeps its first kMaxFrames frames.
+//
+// Threads: main thread, as the player's buffers arrive there too. The calls that touch the sound
+// buffer and the start and stop take the recording's own lock all the same, and the export reads
+// the stopped recording from its background thread (a stopped recording accepts nothing).
+class AnimRecording : public RecordingSeam
+{
+  public:
+    static constexpr int kSampleRate = 22050;
+    static constexpr int kFramesPerSecond = 10;
+    static constexpr int kSamplesPerFrame = kSampleRate / kFramesPerSecond;
+    // 53.0 s of sound.
+    static constexpr int kNumberOfFramesMax = 1168650;
+    // The longest frame list whose soundtrack fits the buffer, in whole seconds.
+    static constexpr int kMaxFrames = kNumberOfFramesMax / kSamplesPerFrame / kFramesPerSecond * kFramesPerSecond;
+    // Layers from this index on keep their own clock across listening spans.
+    static constexpr int kFirstIndependentLayer = 1000;
+
+    AnimRecording();
+    ~AnimRecording() override;
+    AnimRecording(const AnimRecording&) = delete;
+    AnimRecording& operator=(const AnimRecording&) = delete;
+
+    // The program's recording: the installed one, or one made on first use. Making it also
+    // makes it the recording seam that the animations and the player feed.
+    [[nodiscard]] static AnimRecording* sharedRecording();
+
+    // Lifecycle.
+    void startRecording();
+    void markRecordingStop();
+    void stopRecording();
+    void reInitForNewRecording();
+    void setRecordingPaused(bool paused);
+    [[nodiscard]] bool isRecording() const { return m_isRecording; }
+    [[nodiscard]] bool recordingPaused() const { return m_recordingPaused; }
+    [[nodiscard]] bool isEndTimeSet() const { return m_endTime != 0; }
+    [[nodiscard]] bool isAnimationReplay() const { return m_isAnimationReplay; }
+    void setIsAnimationReplay(bool value) { m_isAnimationReplay = value; }
+    [[nodiscard]] bool didAddSoundWhileNotRecording() const { return m_didAddSoundWhileNotRecording; }
+    void setDidAddSoundWhileNotRecording(bool value) { m_didAddSoundWhileNotRecording = value; }
+    [[nodiscard]] bool addFullPreRecordingSound() const { return m_addFullPreRecordingSound; }
+    void setAddFullPreRecordingSound(bool value) { m_addFullPreRecordingSound = value; }
+    [[nodiscard]] bool ffLayersTimeStampsWhenListening() const { return m_ffLayersTimeStampsWhenListening; }
+    void setFfLayersTimeStampsWhenListening(bool value) { m_ffLayersTimeStampsWhenListening = value; }
+
+    // Times, in seconds.
+    [[nodiscard]] double recordingTime() const;
+    [[nodiscard]] double listeningTime() const;
+    [[nodiscard]] double recordingTimeToTimeStamp(double time) const { return time - m_startTime; }
+
+    // Listening and the timeline.
+    void markListeningStart();
+    void markListeningStop();
+    void markListeningCancelled() { m_didStartToListen = false; }
+    void seekRecordingOneFrameForward() { m_startTime -= 1.0 / kFramesPerSecond; }
+    void seekRecordingForward(double seconds) { m_startTime -= seconds; }
+
+    // Image events. A null path hides an overlay layer (and is ignored on the base layer). A
+    // correction that is not a number pins an overlay to the latest base-layer frame.
+    void addImage(const QString& path) { addImage(path, 0, QPointF(), 1.0f, 0.0); }
+    void addImage(const QString& path, double timestampCorrection) override
+    {
+        addImage(path, 0, QPointF(), 1.0f, timestampCorrection);
+    }
+    void addImage(const QString& path, int layer, QPointF position, float opacity)
+    {
+        addImage(path, layer, position, opacity, 0.0);
+    }
+    void addImage(const QString& path, int layer, QPointF position, double opacity,
+                  double timestampCorrection) override
+    {
+        addImage(path, layer, position, float(opacity), timestampCorrection);
+    }
+    void addImage(const QString& path, int layer, QPointF position, float opacity, double timestampCorrection);
+    void addCurrentImage() {}
+
+    // Sound. Counts are samples.
+    int addAudio(const std::int16_t* samples, int count);
+    void addSound(const std::int16_t* samples, std::size_t count) override;
+    [[nodiscard]] int readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const override;
+    // The processed voice of the utterance in progress, copied where its talk starts on the
+    // timeline (the write position does not move).
+    int addAudioFromSoundProcessingBufferToSoundStartMark(const SoundProcessing& pipeline);
+    void clearAudioBufferFromRecordingTime(bool force) override;
+    void updateAudioBufferFromRecordingTime(bool force);
+    [[nodiscard]] int currentAudioFrame() const { return m_currentAudioFrame; }
+    [[nodiscard]] const std::int16_t* audioBuffer() const { return m_audioBuffer.data(); }
+
+    // The frame list.
+    [[nodiscard]] const std::vector<AnimLayeredImage>& imagePaths() const { return m_imagePaths; }
+    void processImagesWithTime();
+    [[nodiscard]] static const AnimRecordingImage* getBestRecImageForFrame(int frame,
+                                                                          const std::vector<AnimRecordingImage>& events);
+    [[nodiscard]] AnimLayeredImage genLayeredImageForBaseImage(const AnimRecordingImage& base,
+                                                               const std::vector<int>& layers, int frame) const;
+    // Layer indices in drawing order (lowest first).
+    [[nodiscard]] std::vector<int> getLayers() const;
+    [[nodiscard]] QStringList getLayersKeys() const;
+    [[nodiscard]] static QString getLayerKey(int layer) { return QString::number(layer); }
+    [[nodiscard]] std::vector<AnimRecordingImage>* getAnimationLayer(int layer, bool createIfMissing);
+    [[nodiscard]] double getLayerTotalListeningTime(int layer) const;
+    [[nodiscard]] static bool isLayerLinkedToBaseLayer(int layer) { return layer < kFirstIndependentLayer; }
+    [[nodiscard]] static bool isLayerKeyLinkedToBaseLayer(const QString& key) { return key.size() < 4; }
+
+    // Export state that the recording side resets.
+    [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed; }
+    void setIsVideoProcessed(bool value) { m_isVideoProcessed = value; }
+
+  private:
+    [[nodiscard]] double now() const;
+    [[nodiscard]] double endOrNow() const;
+    [[nodiscard]] static int frameCountForTime(double recordingTime);
+
+    mutable std::recursive_mutex m_lock;
+
+    double m_startTime = 0;
+    double m_endTime = 0;
+    double m_startListeningTime = 0;
+    int m_startListeningAudioFrame = -1;
+    bool m_didStartToListen = false;
+    std::map<int, std::vector<AnimRecordingImage>> m_animationLayers;
+    std::vector<AnimLayeredImage> m_imagePaths;
+    int m_currentAudioFrame = 0;
+    std::vector<std::int16_t> m_audioBuffer;
+    bool m_isRecording = false;
+    bool m_recordingPaused = false;
+    bool m_isAnimationReplay = false;
+    bool m_didAddSoundWhileNotRecording = false;
+    double m_preRecSoundStartTime = 0;
+    bool m_addFullPreRecordingSound = false;
+    bool m_didAddSoundFromLastClearAudioRecBuffer = false;
+    bool m_ffLayersTimeStampsWhenListening = false;
+    std::optional<std::map<int, double>> m_animationLayerTotalListeningTime;
+    double m_lastBaseLayerTimestamp = 0;
+
+    bool m_isVideoProcessed = false;
+};
