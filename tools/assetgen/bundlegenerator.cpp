@@ -2,6 +2,7 @@
 
 #include "actionanimations.h"
 #include "buttonpainter.h"
+#include "gallerypainter.h"
 #include "idleanimations.h"
 #include "reactionanimations.h"
 #include "showanimations.h"
@@ -158,6 +159,9 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
     auto images = std::make_shared<std::vector<ButtonPainter::NamedImage>>(ButtonPainter::recordButtons());
     for (auto& other : ButtonPainter::otherButtons()) {
         images->push_back(std::move(other));
+    }
+    for (auto& gallery : GalleryPainter::images()) {
+        images->push_back(std::move(gallery));
     }
     for (std::size_t i = 0; i < images->size(); ++i) {
         jobs.push_back(

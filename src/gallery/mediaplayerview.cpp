@@ -1,0 +1,150 @@
+#include "mediaplayerview.h"
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/trace.h"
+#include "platform/ui/application.h"
+
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace {
+bool g_playsMedia = true;
+} // namespace
+
+MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mediaPlayer"));
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    m_panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_panel);
+    m_panelTitle = new QLabel(m_panel);
+    m_panelTitle->setTextFormat(Qt::PlainText);
+    m_panelTitle->setWordWrap(true);
+    m_panelTitle->setAlignment(Qt::AlignCenter);
+    m_panelTitle->setStyleSheet(QStringLiteral("color: white;"));
+    m_openButton = new QPushButton(tr("Open in browser"), m_panel);
+    m_openButton->setObjectName(QStringLiteral("btnOpenVideo"));
+    layout->addStretch();
+    layout->addWidget(m_panelTitle);
+    layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    m_panel->hide();
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        if (m_media && MediaInfo::isWebAddress(m_media->mediaUrl))
+            platform::Application::shared().openURL(QUrl(m_media->mediaUrl.trimmed()));
+    });
+}
+
+MediaPlayerView::~MediaPlayerView()
+{
+    stop();
+}
+
+void MediaPlayerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_video)
+        m_video->setGeometry(rect());
+    m_panel->setGeometry(rect());
+}
+
+void MediaPlayerView::setPlaysMedia(bool plays)
+{
+    g_playsMedia = plays;
+}
+
+bool MediaPlayerView::showsPagePanel() const
+{
+    return !m_panel->isHidden();
+}
+
+void MediaPlayerView::load(const MediaInfoPtr& media)
+{
+    stop();
+    m_media = media;
+    m_loadReported = false;
+    if (!media || !MediaInfo::isWebAddress(media->mediaUrl)) {
+        platform::Log::write(platform::Log::Level::Warning,
+                             QStringLiteral("gallery: not a web address, not played: %1").arg(media ? media->videoId : QString()));
+        showPagePanel(false);
+        return;
+    }
+    if (!g_playsMedia) {
+        QTimer::singleShot(0, this, [this] {
+            m_playing = true;
+            platform::Trace::event(QStringLiteral("video-playing"), m_media->videoId);
+            finishLoad();
+        });
+        return;
+    }
+    m_panel->hide();
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_video = new QVideoWidget(this);
+        m_player->setVideoOutput(m_video);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+                if (!m_playing) {
+                    m_playing = true;
+                    m_player->play();
+                    platform::Trace::event(QStringLiteral("video-playing"), m_media->videoId);
+                }
+                finishLoad();
+            } else if (status == QMediaPlayer::InvalidMedia) {
+                showPagePanel(true);
+            }
+        });
+        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+            if (error == QMediaPlayer::NoError)
+                return;
+            platform::Log::write(platform::Log::Level::Info,
+                                 QStringLiteral("gallery: %1 is not a playable file (%2)").arg(m_media->videoId, text));
+            showPagePanel(true);
+        });
+    }
+    m_video->setGeometry(rect());
+    m_video->show();
+    m_player->setSource(QUrl(media->mediaUrl.trimmed()));
+}
+
+void MediaPlayerView::showPagePanel(bool offerOpening)
+{
+    if (m_player)
+        m_player->stop();
+    if (m_video)
+        m_video->hide();
+    m_playing = false;
+    m_panelTitle->setText(m_media ? m_media->title : QString());
+    m_openButton->setVisible(offerOpening);
+    m_panel->setGeometry(rect());
+    m_panel->show();
+    m_panel->raise();
+    finishLoad();
+}
+
+void MediaPlayerView::finishLoad()
+{
+    if (m_loadReported)
+        return;
+    m_loadReported = true;
+    emit loaded();
+}
+
+void MediaPlayerView::stop()
+{
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_playing = false;
+    m_loadReported = true;
+}

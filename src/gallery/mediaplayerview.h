@@ -1,0 +1,52 @@
+#pragma once
+
+#include "mediainfo.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QMediaPlayer;
+class QPushButton;
+class QVideoWidget;
+
+// Plays a gallery video in place, over the thumbnail. A media file plays through Qt Multimedia;
+// an address that is not one (a service's web page) shows the title with a button that opens it
+// in the desktop's browser. Only web addresses are played or opened. "loaded" comes once per
+// load, when the video is ready or when the page button is shown.
+class MediaPlayerView : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit MediaPlayerView(QWidget* parent = nullptr);
+    ~MediaPlayerView() override;
+
+    void load(const MediaInfoPtr& media);
+    void stop();
+    [[nodiscard]] bool isPlaying() const { return m_playing; }
+    [[nodiscard]] bool showsPagePanel() const;
+
+    // Off in unit tests: every load ends as a media file that is ready on the next turn of the
+    // event loop, without a decoder.
+    static void setPlaysMedia(bool plays);
+
+  signals:
+    void loaded();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void showPagePanel(bool offerOpening);
+    void finishLoad();
+
+    MediaInfoPtr m_media;
+    QMediaPlayer* m_player = nullptr;
+    QVideoWidget* m_video = nullptr;
+    QWidget* m_panel = nullptr;
+    QLabel* m_panelTitle = nullptr;
+    QPushButton* m_openButton = nullptr;
+    bool m_loadReported = true;
+    bool m_playing = false;
+};
