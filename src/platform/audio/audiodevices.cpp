@@ -4,6 +4,7 @@
 #include "platform/audio/file/captureoutput.h"
 #include "platform/audio/file/nulloutput.h"
 #include "platform/audio/file/wavfileinput.h"
+#include "platform/audio/qt/qtaudiodevicechoice.h"
 #include "platform/audio/qt/qtaudioinput.h"
 #include "platform/audio/qt/qtaudiooutput.h"
 #include "platform/foundation/clock.h"
@@ -44,6 +45,8 @@ void setError(QString* error, const QString& text)
 bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QString* error)
 {
     State next;
+    QString inName;
+    QString outName;
     const double now = Clock::shared().now();
     if (inSpec.isEmpty() || inSpec == QLatin1String("default")) {
         next.in = InKind::Default;
@@ -56,9 +59,13 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
             return false;
         }
         next.inputOrigin = now;
+    } else if (!inSpec.startsWith(QLatin1String("wav:")) && QtAudioDeviceChoice::chooseInput(inSpec)) {
+        next.in = InKind::Default;
+        inName = inSpec;
     } else {
-        setError(error,
-                 QStringLiteral("--audio-in must be default, none or wav:FILE (got \"%1\")").arg(inSpec));
+        setError(error, QStringLiteral("--audio-in must be default, none, wav:FILE or the name of a microphone "
+                                       "(see --list-audio-devices), not \"%1\"")
+                            .arg(inSpec));
         return false;
     }
     if (outSpec.isEmpty() || outSpec == QLatin1String("default")) {
@@ -68,11 +75,17 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
     } else if (outSpec.startsWith(QLatin1String("wav:")) && outSpec.size() > 4) {
         next.out = OutKind::File;
         next.capture = std::make_unique<CaptureTimeline>(outSpec.mid(4), now);
+    } else if (!outSpec.startsWith(QLatin1String("wav:")) && QtAudioDeviceChoice::chooseOutput(outSpec)) {
+        next.out = OutKind::Default;
+        outName = outSpec;
     } else {
-        setError(error,
-                 QStringLiteral("--audio-out must be default, null or wav:FILE (got \"%1\")").arg(outSpec));
+        setError(error, QStringLiteral("--audio-out must be default, null, wav:FILE or the name of a speaker "
+                                       "(see --list-audio-devices), not \"%1\"")
+                            .arg(outSpec));
         return false;
     }
+    (void)QtAudioDeviceChoice::chooseInput(inName);
+    (void)QtAudioDeviceChoice::chooseOutput(outName);
     next.inputFactory = std::move(state().inputFactory);
     next.outputFactory = std::move(state().outputFactory);
     state() = std::move(next);
@@ -82,6 +95,13 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
 void AudioDevices::reset()
 {
     state() = State{};
+    QtAudioDeviceChoice::reset();
+}
+
+QString AudioDevices::describeDevices()
+{
+    return QtAudioDeviceChoice::describe() +
+           QStringLiteral("Besides these: --audio-in none | wav:FILE, --audio-out null | wav:FILE.\n");
 }
 
 std::unique_ptr<AudioInput> AudioDevices::createInput()

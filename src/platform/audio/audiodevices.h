@@ -12,8 +12,9 @@ namespace platform {
 class CaptureTimeline;
 
 // Which microphone and speaker the program uses, chosen once at start-up:
-//   --audio-in  default | none | wav:FILE
-//   --audio-out default | null | wav:FILE
+//   --audio-in  default | none | wav:FILE | NAME
+//   --audio-out default | null | wav:FILE | NAME
+// where NAME is one of the sound server's devices (its description or its identifier).
 // "default" uses the machine's sound devices through Qt; without a microphone the program has
 // no input, and without a speaker it plays into the null output, so nothing ever blocks.
 class AudioDevices
@@ -22,6 +23,8 @@ class AudioDevices
     [[nodiscard]] static bool configure(const QString& inSpec, const QString& outSpec, QString* error);
     // Back to "default" for both, with no capture and no factories.
     static void reset();
+    // The sound server's microphones and speakers, for a person choosing one.
+    [[nodiscard]] static QString describeDevices();
 
     // A new input, or null when the program has none.
     [[nodiscard]] static std::unique_ptr<AudioInput> createInput();

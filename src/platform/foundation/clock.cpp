@@ -1,5 +1,7 @@
 #include "platform/foundation/clock.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 #include <chrono>
 
 namespace platform {
@@ -9,17 +11,17 @@ namespace {
 constexpr double kReferenceDateOffset = 978307200.0;
 
 SystemClock g_systemClock;
-Clock* g_clock = &g_systemClock;
 } // namespace
 
 Clock& Clock::shared()
 {
-    return *g_clock;
+    Clock* clock = SharedInstance<Clock>::get();
+    return clock ? *clock : g_systemClock;
 }
 
 void Clock::setShared(Clock* clock)
 {
-    g_clock = clock ? clock : &g_systemClock;
+    SharedInstance<Clock>::exchange(clock);
 }
 
 double SystemClock::now() const

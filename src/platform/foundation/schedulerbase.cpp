@@ -1,23 +1,22 @@
 #include "platform/foundation/schedulerbase.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace platform {
 
-namespace {
-Scheduler* g_scheduler = nullptr;
-}
-
 Scheduler& Scheduler::shared()
 {
-    Q_ASSERT(g_scheduler);
-    return *g_scheduler;
+    Scheduler* scheduler = SharedInstance<Scheduler>::get();
+    Q_ASSERT(scheduler);
+    return *scheduler;
 }
 
 void Scheduler::setShared(Scheduler* scheduler)
 {
-    g_scheduler = scheduler;
+    SharedInstance<Scheduler>::exchange(scheduler);
 }
 
 TimerId SchedulerBase::add(double delay, double interval, const void* target, std::function<void()> fn,

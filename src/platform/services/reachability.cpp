@@ -1,25 +1,23 @@
 #include "platform/services/reachability.h"
 
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/sharedinstance.h"
 
 namespace platform {
 
-namespace {
-Reachability* g_reachability = nullptr;
-} // namespace
-
 Reachability& Reachability::shared()
 {
-    if (!g_reachability) {
-        static FakeReachability alwaysOnline;
-        g_reachability = &alwaysOnline;
+    if (Reachability* reachability = SharedInstance<Reachability>::get()) {
+        return *reachability;
     }
-    return *g_reachability;
+    // Nothing installed (a tool, a test that does not care): always online.
+    static FakeReachability alwaysOnline;
+    return alwaysOnline;
 }
 
 void Reachability::setShared(Reachability* reachability)
 {
-    g_reachability = reachability;
+    SharedInstance<Reachability>::exchange(reachability);
 }
 
 void Reachability::postChanged()

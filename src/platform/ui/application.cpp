@@ -18,10 +18,12 @@ Application& Application::shared()
 void Application::reset()
 {
     Application& a = shared();
-    if (a.m_keyWindow) {
-        a.m_keyWindow->removeEventFilter(&a);
+    if (a.m_watchedWindow) {
+        a.m_watchedWindow->removeEventFilter(&a);
     }
     a.m_delegate = nullptr;
+    a.m_watchedWindow = nullptr;
+    a.m_windowPresenter = nullptr;
     a.m_state = State::NotRunning;
     a.m_keyWindow = nullptr;
     a.m_badge = 0;
@@ -93,15 +95,17 @@ void Application::receiveRemoteNotification(const QVariantMap& payload)
 void Application::watchWindow(QWidget* window)
 {
     m_keyWindow = window;
-    window->installEventFilter(this);
+    QWidget* shown = m_windowPresenter ? m_windowPresenter(window) : window;
+    m_watchedWindow = shown ? shown : window;
+    m_watchedWindow->installEventFilter(this);
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_keyWindow) {
+    if (watched == m_watchedWindow) {
         switch (event->type()) {
         case QEvent::WindowStateChange:
-            if (m_keyWindow->isMinimized()) {
+            if (m_watchedWindow->isMinimized()) {
                 resignActive();
             } else {
                 becomeActive();

@@ -64,8 +64,15 @@ class Application : public QObject
     void receiveRemoteNotification(const QVariantMap& payload);
 
     // Watches a top-level window: minimised or hidden resigns active, shown again becomes
-    // active.
+    // active. With a presenter installed, the window is handed to it first and the window the
+    // presenter shows it in is the one watched.
     void watchWindow(QWidget* window);
+    // How a window session shows the stage's window (the desktop window that scales it); the
+    // presenter returns the top-level window that now holds it.
+    void setWindowPresenter(std::function<QWidget*(QWidget* window)> presenter)
+    {
+        m_windowPresenter = std::move(presenter);
+    }
     [[nodiscard]] QWidget* keyWindow() const { return m_keyWindow; }
     void setKeyWindow(QWidget* window) { m_keyWindow = window; }
 
@@ -93,6 +100,8 @@ class Application : public QObject
     ApplicationDelegate* m_delegate = nullptr;
     State m_state = State::NotRunning;
     QPointer<QWidget> m_keyWindow;
+    QPointer<QWidget> m_watchedWindow;
+    std::function<QWidget*(QWidget*)> m_windowPresenter;
     int m_badge = 0;
     bool m_statusBarHidden = false;
     int m_statusBarOrientation = 1;

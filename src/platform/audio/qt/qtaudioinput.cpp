@@ -1,4 +1,5 @@
 #include "platform/audio/qt/qtaudioinput.h"
+#include "platform/audio/qt/qtaudiodevicechoice.h"
 
 #include "platform/audio/qt/qtinputworker.h"
 
@@ -19,7 +20,7 @@ QtAudioInput::~QtAudioInput()
 
 bool QtAudioInput::deviceAvailable()
 {
-    return !QMediaDevices::defaultAudioInput().isNull();
+    return !QtAudioDeviceChoice::input().isNull();
 }
 
 bool QtAudioInput::open(const AudioFormat& format, std::size_t framesPerBuffer, BufferCallback callback)

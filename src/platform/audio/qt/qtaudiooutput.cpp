@@ -1,4 +1,5 @@
 #include "platform/audio/qt/qtaudiooutput.h"
+#include "platform/audio/qt/qtaudiodevicechoice.h"
 
 #include "platform/audio/qt/qtoutputfeed.h"
 #include "platform/audio/qt/sampleconverter.h"
@@ -20,7 +21,7 @@ QtAudioOutput::~QtAudioOutput()
 
 bool QtAudioOutput::deviceAvailable()
 {
-    return !QMediaDevices::defaultAudioOutput().isNull();
+    return !QtAudioDeviceChoice::output().isNull();
 }
 
 bool QtAudioOutput::open(const AudioFormat& format, AudioOutputListener* listener)
@@ -28,7 +29,7 @@ bool QtAudioOutput::open(const AudioFormat& format, AudioOutputListener* listene
     if (m_sink || !(format == AudioFormat{})) {
         return false;
     }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const QAudioDevice device = QtAudioDeviceChoice::output();
     if (device.isNull()) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/audio/qt/qtinputworker.h"
+#include "platform/audio/qt/qtaudiodevicechoice.h"
 
 #include "platform/foundation/log.h"
 
@@ -23,7 +24,7 @@ QtInputWorker::~QtInputWorker()
 
 bool QtInputWorker::startSource()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = QtAudioDeviceChoice::input();
     if (device.isNull()) {
         logError(QStringLiteral("No microphone"));
         return false;

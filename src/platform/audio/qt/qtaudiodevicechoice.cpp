@@ -1,0 +1,80 @@
+#include "platform/audio/qt/qtaudiodevicechoice.h"
+
+#include <QList>
+#include <QMediaDevices>
+
+namespace platform {
+
+namespace {
+QString g_input;
+QString g_output;
+
+QAudioDevice find(const QList<QAudioDevice>& devices, const QString& name)
+{
+    for (const QAudioDevice& d : devices) {
+        if (d.description() == name || QString::fromUtf8(d.id()) == name) {
+            return d;
+        }
+    }
+    return {};
+}
+
+QString list(const QString& title, const QList<QAudioDevice>& devices, const QAudioDevice& fallback)
+{
+    QString text = title + QStringLiteral(":\n");
+    if (devices.isEmpty()) {
+        text += QStringLiteral("  (none)\n");
+    }
+    for (const QAudioDevice& d : devices) {
+        text += QStringLiteral("  %1%2\n      id: %3\n")
+                    .arg(d.description(), d == fallback ? QStringLiteral("  (default)") : QString(),
+                         QString::fromUtf8(d.id()));
+    }
+    return text;
+}
+} // namespace
+
+bool QtAudioDeviceChoice::chooseInput(const QString& name)
+{
+    if (!name.isEmpty() && find(QMediaDevices::audioInputs(), name).isNull()) {
+        return false;
+    }
+    g_input = name;
+    return true;
+}
+
+bool QtAudioDeviceChoice::chooseOutput(const QString& name)
+{
+    if (!name.isEmpty() && find(QMediaDevices::audioOutputs(), name).isNull()) {
+        return false;
+    }
+    g_output = name;
+    return true;
+}
+
+void QtAudioDeviceChoice::reset()
+{
+    g_input.clear();
+    g_output.clear();
+}
+
+QAudioDevice QtAudioDeviceChoice::input()
+{
+    return g_input.isEmpty() ? QMediaDevices::defaultAudioInput() : find(QMediaDevices::audioInputs(), g_input);
+}
+
+QAudioDevice QtAudioDeviceChoice::output()
+{
+    return g_output.isEmpty() ? QMediaDevices::defaultAudioOutput()
+                              : find(QMediaDevices::audioOutputs(), g_output);
+}
+
+QString QtAudioDeviceChoice::describe()
+{
+    return list(QStringLiteral("Microphones (--audio-in NAME)"), QMediaDevices::audioInputs(),
+                QMediaDevices::defaultAudioInput()) +
+           list(QStringLiteral("Speakers (--audio-out NAME)"), QMediaDevices::audioOutputs(),
+                QMediaDevices::defaultAudioOutput());
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QString>
+
+namespace platform {
+
+// Which of the sound server's devices the Qt microphone and speaker open: the server's default
+// unless a device was chosen by name. The default is asked for at each opening, so that it
+// follows the server when the user changes it.
+class QtAudioDeviceChoice
+{
+  public:
+    // Chooses a device by its description or its identifier; an empty name is the default.
+    // False when no such device is present.
+    [[nodiscard]] static bool chooseInput(const QString& name);
+    [[nodiscard]] static bool chooseOutput(const QString& name);
+    static void reset();
+
+    // The chosen device, or the default; null when there is none (or the chosen one is gone).
+    [[nodiscard]] static QAudioDevice input();
+    [[nodiscard]] static QAudioDevice output();
+
+    // One line a device, the default marked, for --list-audio-devices.
+    [[nodiscard]] static QString describe();
+};
+
+} // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/ui/stagewindow.h"
+
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+// Room left for the window's title bar and borders, which are not known before it is shown.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 48;
+} // namespace
+
+StageWindow::StageWindow(QWidget* parent) : QGraphicsView(parent)
+{
+    setObjectName(QStringLiteral("stageWindow"));
+    setScene(&m_scene);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignCenter);
+    setBackgroundBrush(Qt::black);
+    setRenderHint(QPainter::SmoothPixmapTransform);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(160, 120);
+}
+
+StageWindow::~StageWindow()
+{
+    // The stage belongs to its maker; the scene must not take it along.
+    if (m_proxy && m_proxy->widget()) {
+        m_proxy->setWidget(nullptr);
+    }
+}
+
+void StageWindow::present(QWidget* stage)
+{
+    // A stage the program closes itself must not end the session on its own.
+    stage->setAttribute(Qt::WA_QuitOnClose, false);
+    m_proxy = m_scene.addWidget(stage);
+    m_scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(stage->size())));
+    setWindowTitle(stage->windowTitle());
+    const QScreen* screen = this->screen();
+    resize(screen ? initialSize(stage->size(), screen->availableGeometry()) : stage->size());
+    fit();
+}
+
+QWidget* StageWindow::stage() const
+{
+    return m_proxy ? m_proxy->widget() : nullptr;
+}
+
+QSize StageWindow::initialSize(QSize stage, QRect available)
+{
+    if (stage.isEmpty()) {
+        return stage;
+    }
+    const double room =
+        std::min(double(available.width() - kFrameWidth) / stage.width(),
+                 double(available.height() - kFrameHeight) / stage.height());
+    const double factor = std::clamp(room, 0.1, 1.0);
+    return QSize(int(std::lround(stage.width() * factor)), int(std::lround(stage.height() * factor)));
+}
+
+double StageWindow::scale() const
+{
+    return transform().m11();
+}
+
+QPointF StageWindow::toStage(QPointF windowPoint) const
+{
+    return mapToScene(windowPoint.toPoint());
+}
+
+QPointF StageWindow::fromStage(QPointF stagePoint) const
+{
+    return viewportTransform().map(stagePoint);
+}
+
+void StageWindow::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+    } else {
+        showFullScreen();
+    }
+}
+
+void StageWindow::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    fit();
+}
+
+void StageWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F11 && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        toggleFullScreen();
+        return;
+    }
+    if (event->key() == Qt::Key_Q && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        close();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void StageWindow::fit()
+{
+    const QRectF stage = m_scene.sceneRect();
+    if (stage.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0) {
+        return;
+    }
+    const double factor =
+        std::min(viewport()->width() / stage.width(), viewport()->height() / stage.height());
+    setTransform(QTransform::fromScale(factor, factor));
+    centerOn(stage.center());
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+class QGraphicsProxyWidget;
+
+namespace platform {
+
+// The program's window in a desktop session. The stage keeps its own size in the device's
+// points; the window scales it to whatever size the window has, keeping its aspect ratio, with
+// black bars where the shapes differ, and every click and drag reaches the stage's views in
+// stage points. F11 toggles full screen, which scales the same way; Ctrl+Q closes the window,
+// the same way as its close button.
+class StageWindow : public QGraphicsView
+{
+  public:
+    explicit StageWindow(QWidget* parent = nullptr);
+    ~StageWindow() override;
+    StageWindow(const StageWindow&) = delete;
+    StageWindow& operator=(const StageWindow&) = delete;
+
+    // Shows `stage`, a top-level widget of a fixed size that stays owned by whoever made it,
+    // and sizes the window to fit the screen's available area.
+    void present(QWidget* stage);
+    [[nodiscard]] QWidget* stage() const;
+
+    // The size a window for a stage of `stage` points opens at on a screen whose free area is
+    // `available`: the stage's own size, or smaller to fit with the window's frame.
+    [[nodiscard]] static QSize initialSize(QSize stage, QRect available);
+    // The factor from stage points to window pixels now.
+    [[nodiscard]] double scale() const;
+    // Where a point of the window falls on the stage, and back.
+    [[nodiscard]] QPointF toStage(QPointF windowPoint) const;
+    [[nodiscard]] QPointF fromStage(QPointF stagePoint) const;
+
+    void toggleFullScreen();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void fit();
+
+    QGraphicsScene m_scene;
+    QPointer<QGraphicsProxyWidget> m_proxy;
+};
+
+} // namespace platform

@@ -1,0 +1,174 @@
+#include "platform/ui/application.h"
+#include "platform/ui/stagewindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::StageWindow;
+
+namespace {
+
+// A stage of 1024 x 768 points painted blue, with a red square at (100, 200) that remembers
+// where it was pressed.
+class Square : public QWidget
+{
+  public:
+    using QWidget::QWidget;
+    QList<QPointF> presses;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override { presses << e->position(); }
+};
+
+struct Stage
+{
+    Stage()
+    {
+        widget = std::make_unique<QWidget>();
+        widget->setFixedSize(1024, 768);
+        widget->setAutoFillBackground(true);
+        widget->setPalette(QPalette(Qt::blue));
+        square = new Square(widget.get());
+        square->setGeometry(100, 200, 50, 50);
+        square->setAutoFillBackground(true);
+        square->setPalette(QPalette(Qt::red));
+    }
+    std::unique_ptr<QWidget> widget;
+    Square* square = nullptr;
+};
+
+void click(StageWindow& window, QPointF at)
+{
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, window.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.viewport(), &e);
+    }
+}
+
+} // namespace
+
+// Whatever the window's shape, the whole stage shows, as large as fits, centred, with black
+// bars on the sides that are left over; a click lands on the view drawn under it, at the stage
+// point it covers.
+TEST(StageWindow, ScalesTheStageKeepingItsShapeAndMapsClicksBack)
+{
+    struct Case
+    {
+        QSize window;
+        double scale;
+        QPointF origin; // where the stage's top-left corner lands
+    };
+    const Case cases[] = {
+        {{1366, 768}, 1.0, {171, 0}},
+        {{800, 600}, 800.0 / 1024, {0, 0}},
+        {{2048, 768}, 1.0, {512, 0}},
+        {{1024, 1536}, 1.0, {0, 384}},
+        {{512, 600}, 0.5, {0, 108}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        Stage stage;
+        StageWindow window;
+        window.present(stage.widget.get());
+        window.resize(c.window);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_EQ(window.viewport()->size(), c.window);
+        EXPECT_NEAR(window.scale(), c.scale, 1e-3);
+        const QPointF origin = window.fromStage({0, 0});
+        EXPECT_NEAR(origin.x(), c.origin.x(), 1.0);
+        EXPECT_NEAR(origin.y(), c.origin.y(), 1.0);
+
+        const QImage shot = window.grab().toImage();
+        const QPointF centre = window.fromStage({512, 100});
+        EXPECT_EQ(QColor(shot.pixel(centre.toPoint())), QColor(Qt::blue));
+        if (c.origin.x() > 2) {
+            EXPECT_EQ(QColor(shot.pixel(1, c.window.height() / 2)), QColor(Qt::black));
+            EXPECT_EQ(QColor(shot.pixel(c.window.width() - 2, c.window.height() / 2)), QColor(Qt::black));
+        }
+        if (c.origin.y() > 2) {
+            EXPECT_EQ(QColor(shot.pixel(c.window.width() / 2, 1)), QColor(Qt::black));
+        }
+        const QPointF onSquare = window.fromStage({110, 240});
+        EXPECT_EQ(QColor(shot.pixel(onSquare.toPoint())), QColor(Qt::red));
+
+        click(window, onSquare);
+        ASSERT_EQ(stage.square->presses.size(), 1);
+        EXPECT_NEAR(stage.square->presses[0].x(), 10, 2.0);
+        EXPECT_NEAR(stage.square->presses[0].y(), 40, 2.0);
+        // The bars are no part of the stage.
+        if (c.origin.x() > 2) {
+            click(window, {1, c.window.height() / 2.0});
+            EXPECT_EQ(stage.square->presses.size(), 1);
+        }
+    }
+}
+
+TEST(StageWindow, F11TogglesFullScreenWhereTheStageScalesTheSameWay)
+{
+    Stage stage;
+    StageWindow window;
+    window.present(stage.widget.get());
+    window.show();
+    QApplication::processEvents();
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    QApplication::sendEvent(&window, &f11);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isFullScreen());
+    const QSize screen = window.screen()->geometry().size();
+    EXPECT_EQ(window.size(), screen);
+    const double scale = std::min(screen.width() / 1024.0, screen.height() / 768.0);
+    EXPECT_NEAR(window.scale(), scale, 1e-3);
+    const QPointF origin = window.fromStage({0, 0});
+    EXPECT_NEAR(origin.x(), (screen.width() - 1024 * scale) / 2, 1.0);
+    EXPECT_NEAR(origin.y(), (screen.height() - 768 * scale) / 2, 1.0);
+    QApplication::sendEvent(&window, &f11);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isFullScreen());
+}
+
+TEST(StageWindow, CtrlQClosesTheWindowAndTheStageStaysWithItsOwner)
+{
+    Stage stage;
+    {
+        StageWindow window;
+        window.present(stage.widget.get());
+        window.show();
+        QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+        QApplication::sendEvent(&window, &q);
+        EXPECT_FALSE(window.isVisible());
+    }
+    // The window is gone; the stage was not taken with it.
+    EXPECT_EQ(stage.square->parentWidget(), stage.widget.get());
+    EXPECT_EQ(stage.widget->size(), QSize(1024, 768));
+}
+
+TEST(StageWindow, OpensAtASizeThatFitsTheAvailableArea)
+{
+    struct Case
+    {
+        QSize stage;
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{1024, 768}, {0, 0, 1920, 1050}, {1024, 768}},    // room to spare: the stage's own size
+        {{1024, 768}, {0, 0, 1366, 740}, {923, 692}},      // a laptop screen: scaled down to fit
+        {{480, 320}, {0, 0, 1366, 740}, {480, 320}},       // a phone stage is never blown up
+        {{1024, 768}, {0, 27, 800, 573}, {700, 525}},      // with a panel: the height decides
+    };
+    for (const Case& c : cases) {
+        const QSize size = StageWindow::initialSize(c.stage, c.available);
+        EXPECT_EQ(size, c.expected) << c.available.width() << "x" << c.available.height();
+        // Aspect kept to the pixel.
+        EXPECT_NEAR(double(size.width()) / size.height(), double(c.stage.width()) / c.stage.height(), 0.005);
+    }
+}
