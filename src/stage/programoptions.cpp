@@ -8,99 +8,163 @@
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <random>
 
-bool ProgramOptions::parse(const QStringList& arguments, QStringList* rest, QString* error)
+namespace {
+const QString kDevice = QStringLiteral("device");
+const QString kHome = QStringLiteral("home");
+const QString kBundle = QStringLiteral("bundle");
+const QString kAudioIn = QStringLiteral("audio-in");
+const QString kAudioOut = QStringLiteral("audio-out");
+const QString kListAudioDevices = QStringLiteral("list-audio-devices");
+const QString kApiHost = QStringLiteral("api-host");
+const QString kFallbackHost = QStringLiteral("fallback-host");
+const QString kSeed = QStringLiteral("seed");
+const QString kPushLaunch = QStringLiteral("push-launch");
+const QString kBadge = QStringLiteral("badge");
+const QString kOpenUrl = QStringLiteral("open-url");
+const QString kVerbose = QStringLiteral("verbose");
+
+// A folder option: empty means the default; anything else must be, or be able to become, a
+// folder. A file in its place would leave the program unable to save or log anything.
+bool checkFolder(const QString& option, const QString& dir, QString* error)
 {
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        auto value = [&](QString* out) {
-            if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
-            }
-            *out = arguments[++i];
-            return true;
-        };
-        QString v;
-        if (arg == "--device") {
-            if (!value(&device)) {
-                return false;
-            }
-            platform::DeviceKind kind;
-            if (!platform::Device::parseKind(device, &kind)) {
-                *error = QStringLiteral("--device takes tablet, phone or phone-retina, not %1").arg(device);
-                return false;
-            }
-        } else if (arg == "--home") {
-            if (!value(&home)) {
-                return false;
-            }
-        } else if (arg == "--bundle") {
-            if (!value(&bundle)) {
-                return false;
-            }
-        } else if (arg == "--audio-in") {
-            if (!value(&audioIn)) {
-                return false;
-            }
-        } else if (arg == "--audio-out") {
-            if (!value(&audioOut)) {
-                return false;
-            }
-        } else if (arg == "--api-host") {
-            if (!value(&apiHost)) {
-                return false;
-            }
-        } else if (arg == "--fallback-host") {
-            if (!value(&fallbackHost)) {
-                return false;
-            }
-        } else if (arg == "--seed") {
-            if (!value(&v)) {
-                return false;
-            }
-            bool ok = false;
-            seed = v.toULongLong(&ok);
-            if (!ok) {
-                *error = QStringLiteral("--seed takes a whole number, not %1").arg(v);
-                return false;
-            }
-            seedGiven = true;
-        } else if (arg == "--badge") {
-            if (!value(&v)) {
-                return false;
-            }
-            bool ok = false;
-            badge = v.toInt(&ok);
-            if (!ok) {
-                *error = QStringLiteral("--badge takes a whole number, not %1").arg(v);
-                return false;
-            }
-        } else if (arg == "--open-url") {
-            if (!value(&openUrl)) {
-                return false;
-            }
-            if (!QUrl(openUrl).isValid() || QUrl(openUrl).isEmpty()) {
-                *error = QStringLiteral("--open-url takes a URL, not %1").arg(openUrl);
-                return false;
-            }
-        } else if (arg == "--push-launch") {
-            pushLaunch = true;
-        } else if (arg == "--verbose") {
-            verbose = true;
-        } else if (rest) {
-            rest->append(arg);
-        } else {
-            *error = QStringLiteral("unknown option %1").arg(arg);
+    if (dir.isEmpty()) {
+        return true;
+    }
+    const QFileInfo info(dir);
+    if (info.exists() && !info.isDir()) {
+        *error = QStringLiteral("--%1 %2 is not a folder").arg(option, dir);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void ProgramOptions::addTo(QCommandLineParser& parser)
+{
+    parser.addOptions({
+        {kDevice, QStringLiteral("Layout and art: tablet, phone or phone-retina (default tablet)."),
+         QStringLiteral("KIND")},
+        {kHome,
+         QStringLiteral("Keep Documents, Caches and Preferences under DIR instead of the XDG data, cache "
+                        "and config folders."),
+         QStringLiteral("DIR")},
+        {kBundle, QStringLiteral("The generated resources (default: the bundle installed with the program)."),
+         QStringLiteral("DIR")},
+        {kAudioIn,
+         QStringLiteral("The microphone: default, none, wav:FILE or a device name from "
+                        "--list-audio-devices."),
+         QStringLiteral("DEVICE")},
+        {kAudioOut,
+         QStringLiteral("The speaker: default, null, wav:FILE or a device name from --list-audio-devices."),
+         QStringLiteral("DEVICE")},
+        {kListAudioDevices, QStringLiteral("List the microphones and speakers, then exit.")},
+        {kApiHost, QStringLiteral("The maker's API host."), QStringLiteral("HOST:PORT")},
+        {kFallbackHost, QStringLiteral("The maker's fallback host."), QStringLiteral("HOST:PORT")},
+        {kSeed, QStringLiteral("Seed of every random choice."), QStringLiteral("N")},
+        {kPushLaunch, QStringLiteral("Launch as if from a push notification.")},
+        {kBadge, QStringLiteral("Launch with this icon badge number."), QStringLiteral("N")},
+        {kOpenUrl, QStringLiteral("Launch as if opened with this URL."), QStringLiteral("URL")},
+        {kVerbose, QStringLiteral("Keep the console and print the log to it.")},
+    });
+}
+
+bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
+{
+    if (parser.isSet(kDevice)) {
+        device = parser.value(kDevice);
+        platform::DeviceKind kind;
+        if (!platform::Device::parseKind(device, &kind)) {
+            *error = QStringLiteral("--device takes tablet, phone or phone-retina, not \"%1\"").arg(device);
             return false;
         }
     }
+    if (parser.isSet(kHome)) {
+        home = parser.value(kHome);
+        if (home.isEmpty()) {
+            *error = QStringLiteral("--home needs a folder");
+            return false;
+        }
+    }
+    if (parser.isSet(kBundle)) {
+        bundle = parser.value(kBundle);
+        if (bundle.isEmpty()) {
+            *error = QStringLiteral("--bundle needs a folder");
+            return false;
+        }
+    }
+    if (!checkFolder(kHome, home, error) || !checkFolder(kBundle, bundle, error)) {
+        return false;
+    }
+    if (parser.isSet(kAudioIn)) {
+        audioIn = parser.value(kAudioIn);
+    }
+    if (parser.isSet(kAudioOut)) {
+        audioOut = parser.value(kAudioOut);
+    }
+    if (parser.isSet(kApiHost)) {
+        apiHost = parser.value(kApiHost);
+    }
+    if (parser.isSet(kFallbackHost)) {
+        fallbackHost = parser.value(kFallbackHost);
+    }
+    for (const QString& host : {kApiHost, kFallbackHost}) {
+        if (parser.isSet(host) && parser.value(host).trimmed().isEmpty()) {
+            *error = QStringLiteral("--%1 needs HOST:PORT").arg(host);
+            return false;
+        }
+    }
+    if (parser.isSet(kSeed)) {
+        bool ok = false;
+        seed = parser.value(kSeed).toULongLong(&ok);
+        if (!ok) {
+            *error = QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(kSeed));
+            return false;
+        }
+        seedGiven = true;
+    }
+    if (parser.isSet(kBadge)) {
+        bool ok = false;
+        badge = parser.value(kBadge).toInt(&ok);
+        if (!ok || badge < 0) {
+            *error = QStringLiteral("--badge takes a whole number, not \"%1\"").arg(parser.value(kBadge));
+            return false;
+        }
+    }
+    if (parser.isSet(kOpenUrl)) {
+        openUrl = parser.value(kOpenUrl);
+        const QUrl url(openUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.isEmpty()) {
+            *error = QStringLiteral("--open-url takes a URL, not \"%1\"").arg(openUrl);
+            return false;
+        }
+    }
+    pushLaunch = parser.isSet(kPushLaunch);
+    verbose = parser.isSet(kVerbose);
+    listAudioDevices = parser.isSet(kListAudioDevices);
     return true;
+}
+
+bool ProgramOptions::parse(const QStringList& arguments, QString* error)
+{
+    QCommandLineParser parser;
+    addTo(parser);
+    if (!parser.parse(QStringList{QStringLiteral("vellumcast")} + arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
+        return false;
+    }
+    return read(parser, error);
 }
 
 bool ProgramOptions::apply(QString* error) const
@@ -108,12 +172,12 @@ bool ProgramOptions::apply(QString* error) const
     platform::DeviceKind kind = platform::DeviceKind::Tablet;
     (void)platform::Device::parseKind(device, &kind);
     platform::Device::setKind(kind);
+    if (!home.isEmpty() && !QDir().mkpath(home)) {
+        *error = QStringLiteral("--home %1 cannot be created").arg(home);
+        return false;
+    }
     platform::Paths::setHome(home);
     platform::Paths::setBundle(bundle);
-    if (!QFileInfo(platform::Paths::bundle()).isDir()) {
-        // The program still starts: frames and sounds that are missing show and play nothing.
-        platform::logWarning(QStringLiteral("no bundle folder at %1").arg(platform::Paths::bundle()));
-    }
     platform::Log::setVerbose(verbose);
     platform::Log::installQtHandler();
     if (seedGiven) {
@@ -129,6 +193,32 @@ bool ProgramOptions::apply(QString* error) const
     return true;
 }
 
+bool ProgramOptions::checkBundle(QString* error) const
+{
+    const QString dir = platform::Paths::bundle();
+    // The generator writes its stamp last, naming the devices it drew for: a bundle without it
+    // was cut off half-way.
+    QFile stamp(QDir(dir).filePath(QStringLiteral(".assetgen-stamp")));
+    QString why;
+    if (!QFileInfo(dir).isDir()) {
+        why = QStringLiteral("there is no bundle folder at %1").arg(dir);
+    } else if (!QFileInfo(stamp).isFile() || stamp.size() > 4096 || !stamp.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("the bundle at %1 is incomplete").arg(dir);
+    } else {
+        const QList<QByteArray> lines = stamp.readAll().split('\n');
+        if (lines.size() < 2 || !lines[1].split(',').contains(device.toUtf8())) {
+            why = QStringLiteral("the bundle at %1 has no art for the %2 layout").arg(dir, device);
+        }
+    }
+    if (why.isEmpty()) {
+        return true;
+    }
+    *error = why + QStringLiteral(
+                       ". The pictures and sounds are drawn by the build (scripts/build release, or "
+                       "scripts/run); --bundle DIR points at another bundle.");
+    return false;
+}
+
 QVariantMap ProgramOptions::launchOptions() const
 {
     QVariantMap options;
@@ -141,18 +231,4 @@ QVariantMap ProgramOptions::launchOptions() const
         options.insert(platform::Application::kLaunchOptionsURLKey, QUrl(openUrl));
     }
     return options;
-}
-
-QString ProgramOptions::usage()
-{
-    return QStringLiteral(
-        "  --device tablet|phone|phone-retina   layout and art (default tablet)\n"
-        "  --home DIR          Documents, Caches and Preferences under DIR\n"
-        "  --bundle DIR        the generated resources (default: bundle/ beside the program)\n"
-        "  --audio-in default|none|wav:FILE     the microphone\n"
-        "  --audio-out default|null|wav:FILE    the speaker\n"
-        "  --api-host HOST:PORT, --fallback-host HOST:PORT   the maker's API host and its fallback\n"
-        "  --seed N            seed of every random choice\n"
-        "  --push-launch, --badge N, --open-url URL   launch as from a push, with a badge, or with a URL\n"
-        "  --verbose           keep the console and print the log to it\n");
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QCommandLineParser;
+
 // The program's command-line options, shared by the program and the stage driver.
 struct ProgramOptions
 {
@@ -20,16 +22,22 @@ struct ProgramOptions
     bool seedGiven = false;
     bool verbose = false;
     bool pushLaunch = false;
+    bool listAudioDevices = false;
     int badge = 0;
     QString openUrl;
 
-    // Reads the options it knows; the others are left in `rest` for the caller. False, with
-    // a message, for a malformed value or a missing argument.
-    [[nodiscard]] bool parse(const QStringList& arguments, QStringList* rest, QString* error);
+    // Declares the options on a parser; a caller adds its own before or after.
+    static void addTo(QCommandLineParser& parser);
+    // Reads the options back from a parser that has parsed the arguments. False, with a message
+    // that names the option, for a value that cannot be used.
+    [[nodiscard]] bool read(const QCommandLineParser& parser, QString* error);
+    // Parses `arguments` (without the program's name) with only the program's options.
+    [[nodiscard]] bool parse(const QStringList& arguments, QString* error);
     // Puts the options in force: device, folders, random seed, audio devices, hosts, logging.
     [[nodiscard]] bool apply(QString* error) const;
+    // Whether the bundle in force is a finished one for the device in force; false with a
+    // message that says where it was looked for and what to do.
+    [[nodiscard]] bool checkBundle(QString* error) const;
     // The launch options the application delegate receives.
     [[nodiscard]] QVariantMap launchOptions() const;
-
-    [[nodiscard]] static QString usage();
 };

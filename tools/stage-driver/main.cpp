@@ -1,8 +1,18 @@
 #include "stagedriver.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
+
+namespace {
+const char* const kScriptHelp =
+    "\nA script holds one event a line, SECONDS COMMAND ARGS, in any order of time:\n"
+    "  tap X Y | tap NAME | touch-down X Y | touch-move X Y | touch-up X Y |\n"
+    "  swipe NAME left|right|up|down | press NAME | release NAME | screenshot FILE |\n"
+    "  resign-active | become-active | terminate | memory-warning | quit\n"
+    "Blank lines and lines starting with # are skipped.\n";
+}
 
 int main(int argc, char** argv)
 {
@@ -11,17 +21,24 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellumcast"));
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the whole program headless on a virtual clock from a script of timed events."));
+    const QCommandLineOption help = parser.addHelpOption();
+    StageDriver::addOptions(parser);
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(kScriptHelp, stdout);
+        return 0;
+    }
     StageDriver driver;
     QString error;
-    if (!driver.configure(args, &error)) {
-        std::fprintf(stderr,
-                     "stage-driver: %s\nusage: stage-driver --script FILE --out DIR [options]\n"
-                     "script lines: SECONDS COMMAND ARGS (tap X Y | tap NAME | touch-down/-move/-up X Y |\n"
-                     "  swipe NAME left|right|up|down | press NAME | release NAME | screenshot FILE |\n"
-                     "  resign-active | become-active | terminate | memory-warning | quit)\noptions:\n%s",
-                     qPrintable(error), qPrintable(ProgramOptions::usage()));
+    if (!driver.configure(parser, &error)) {
+        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n", qPrintable(error));
         return 2;
     }
     return driver.run();

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -35,22 +36,29 @@ StageDriver::~StageDriver()
     platform::Clock::setShared(nullptr);
 }
 
-bool StageDriver::configure(const QStringList& arguments, QString* error)
+void StageDriver::addOptions(QCommandLineParser& parser)
 {
-    QStringList rest;
-    if (!m_options.parse(arguments, &rest, error)) {
+    parser.addOptions({
+        {QStringLiteral("script"), QStringLiteral("The stage script to run."), QStringLiteral("FILE")},
+        {QStringLiteral("out"),
+         QStringLiteral("Where screenshots, trace.jsonl, analytics.jsonl, speaker.wav and (unless --home "
+                        "says otherwise) the home folder go."),
+         QStringLiteral("DIR")},
+    });
+    ProgramOptions::addTo(parser);
+}
+
+bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
+{
+    if (!m_options.read(parser, error)) {
         return false;
     }
-    QString script;
-    for (int i = 0; i < rest.size(); ++i) {
-        if ((rest[i] == "--script" || rest[i] == "--out") && i + 1 < rest.size()) {
-            (rest[i] == "--script" ? script : m_out) = rest[i + 1];
-            ++i;
-        } else {
-            *error = QStringLiteral("unknown option %1").arg(rest[i]);
-            return false;
-        }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
+        return false;
     }
+    const QString script = parser.value(QStringLiteral("script"));
+    m_out = parser.value(QStringLiteral("out"));
     if (script.isEmpty() || m_out.isEmpty()) {
         *error = QStringLiteral("--script FILE and --out DIR are needed");
         return false;
@@ -59,22 +67,26 @@ bool StageDriver::configure(const QStringList& arguments, QString* error)
         return false;
     }
     m_out = QDir(m_out).absolutePath();
+    if (QFileInfo(m_out).exists() && !QFileInfo(m_out).isDir()) {
+        *error = QStringLiteral("--out %1 is not a folder").arg(m_out);
+        return false;
+    }
     if (!QDir().mkpath(m_out)) {
-        *error = QStringLiteral("cannot create %1").arg(m_out);
+        *error = QStringLiteral("--out %1 cannot be created").arg(m_out);
         return false;
     }
     // Unless told otherwise, the home folder goes into the output, there is no microphone and
     // the speaker is written to speaker.wav.
-    if (!arguments.contains(QStringLiteral("--home"))) {
+    if (!parser.isSet(QStringLiteral("home"))) {
         m_options.home = m_out + QStringLiteral("/home");
     }
-    if (!arguments.contains(QStringLiteral("--audio-in"))) {
+    if (!parser.isSet(QStringLiteral("audio-in"))) {
         m_options.audioIn = QStringLiteral("none");
     }
-    if (!arguments.contains(QStringLiteral("--audio-out"))) {
+    if (!parser.isSet(QStringLiteral("audio-out"))) {
         m_options.audioOut = QStringLiteral("wav:") + m_out + QStringLiteral("/speaker.wav");
     }
-    if (!arguments.contains(QStringLiteral("--seed"))) {
+    if (!parser.isSet(QStringLiteral("seed"))) {
         m_options.seed = 1;
         m_options.seedGiven = true;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class EchopalAppDelegate;
+class QCommandLineParser;
 class QWidget;
 namespace platform {
 class VirtualClock;
@@ -27,8 +28,10 @@ class StageDriver
     StageDriver();
     ~StageDriver();
 
-    // Options of the program plus --script FILE and --out DIR. False with a message.
-    [[nodiscard]] bool configure(const QStringList& arguments, QString* error);
+    // Declares the driver's options: the program's plus --script FILE and --out DIR.
+    static void addOptions(QCommandLineParser& parser);
+    // Reads them from a parser that has parsed the arguments. False with a message.
+    [[nodiscard]] bool configure(const QCommandLineParser& parser, QString* error);
     // Runs the script; the exit status of the driver.
     int run();
 

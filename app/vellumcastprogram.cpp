@@ -1,0 +1,127 @@
+#include "vellumcastprogram.h"
+
+#include "platform/audio/audiodevices.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/qtscheduler.h"
+#include "platform/foundation/sharedinstance.h"
+#include "platform/services/analyticssink.h"
+#include "platform/services/qtreachability.h"
+#include "platform/ui/application.h"
+#include "platform/ui/stagewindow.h"
+#include "platform/ui/terminationsignals.h"
+#include "stage/echopalappdelegate.h"
+#include "stage/programoptions.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kName = "vellumcast";
+
+// Whether a person sees a screen: a dialog can be answered there; elsewhere only standard error
+// is read.
+bool isWindowSession()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int fail(const QString& message, int status)
+{
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(message));
+    return status;
+}
+
+// Forgets the delegate and the presenter when the program's scope ends, before the objects
+// they point at go.
+struct ApplicationScope
+{
+    ApplicationScope(platform::ApplicationDelegate& delegate, platform::StageWindow& window)
+    {
+        auto& application = platform::Application::shared();
+        application.setWindowPresenter([&window](QWidget* stage) -> QWidget* {
+            window.present(stage);
+            return &window;
+        });
+        application.setDelegate(&delegate);
+    }
+    ~ApplicationScope()
+    {
+        auto& application = platform::Application::shared();
+        application.setDelegate(nullptr);
+        application.setWindowPresenter(nullptr);
+    }
+    ApplicationScope(const ApplicationScope&) = delete;
+    ApplicationScope& operator=(const ApplicationScope&) = delete;
+};
+
+} // namespace
+
+int runVellumcast(int& argc, char** argv, const std::function<void(platform::StageWindow&)>& afterLaunch)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kName));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kName));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The news desk, in a window."));
+    const QCommandLineOption help = parser.addHelpOption();
+    ProgramOptions::addTo(parser);
+    if (!parser.parse(QApplication::arguments())) {
+        return fail(parser.errorText() + QStringLiteral("\nTry 'vellumcast --help'."), 2);
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QStringLiteral("unexpected argument \"%1\"\nTry 'vellumcast --help'.")
+                        .arg(parser.positionalArguments().constFirst()),
+                    2);
+    }
+    ProgramOptions options;
+    QString error;
+    if (!options.read(parser, &error)) {
+        return fail(error + QStringLiteral("\nTry 'vellumcast --help'."), 2);
+    }
+    if (options.listAudioDevices) {
+        std::fputs(qPrintable(platform::AudioDevices::describeDevices()), stdout);
+        return 0;
+    }
+    if (!options.apply(&error)) {
+        return fail(error, 2);
+    }
+    if (!options.checkBundle(&error)) {
+        if (isWindowSession()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Vellumcast"), error);
+        }
+        return fail(error, 1);
+    }
+
+    // The shared services first, so that everything made after them can use them until it
+    // goes: scopes end in the reverse order.
+    platform::ScopedShared<platform::Scheduler> scheduler(std::make_unique<platform::QtScheduler>());
+    platform::ScopedShared<platform::Reachability> reachability(std::make_unique<platform::QtReachability>());
+    platform::AnalyticsSink::shared().setTimeOrigin(platform::Clock::shared().now());
+    platform::TerminationSignals termination;
+    platform::StageWindow window;
+    EchopalAppDelegate delegate;
+    delegate.setRedirectOutput(!options.verbose);
+    ApplicationScope scope(delegate, window);
+
+    auto& application = platform::Application::shared();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&application] { application.terminate(); });
+    application.launch(options.launchOptions());
+    if (window.stage()) {
+        window.show();
+    }
+    if (afterLaunch) {
+        afterLaunch(window);
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,121 @@
+// The command lines of the program and the stage driver: help, and every unusable option
+// refused with a message that names it and a non-zero status, before any window opens or any
+// file is written.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/") + program);
+    p.setArguments(args);
+    p.start();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+struct Case
+{
+    QStringList args;
+    int status;
+    QString says; // on standard error (or output, for help)
+};
+
+class CommandLine : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.path() + "/a-file";
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        script = dir.path() + "/script.txt";
+        QFile s(script);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("0.5 quit\n");
+    }
+
+    void check(const QString& program, const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((program + " " + c.args.join(' ')).toStdString());
+            const Outcome o = run(program, c.args);
+            EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+            const QString text = c.status == 0 ? o.out : o.err;
+            EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    QString script;
+};
+
+TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
+{
+    const QString empty = dir.path() + "/empty-bundle";
+    QDir().mkpath(empty);
+    const QStringList quiet{"--audio-in", "none", "--audio-out", "null", "--home", dir.path() + "/home"};
+    check("vellumcast",
+          {
+              {{"--help"}, 0, "--audio-in <DEVICE>"},
+              {{"-h"}, 0, "--list-audio-devices"},
+              {{"--list-audio-devices"}, 0, "Speakers"},
+              {{"--bogus"}, 2, "bogus"},
+              {{"stray"}, 2, "stray"},
+              {{"--device"}, 2, "device"},
+              {{"--device", "watch"}, 2, "--device"},
+              {{"--home", file}, 2, "--home"},
+              {{"--home", ""}, 2, "--home"},
+              {{"--home", file + "/below"}, 2, "--home"},
+              {{"--bundle", file}, 2, "--bundle"},
+              {{"--seed", "twelve"}, 2, "--seed"},
+              {{"--badge", "-1"}, 2, "--badge"},
+              {{"--open-url", "http://[broken"}, 2, "--open-url"},
+              {{"--api-host", " "}, 2, "--api-host"},
+              {{"--audio-in", "wav:" + dir.path() + "/missing.wav"}, 2, "missing.wav"},
+              {{"--audio-in", "No Such Microphone"}, 2, "--audio-in"},
+              {{"--audio-out", "No Such Speaker"}, 2, "--audio-out"},
+              {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1, "no bundle folder"},
+              {QStringList{"--bundle", empty} + quiet, 1, "incomplete"},
+          });
+    // Nothing was written into a home that was refused.
+    EXPECT_FALSE(QFile::exists(file + "/below"));
+}
+
+TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
+{
+    const QString out = dir.path() + "/out";
+    check("stage-driver",
+          {
+              {{"--help"}, 0, "--script <FILE>"},
+              {{"-h"}, 0, "swipe NAME"},
+              {{"--script", script}, 2, "--out"},
+              {{"--script", script, "--out", out, "--bogus"}, 2, "bogus"},
+              {{"--script", script, "--out", file}, 2, "--out"},
+              {{"--script", script, "--out", out, "--home", file}, 2, "--home"},
+              // An empty home must not fall back to the user's own folders.
+              {{"--script", script, "--out", out, "--home", ""}, 2, "--home"},
+              {{"--script", script, "--out", out, "--seed", "-"}, 2, "--seed"},
+          });
+}
+
+} // namespace
