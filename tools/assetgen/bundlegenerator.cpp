@@ -3,6 +3,7 @@
 #include "actionanimations.h"
 #include "buttonpainter.h"
 #include "gallerypainter.h"
+#include "promopainter.h"
 #include "idleanimations.h"
 #include "reactionanimations.h"
 #include "showanimations.h"
@@ -167,6 +168,15 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
         jobs.push_back(
             {(*images)[i].first, [images, i] { return StageRenderer::encodePng((*images)[i].second); }});
     }
+    auto promo = std::make_shared<std::vector<PromoPainter::NamedImage>>(PromoPainter::images());
+    for (std::size_t i = 0; i < promo->size(); ++i) {
+        const bool jpeg = (*promo)[i].first.endsWith(QStringLiteral(".jpg"));
+        jobs.push_back({(*promo)[i].first, [promo, i, jpeg] {
+                            const QImage& image = (*promo)[i].second;
+                            return jpeg ? StageRenderer::encodeJpeg(image) : StageRenderer::encodePng(image);
+                        }});
+    }
+    jobs.push_back({QStringLiteral("about.html"), [] { return PromoPainter::aboutPage(); }});
     jobs.push_back({QStringLiteral("AboutQuib.txt"), [] { return aboutText().toUtf8(); }});
     return jobs;
 }
