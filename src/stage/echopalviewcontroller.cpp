@@ -1,7 +1,5 @@
 #include "stage/echopalviewcontroller.h"
 
-#include "engine/aqplayer.h"
-#include "engine/aqrecorder.h"
 #include "engine/recordingseam.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
@@ -28,13 +26,17 @@
 using platform::Application;
 using platform::NotificationCenter;
 
-EchopalViewController::EchopalViewController(QObject* parent) : platform::ViewController(parent)
+EchopalViewController::EchopalViewController(QObject* parent)
+    : platform::ViewController(parent),
+      m_touchTranslator(new platform::TouchTranslator(static_cast<platform::TouchReceiver*>(this), this))
 {
     setObjectName(QStringLiteral("mainViewController"));
 }
 
 EchopalViewController::~EchopalViewController()
 {
+    // Touches stop arriving before the screen's parts go.
+    delete m_touchTranslator;
     platform::Scheduler::shared().cancelAll(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (AppsGridNews::sharedAppsGridNews()->delegate() == this) {
@@ -48,14 +50,14 @@ EchopalViewController::~EchopalViewController()
     }
 }
 
-void EchopalViewController::performAfterDelay(const char* selector, double delay, std::function<void()> fn)
+void EchopalViewController::performAfterDelay(const char* name, double delay, std::function<void()> fn)
 {
-    platform::Scheduler::shared().after(delay, this, std::move(fn), delayedName(selector));
+    platform::Scheduler::shared().after(delay, this, std::move(fn), QString::fromLatin1(name));
 }
 
-void EchopalViewController::cancelPerform(const char* selector)
+void EchopalViewController::cancelPerform(const char* name)
 {
-    platform::Scheduler::shared().cancel(this, delayedName(selector));
+    platform::Scheduler::shared().cancel(this, QString::fromLatin1(name));
 }
 
 void EchopalViewController::retainAnimation(const AnimationPtr& animation)
@@ -116,6 +118,7 @@ void EchopalViewController::loadView()
         QRect(QPoint(layout.screen.width() / 2 - 150, layout.screen.height() - 24), QSize(300, 20)));
     m_lblStatus->hide();
     setView(root);
+    m_touchTranslator->setReferenceView(root);
 }
 
 void EchopalViewController::viewDidLoad()
@@ -141,7 +144,7 @@ void EchopalViewController::viewDidLoad()
     const bool offerGrid = !m_didViewUnload && !m_showGridAfterIntro && !m_didStartViaOpenURL &&
                            !KestrixNews::sharedNews()->hasPendingNews();
     if (offerGrid) {
-        performAfterDelay("showAppsGrid", 0.01, [this] { showAppsGrid(); });
+        performAfterDelay(kShowAppsGrid, 0.01, [this] { showAppsGrid(); });
         return;
     }
     initViews();
@@ -229,13 +232,12 @@ void EchopalViewController::initViews()
     m_myAnimatedView->setObjectName(QStringLiteral("myAnimatedView"));
     m_myAnimatedView->setGeometry(QRect(QPoint(0, 0), layout.screen));
     m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
-    m_myAnimatedView->installEventFilter(this);
     m_myAnimatedView->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_touchTranslator->watch(m_myAnimatedView);
     m_myAnimatedView->show();
 
-    if (!m_audioController) {
-        m_audioController = std::make_unique<SpeakHereController>();
-        m_audioController->setDelegate(this);
+    if (!m_listenTalk) {
+        m_listenTalk = std::make_unique<ListenTalkCycle>(static_cast<ListenTalkStage&>(*this));
         NotificationCenter::defaultCenter().addObserver(
             this, QStringLiteral("playbackQueueStarted"),
             [this](const platform::Notification& n) { playbackQueueStarted(n); });
@@ -252,7 +254,7 @@ void EchopalViewController::initViews()
     }
     m_myAnimatedView->lower();
 
-    if (!m_audioController->audioInputAvailable() && newView) {
+    if (!m_listenTalk->audioInputAvailable() && newView) {
         auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
                                               QStringLiteral("OK"));
         alert->show();
@@ -290,8 +292,8 @@ void EchopalViewController::playAnimation(const AnimationPtr& animation)
     if (shouldResetIdleAnimationTimer(b.get())) {
         resetIdleAnimationTimer(false);
     }
-    if (m_audioController) {
-        m_audioController->player()->setListenDuringPlayback(b->canListen());
+    if (m_listenTalk) {
+        m_listenTalk->setListenDuringPlayback(b->canListen());
     }
     stopListening((hasSound || !listen) && !b->canListen());
     if (m_currAnimation) {
@@ -305,7 +307,7 @@ void EchopalViewController::playAnimation(const AnimationPtr& animation)
 
 bool EchopalViewController::canPlayAnimation(const AnimationPtr& animation)
 {
-    if (!m_audioController) {
+    if (!m_listenTalk) {
         return false;
     }
     if ((animation == m_talkAnimation || animation == m_listeningAnim) && m_currAnimation &&
@@ -352,7 +354,7 @@ void EchopalViewController::appLoop()
     if (m_animationsPaused) {
         return;
     }
-    if (m_audioController && m_audioController->player()->IsRunning()) {
+    if (m_listenTalk && m_listenTalk->playerRunning()) {
         return;
     }
     if (!m_currAnimation || m_currAnimation->animationPaused()) {
@@ -362,8 +364,8 @@ void EchopalViewController::appLoop()
 
 void EchopalViewController::scheduleAppLoop()
 {
-    cancelPerform("appLoop");
-    performAfterDelay("appLoop", m_randomAnimationDelay, [this] { appLoop(); });
+    cancelPerform(kAppLoop);
+    performAfterDelay(kAppLoop, m_randomAnimationDelay, [this] { appLoop(); });
 }
 
 void EchopalViewController::setTalkAnimation(const AnimationPtr& animation)
@@ -423,7 +425,7 @@ void EchopalViewController::animationDidFinish(SoundAnimation* animation)
         return;
     }
     updateGlassVisible();
-    if (!m_shouldListenFlag) {
+    if (!shouldListenFlag()) {
         setShouldListenFlag(true);
     }
     scheduleAppLoop();
@@ -431,32 +433,24 @@ void EchopalViewController::animationDidFinish(SoundAnimation* animation)
 
 void EchopalViewController::animationPlaySound(const QString& path)
 {
-    if (!m_audioController) {
+    if (!m_listenTalk) {
         return;
     }
     platform::Trace::event(QStringLiteral("sound"), QFileInfo(path).completeBaseName());
     if (m_talkAnimation) {
         m_talkAnimation->setAnimationPaused(true);
     }
-    AQPlayer* player = m_audioController->player();
-    if (player->IsRunning()) {
-        play();
-    }
-    player->DisposeQueue(true);
-    if (!player->CreateQueueForFile(path)) {
-        return;
-    }
-    play();
+    m_listenTalk->playSoundFile(path);
 }
 
 bool EchopalViewController::animationIsAudioPlaying()
 {
-    return m_audioController && m_audioController->player()->IsRunning();
+    return m_listenTalk && m_listenTalk->playerRunning();
 }
 
 bool EchopalViewController::animationIsAudioFinishingStage()
 {
-    return m_audioController && !m_audioController->player()->looping();
+    return m_listenTalk && !m_listenTalk->playerLooping();
 }
 
 void EchopalViewController::playbackQueueStarted(const platform::Notification& notification)
@@ -475,21 +469,23 @@ void EchopalViewController::pauseAnimations(bool deactivateAudioSession)
 {
     Application::shared().setIdleTimerDisabled(false);
     m_animationsPaused = true;
-    if (m_audioController) {
-        stopPlayingAudio();
-        if (m_audioController->recorder()->IsRunning()) {
-            m_audioController->record();
-        }
+    if (m_listenTalk) {
+        m_listenTalk->stopPlayingAudio();
+        m_listenTalk->stopRecorder();
     }
+    // Every delayed call goes: the idle loop, the polls, pending taps.
     platform::Scheduler::shared().cancelAll(this);
+    if (m_listenTalk) {
+        m_listenTalk->cancelPending();
+    }
     pauseCharacterAnimations();
     m_touchesArray.clear();
     if (m_currAnimation) {
         m_currAnimation->setAnimationPaused(true);
         m_currAnimation = nullptr;
     }
-    if (deactivateAudioSession && m_audioController) {
-        m_audioController->activateAudioSession(false);
+    if (deactivateAudioSession && m_listenTalk) {
+        m_listenTalk->activateAudioSession(false);
     }
 }
 
@@ -501,10 +497,10 @@ void EchopalViewController::resumeAnimations()
     }
     Application::shared().setIdleTimerDisabled(true);
     m_animationsPaused = false;
-    if (m_audioController) {
-        m_audioController->setCorrectSessionType(false);
-        if (!m_audioController->recorder()->IsRunning()) {
-            record();
+    if (m_listenTalk) {
+        m_listenTalk->setCorrectSessionType(false);
+        if (!m_listenTalk->recorderRunning()) {
+            m_listenTalk->record();
         }
     }
     appLoop();

@@ -1,40 +1,48 @@
 #pragma once
 
 #include "engine/soundanimation.h"
-#include "engine/speakherecontroller.h"
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxnews.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/random.h"
+#include "platform/ui/touchtranslator.h"
 #include "platform/ui/viewcontroller.h"
+#include "stage/listentalkcycle.h"
 #include "stage/touchs.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVariantMap>
 
 #include <memory>
 #include <vector>
 
-#include <QLabel>
 namespace platform {
 class ImageView;
 class ImageButton;
 } // namespace platform
 
 // The character stage: a full-screen view that owns the character image view, the idle
-// animations, the audio controller, the touch list and the controls around the stage. It
+// animations, the listen-and-talk cycle, the touch list and the controls around the stage. It
 // decides which animation plays, when the idle loop picks one, how the listening follows the
 // animations, and how the stage pauses and resumes around other screens and the application's
 // background phases. Everything particular to one character screen happens in the hooks, which
 // a subclass overrides. Main thread only.
 class EchopalViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
-                              public SpeakHereControllerDelegate,
+                              public platform::TouchReceiver,
                               public KsxAppsGridDelegate,
-                              public KsxNewsDelegate
+                              public KsxNewsDelegate,
+                              private ListenTalkStage
 {
   public:
     using AnimationPtr = std::shared_ptr<SoundAnimation>;
+
+    // Delayed calls of the screen, by name, so that one of them can be cancelled.
+    static constexpr const char* kAppLoop = "appLoop";
+    static constexpr const char* kShowAppsGrid = "showAppsGrid";
+    static constexpr const char* kCheckIfHitTouch = "checkIfHitTouch";
+    static constexpr const char* kChangeAboutButtonImage = "changeAboutButtonImage";
 
     explicit EchopalViewController(QObject* parent = nullptr);
     ~EchopalViewController() override;
@@ -79,7 +87,7 @@ class EchopalViewController : public platform::ViewController,
     void showControls() { toggleControls(true); }
     void hideControls() { toggleControls(false); }
 
-    // Listen-and-talk cycle.
+    // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
     void record();
     void checkIfDoneRecording();
     void checkIfDonePlaying();
@@ -93,7 +101,7 @@ class EchopalViewController : public platform::ViewController,
     void checkForListeningAnimationInteruption(const AnimationPtr& animation);
     void startRecordingAfterInt();
     void stopPlayingAudio();
-    void audioInputChanged(SpeakHereController* controller) override;
+    void audioInputChanged(SpeakHereController* controller);
     void play();
     void setSoundMode(int mode);
     void cancelRecordingLoop();
@@ -104,16 +112,18 @@ class EchopalViewController : public platform::ViewController,
     void updateStatus();
 
     // Touch tracking. Points are in the controller's view; a touch is identified by an id.
-    void touchesBegan(const std::vector<std::pair<int, QPointF>>& touches);
-    void touchesMoved(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view);
-    void touchesEnded(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view);
-    void touchesCancelled(const std::vector<int>& touches);
+    void touchesBegan(const std::vector<platform::Touch>& touches) override;
+    void touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view) override;
+    void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override;
+    void touchesCancelled(const std::vector<int>& touches) override;
     void checkIfHitTouch();
     [[nodiscard]] TouchS* getTouchByUITouch(int touch);
     void doTouchesCleanup();
+    void processTouch(const platform::Touch& touch);
     void processTouchWithPoint(QPointF point);
     void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos);
     [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b);
+    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b);
     [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point);
 
     // Recording controls and the services around the stage, as far as the stage needs them now.
@@ -148,31 +158,6 @@ class EchopalViewController : public platform::ViewController,
     template <typename T> static void permutateArray(std::vector<T>& array);
     [[nodiscard]] bool canMakeAction() const { return !m_viewDisappearing; }
 
-    // Character hooks.
-    virtual void initCharacterController() {}
-    virtual void loadCharacterAnimations() {}
-    virtual void loadCharacterAnimationsEnd() {}
-    virtual void initCharacterViews() {}
-    virtual void initCharacterViewsFinished() {}
-    virtual AnimationPtr playCharacterAnimation(const AnimationPtr& animation) { return animation; }
-    [[nodiscard]] virtual bool canPlayCharacterAnimation(const AnimationPtr&) { return true; }
-    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) { (void)idleIntervalElapsed; }
-    virtual bool characterAnimationDidFinish(SoundAnimation*) { return false; }
-    virtual bool characterTalkDidFinish() { return true; }
-    [[nodiscard]] virtual bool shouldResetIdleAnimationTimer(SoundAnimation*) { return false; }
-    [[nodiscard]] virtual bool shouldListenDuringAnimation(SoundAnimation*) { return true; }
-    [[nodiscard]] virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation*) { return true; }
-    virtual void processCharacterTouchWithPoint(QPointF) {}
-    virtual void touchesInCharacterMoved(int, TouchS*, QPointF) {}
-    virtual void touchesInCharacterEndedAfterMoved(int, TouchS*, QPointF) {}
-    virtual void toggleCharacterControls(bool) {}
-    virtual void pauseCharacterAnimations() {}
-    virtual void resumeCharacterAnimations() {}
-    virtual void startCharacterAnimationRecording() {}
-    virtual void stopCharacterAnimationRecording() {}
-    virtual void updateGlassVisible() {}
-    virtual void applicationWillTerminate() {}
-
     // State, for the screen that derives from this one and for tests.
     [[nodiscard]] const std::vector<AnimationPtr>& animations() const { return m_animations; }
     // Every animation the screen keeps, idle or not.
@@ -180,9 +165,10 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] SoundAnimation* currAnimation() const { return m_currAnimation; }
     [[nodiscard]] const AnimationPtr& talkAnimation() const { return m_talkAnimation; }
     [[nodiscard]] const AnimationPtr& listeningAnim() const { return m_listeningAnim; }
-    [[nodiscard]] SpeakHereController* audioController() const { return m_audioController.get(); }
+    // The listen-and-talk cycle with the audio chain; none before the stage is built.
+    [[nodiscard]] ListenTalkCycle* listenTalk() const { return m_listenTalk.get(); }
     [[nodiscard]] bool animationsPaused() const { return m_animationsPaused; }
-    [[nodiscard]] bool shouldListenFlag() const { return m_shouldListenFlag; }
+    [[nodiscard]] bool shouldListenFlag() const { return m_listenTalk && m_listenTalk->shouldListenFlag(); }
     [[nodiscard]] bool didAppResignActive() const { return m_didAppResignActive; }
     [[nodiscard]] bool basicControlsHidden() const { return m_basicControlsHidden; }
     [[nodiscard]] double idleAnimTime() const { return m_idleAnimTime; }
@@ -209,16 +195,40 @@ class EchopalViewController : public platform::ViewController,
     void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Character hooks: the base class calls them at the points named; a character screen
+    // overrides them.
+    virtual void initCharacterController() {}
+    virtual void loadCharacterAnimations() {}
+    virtual void loadCharacterAnimationsEnd() {}
+    virtual void initCharacterViews() {}
+    virtual void initCharacterViewsFinished() {}
+    virtual AnimationPtr playCharacterAnimation(const AnimationPtr& animation) { return animation; }
+    [[nodiscard]] virtual bool canPlayCharacterAnimation(const AnimationPtr&) { return true; }
+    virtual void playCharacterRandomAnimation(bool idleIntervalElapsed) { (void)idleIntervalElapsed; }
+    virtual bool characterAnimationDidFinish(SoundAnimation*) { return false; }
+    virtual bool characterTalkDidFinish() { return true; }
+    [[nodiscard]] virtual bool shouldResetIdleAnimationTimer(SoundAnimation*) { return false; }
+    [[nodiscard]] virtual bool shouldListenDuringAnimation(SoundAnimation*) { return true; }
+    [[nodiscard]] virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation*) { return true; }
+    virtual void processCharacterTouchWithPoint(QPointF) {}
+    virtual void touchesInCharacterMoved(int, TouchS*, QPointF) {}
+    virtual void touchesInCharacterEndedAfterMoved(int, TouchS*, QPointF) {}
+    virtual void toggleCharacterControls(bool) {}
+    virtual void pauseCharacterAnimations() {}
+    virtual void resumeCharacterAnimations() {}
+    virtual void startCharacterAnimationRecording() {}
+    virtual void stopCharacterAnimationRecording() {}
+    virtual void updateGlassVisible() {}
+    virtual void applicationWillTerminate() {}
+
     void addAnimation(const AnimationPtr& animation) { m_animations.push_back(animation); }
     // The animation object behind a raw pointer from a delegate message.
     [[nodiscard]] AnimationPtr findAnimation(const SoundAnimation* animation) const;
     // Every animation the screen keeps, so that delegate messages find their owners.
     void retainAnimation(const AnimationPtr& animation);
     void setCurrAnimation(SoundAnimation* animation) { m_currAnimation = animation; }
-    [[nodiscard]] QString delayedName(const char* selector) const { return QString::fromLatin1(selector); }
-    void performAfterDelay(const char* selector, double delay, std::function<void()> fn);
-    void cancelPerform(const char* selector);
+    void performAfterDelay(const char* name, double delay, std::function<void()> fn);
+    void cancelPerform(const char* name);
 
     std::vector<AnimationPtr> m_animations;
     std::vector<AnimationPtr> m_retained;
@@ -237,7 +247,6 @@ class EchopalViewController : public platform::ViewController,
     bool m_animationsPausedBeforeSleep = false;
     bool m_didAppResignActive = false;
     bool m_isAnimationsReplayInProgress = false;
-    bool m_shouldListenFlag = false;
     bool m_basicControlsHidden = false;
     bool m_didViewUnload = false;
     bool m_showingModalViewOnStartup = false;
@@ -248,9 +257,10 @@ class EchopalViewController : public platform::ViewController,
     bool m_characterControllerInitialised = false;
     int m_gridLoadedCount = 0;
 
-    std::unique_ptr<SpeakHereController> m_audioController;
+    std::unique_ptr<ListenTalkCycle> m_listenTalk;
     std::vector<std::unique_ptr<TouchS>> m_touchesArray;
     double m_lastTouchStartTime = 0;
+    platform::TouchTranslator* m_touchTranslator = nullptr;
 
     QPointer<platform::ImageView> m_backgroundImage;
     QPointer<platform::ImageView> m_myAnimatedView;
@@ -265,7 +275,19 @@ class EchopalViewController : public platform::ViewController,
     QStringList m_aboutImagesArray;
     int m_aboutImagesArrayIndex = 0;
     bool m_aboutRotationScheduled = false;
-    bool m_mouseDown = false;
+
+  private:
+    // The stage as the listen-and-talk cycle sees it.
+    [[nodiscard]] bool cycleStagePaused() const override { return m_animationsPaused; }
+    [[nodiscard]] SoundAnimation* cycleCurrentAnimation() const override { return m_currAnimation; }
+    [[nodiscard]] const AnimationPtr& cycleListeningAnimation() const override { return m_listeningAnim; }
+    [[nodiscard]] const AnimationPtr& cycleTalkAnimation() const override { return m_talkAnimation; }
+    [[nodiscard]] bool cycleCanPlay(const AnimationPtr& animation) override { return canPlayAnimation(animation); }
+    void cyclePlay(const AnimationPtr& animation) override { playAnimation(animation); }
+    void cycleIdleLoop() override { appLoop(); }
+    void cycleRestartIdleInterval() override { resetIdleAnimationTimer(false); }
+    [[nodiscard]] bool cycleTalkDidFinish() override { return characterTalkDidFinish(); }
+    void cycleStatusChanged() override { updateStatus(); }
 };
 
 template <typename T> void EchopalViewController::permutateArray(std::vector<T>& array)

@@ -95,7 +95,7 @@ void EchopalViewController::showGrid()
         return;
     }
     KsxAnalitics::event(QStringLiteral("GridShow"));
-    performAfterDelay("showAppsGrid", 0.2, [this] { showAppsGrid(); });
+    performAfterDelay(kShowAppsGrid, 0.2, [this] { showAppsGrid(); });
 }
 
 void EchopalViewController::showAppsGrid()
@@ -111,7 +111,7 @@ void EchopalViewController::initAds()
         m_adParentView = new QWidget(view());
         m_adParentView->setObjectName(QStringLiteral("adParentView"));
         m_adParentView->setAttribute(Qt::WA_TranslucentBackground);
-        m_adParentView->installEventFilter(this);
+        m_touchTranslator->watch(m_adParentView);
     }
     m_adParentView->setGeometry(StageLayout::current().bannerHost);
     m_adParentView->hide();
@@ -159,10 +159,10 @@ void EchopalViewController::scheduleAboutButtonSwitch()
     if (m_animationsPaused) {
         return;
     }
-    cancelPerform("changeAboutButtonImage");
+    cancelPerform(kChangeAboutButtonImage);
     // The info image stays up 10.5 s, a social image 1.5 s.
     const double delay = (m_aboutImagesArrayIndex % 2 == 1) ? 10.5 : 1.5;
-    performAfterDelay("changeAboutButtonImage", delay, [this] { changeAboutButtonImage(); });
+    performAfterDelay(kChangeAboutButtonImage, delay, [this] { changeAboutButtonImage(); });
 }
 
 void EchopalViewController::changeAboutButtonImage()
@@ -179,7 +179,7 @@ void EchopalViewController::changeAboutButtonImage()
 
 void EchopalViewController::showAbout()
 {
-    cancelPerform("showAppsGrid");
+    cancelPerform(kShowAppsGrid);
     // The about screen is not part of this program yet.
 }
 

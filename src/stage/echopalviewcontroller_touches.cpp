@@ -1,104 +1,17 @@
-// Touch tracking of the main view controller: raw touches become taps, moves and the ends of
-// moved touches for the character screen. On the desktop the mouse is one touch.
+// Touch tracking of the main view controller: the phone's touch calls become taps, moves and the
+// ends of moved touches for the character screen.
 
 #include "platform/foundation/clock.h"
 #include "platform/ui/imageview.h"
 #include "stage/echopalviewcontroller.h"
 
-#include <QMouseEvent>
-#include <QTouchEvent>
-
 namespace {
-constexpr int kMouseTouch = 1;
 constexpr std::size_t kMaxTouchRecords = 50;
+// A touch not moved this long after touch-down is a tap.
+constexpr double kTapCheckDelay = 0.2;
 } // namespace
 
-bool EchopalViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only touches and mouse events matter here. Other events also arrive while the views are
-    // being destroyed, when their pointers must not be looked at any more.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        break;
-    default:
-        return platform::ViewController::eventFilter(watched, event);
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != m_myAnimatedView && widget != m_adParentView)) {
-        return platform::ViewController::eventFilter(watched, event);
-    }
-    auto toView = [&](QPointF local) { return widget->mapTo(view(), local.toPoint()); };
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton) {
-            m_mouseDown = true;
-            touchesBegan({{kMouseTouch, toView(e->position())}});
-        }
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_mouseDown) {
-            touchesMoved({{kMouseTouch, toView(e->position())}}, widget);
-        }
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && m_mouseDown) {
-            m_mouseDown = false;
-            touchesEnded({{kMouseTouch, toView(e->position())}}, widget);
-        }
-        return true;
-    }
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel: {
-        auto* e = static_cast<QTouchEvent*>(event);
-        std::vector<std::pair<int, QPointF>> began, moved, ended;
-        std::vector<int> cancelled;
-        for (const QEventPoint& p : e->points()) {
-            // Touch ids stay clear of the mouse's.
-            const int id = 1000 + p.id();
-            const QPointF at = toView(p.position());
-            if (event->type() == QEvent::TouchCancel) {
-                cancelled.push_back(id);
-            } else if (p.state() == QEventPoint::Pressed) {
-                began.emplace_back(id, at);
-            } else if (p.state() == QEventPoint::Updated) {
-                moved.emplace_back(id, at);
-            } else if (p.state() == QEventPoint::Released) {
-                ended.emplace_back(id, at);
-            }
-        }
-        if (!began.empty()) {
-            touchesBegan(began);
-        }
-        if (!moved.empty()) {
-            touchesMoved(moved, widget);
-        }
-        if (!ended.empty()) {
-            touchesEnded(ended, widget);
-        }
-        if (!cancelled.empty()) {
-            touchesCancelled(cancelled);
-        }
-        return true;
-    }
-    default:
-        return platform::ViewController::eventFilter(watched, event);
-    }
-}
-
-void EchopalViewController::touchesBegan(const std::vector<std::pair<int, QPointF>>& touches)
+void EchopalViewController::touchesBegan(const std::vector<platform::Touch>& touches)
 {
     m_lastTouchStartTime = platform::Clock::shared().now();
     if (m_touchesArray.size() > kMaxTouchRecords) {
@@ -113,7 +26,7 @@ void EchopalViewController::touchesBegan(const std::vector<std::pair<int, QPoint
         m_touchesArray.push_back(std::move(record));
     }
     // One check for the whole call, however many touches it brought.
-    performAfterDelay("checkIfHitTouch", 0.2, [this] { checkIfHitTouch(); });
+    performAfterDelay(kCheckIfHitTouch, kTapCheckDelay, [this] { checkIfHitTouch(); });
 }
 
 void EchopalViewController::checkIfHitTouch()
@@ -157,7 +70,7 @@ void EchopalViewController::doTouchesCleanup()
     }
 }
 
-void EchopalViewController::touchesMoved(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view)
+void EchopalViewController::touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view)
 {
     if (view != m_myAnimatedView && view != m_adParentView) {
         return;
@@ -185,7 +98,7 @@ void EchopalViewController::touchesMoved(const std::vector<std::pair<int, QPoint
     doTouchesCleanup();
 }
 
-void EchopalViewController::touchesEnded(const std::vector<std::pair<int, QPointF>>& touches, QWidget* view)
+void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view)
 {
     for (const auto& [id, point] : touches) {
         TouchS* record = getTouchByUITouch(id);
@@ -194,7 +107,7 @@ void EchopalViewController::touchesEnded(const std::vector<std::pair<int, QPoint
                 continue;
             }
             if (!record->didMove) {
-                processTouchWithPoint(point);
+                processTouch({id, point});
             } else {
                 touchesInCharacterEndedAfterMoved(id, record, point);
             }
@@ -217,6 +130,11 @@ void EchopalViewController::touchesCancelled(const std::vector<int>& touches)
         }
     }
     doTouchesCleanup();
+}
+
+void EchopalViewController::processTouch(const platform::Touch& touch)
+{
+    processTouchWithPoint(touch.location);
 }
 
 void EchopalViewController::processTouchWithPoint(QPointF point)
@@ -244,6 +162,11 @@ float EchopalViewController::pointDistanceSquared(QPointF a, QPointF b)
     const float dx = float(a.x() - b.x());
     const float dy = float(a.y() - b.y());
     return dx * dx + dy * dy;
+}
+
+float EchopalViewController::touchDistanceSquared(const platform::Touch& a, const platform::Touch& b)
+{
+    return pointDistanceSquared(a.location, b.location);
 }
 
 bool EchopalViewController::isTouchInView(const QWidget* view, QPointF point)

@@ -1,11 +1,8 @@
 #include "stage/vellumcastviewcontroller.h"
 
-#include "engine/aqplayer.h"
-#include "engine/aqrecorder.h"
 #include "engine/gizmarhornanimation.h"
 #include "engine/infiniterepeatedanimation.h"
 #include "engine/repeatedanimation.h"
-#include "engine/soundprocessing.h"
 #include "engine/swiperotateanimation.h"
 #include "engine/talkanimation.h"
 #include "engine/talkanimationfromfile.h"
@@ -28,9 +25,9 @@ VellumcastViewController::~VellumcastViewController()
 {
     // The recorder's thread hands mouth levels to the talk animations through the pipeline;
     // it must be quiet before they go.
-    if (SpeakHereController* audio = audioController()) {
-        audio->recorder()->soundProcessing()->setMouthLevelsHandler({});
-        audio->recorder()->soundProcessing()->setTalkAnimation(nullptr);
+    if (ListenTalkCycle* cycle = listenTalk()) {
+        cycle->feedMouthLevelsToTalkAnimation(false);
+        cycle->setVoiceTalkAnimation(nullptr);
     }
 }
 
@@ -275,19 +272,10 @@ void VellumcastViewController::initViews()
 
 void VellumcastViewController::installMouthLevels()
 {
-    SpeakHereController* audio = audioController();
-    if (!audio) {
-        return;
+    if (ListenTalkCycle* cycle = listenTalk()) {
+        cycle->feedMouthLevelsToTalkAnimation(true);
+        cycle->setVoiceTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
     }
-    // Called on the recorder's thread: the pipeline hands each utterance's mouth levels to
-    // whichever talk animation has the turn.
-    SoundProcessing* pipeline = audio->recorder()->soundProcessing();
-    pipeline->setMouthLevelsHandler([pipeline](const int* levels, int count, int repeatAtEnd) {
-        if (TalkAnimation* talk = pipeline->talkAnimation()) {
-            talk->setAudioChunks(levels, count, repeatAtEnd);
-        }
-    });
-    pipeline->setTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
 }
 
 void VellumcastViewController::initCharacterViewsFinished()
@@ -483,9 +471,8 @@ void VellumcastViewController::setAnimMode(int mode)
     if (m_btnTalkQuib) {
         m_btnTalkQuib->setEnabled(m_animMode != 1);
     }
-    if (SpeakHereController* audio = audioController()) {
-        audio->recorder()->soundProcessing()->setTalkAnimation(
-            dynamic_cast<TalkAnimation*>(talkAnimation().get()));
+    if (ListenTalkCycle* cycle = listenTalk()) {
+        cycle->setVoiceTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
     }
 }
 

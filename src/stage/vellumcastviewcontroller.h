@@ -22,23 +22,6 @@ class VellumcastViewController : public EchopalViewController
 
     void loadView() override;
 
-    // Hooks.
-    void loadCharacterAnimations() override;
-    void loadCharacterAnimationsEnd() override;
-    void initCharacterViews() override;
-    void initCharacterViewsFinished() override;
-    void playCharacterRandomAnimation(bool idleIntervalElapsed) override;
-    AnimationPtr playCharacterAnimation(const AnimationPtr& animation) override;
-    [[nodiscard]] bool canPlayCharacterAnimation(const AnimationPtr& animation) override;
-    bool characterAnimationDidFinish(SoundAnimation* animation) override;
-    bool characterTalkDidFinish() override;
-    [[nodiscard]] bool shouldResetIdleAnimationTimer(SoundAnimation* animation) override;
-    void processCharacterTouchWithPoint(QPointF point) override;
-    void touchesInCharacterMoved(int touch, TouchS* record, QPointF point) override;
-    void touchesInCharacterEndedAfterMoved(int touch, TouchS* record, QPointF point) override;
-    void toggleCharacterControls(bool show) override;
-    void resumeCharacterAnimations() override;
-    void pauseCharacterAnimations() override {}
     void initViews() override;
     // Every animation of the desk from its frame folder: paths only, no image is decoded.
     void buildStageAnimations();
@@ -90,6 +73,25 @@ class VellumcastViewController : public EchopalViewController
     [[nodiscard]] PermutationGenerator* animsAfterDorvSpeaks() const { return m_animsAfterDorvSpeaks.get(); }
     [[nodiscard]] QWidget* quibBody() const { return m_btnQuibBody; }
     [[nodiscard]] QWidget* dorvBody() const { return m_btnDorvBody; }
+
+  protected:
+    // The desk's answers to the stage's hooks.
+    void loadCharacterAnimations() override;
+    void loadCharacterAnimationsEnd() override;
+    void initCharacterViews() override;
+    void initCharacterViewsFinished() override;
+    void playCharacterRandomAnimation(bool idleIntervalElapsed) override;
+    AnimationPtr playCharacterAnimation(const AnimationPtr& animation) override;
+    [[nodiscard]] bool canPlayCharacterAnimation(const AnimationPtr& animation) override;
+    bool characterAnimationDidFinish(SoundAnimation* animation) override;
+    bool characterTalkDidFinish() override;
+    [[nodiscard]] bool shouldResetIdleAnimationTimer(SoundAnimation* animation) override;
+    void processCharacterTouchWithPoint(QPointF point) override;
+    void touchesInCharacterMoved(int touch, TouchS* record, QPointF point) override;
+    void touchesInCharacterEndedAfterMoved(int touch, TouchS* record, QPointF point) override;
+    void toggleCharacterControls(bool show) override;
+    void resumeCharacterAnimations() override;
+    void pauseCharacterAnimations() override {}
 
   private:
     AnimationPtr keep(const AnimationPtr& animation);

@@ -1,7 +1,6 @@
 // The news desk's answer to touches: pokes, rotations that follow the finger, swipes, and the
 // anchors' action buttons.
 
-#include "engine/aqplayer.h"
 #include "engine/geometrymath.h"
 #include "engine/gizmarhornanimation.h"
 #include "engine/infiniterepeatedanimation.h"
@@ -126,9 +125,8 @@ void VellumcastViewController::startQuibAction()
         touchHorn();
     } else if (isPlaying(m_animQuibSquirt) && m_animQuibSquirt->currentFrame() < 26) {
         static_cast<InfiniteRepeatedAnimation*>(m_animQuibSquirt.get())->setStopLooping(false);
-        if (SpeakHereController* audio = audioController()) {
-            audio->player()->setLooping(true);
-            audio->player()->setReenterLoop(true);
+        if (ListenTalkCycle* cycle = listenTalk()) {
+            cycle->holdSoundLoop();
         }
     } else if (isPlaying(m_animQuibStraw)) {
         static_cast<RepeatedAnimation*>(m_animQuibStraw.get())->setRepeatAgain(true);
@@ -151,10 +149,9 @@ void VellumcastViewController::touchHorn()
 {
     // A press while the horn still sounds takes its sound back into the loop, as the squirt
     // does; starting the animation again would stop the sound and leave the horn mute.
-    SpeakHereController* audio = audioController();
-    if (isPlaying(m_animQuibAirhorn) && audio && audio->player()->IsRunning()) {
-        audio->player()->setLooping(true);
-        audio->player()->setReenterLoop(true);
+    ListenTalkCycle* cycle = listenTalk();
+    if (isPlaying(m_animQuibAirhorn) && cycle && cycle->playerRunning()) {
+        cycle->holdSoundLoop();
         return;
     }
     playAnimation(m_animQuibAirhorn);
@@ -162,8 +159,8 @@ void VellumcastViewController::touchHorn()
 
 void VellumcastViewController::touchHornUp()
 {
-    if (SpeakHereController* audio = audioController()) {
-        audio->player()->setLooping(false);
+    if (ListenTalkCycle* cycle = listenTalk()) {
+        cycle->releaseSoundLoop();
     }
 }
 

@@ -1,9 +1,8 @@
-#include "engine/aqplayer.h"
-#include "engine/aqrecorder.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/imageview.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/vellumcastviewcontroller.h"
 #include "support/launchfixture.h"
@@ -72,8 +71,10 @@ TEST_F(StageTest, PauseCancelsEveryDelayedMessage)
     vc->setShouldListenFlag(true);
     vc->scheduleAppLoop();
     ASSERT_GT(scheduler->pendingCount(vc), 0);
+    ASSERT_GT(scheduler->pendingCount(vc->listenTalk()), 0);
     vc->pauseAnimations();
     EXPECT_EQ(scheduler->pendingCount(vc), 0);
+    EXPECT_EQ(scheduler->pendingCount(vc->listenTalk()), 0);
     EXPECT_EQ(vc->currAnimation(), nullptr);
     EXPECT_TRUE(vc->touchesArray().empty());
     traceStarts();
@@ -185,7 +186,7 @@ class TouchTest : public StageTest
 
 TEST_F(TouchTest, MoveThresholdIsMoreThanFivePoints)
 {
-    auto* view = reinterpret_cast<QWidget*>(vc->myAnimatedView());
+    QWidget* view = vc->myAnimatedView();
     vc->touchesBegan({{7, QPointF(100, 100)}});
     advance(0.01);
     vc->touchesMoved({{7, QPointF(103, 104)}}, view); // 25: not a move
@@ -197,7 +198,7 @@ TEST_F(TouchTest, MoveThresholdIsMoreThanFivePoints)
 
 TEST_F(TouchTest, MovesWithinFiveMillisecondsOfTouchDownAreIgnored)
 {
-    auto* view = reinterpret_cast<QWidget*>(vc->myAnimatedView());
+    QWidget* view = vc->myAnimatedView();
     vc->touchesBegan({{7, QPointF(100, 100)}});
     clock->advance(0.004);
     vc->touchesMoved({{7, QPointF(200, 200)}}, view);
@@ -293,9 +294,9 @@ TEST_F(ListeningStageTest, UtteranceTheScreenRefusesIsDroppedAndTheMicrophoneSta
     launch();
     advance(1.0); // the intro plays and refuses every other animation
     auto* vc = stage();
-    ASSERT_TRUE(vc->audioController()->recorder()->IsRunning());
+    ASSERT_TRUE(vc->listenTalk()->recorderRunning());
     EXPECT_FALSE(vc->playTalkAnimation());
-    EXPECT_TRUE(vc->audioController()->recorder()->IsRunning());
-    EXPECT_FALSE(vc->audioController()->player()->IsRunning());
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_FALSE(vc->listenTalk()->playerRunning());
     EXPECT_TRUE(voices.isEmpty());
 }

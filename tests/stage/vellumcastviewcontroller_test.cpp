@@ -1,13 +1,11 @@
 // The news desk in-process on the virtual clock: what it builds from the art, how it decides
 // what a swipe means, who has the turn after an utterance, and Dorv's button windows.
 
-#include "engine/aqrecorder.h"
 #include "engine/repeatedanimation.h"
-#include "engine/soundprocessing.h"
-#include "engine/speakherecontroller.h"
 #include "engine/swiperotateanimation.h"
 #include "engine/talkanimation.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/application.h"
 #include "stage/touchs.h"
 #include "stage/vellumcastviewcontroller.h"
 #include "support/launchfixture.h"
@@ -58,6 +56,15 @@ const char* const kSounds[] = {"dorv_shooes_short",
                                "word_sponsor",
                                "newsIntro"};
 
+// The desk with its hooks open to the tests, which drive the desk's answers directly.
+class OpenDesk : public VellumcastViewController
+{
+  public:
+    using VellumcastViewController::characterTalkDidFinish;
+    using VellumcastViewController::processCharacterTouchWithPoint;
+    using VellumcastViewController::touchesInCharacterEndedAfterMoved;
+};
+
 } // namespace
 
 // The desk after its intro, with every folder and sound in the bundle.
@@ -76,9 +83,12 @@ class DeskTest : public LaunchTest
         platform::Trace::setSink([this](const QString& kind, const QString& name) {
             trace.push_back({now(), kind, name});
         });
-        launch();
+        delegate = std::make_unique<EchopalAppDelegate>();
+        delegate->setMainViewFactory([] { return std::make_unique<OpenDesk>(); });
+        platform::Application::shared().setDelegate(delegate.get());
+        ASSERT_TRUE(platform::Application::shared().launch({}));
         advance(6.0);
-        vc = static_cast<VellumcastViewController*>(delegate->getMainViewController());
+        vc = static_cast<OpenDesk*>(delegate->getMainViewController());
         quib = vc->quibBody()->geometry();
         dorv = vc->dorvBody()->geometry();
     }
@@ -98,7 +108,7 @@ class DeskTest : public LaunchTest
         QString name;
     };
     std::vector<Event> trace;
-    VellumcastViewController* vc = nullptr;
+    OpenDesk* vc = nullptr;
     QRectF quib;
     QRectF dorv;
 };
@@ -255,7 +265,7 @@ TEST_F(DeskTest, SecondSwipeTurnsAgainOnlyPastFrameFour)
 
 TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
 {
-    SoundProcessing* pipeline = vc->audioController()->recorder()->soundProcessing();
+    ListenTalkCycle* cycle = vc->listenTalk();
     struct Case
     {
         int mode;
@@ -276,9 +286,9 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
             EXPECT_TRUE(c.reactions.contains(vc->currAnimation()->imagesFolderName()))
                 << vc->currAnimation()->imagesFolderName().toStdString();
             EXPECT_EQ(vc->animMode(), c.nextMode);
-            EXPECT_EQ(pipeline->soundMode(), c.voice);
+            EXPECT_EQ(cycle->soundMode(), c.voice);
             EXPECT_EQ(vc->talkAnimation(), c.nextMode == 2 ? vc->animTalkDorv() : vc->animTalkQuib());
-            EXPECT_EQ(static_cast<SoundAnimation*>(pipeline->talkAnimation()), vc->talkAnimation().get());
+            EXPECT_EQ(static_cast<SoundAnimation*>(cycle->voiceTalkAnimation()), vc->talkAnimation().get());
         }
     }
 
@@ -300,7 +310,7 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
         vc->pauseAnimations();
         vc->resumeAnimations();
         EXPECT_EQ(vc->animMode(), 1);
-        EXPECT_EQ(pipeline->soundMode(), 0);
+        EXPECT_EQ(cycle->soundMode(), 0);
     }
 }
 

@@ -1,0 +1,397 @@
+#include "stage/listentalkcycle.h"
+
+#include "engine/aqplayer.h"
+#include "engine/aqrecorder.h"
+#include "engine/soundanimation.h"
+#include "engine/soundprocessing.h"
+#include "engine/talkanimation.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/trace.h"
+#include "platform/ui/application.h"
+
+ListenTalkCycle::ListenTalkCycle(ListenTalkStage& stage)
+    : m_stage(stage), m_audio(std::make_unique<SpeakHereController>())
+{
+    m_audio->setDelegate(this);
+}
+
+ListenTalkCycle::~ListenTalkCycle()
+{
+    platform::Scheduler::shared().cancelAll(this);
+    m_audio->setDelegate(nullptr);
+}
+
+void ListenTalkCycle::after(const char* name, double delay, std::function<void()> fn)
+{
+    platform::Scheduler::shared().after(delay, this, std::move(fn), QString::fromLatin1(name));
+}
+
+void ListenTalkCycle::cancel(const char* name)
+{
+    platform::Scheduler::shared().cancel(this, QString::fromLatin1(name));
+}
+
+void ListenTalkCycle::cancelPending()
+{
+    platform::Scheduler::shared().cancelAll(this);
+}
+
+// --- the cycle ---
+
+void ListenTalkCycle::record()
+{
+    if (m_stage.cycleStagePaused()) {
+        return;
+    }
+    AQRecorder* recorder = m_audio->recorder();
+    if (!recorder->IsRunning() && !m_audio->audioInputAvailable()) {
+        return;
+    }
+    m_audio->record();
+    const SoundAnimation* current = m_stage.cycleCurrentAnimation();
+    setShouldListenFlag(!(current && current->hasSounds() && !current->animationPaused()));
+    if (recorder->IsRunning()) {
+        m_stage.cycleIdleLoop();
+        checkIfDoneRecording();
+    }
+    m_stage.cycleStatusChanged();
+}
+
+void ListenTalkCycle::checkIfDoneRecording()
+{
+    if (m_stage.cycleStagePaused()) {
+        return;
+    }
+    if (m_audio->recordingWasInterrupted()) {
+        after(kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
+        return;
+    }
+    AQRecorder* recorder = m_audio->recorder();
+    if (!recorder->IsRunning()) {
+        m_stage.cycleStatusChanged();
+        return;
+    }
+    SoundProcessing* pipeline = recorder->soundProcessing();
+    const SoundAnimation* current = m_stage.cycleCurrentAnimation();
+    if (pipeline->speechStarted() && !pipeline->speechEnded() &&
+        current != m_stage.cycleListeningAnimation().get() && current != m_stage.cycleTalkAnimation().get()) {
+        playListenAnimation();
+    }
+    if (recorder->endHandled()) {
+        if (playTalkAnimation()) {
+            after(kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
+        } else {
+            signalClearSoundProcessingBuffer();
+            after(kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
+        }
+    } else {
+        after(kCheckIfDoneRecording, kPollInterval, [this] { checkIfDoneRecording(); });
+    }
+    m_stage.cycleStatusChanged();
+}
+
+bool ListenTalkCycle::playListenAnimation()
+{
+    const AnimationPtr& listening = m_stage.cycleListeningAnimation();
+    if (!listening || !m_stage.cycleCanPlay(listening)) {
+        return false;
+    }
+    m_stage.cyclePlay(listening);
+    // Restart the screen saver's countdown: the user is talking to the program.
+    platform::Application::shared().setIdleTimerDisabled(true);
+    platform::Application::shared().setIdleTimerDisabled(false);
+    return true;
+}
+
+bool ListenTalkCycle::playTalkAnimation()
+{
+    if (m_stage.cycleStagePaused()) {
+        return false;
+    }
+    stopPlayingAudio();
+    if (!m_audio->recorder()->IsRunning()) {
+        return false;
+    }
+    // When the screen will not show the talk animation now, the utterance is dropped and the
+    // microphone stays on; stopping it first and playing the voice anyway would leave the
+    // anchor silent-mouthed and the stage deaf.
+    if (!m_stage.cycleCanPlay(m_stage.cycleTalkAnimation())) {
+        return false;
+    }
+    m_audio->record();
+    m_audio->setupPlayerWithRecordBuffer();
+    platform::Trace::event(QStringLiteral("sound"), QStringLiteral("voice"));
+    m_stage.cyclePlay(m_stage.cycleTalkAnimation());
+    m_audio->play();
+    return true;
+}
+
+void ListenTalkCycle::checkIfDonePlaying()
+{
+    AQPlayer* player = m_audio->player();
+    if (player->IsRunning() || player->startPending()) {
+        after(kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
+        m_stage.cycleStatusChanged();
+        return;
+    }
+    const AnimationPtr& talk = m_stage.cycleTalkAnimation();
+    const bool wasTalking = talk && m_stage.cycleCurrentAnimation() == talk.get();
+    if (talk) {
+        talk->setAnimationPaused(true);
+    }
+    m_stage.cycleRestartIdleInterval();
+    if (wasTalking && !m_stage.cycleTalkDidFinish()) {
+        after(kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
+        return;
+    }
+    if (!m_audio->recorder()->IsRunning()) {
+        record();
+    }
+    m_stage.cycleStatusChanged();
+}
+
+void ListenTalkCycle::setShouldListenFlag(bool flag)
+{
+    cancel(kResumeListeningFlag);
+    m_shouldListenFlag = flag;
+    if (flag) {
+        after(kResumeListeningFlag, kListenResumeDelay, [this] { resumeListeningFlag(); });
+        return;
+    }
+    m_audio->recorder()->setListeningPaused(true);
+    signalClearSoundProcessingBuffer();
+}
+
+void ListenTalkCycle::resumeListeningFlag()
+{
+    if (!m_stage.cycleStagePaused()) {
+        m_audio->recorder()->setListeningPaused(false);
+    }
+}
+
+void ListenTalkCycle::signalClearSoundProcessingBuffer()
+{
+    AQRecorder* recorder = m_audio->recorder();
+    recorder->soundProcessing()->setClearRequested(true);
+    recorder->setEndHandled(false);
+    recorder->soundProcessing()->setSpeechEnded(false);
+}
+
+void ListenTalkCycle::checkForListeningAnimationInteruption(const AnimationPtr& animation)
+{
+    const AnimationPtr& listening = m_stage.cycleListeningAnimation();
+    if (!listening || m_stage.cycleCurrentAnimation() != listening.get()) {
+        return;
+    }
+    // Only an interruption of the listening itself switches the microphone off for a while; a
+    // blink while the anchor merely waits for speech must not.
+    if (animation != listening && m_audio->recorder()->IsRunning()) {
+        record();
+        after(kStartRecordingAfterInt, kRestartAfterInterruption, [this] { startRecordingAfterInt(); });
+    }
+}
+
+void ListenTalkCycle::startRecordingAfterInt()
+{
+    if (!m_audio->recorder()->IsRunning() && !m_stage.cycleStagePaused()) {
+        record();
+    }
+}
+
+void ListenTalkCycle::stopPlayingAudio()
+{
+    AQPlayer* player = m_audio->player();
+    if (player->IsRunning() || player->startPending()) {
+        m_audio->stopPlayQueue();
+    }
+}
+
+void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
+{
+    if (m_stage.cycleStagePaused() || !controller) {
+        return;
+    }
+    const bool recording = controller->recorder()->IsRunning();
+    if (controller->audioInputAvailable()) {
+        if (!recording && !controller->player()->IsRunning()) {
+            record();
+        }
+    } else if (recording) {
+        record();
+    }
+}
+
+void ListenTalkCycle::play()
+{
+    m_audio->play();
+    m_stage.cycleStatusChanged();
+}
+
+void ListenTalkCycle::setSoundMode(int mode)
+{
+    m_audio->recorder()->soundProcessing()->SetSoundMode(mode);
+}
+
+void ListenTalkCycle::cancelRecordingLoop()
+{
+    cancel(kCheckIfDoneRecording);
+    cancel(kCheckIfDonePlaying);
+}
+
+void ListenTalkCycle::startRecordingLoop()
+{
+    cancelRecordingLoop();
+    checkIfDoneRecording();
+}
+
+void ListenTalkCycle::startAudioRecording()
+{
+    signalClearSoundProcessingBuffer();
+    if (m_audio->recorder()->IsRunning()) {
+        startRecordingLoop();
+    } else {
+        record();
+    }
+}
+
+void ListenTalkCycle::stopAudioRecording()
+{
+    cancelRecordingLoop();
+    cancel(kStartRecordingAfterInt);
+    stopRecorder();
+}
+
+bool ListenTalkCycle::didDetectTalk() const
+{
+    return m_audio->recorder()->soundProcessing()->speechStarted();
+}
+
+// --- the stage's own sounds ---
+
+void ListenTalkCycle::playSoundFile(const QString& path)
+{
+    AQPlayer* player = m_audio->player();
+    if (player->IsRunning()) {
+        play();
+    }
+    player->DisposeQueue(true);
+    if (!player->CreateQueueForFile(path)) {
+        return;
+    }
+    play();
+}
+
+void ListenTalkCycle::setListenDuringPlayback(bool listen)
+{
+    m_audio->player()->setListenDuringPlayback(listen);
+}
+
+void ListenTalkCycle::holdSoundLoop()
+{
+    m_audio->player()->setLooping(true);
+    m_audio->player()->setReenterLoop(true);
+}
+
+void ListenTalkCycle::releaseSoundLoop()
+{
+    m_audio->player()->setLooping(false);
+}
+
+void ListenTalkCycle::setVoiceTalkAnimation(TalkAnimation* animation)
+{
+    m_audio->recorder()->soundProcessing()->setTalkAnimation(animation);
+}
+
+void ListenTalkCycle::feedMouthLevelsToTalkAnimation(bool feed)
+{
+    if (!feed) {
+        m_audio->recorder()->soundProcessing()->setMouthLevelsHandler({});
+        return;
+    }
+    // Called on the recorder's thread: the pipeline hands each utterance's mouth levels to
+    // whichever talk animation it holds at the time.
+    SoundProcessing* pipeline = m_audio->recorder()->soundProcessing();
+    pipeline->setMouthLevelsHandler([pipeline](const int* levels, int count, int repeatAtEnd) {
+        if (TalkAnimation* talk = pipeline->talkAnimation()) {
+            talk->setAudioChunks(levels, count, repeatAtEnd);
+        }
+    });
+}
+
+// --- state ---
+
+bool ListenTalkCycle::recorderRunning() const
+{
+    return m_audio->recorder()->IsRunning();
+}
+
+bool ListenTalkCycle::listeningPaused() const
+{
+    return m_audio->recorder()->listeningPaused();
+}
+
+bool ListenTalkCycle::playerRunning() const
+{
+    return m_audio->player()->IsRunning();
+}
+
+bool ListenTalkCycle::playerStartPending() const
+{
+    return m_audio->player()->startPending();
+}
+
+bool ListenTalkCycle::playerLooping() const
+{
+    return m_audio->player()->looping();
+}
+
+bool ListenTalkCycle::audioInputAvailable() const
+{
+    return m_audio->audioInputAvailable();
+}
+
+int ListenTalkCycle::soundMode() const
+{
+    return m_audio->recorder()->soundProcessing()->soundMode();
+}
+
+TalkAnimation* ListenTalkCycle::voiceTalkAnimation() const
+{
+    return m_audio->recorder()->soundProcessing()->talkAnimation();
+}
+
+QString ListenTalkCycle::statusText() const
+{
+    QString text;
+    if (recorderRunning() && !listeningPaused()) {
+        text = QStringLiteral("Listening...");
+    } else if (playerRunning()) {
+        text = QStringLiteral("Playing...");
+    } else {
+        text = QStringLiteral("...");
+    }
+    const SoundProcessing* pipeline = m_audio->recorder()->soundProcessing();
+    text += QStringLiteral(" (PD=%1,PS=%2)")
+                .arg(pipeline->detectedPitch())
+                .arg(double(pipeline->pitchSemiTones()), 0, 'f', 1);
+    return text;
+}
+
+// --- the audio session ---
+
+void ListenTalkCycle::stopRecorder()
+{
+    if (m_audio->recorder()->IsRunning()) {
+        m_audio->record();
+    }
+}
+
+void ListenTalkCycle::activateAudioSession(bool active)
+{
+    m_audio->activateAudioSession(active);
+}
+
+void ListenTalkCycle::setCorrectSessionType(bool force)
+{
+    m_audio->setCorrectSessionType(force);
+}
