@@ -108,16 +108,17 @@ bool ListenTalkCycle::playTalkAnimation()
     if (m_stage.cycleStagePaused()) {
         return false;
     }
-    stopPlayingAudio();
     if (!m_audio->recorder()->IsRunning()) {
+        stopPlayingAudio();
         return false;
     }
-    // When the screen will not show the talk animation now, the utterance is dropped and the
-    // microphone stays on; stopping it first and playing the voice anyway would leave the
-    // anchor silent-mouthed and the stage deaf.
+    // When the screen will not show the talk animation now, the utterance is dropped and
+    // everything else goes on as it was: the microphone stays on and the sound that plays is
+    // not cut off for a talk that will not come.
     if (!m_stage.cycleCanPlay(m_stage.cycleTalkAnimation())) {
         return false;
     }
+    stopPlayingAudio();
     m_audio->record();
     m_audio->setupPlayerWithRecordBuffer();
     platform::Trace::event(QStringLiteral("sound"), QStringLiteral("voice"));

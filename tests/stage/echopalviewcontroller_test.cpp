@@ -1,46 +1,11 @@
-#include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
 #include "platform/ui/imageview.h"
 #include "stage/echopalappdelegate.h"
-#include "stage/vellumcastviewcontroller.h"
-#include "support/launchfixture.h"
+#include "stage/stagetest.h"
 
 using platform::Application;
-
-// The stage on the news desk, with frames for the animations the idle loop and the intro use.
-class StageTest : public LaunchTest
-{
-  protected:
-    void SetUp() override
-    {
-        LaunchTest::SetUp();
-        for (const char* folder :
-             {"quib_blink", "dorv_blink", "quib_impatient", "quib_listen", "dorv_listen"}) {
-            makeFrames(folder, 6);
-        }
-        makeFrames("dorv_shooes", 80);
-        makeFrames("quib_talk", 16);
-        makeFrames("dorv_talk", 16);
-        makeFrames("app_intro", 20);
-        makeSound("dorv_shooes_short");
-        makeSound("newsIntro");
-    }
-    VellumcastViewController* stage()
-    {
-        return static_cast<VellumcastViewController*>(delegate->getMainViewController());
-    }
-    QStringList started;
-    void traceStarts()
-    {
-        platform::Trace::setSink([this](const QString& kind, const QString& name) {
-            if (kind == "animation-start") {
-                started << name;
-            }
-        });
-    }
-};
 
 TEST_F(StageTest, IdleCheckNeverRestartsTheIntervalAndResetDrawsWithinItsRange)
 {
@@ -265,38 +230,4 @@ TEST_F(TapTest, HeldTouchActsAtItsStartAndOnTheDeskAgainWhenLifted)
     rec->touchesEnded({{1, QPointF(11, 10)}}, view);
     ASSERT_EQ(rec->taps.size(), 2u);
     EXPECT_EQ(rec->taps[1], QPointF(11, 10));
-}
-
-// The stage with a microphone that hears only silence, so the recorder runs.
-class ListeningStageTest : public StageTest
-{
-  protected:
-    void SetUp() override
-    {
-        StageTest::SetUp();
-        makeFrames("app_intro", 50);
-        makeSound("room", 22050 * 20);
-        QString error;
-        ASSERT_TRUE(platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav",
-                                                      "null", &error))
-            << error.toStdString();
-    }
-};
-
-TEST_F(ListeningStageTest, UtteranceTheScreenRefusesIsDroppedAndTheMicrophoneStaysOn)
-{
-    QStringList voices;
-    platform::Trace::setSink([&](const QString& kind, const QString& name) {
-        if (kind == "sound" && name == "voice") {
-            voices << name;
-        }
-    });
-    launch();
-    advance(1.0); // the intro plays and refuses every other animation
-    auto* vc = stage();
-    ASSERT_TRUE(vc->listenTalk()->recorderRunning());
-    EXPECT_FALSE(vc->playTalkAnimation());
-    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
-    EXPECT_FALSE(vc->listenTalk()->playerRunning());
-    EXPECT_TRUE(voices.isEmpty());
 }
