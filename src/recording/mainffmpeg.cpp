@@ -53,14 +53,11 @@ void initVars()
     runState = RunState{};
 }
 
-int main_ffmpeg(int argc, const char* const* argv, const FfmpegCallback& progress,
-                const FfmpegCallback& duration, std::string* message)
+platform::Result<void> runTranscode(int argc, const char* const* argv, const FfmpegCallback& progress,
+                                    const FfmpegCallback& duration)
 {
     if (insideRun) {
-        if (message) {
-            *message = "A transcode is already running on this thread.";
-        }
-        return 1;
+        return platform::failure(QStringLiteral("A transcode is already running on this thread."));
     }
     std::scoped_lock lock(runLock);
     insideRun = true;
@@ -68,20 +65,25 @@ int main_ffmpeg(int argc, const char* const* argv, const FfmpegCallback& progres
     runState.progress = progress;
     runState.duration = duration;
 
-    std::string error;
-    int status = 1;
-    if (argc < 1 || !argv) {
-        error = "No command line given.";
-    } else if (auto options = TranscodeOptions::parse(argc, argv, error)) {
-        runState.quiet = options->quiet;
-        QuietLog quiet(options->quiet);
-        TranscodeJob job(*options, runState.progress, runState.duration);
-        status = job.run(error);
-    }
-    if (message) {
-        *message = status == 0 ? std::string() : error;
+    platform::Result<void> result = platform::failure(QStringLiteral("No command line given."));
+    if (argc >= 1 && argv) {
+        auto options = TranscodeOptions::parse(argc, argv);
+        if (!options) {
+            result = std::unexpected(options.error());
+        } else {
+            runState.quiet = options->quiet;
+            QuietLog quiet(options->quiet);
+            TranscodeJob job(*options, runState.progress, runState.duration);
+            result = job.run();
+        }
     }
     initVars();
     insideRun = false;
-    return status;
+    return result;
+}
+
+int main_ffmpeg(int argc, const char* const* argv, const FfmpegCallback& progress,
+                const FfmpegCallback& duration)
+{
+    return runTranscode(argc, argv, progress, duration) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <functional>
 #include <string>
 
@@ -17,9 +19,14 @@
 using FfmpegCallback = std::function<void(int)>;
 
 // 0 on success; 1 on a usage error or a failed transcode, in which case the output the run
-// created is removed and `message` (when given) holds the reason.
+// created is removed.
 [[nodiscard]] int main_ffmpeg(int argc, const char* const* argv, const FfmpegCallback& progress,
-                              const FfmpegCallback& duration, std::string* message = nullptr);
+                              const FfmpegCallback& duration);
+
+// The same run, with the reason of a failure.
+[[nodiscard]] platform::Result<void> runTranscode(int argc, const char* const* argv,
+                                                  const FfmpegCallback& progress,
+                                                  const FfmpegCallback& duration);
 
 // Restores the driver's run state (the stored callbacks) to that of a fresh process;
 // main_ffmpeg does it itself at the start and the end of every run.

@@ -8,9 +8,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ffmpegErrorText;
 using platform::PacketPtr;
@@ -40,7 +44,56 @@ std::string joinPixelFormats(const AVCodec* codec)
     return list;
 }
 
+// Names the same file: the same text (a "file:" prefix aside), or two names of one existing file.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    const auto plain = [](const std::string& name) {
+        return name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+    };
+    if (plain(a) == plain(b)) {
+        return true;
+    }
+    std::error_code ec;
+    return std::filesystem::equivalent(plain(a), plain(b), ec) && !ec;
+}
+
+// The longest gap one picture is repeated over to keep the output's rate: no real recording
+// holds a picture this long, while a damaged stamp would have it copied without end.
+constexpr double kLongestHeldPictureSeconds = 600;
+
 } // namespace
+
+std::optional<TranscodeJob::FileIdentity> TranscodeJob::regularFileAt(const std::string& path)
+{
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+void TranscodeJob::removeIfStill(const std::string& path, const FileIdentity& identity)
+{
+    const std::optional<FileIdentity> now = regularFileAt(path);
+    if (now && now->device == identity.device && now->inode == identity.inode) {
+        ::unlink(path.c_str());
+    }
+}
+
+int TranscodeJob::maxCopiesPerPicture() const
+{
+    const double copies = kLongestHeldPictureSeconds * av_q2d(mOutRate);
+    return static_cast<int>(std::clamp(copies, 1.0, double(VideoSync::kDefaultMaxCopies)));
+}
+
+std::string TranscodeJob::pictureName(int64_t number) const
+{
+    char name[4096];
+    if (av_get_frame_filename2(name, sizeof(name), mOut.path.c_str(), static_cast<int>(number), 0) < 0) {
+        return mOut.path;
+    }
+    return name;
+}
 
 TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration)
     : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
@@ -58,7 +111,7 @@ bool TranscodeJob::fail(const std::string& message)
     return false;
 }
 
-int TranscodeJob::run(std::string& error)
+platform::Result<void> TranscodeJob::run()
 {
     bool ok = mDecoded && mFiltered;
     if (ok && mOptions.outputs.size() > 1) {
@@ -68,14 +121,13 @@ int TranscodeJob::run(std::string& error)
         ok && openInputs() && selectStreams() && openOutput() && openDecoder() && transcodeLoop() && finish();
     if (!ok) {
         removePartialOutput();
-        error = mError.empty() ? "Transcoding failed." : mError;
-        return 1;
+        return platform::failure(QString::fromStdString(mError.empty() ? "Transcoding failed." : mError));
     }
     // The final report: the number of pictures in the output.
     if (mProgress && mSync) {
         mProgress(static_cast<int>(mSync->framesWritten()));
     }
-    return 0;
+    return {};
 }
 
 bool TranscodeJob::openInputs()
@@ -239,16 +291,29 @@ bool TranscodeJob::openOutput()
         }
     }
 
+    for (const Input& input : mInputs) {
+        if (sameFile(input.spec->path, path)) {
+            return fail("Output file '" + path + "' is the same as input file '" + input.spec->path +
+                        "'; writing it would destroy the input.");
+        }
+    }
     if (!(format->flags & AVFMT_NOFILE)) {
         std::error_code ec;
         if (!mOptions.overwrite && std::filesystem::exists(path, ec)) {
             return fail("File '" + path + "' already exists. Exiting.");
         }
+        const std::optional<FileIdentity> before = regularFileAt(path);
+        const bool existed = before || std::filesystem::symlink_status(path, ec).type() !=
+                                           std::filesystem::file_type::not_found;
         const int openResult = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (openResult < 0) {
             return fail(path + ": " + ffmpegErrorText(openResult));
         }
-        mCreatedFile = true;
+        // Only a plain file that this run made (or emptied to write into) is ours to remove on
+        // a failure; a pipe, a device or a link the name pointed at is left alone.
+        if (!existed || before) {
+            mCreatedFile = regularFileAt(path);
+        }
     }
     if (mOut.durationUs) {
         raw->duration = *mOut.durationUs;
@@ -301,7 +366,7 @@ bool TranscodeJob::openDecoder()
     if (method == VideoSync::Method::Cfr && ctx->nb_streams == 1) {
         method = VideoSync::Method::Vscfr;
     }
-    mSync.emplace(method);
+    mSync.emplace(method, maxCopiesPerPicture());
     return true;
 }
 
@@ -344,7 +409,11 @@ bool TranscodeJob::readFrom(Input& input)
         return true;
     }
     if (ret < 0) {
-        // End of file (a read error ends the input the same way).
+        // A read error is not the end of the file: the output would silently lack the rest.
+        if (ret != AVERROR_EOF || (input.ctx->pb && input.ctx->pb->error < 0)) {
+            const int code = ret != AVERROR_EOF ? ret : input.ctx->pb->error;
+            return fail("Error reading '" + input.spec->path + "': " + ffmpegErrorText(code));
+        }
         input.finished = true;
         if (index == mVideoInput && !mVideoFinished) {
             if (!decodeVideo(nullptr)) {
@@ -546,6 +615,11 @@ bool TranscodeJob::doVideoOut(AVFrame* picture)
         }
     }
     const VideoSync::Decision decision = mSync->decide(syncIpts, duration);
+    if (decision.tooManyCopies) {
+        return fail("A picture of '" + mInputs[mVideoInput].spec->path +
+                    "' is stamped too far after the previous one: filling the gap would repeat it "
+                    "more than " + std::to_string(maxCopiesPerPicture()) + " times.");
+    }
     for (int i = 0; i < decision.copies && !mVideoFinished; ++i) {
         AVFrame* in = (i < decision.previousCopies && mLastPicture) ? mLastPicture.get() : picture;
         if (!in) {
@@ -711,6 +785,12 @@ bool TranscodeJob::writePacket(AVPacket* packet, bool isAudio)
         const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
         av_packet_rescale_ts(packet, in->time_base, mOutAudio->time_base);
     }
+    if (mOutput->oformat->flags & AVFMT_NOFILE) {
+        // An image sequence writes each picture into a file of its own, numbered from 1.
+        std::error_code ec;
+        mNextPictureExisted = std::filesystem::symlink_status(pictureName(mPacketsWritten + 1), ec).type() !=
+                              std::filesystem::file_type::not_found;
+    }
     const int ret = av_interleaved_write_frame(mOutput.get(), packet);
     if (ret < 0) {
         return fail("Error writing '" + mOut.path + "': " + ffmpegErrorText(ret));
@@ -753,20 +833,21 @@ void TranscodeJob::removePartialOutput()
     if (mOutput->pb && writesFiles) {
         avio_closep(&mOutput->pb);
     }
-    std::error_code ec;
     if (writesFiles) {
         if (mCreatedFile) {
-            std::filesystem::remove(mOut.path, ec);
+            removeIfStill(mOut.path, *mCreatedFile);
         }
         return;
     }
-    // An image sequence: each written picture is a file of its own, numbered from 1.
-    char name[4096];
+    // An image sequence: the pictures written are this run's; the one being written when it
+    // failed only when no file of that name was there before.
     for (int64_t number = 1; number <= mPacketsWritten + 1; ++number) {
-        if (av_get_frame_filename2(name, sizeof(name), mOut.path.c_str(), static_cast<int>(number), 0) < 0) {
-            std::filesystem::remove(mOut.path, ec);
-            return;
+        if (number == mPacketsWritten + 1 && mNextPictureExisted) {
+            break;
         }
-        std::filesystem::remove(name, ec);
+        const std::string name = pictureName(number);
+        if (const std::optional<FileIdentity> file = regularFileAt(name)) {
+            removeIfStill(name, *file);
+        }
     }
 }

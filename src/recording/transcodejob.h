@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include "platform/ffmpeg/ffmpegptr.h"
 #include "recording/transcodeoptions.h"
 #include "recording/videosync.h"
 
 #include <functional>
 #include <optional>
+
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -23,10 +27,20 @@ class TranscodeJob
     TranscodeJob(const TranscodeJob&) = delete;
     TranscodeJob& operator=(const TranscodeJob&) = delete;
 
-    // 0 on success; 1 with `error` set on failure.
-    [[nodiscard]] int run(std::string& error);
+    // Runs the transcode; a failure says why and leaves no output of this run behind.
+    [[nodiscard]] platform::Result<void> run();
 
   private:
+    // Which file a name stood for, so that only that very file is ever removed.
+    struct FileIdentity
+    {
+        dev_t device;
+        ino_t inode;
+    };
+    // The identity of the plain file (not a link, pipe or device) at `path`, if one is there.
+    static std::optional<FileIdentity> regularFileAt(const std::string& path);
+    static void removeIfStill(const std::string& path, const FileIdentity& identity);
+
     struct Input
     {
         const TranscodeOptions::Input* spec = nullptr;
@@ -55,6 +69,9 @@ class TranscodeJob
     void removePartialOutput();
     bool inputDone(const Input& input) const;
     bool fail(const std::string& message);
+    [[nodiscard]] int maxCopiesPerPicture() const;
+    // The file name of picture `number` of an image-sequence output.
+    [[nodiscard]] std::string pictureName(int64_t number) const;
 
     const TranscodeOptions& mOptions;
     const TranscodeOptions::Output& mOut;
@@ -67,7 +84,8 @@ class TranscodeJob
     int mAudioInput = -1, mAudioStream = -1;
 
     platform::OutputContextPtr mOutput;
-    bool mCreatedFile = false;
+    std::optional<FileIdentity> mCreatedFile; // the output file this run made, when it made one
+    bool mNextPictureExisted = false;         // a file had the next picture's name before the run
     bool mHeaderWritten = false;
     int64_t mPacketsWritten = 0;
     AVStream* mOutVideo = nullptr;

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,33 +75,75 @@ bool parseBitRate(const char* text, int64_t& out)
     return true;
 }
 
-// Only the picture turns and the crop are offered; any other filter is refused by name.
+// A whole number of at most five digits (a picture side or an offset).
+bool isSmallNumber(std::string_view text)
+{
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "crop=W:H" or "crop=W:H:X:Y" with plain numbers: anything else (expressions, named options,
+// filter labels) would hand the filter parser more than a crop.
+bool isNumericCrop(std::string_view item)
+{
+    constexpr std::string_view prefix = "crop=";
+    if (item.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    std::vector<std::string_view> fields;
+    std::string_view rest = item.substr(prefix.size());
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        fields.push_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    if (fields.size() != 2 && fields.size() != 4) {
+        return false;
+    }
+    if (!std::all_of(fields.begin(), fields.end(), isSmallNumber)) {
+        return false;
+    }
+    // A crop of no width or height leaves no picture.
+    return fields[0].find_first_not_of('0') != std::string_view::npos &&
+           fields[1].find_first_not_of('0') != std::string_view::npos;
+}
+
+// Only the picture turns and a numeric crop are offered; the first other item is refused by
+// name. The chain is split on commas and each item must be exactly one of those, so nothing
+// else of the filter language (labels, ";", other filters) gets through.
 bool filtersAllowed(const std::string& chain, std::string& refused)
 {
+    if (chain.empty()) {
+        refused = chain;
+        return false;
+    }
     std::size_t start = 0;
     while (start <= chain.size()) {
         std::size_t end = chain.find(',', start);
         if (end == std::string::npos) {
             end = chain.size();
         }
-        const std::string item = chain.substr(start, end - start);
-        const std::string name = item.substr(0, item.find('='));
-        if (name != "crop" && name != "vflip" && name != "hflip") {
-            refused = item;
-            return false;
-        }
-        if (name != "crop" && item.find('=') != std::string::npos) {
+        const std::string_view item = std::string_view(chain).substr(start, end - start);
+        if (item != "vflip" && item != "hflip" && !isNumericCrop(item)) {
             refused = item;
             return false;
         }
         start = end + 1;
     }
-    return !chain.empty();
+    return true;
+}
+
+std::unexpected<platform::Error> usageError(const std::string& message)
+{
+    return platform::failure(QString::fromStdString(message));
 }
 
 } // namespace
 
-std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* const* argv, std::string& error)
+platform::Result<TranscodeOptions> TranscodeOptions::parse(int argc, const char* const* argv)
 {
     TranscodeOptions result;
     int first = 1;
@@ -112,23 +155,20 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
     Pending pending;
     for (int i = first; i < argc; ++i) {
         if (!argv[i]) {
-            error = "Empty argument";
-            return std::nullopt;
+            return usageError("Empty argument");
         }
         const std::string_view arg = argv[i];
         if (arg.size() > 1 && arg[0] == '-') {
             const OptionInfo* option = findOption(arg);
             if (!option) {
-                error = "Unrecognized option '" + std::string(arg.substr(1)) + "'.";
-                return std::nullopt;
+                return usageError("Unrecognized option '" + std::string(arg.substr(1)) + "'.");
             }
             if (!option->takesValue) {
                 result.overwrite = true;
                 continue;
             }
             if (i + 1 >= argc || !argv[i + 1]) {
-                error = "Missing argument for option '" + std::string(arg.substr(1)) + "'.";
-                return std::nullopt;
+                return usageError("Missing argument for option '" + std::string(arg.substr(1)) + "'.");
             }
             const char* value = argv[++i];
             const std::string name(arg);
@@ -137,9 +177,8 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
             }
             if (name == "-i") {
                 if (!pending.outputOnly.empty()) {
-                    error = "Option " + pending.outputOnly.front() + " cannot be applied to input file " +
-                            value + ".";
-                    return std::nullopt;
+                    return usageError("Option " + pending.outputOnly.front() + " cannot be applied to input file " +
+                            value + ".");
                 }
                 result.inputs.push_back({value, pending.format, pending.rate, pending.durationUs});
                 pending = {};
@@ -148,15 +187,13 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
             } else if (name == "-r") {
                 AVRational rate{0, 1};
                 if (av_parse_video_rate(&rate, value) < 0 || rate.num <= 0 || rate.den <= 0) {
-                    error = std::string("Invalid framerate value: ") + value;
-                    return std::nullopt;
+                    return usageError(std::string("Invalid framerate value: ") + value);
                 }
                 pending.rate = rate;
             } else if (name == "-t") {
                 int64_t us = 0;
                 if (av_parse_time(&us, value, 1) < 0 || us <= 0) {
-                    error = std::string("Invalid duration for -t: ") + value;
-                    return std::nullopt;
+                    return usageError(std::string("Invalid duration for -t: ") + value);
                 }
                 pending.durationUs = us;
             } else if (name == "-acodec") {
@@ -166,29 +203,24 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
             } else if (name == "-b") {
                 int64_t bitRate = 0;
                 if (!parseBitRate(value, bitRate)) {
-                    error = std::string("Invalid bit rate: ") + value;
-                    return std::nullopt;
+                    return usageError(std::string("Invalid bit rate: ") + value);
                 }
                 pending.bitRate = bitRate;
             } else if (name == "-s") {
                 if (av_parse_video_size(&pending.width, &pending.height, value) < 0) {
-                    error = std::string("Invalid frame size: ") + value + ".";
-                    return std::nullopt;
+                    return usageError(std::string("Invalid frame size: ") + value + ".");
                 }
             } else if (name == "-qscale") {
                 char* end = nullptr;
                 const double q = std::strtod(value, &end);
                 if (end == value || *end != '\0' || !(q > 0 && q <= 255)) {
-                    error = std::string("Invalid quality scale: ") + value;
-                    return std::nullopt;
+                    return usageError(std::string("Invalid quality scale: ") + value);
                 }
                 pending.qscale = q;
             } else if (name == "-vf") {
                 std::string refused;
                 if (!filtersAllowed(value, refused)) {
-                    error =
-                        "Unsupported video filter: '" + refused + "' (crop, vflip and hflip are offered).";
-                    return std::nullopt;
+                    return usageError("Unsupported video filter: '" + refused + "' (crop, vflip and hflip are offered).");
                 }
                 pending.videoFilters = value;
             }
@@ -213,18 +245,15 @@ std::optional<TranscodeOptions> TranscodeOptions::parse(int argc, const char* co
 
     if (result.inputs.empty() && result.outputs.empty()) {
         const char* program = argc > 0 && argv[0] ? argv[0] : "ffmpeg";
-        error = std::string("Hyper fast Audio and Video encoder\n") + "usage: " + program +
+        return usageError(std::string("Hyper fast Audio and Video encoder\n") + "usage: " + program +
                 " [options] [[infile options] -i infile]... {[outfile options] outfile}...\n" +
-                "Use -h to get full help or, even better, run 'man " + program + "'";
-        return std::nullopt;
+                "Use -h to get full help or, even better, run 'man " + program + "'");
     }
     if (result.outputs.empty()) {
-        error = "At least one output file must be specified";
-        return std::nullopt;
+        return usageError("At least one output file must be specified");
     }
     if (result.inputs.empty()) {
-        error = "At least one input file must be specified";
-        return std::nullopt;
+        return usageError("At least one input file must be specified");
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +43,7 @@ struct TranscodeOptions
     bool overwrite = false; // "-y"
     bool quiet = false;     // "-d" as the first argument
 
-    // Parses argv[1..argc-1] (argv[0] is the program name). On a usage error returns nothing and
-    // sets `error` to the message to show.
-    [[nodiscard]] static std::optional<TranscodeOptions> parse(int argc, const char* const* argv,
-                                                               std::string& error);
+    // Parses argv[1..argc-1] (argv[0] is the program name); a usage error carries the message
+    // to show.
+    [[nodiscard]] static platform::Result<TranscodeOptions> parse(int argc, const char* const* argv);
 };

@@ -44,6 +44,12 @@ VideoSync::Decision VideoSync::decide(std::optional<double> inputTime, double du
             if (delta < -1.1) {
                 decision.copies = 0;
             } else if (delta > 1.1) {
+                // A stamp far ahead of the others would ask for copies without end.
+                if (!(delta < double(mMaxCopies) + 0.5)) {
+                    decision.tooManyCopies = true;
+                    decision.copies = 0;
+                    break;
+                }
                 decision.copies = static_cast<int>(std::lrint(delta));
                 if (delta0 > 1.1) {
                     decision.previousCopies = static_cast<int>(std::llrint(delta0 - 0.6));

@@ -15,9 +15,16 @@ class VideoSync
     {
         int previousCopies = 0; // the previous picture first fills a gap this many times
         int copies = 0;         // pictures written in all (previous copies included)
+        // The gap before this picture needs more copies than the limit allows; nothing is
+        // written for it (copies 0) and the caller gives up.
+        bool tooManyCopies = false;
     };
 
-    explicit VideoSync(Method method) : mMethod(method) {}
+    // maxCopies: the most copies of one picture a gap may ask for.
+    explicit VideoSync(Method method, int maxCopies = kDefaultMaxCopies) : mMethod(method), mMaxCopies(maxCopies)
+    {
+    }
+    static constexpr int kDefaultMaxCopies = 100000;
 
     // `inputTime`: the picture's time in output frames; `duration`: its length in output frames.
     // Without a picture (end of stream) the last picture may be repeated to close the gap.
@@ -33,6 +40,7 @@ class VideoSync
 
   private:
     Method mMethod;
+    int mMaxCopies;
     int64_t mSyncOpts = 0;
     int64_t mFrameNumber = 0;
     int mLastPreviousCopies[3] = {0, 0, 0};

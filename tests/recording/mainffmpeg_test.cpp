@@ -21,6 +21,10 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Probe
@@ -139,9 +143,13 @@ class MainFfmpegTest : public ::testing::Test
         }
         progress.clear();
         durations.clear();
-        return main_ffmpeg(
+        const auto result = runTranscode(
             static_cast<int>(argv.size()), argv.data(), [this](int n) { progress.push_back(n); },
-            [this](int t) { durations.push_back(t); }, message);
+            [this](int t) { durations.push_back(t); });
+        if (message) {
+            *message = result.errorMessage().toStdString();
+        }
+        return result ? 0 : 1;
     }
 
     // A picture-only clip at 30 pictures per second, made by the driver itself.
@@ -298,6 +306,16 @@ TEST_F(MainFfmpegTest, FailuresReturnAStatusAndLeaveNoOutput)
         {{"ffmpeg", "-i", frames, path("no/such/dir/o3.mp4")}, path("no/such/dir/o3.mp4"), "o3.mp4"},
         {{"ffmpeg", "-i", frames, "-vcodec", "nosuchcodec", path("o4.mp4")}, path("o4.mp4"), "nosuchcodec"},
         {{"ffmpeg", "-i", frames, "-vf", "drawtext=text=x", path("o5.mp4")}, path("o5.mp4"), "drawtext"},
+        {{"ffmpeg", "-i", frames, "-vf", "crop=64:48[a];[a]drawtext=textfile=" + frames, path("o7.mp4")},
+         path("o7.mp4"),
+         "Unsupported video filter"},
+        {{"ffmpeg", "-i", frames, "-vf", "movie=" + frames, path("o8.mp4")}, path("o8.mp4"), "movie="},
+        // A crop larger than the picture fails once the output file is open.
+        {{"ffmpeg", "-i", frames, "-vf", "crop=999:999", path("o9.mp4")}, path("o9.mp4"), "crop=999:999"},
+        // Pictures a day apart would each be repeated for a day's worth of output frames.
+        {{"ffmpeg", "-f", "image2", "-r", "1/86400", "-i", frames, "-r", "10", path("o10.mp4")},
+         path("o10.mp4"),
+         "repeat it more than 6000 times"},
         {{"ffmpeg", "-i", frames}, "", "At least one output file must be specified"},
         {{"ffmpeg", path("o6.mp4")}, path("o6.mp4"), "At least one input file must be specified"},
         {{"ffmpeg"}, "", "usage: ffmpeg"},
@@ -317,6 +335,53 @@ TEST_F(MainFfmpegTest, FailuresReturnAStatusAndLeaveNoOutput)
     }
     EXPECT_EQ(run({"ffmpeg", "-i", frames, path("keep.mp4")}), 1);
     EXPECT_EQ(readAll(path("keep.mp4")).size(), 8u);
+}
+
+// A failed run removes only a plain file that it made itself: never its own input, and never a
+// pipe, a device or a link that the output name stood for.
+TEST_F(MainFfmpegTest, FailuresLeaveAloneWhatTheRunDidNotMake)
+{
+    const std::string frames = writeFrames("mine", 5, 64, 48);
+    const std::string clip = makeClip("input", 64, 48, 10, {});
+    const std::vector<char> clipBytes = readAll(clip);
+    ASSERT_FALSE(clipBytes.empty());
+
+    const std::string fifo = path("pipe.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader on the other end, so that opening the pipe for writing does not wait for one.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    {
+        std::ofstream(path("precious.txt")) << "precious";
+    }
+    std::filesystem::create_symlink(path("precious.txt"), path("link.mp4"));
+    std::filesystem::create_symlink(clip, path("alias.mp4"));
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string kept;
+        std::string messagePart;
+    };
+    const std::vector<Case> cases = {
+        {{"ffmpeg", "-i", clip, "-y", clip}, clip, "same as input"},
+        {{"ffmpeg", "-i", clip, "-y", "file:" + clip}, clip, "same as input"},
+        {{"ffmpeg", "-i", clip, "-y", path("alias.mp4")}, path("alias.mp4"), "same as input"},
+        {{"ffmpeg", "-i", frames, "-vf", "crop=999:999", "-y", fifo}, fifo, "crop=999:999"},
+        {{"ffmpeg", "-i", frames, "-vf", "crop=999:999", "-y", path("link.mp4")}, path("link.mp4"), "crop"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(run(c.args, &message), 1) << c.args.back();
+        EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::symlink_status(c.kept, ec).type(), std::filesystem::file_type::not_found)
+            << c.kept;
+    }
+    ::close(reader);
+    EXPECT_EQ(readAll(clip), clipBytes);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(MainFfmpegTest, QuietFlagIsTakenOffTheCommandLine)

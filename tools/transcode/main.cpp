@@ -31,11 +31,11 @@ int main(int argc, char** argv)
         progress = [](int frames) { std::printf("progress %d\n", frames); };
         duration = [](int tenths) { std::printf("duration %d\n", tenths); };
     }
-    std::string message;
-    const int status = main_ffmpeg(static_cast<int>(args.size()), args.data(), progress, duration, &message);
+    const auto result = runTranscode(static_cast<int>(args.size()), args.data(), progress, duration);
     std::fflush(stdout);
-    if (status != 0) {
-        std::fprintf(stderr, "transcode: %s\n", message.c_str());
+    if (!result) {
+        std::fprintf(stderr, "transcode: %s\n", qPrintable(result.error().message));
+        return 1;
     }
-    return status;
+    return 0;
 }
