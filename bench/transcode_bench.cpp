@@ -43,7 +43,7 @@ struct Fixture
             samples[i] = static_cast<std::int16_t>((i % 100) * 200 - 10000);
         }
         if (!platform::WavFile::write(QString::fromStdString(wav), samples.data(), samples.size(),
-                                      platform::AudioFormat{}, nullptr)) {
+                                      platform::AudioFormat{})) {
             return;
         }
         audio = root + "/AR_Audio.m4a";

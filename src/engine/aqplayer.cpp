@@ -69,12 +69,13 @@ bool AQPlayer::CreateQueueForFile(const QString& path)
     m_looping = false;
     m_reenterLoop = false;
 
-    QString error;
-    platform::AudioFormat fileFormat;
-    if (!platform::WavFile::read(path, &m_fileSamples, &fileFormat, &error)) {
-        platform::logError(QStringLiteral("Error: can't open file (%1)").arg(error));
+    auto contents = platform::WavFile::read(path);
+    if (!contents) {
+        platform::logError(QStringLiteral("Error: can't open file (%1)").arg(contents.error().message));
         return false;
     }
+    m_fileSamples = std::move(contents->samples);
+    const platform::AudioFormat fileFormat = contents->format;
     if (!(fileFormat == AQRecorder::GetRecordingAudioFormat())) {
         platform::logError(
             QStringLiteral("Error: couldn't get file's data format (%1: not 22050 Hz mono)").arg(path));

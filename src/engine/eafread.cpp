@@ -13,17 +13,16 @@ extern "C" {
 namespace {
 
 constexpr int kMaxChannels = 8;
+// The rates sound files are made at; a header claiming more (or less) is damaged or hostile, and
+// converting from it would take far longer than the sound could last.
+constexpr int kLowestFileRate = 8000;
+constexpr int kHighestFileRate = 192000;
 // Source frames read per conversion step when the rate or channels differ.
 constexpr std::int64_t kSourceChunk = 4096;
 // Client frames read per piece into the scratch buffer.
 constexpr std::int64_t kScratchFrames = 65536;
 
 } // namespace
-
-void EAFRead::SndfileCloser::operator()(sf_private_tag* file) const
-{
-    sf_close(file);
-}
 
 EAFRead::EAFRead() = default;
 
@@ -40,14 +39,14 @@ int EAFRead::openFileForRead(const QString& path, double sampleRate, int channel
     if (!(sampleRate >= 1.0 && sampleRate <= 384000.0) || channels < 1 || channels > kMaxChannels) {
         return -1;
     }
-    SF_INFO info{};
-    const QByteArray name = path.toLocal8Bit();
-    std::unique_ptr<sf_private_tag, SndfileCloser> file(sf_open(name.constData(), SFM_READ, &info));
+    auto file = platform::SoundFile::openForReading(path);
     if (!file) {
         const int status = sf_error(nullptr);
         return status != 0 ? status : -1;
     }
-    if (info.samplerate <= 0 || info.channels < 1 || info.channels > kMaxChannels) {
+    const SF_INFO info = file->info();
+    if (info.samplerate < kLowestFileRate || info.samplerate > kHighestFileRate || info.channels < 1 ||
+        info.channels > kMaxChannels) {
         return SF_ERR_UNRECOGNISED_FORMAT;
     }
     const int clientRate = int(std::lround(sampleRate));
@@ -70,7 +69,7 @@ int EAFRead::openFileForRead(const QString& path, double sampleRate, int channel
         }
         m_converter = std::move(converter);
     }
-    m_extAFRef = std::move(file);
+    m_extAFRef = std::move(*file);
     m_fileFrames = info.frames;
     m_fileChannels = info.channels;
     m_extAFRateRatio = sampleRate / double(info.samplerate);
@@ -103,7 +102,7 @@ std::int64_t EAFRead::convert(std::int16_t* out, std::int64_t frames)
         int got = swr_convert(m_converter.get(), &outPtr, room, &none, 0);
         if (got == 0 && !m_sourceDrained) {
             m_sourceBuffer.resize(std::size_t(kSourceChunk * m_fileChannels));
-            const sf_count_t read = sf_readf_short(m_extAFRef.get(), m_sourceBuffer.data(), kSourceChunk);
+            const sf_count_t read = sf_readf_short(m_extAFRef->get(), m_sourceBuffer.data(), kSourceChunk);
             if (read < 0) {
                 return -1;
             }
@@ -133,7 +132,7 @@ std::int64_t EAFRead::readInterleaved(std::int16_t* out, std::int64_t frames)
     if (m_converter) {
         return convert(out, frames);
     }
-    const sf_count_t read = sf_readf_short(m_extAFRef.get(), out, frames);
+    const sf_count_t read = sf_readf_short(m_extAFRef->get(), out, frames);
     return read < 0 ? -1 : std::int64_t(read);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/soundfile.h"
 #include "platform/ffmpeg/ffmpegptr.h"
 
 #include <QString>
@@ -7,9 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
-
-struct sf_private_tag;
 
 // Reads a sound file as 16-bit samples at a sample rate and channel count of the caller's choice
 // (the client format), converting rate and channels on the way. Reads are consecutive from the
@@ -22,8 +22,9 @@ class EAFRead
     EAFRead(const EAFRead&) = delete;
     EAFRead& operator=(const EAFRead&) = delete;
 
-    // 0 on success; otherwise a non-zero status (the file's error, or -1 for a bad argument) and
-    // no file stays open.
+    // 0 on success; otherwise a non-zero status (the file's error, or -1 for a bad argument or a
+    // file that is not a regular one) and no file stays open. A file whose rate is not one sound
+    // files use (8 kHz to 192 kHz) is refused as unrecognised.
     [[nodiscard]] int openFileForRead(const QString& path, double sampleRate, int channels);
     void closeFile();
     // Reads up to `frames` client frames; buffers[c] (for each client channel, may be null)
@@ -41,17 +42,13 @@ class EAFRead
     [[nodiscard]] bool extAFReachedEOF() const { return m_extAFReachedEOF; }
 
   private:
-    struct SndfileCloser
-    {
-        void operator()(sf_private_tag* file) const;
-    };
 
     // Interleaved client frames into `out`; the count produced, or -1 on a failure.
     [[nodiscard]] std::int64_t readInterleaved(std::int16_t* out, std::int64_t frames);
     [[nodiscard]] std::int64_t convert(std::int16_t* out, std::int64_t frames);
 
     mutable std::mutex m_mutex;
-    std::unique_ptr<sf_private_tag, SndfileCloser> m_extAFRef;
+    std::optional<platform::SoundFile> m_extAFRef;
     platform::SwrContextPtr m_converter;
     std::int64_t m_fileFrames = 0;
     int m_fileChannels = 0;

@@ -58,10 +58,8 @@ class PlayerTest : public AudioFixture
     QString writeSound(const QString& name, const std::vector<std::int16_t>& samples)
     {
         const QString path = dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(
-            platform::WavFile::write(path, samples.data(), samples.size(), platform::AudioFormat{}, &error))
-            << error.toStdString();
+        const auto written = platform::WavFile::write(path, samples.data(), samples.size(), platform::AudioFormat{});
+        EXPECT_TRUE(written) << written.errorMessage().toStdString();
         return path;
     }
     // Samples that tell where in the file they came from: sample i holds i / 4.

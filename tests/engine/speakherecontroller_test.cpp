@@ -95,7 +95,7 @@ TEST_F(ControllerTest, InterruptionEndsPlaybackForGood)
         this, QStringLiteral("playbackQueueStopped"), [&](const platform::Notification&) { ++stops; });
     const QString path = home.filePath(QStringLiteral("s.wav"));
     const auto sound = harmonic(300, 2.0, 0.3);
-    ASSERT_TRUE(platform::WavFile::write(path, sound.data(), sound.size(), platform::AudioFormat{}, nullptr));
+    ASSERT_TRUE(platform::WavFile::write(path, sound.data(), sound.size(), platform::AudioFormat{}));
     ASSERT_TRUE(controller.player()->CreateQueueForFile(path));
     controller.play();
     tick(2);
@@ -149,7 +149,7 @@ TEST_F(ControllerTest, PlayTogglesAndAnnouncesTheResume)
         });
     const QString path = home.filePath(QStringLiteral("s.wav"));
     const auto sound = harmonic(300, 2.0, 0.3);
-    ASSERT_TRUE(platform::WavFile::write(path, sound.data(), sound.size(), platform::AudioFormat{}, nullptr));
+    ASSERT_TRUE(platform::WavFile::write(path, sound.data(), sound.size(), platform::AudioFormat{}));
     ASSERT_TRUE(controller.player()->CreateQueueForFile(path));
     controller.play();
     tick(2);

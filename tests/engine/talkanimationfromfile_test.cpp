@@ -5,13 +5,17 @@
 #include "support/takenframes.h"
 #include "support/virtualtime.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -211,11 +215,55 @@ TEST_F(TalkAnimationFromFileTest, ReaderConvertsRateAndChannels)
     EXPECT_EQ(total, read);
 }
 
+// A 16-bit mono PCM WAV file whose header claims the given rate, with a few samples of data.
+void writeWavClaimingRate(const QString& path, std::uint32_t rate)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const auto u32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [](std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const QByteArray data(200, '\x10');
+    file.write("RIFF" + u32(36 + std::uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+               u32(rate * 2) + u16(2) + u16(16) + "data" + u32(std::uint32_t(data.size())) + data);
+}
+
 TEST_F(TalkAnimationFromFileTest, ReaderRefusesWhatItCannotOpen)
 {
-    EAFRead reader;
-    EXPECT_NE(reader.openFileForRead(homeDir() + "/absent.wav", 22050, 1), 0);
-    EXPECT_EQ(reader.openFileForRead(soundPath(), 0, 1), -1);
-    EXPECT_EQ(reader.openFileForRead(soundPath(), 22050, 0), -1);
-    EXPECT_EQ(reader.fileNumFrames(), 0);
+    const QString dir = homeDir();
+    writeWavClaimingRate(dir + "/ghz.wav", 2000000000u);
+    writeWavClaimingRate(dir + "/low.wav", 7999);
+    writeWavClaimingRate(dir + "/high.wav", 192001);
+    writeWavClaimingRate(dir + "/lowest.wav", 8000);
+    writeWavClaimingRate(dir + "/highest.wav", 192000);
+    QDir().mkpath(dir + "/folder.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.wav").constData(), 0600), 0);
+
+    struct Case
+    {
+        QString path;
+        double clientRate;
+        int clientChannels;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {soundPath(), 22050, 1, true},
+        {dir + "/absent.wav", 22050, 1, false},
+        {soundPath(), 0, 1, false},
+        {soundPath(), 22050, 0, false},
+        // Rates no sound file is made at: converting from 2 GHz alone would take seconds.
+        {dir + "/ghz.wav", 22050, 1, false},
+        {dir + "/low.wav", 22050, 1, false},
+        {dir + "/high.wav", 22050, 1, false},
+        {dir + "/lowest.wav", 22050, 1, true},
+        {dir + "/highest.wav", 22050, 1, true},
+        // A pipe with no writer would block the reader for good; a folder is no sound.
+        {dir + "/pipe.wav", 22050, 1, false},
+        {dir + "/folder.wav", 22050, 1, false},
+    };
+    for (const Case& c : cases) {
+        EAFRead reader;
+        const int status = reader.openFileForRead(c.path, c.clientRate, c.clientChannels);
+        EXPECT_EQ(status == 0, c.opens) << c.path.toStdString() << " status " << status;
+        EXPECT_EQ(reader.fileNumFrames() > 0, c.opens) << c.path.toStdString();
+    }
 }

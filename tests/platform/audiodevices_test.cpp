@@ -8,11 +8,15 @@
 #include "platform/foundation/virtualscheduler.h"
 
 #include <algorithm>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -45,8 +49,7 @@ class DevicesTest : public ::testing::Test
     QString writeWav(const QString& name, const std::vector<std::int16_t>& samples, AudioFormat format = {})
     {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(WavFile::write(path, samples.data(), samples.size() / std::size_t(format.channels),
-                                   format, nullptr));
+        EXPECT_TRUE(WavFile::write(path, samples.data(), samples.size() / std::size_t(format.channels), format));
         return path;
     }
 
@@ -66,9 +69,29 @@ std::vector<std::int16_t> ramp(int n)
 
 } // namespace
 
+// A FLAC stream that is only its header, claiming 2^36 - 1 frames of 22050 Hz mono sound.
+QString writeFlacClaimingFrames(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::uint64_t total = (std::uint64_t(1) << 36) - 1;
+    const std::uint64_t packed = (std::uint64_t(22050) << 44) | (std::uint64_t(15) << 36) | total;
+    QByteArray info;
+    info += QByteArray::fromHex("10001000000000000000"); // block sizes 4096, frame sizes unknown
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        info += char((packed >> shift) & 0xff);
+    }
+    info += QByteArray(16, '\0'); // no checksum
+    file.write("fLaC" + QByteArray::fromHex("80000022") + info);
+    return path;
+}
+
 TEST_F(DevicesTest, SelectionParsesEachChoice)
 {
     const QString mic = writeWav(QStringLiteral("mic.wav"), ramp(1000));
+    const QString claims = writeFlacClaimingFrames(dir.filePath(QStringLiteral("claims.flac")));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.wav"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     struct Case
     {
         QString in, out;
@@ -82,6 +105,11 @@ TEST_F(DevicesTest, SelectionParsesEachChoice)
         {QStringLiteral("microphone"), QStringLiteral("null"), false, false, false},
         {QStringLiteral("none"), QStringLiteral("speaker"), false, false, false},
         {QStringLiteral("wav:"), QStringLiteral("null"), false, false, false},
+        // A header's frame count is a claim, not a size: the file holds no sound at all.
+        {QStringLiteral("wav:") + claims, QStringLiteral("null"), true, true, false},
+        // Only regular files: a pipe with no writer would wait forever.
+        {QStringLiteral("wav:") + pipe, QStringLiteral("null"), false, false, false},
+        {QStringLiteral("wav:") + dir.path(), QStringLiteral("null"), false, false, false},
     };
     for (const Case& c : cases) {
         AudioDevices::reset();
@@ -213,9 +241,10 @@ TEST_F(DevicesTest, CaptureWritesWhatWasHeardAtTheTimeItWasHeard)
     scheduler.advance(1.0);
     QString error;
     ASSERT_TRUE(AudioDevices::flushCapture(&error)) << error.toStdString();
-    std::vector<std::int16_t> written;
-    AudioFormat format;
-    ASSERT_TRUE(WavFile::read(path, &written, &format, &error));
+    const auto contents = WavFile::read(path);
+    ASSERT_TRUE(contents) << contents.errorMessage().toStdString();
+    const std::vector<std::int16_t>& written = contents->samples;
+    const AudioFormat format = contents->format;
     EXPECT_EQ(format, AudioFormat{});
     ASSERT_GE(written.size(), 11025u + 2205u);
     EXPECT_EQ(written[11024], 0);

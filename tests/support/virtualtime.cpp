@@ -73,7 +73,7 @@ void VirtualTimeTest::makeSound(const QString& name, int samples)
     QDir().mkpath(bundle.path() + "/SoundsVellumcast");
     const std::vector<std::int16_t> silence(std::size_t(samples), 0);
     ASSERT_TRUE(platform::WavFile::write(bundle.path() + "/SoundsVellumcast/" + name + ".wav", silence.data(),
-                                         silence.size(), platform::AudioFormat{}, nullptr));
+                                         silence.size(), platform::AudioFormat{}));
 }
 
 int frameIndexOf(const QImage& image)

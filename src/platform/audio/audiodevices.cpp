@@ -54,10 +54,12 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
         next.in = InKind::None;
     } else if (inSpec.startsWith(QLatin1String("wav:")) && inSpec.size() > 4) {
         next.in = InKind::File;
-        next.inputSamples = WavFileInput::load(inSpec.mid(4), error);
-        if (!next.inputSamples) {
+        auto samples = WavFileInput::load(inSpec.mid(4));
+        if (!samples) {
+            setError(error, samples.error().message);
             return false;
         }
+        next.inputSamples = std::move(*samples);
         next.inputOrigin = now;
     } else if (!inSpec.startsWith(QLatin1String("wav:")) && QtAudioDeviceChoice::chooseInput(inSpec)) {
         next.in = InKind::Default;

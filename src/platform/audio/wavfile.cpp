@@ -1,50 +1,58 @@
 #include "platform/audio/wavfile.h"
 
-#include <sndfile.h>
+#include "platform/audio/soundfile.h"
 
 #include <QFile>
+
+#include <sndfile.h>
 
 #include <memory>
 
 namespace platform {
 
 namespace {
+
 struct SndfileCloser
 {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-void setError(QString* error, const QString& text)
-{
-    if (error) {
-        *error = text;
-    }
-}
+// Frames read at a time; the samples grow with what the file really holds.
+constexpr sf_count_t kPieceFrames = 65536;
+
 } // namespace
 
-bool WavFile::read(const QString& path, std::vector<std::int16_t>* samples, AudioFormat* format,
-                   QString* error)
+Result<WavFile::Contents> WavFile::read(const QString& path)
 {
-    SF_INFO info{};
-    SndfilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    auto file = SoundFile::openForReading(path);
     if (!file) {
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr))));
-        return false;
+        return std::unexpected(file.error());
     }
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
-        setError(error, QStringLiteral("%1: no usable audio").arg(path));
-        return false;
+    const SF_INFO& info = file->info();
+    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1 || info.frames < 0) {
+        return failure(QStringLiteral("%1: no usable audio").arg(path));
     }
-    samples->assign(std::size_t(info.frames) * std::size_t(info.channels), 0);
-    const sf_count_t got = sf_readf_short(file.get(), samples->data(), info.frames);
-    samples->resize(std::size_t(std::max<sf_count_t>(got, 0)) * std::size_t(info.channels));
-    *format = AudioFormat{double(info.samplerate), info.channels, 16};
-    return true;
+    Contents contents;
+    contents.format = AudioFormat{double(info.samplerate), info.channels, 16};
+    const auto channels = std::size_t(info.channels);
+    std::vector<std::int16_t> piece(std::size_t(kPieceFrames) * channels);
+    for (;;) {
+        const sf_count_t got = sf_readf_short(file->get(), piece.data(), kPieceFrames);
+        if (got <= 0) {
+            break;
+        }
+        contents.samples.insert(contents.samples.end(), piece.begin(),
+                                piece.begin() + std::ptrdiff_t(std::size_t(got) * channels));
+    }
+    if (sf_error(file->get()) != SF_ERR_NO_ERROR) {
+        return failure(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sf_strerror(file->get()))));
+    }
+    return contents;
 }
 
-bool WavFile::write(const QString& path, const std::int16_t* samples, std::size_t frames,
-                    const AudioFormat& format, QString* error)
+Result<void> WavFile::write(const QString& path, const std::int16_t* samples, std::size_t frames,
+                            const AudioFormat& format)
 {
     SF_INFO info{};
     info.samplerate = int(format.sampleRate);
@@ -52,15 +60,13 @@ bool WavFile::write(const QString& path, const std::int16_t* samples, std::size_
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SndfilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info));
     if (!file) {
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr))));
-        return false;
+        return failure(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr))));
     }
     const auto written = sf_writef_short(file.get(), samples, sf_count_t(frames));
     if (written != sf_count_t(frames)) {
-        setError(error, QStringLiteral("%1: short write").arg(path));
-        return false;
+        return failure(QStringLiteral("%1: short write").arg(path));
     }
-    return true;
+    return {};
 }
 
 } // namespace platform

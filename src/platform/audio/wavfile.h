@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audiodevice.h"
+#include "platform/foundation/result.h"
 
 #include <QString>
 
@@ -13,12 +14,18 @@ namespace platform {
 class WavFile
 {
   public:
-    // Reads any file libsndfile knows; several channels are kept interleaved.
-    [[nodiscard]] static bool read(const QString& path, std::vector<std::int16_t>* samples,
-                                   AudioFormat* format, QString* error);
+    struct Contents
+    {
+        std::vector<std::int16_t> samples; // several channels interleaved
+        AudioFormat format;
+    };
+
+    // Reads any regular file libsndfile knows, as far as its data really goes: the frame count
+    // of the header is never trusted.
+    [[nodiscard]] static Result<Contents> read(const QString& path);
     // Writes a 16-bit PCM WAV file.
-    [[nodiscard]] static bool write(const QString& path, const std::int16_t* samples, std::size_t frames,
-                                    const AudioFormat& format, QString* error);
+    [[nodiscard]] static Result<void> write(const QString& path, const std::int16_t* samples, std::size_t frames,
+                                            const AudioFormat& format);
 };
 
 } // namespace platform

@@ -36,7 +36,11 @@ std::vector<std::int16_t> CaptureTimeline::samples() const
 bool CaptureTimeline::write(QString* error) const
 {
     const auto all = samples();
-    return WavFile::write(m_path, all.data(), all.size(), AudioFormat{}, error);
+    const auto written = WavFile::write(m_path, all.data(), all.size(), AudioFormat{});
+    if (!written && error) {
+        *error = written.error().message;
+    }
+    return written.has_value();
 }
 
 } // namespace platform

@@ -24,23 +24,21 @@ WavFileInput::~WavFileInput()
     close();
 }
 
-WavFileInput::Samples WavFileInput::load(const QString& path, QString* error)
+Result<WavFileInput::Samples> WavFileInput::load(const QString& path)
 {
-    std::vector<std::int16_t> raw;
-    AudioFormat format;
-    if (!WavFile::read(path, &raw, &format, error)) {
-        return nullptr;
+    auto contents = WavFile::read(path);
+    if (!contents) {
+        return std::unexpected(contents.error());
     }
+    std::vector<std::int16_t>& raw = contents->samples;
+    const AudioFormat format = contents->format;
     if (format.sampleRate != 22050.0) {
-        if (error) {
-            *error = QStringLiteral("%1: the sample rate is %2 Hz; the microphone file must be 22050 Hz")
-                         .arg(path)
-                         .arg(format.sampleRate);
-        }
-        return nullptr;
+        return failure(QStringLiteral("%1: the sample rate is %2 Hz; the microphone file must be 22050 Hz")
+                           .arg(path)
+                           .arg(format.sampleRate));
     }
     if (format.channels == 1) {
-        return std::make_shared<const std::vector<std::int16_t>>(std::move(raw));
+        return Samples(std::make_shared<const std::vector<std::int16_t>>(std::move(raw)));
     }
     const auto channels = std::size_t(format.channels);
     std::vector<std::int16_t> mono(raw.size() / channels);
@@ -51,7 +49,7 @@ WavFileInput::Samples WavFileInput::load(const QString& path, QString* error)
         }
         mono[i] = std::int16_t(sum / int(channels));
     }
-    return std::make_shared<const std::vector<std::int16_t>>(std::move(mono));
+    return Samples(std::make_shared<const std::vector<std::int16_t>>(std::move(mono)));
 }
 
 bool WavFileInput::open(const AudioFormat& format, std::size_t framesPerBuffer, BufferCallback callback)

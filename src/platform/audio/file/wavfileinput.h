@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audiodevice.h"
+#include "platform/foundation/result.h"
 
 #include <QString>
 
@@ -28,8 +29,8 @@ class WavFileInput : public AudioInput
     explicit WavFileInput(Samples samples, std::optional<double> origin = std::nullopt);
     ~WavFileInput() override;
 
-    // The file as 22050 Hz mono 16-bit samples (several channels are mixed), or null.
-    [[nodiscard]] static Samples load(const QString& path, QString* error);
+    // The file as 22050 Hz mono 16-bit samples (several channels are mixed).
+    [[nodiscard]] static Result<Samples> load(const QString& path);
 
     [[nodiscard]] bool open(const AudioFormat& format, std::size_t framesPerBuffer,
                             BufferCallback callback) override;
