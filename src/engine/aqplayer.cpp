@@ -262,6 +262,13 @@ int AQPlayer::readFileBuffer(std::int16_t* out)
 
 void AQPlayer::applyReleaseFade(std::int16_t* samples, int n)
 {
+    if (m_looping && m_fadeLength != 0) {
+        // Held again while the release fade ran: the loop plays on at its full level, and a
+        // later release starts a fresh fade with a clean echo.
+        m_fadeLength = 0;
+        m_fadeRemaining = 0;
+        std::fill(m_echoBuffer.begin(), m_echoBuffer.end(), 0);
+    }
     if (!m_looping && m_loopEnd >= 1 && m_fadeRemaining <= 0) {
         m_fadeLength = kFadeLength;
     }

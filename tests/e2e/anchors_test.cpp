@@ -245,9 +245,13 @@ TEST_P(AnchorsOnDevice, PressDuringTheHornsPlayOutKeepsItsSound)
     const auto finished = firstAfter(trace, "animation-finish", h, {"quib_airhorn"});
     ASSERT_TRUE(finished.has_value());
     EXPECT_GT(finished->t, h + 6.0);
-    // Released at h + 3 and left alone, the horn would have faded out by h + 4.4.
-    EXPECT_GT(speaker.peak(h + 4.6, h + 5.8), kAudible);
-    EXPECT_GT(speaker.peak(h + 0.5, h + 2.5), kAudible);
+    // Released at h + 3 and left alone, the horn would have faded out by h + 4.4. Held again, it
+    // keeps its level through the held time, once what was queued at the press has played.
+    const int held = speaker.peak(h + 0.5, h + 2.5);
+    EXPECT_GT(held, kAudible);
+    for (double t = h + 4.6; t < h + 5.8; t += 0.1) {
+        EXPECT_GT(speaker.peak(t, t + 0.1), held / 2) << "the level fell at " << t - h << " s";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, AnchorsOnDevice,

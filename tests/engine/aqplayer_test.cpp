@@ -185,6 +185,48 @@ TEST_F(PlayerTest, HeldHornRepeatsItsLoopAndFadesOutWhenReleased)
     EXPECT_EQ(stopped, 1);
 }
 
+// Pressed again while its release fade runs, the horn loops on at its full level for as long as
+// it is held: the fade must not come back round with every pass of the loop.
+TEST_F(PlayerTest, HornPressedAgainDuringItsFadeHoldsASteadyLevel)
+{
+    // A steady square wave, so that the level of every tenth of a second is the same.
+    std::vector<std::int16_t> horn(80000);
+    for (std::size_t i = 0; i < horn.size(); ++i) {
+        horn[i] = (i / 25) % 2 ? 10000 : -10000;
+    }
+    const QString path = writeSound(QStringLiteral("horn.wav"), horn);
+    for (const double pressedAgainAfter : {0.05, 0.15, 0.25, 0.4}) {
+        SCOPED_TRACE(pressedAgainAfter);
+        AQPlayer player;
+        ASSERT_TRUE(player.CreateQueueForFile(path));
+        ASSERT_TRUE(player.StartQueue(false));
+        play(2.0);
+        player.setLooping(false);
+        play(pressedAgainAfter);
+        player.setLooping(true);
+        player.setReenterLoop(true);
+        const std::size_t pressedAt = output->heard().size();
+        play(4.0);
+        ASSERT_TRUE(player.IsRunning()) << "the horn stopped although it was held";
+        const auto& heard = output->heard();
+        // What was queued at the press still plays out; from then on, every tenth of a second of
+        // the held time is at the horn's level.
+        const auto queued = std::size_t(AQPlayer::kBufferCount + 1) * std::size_t(player.packetsPerRead());
+        ASSERT_GT(heard.size(), pressedAt + queued + 2 * 22050);
+        int quietWindows = 0;
+        for (std::size_t at = pressedAt + queued; at + 2205 <= heard.size(); at += 2205) {
+            int peak = 0;
+            for (std::size_t i = at; i < at + 2205; ++i) {
+                peak = std::max(peak, std::abs(int(heard[i])));
+            }
+            quietWindows += peak < 9500 ? 1 : 0;
+        }
+        EXPECT_EQ(quietWindows, 0);
+        player.DisposeQueue(true);
+        output = nullptr;
+    }
+}
+
 TEST_F(PlayerTest, ReleasedSquirtSkipsItsLoopAndPlaysToTheEndWithoutFade)
 {
     const auto squirt = indexed(50000);
