@@ -36,11 +36,11 @@ int fail(const QString& message, int status)
     return status;
 }
 
-// Forgets the delegate and the presenter when the program's scope ends, before the objects
-// they point at go.
+// Forgets the delegate and the presenter when the program's scope ends, and takes the stage out
+// of the window, before the objects they point at go.
 struct ApplicationScope
 {
-    ApplicationScope(platform::ApplicationDelegate& delegate, platform::StageWindow& window)
+    ApplicationScope(platform::ApplicationDelegate& delegate, platform::StageWindow& window) : m_window(window)
     {
         auto& application = platform::Application::shared();
         application.setWindowPresenter([&window](QWidget* stage) -> QWidget* {
@@ -54,9 +54,13 @@ struct ApplicationScope
         auto& application = platform::Application::shared();
         application.setDelegate(nullptr);
         application.setWindowPresenter(nullptr);
+        m_window.release();
     }
     ApplicationScope(const ApplicationScope&) = delete;
     ApplicationScope& operator=(const ApplicationScope&) = delete;
+
+  private:
+    platform::StageWindow& m_window;
 };
 
 } // namespace

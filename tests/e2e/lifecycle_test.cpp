@@ -31,7 +31,7 @@ TEST_P(ProgramEnds, WithStatusZeroAfterTheTerminationPath)
     EXPECT_TRUE(QFile::exists(home.path() + "/Documents/sharingSettings.plist"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lifecycle, ProgramEnds, ::testing::Values("close", "ctrl-q", "sigterm"),
+INSTANTIATE_TEST_SUITE_P(Lifecycle, ProgramEnds, ::testing::Values("close", "ctrl-q", "sigterm", "fullscreen-sigterm"),
                          [](const auto& info) {
                              QString name = QString::fromLatin1(info.param);
                              return name.remove('-').toStdString();

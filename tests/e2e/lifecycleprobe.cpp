@@ -1,5 +1,5 @@
 // The program itself, ended from inside once its window is up, the way a person or the session
-// ends it: lifecycleprobe close|ctrl-q|sigterm [program options]. Its exit status is the
+// ends it: lifecycleprobe close|ctrl-q|sigterm|fullscreen-sigterm [program options]. Its exit status is the
 // program's.
 
 #include "platform/ui/stagewindow.h"
@@ -18,7 +18,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lifecycleprobe close|ctrl-q|sigterm [options]\n");
+        std::fprintf(stderr, "usage: lifecycleprobe close|ctrl-q|sigterm|fullscreen-sigterm [options]\n");
         return 64;
     }
     const std::string action = argv[1];
@@ -33,6 +33,9 @@ int main(int argc, char** argv)
             if (action == "close") {
                 // What the window manager's close button delivers.
                 window.windowHandle()->close();
+            } else if (action == "fullscreen-sigterm") {
+                window.toggleFullScreen();
+                QTimer::singleShot(100, [] { ::kill(::getpid(), SIGTERM); });
             } else if (action == "ctrl-q") {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
                 QCoreApplication::sendEvent(window.windowHandle(), &press);

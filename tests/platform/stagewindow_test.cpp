@@ -78,6 +78,7 @@ TEST(StageWindow, ScalesTheStageKeepingItsShapeAndMapsClicksBack)
         Stage stage;
         StageWindow window;
         window.present(stage.widget.get());
+        stage.widget->show();
         window.resize(c.window);
         window.show();
         QApplication::processEvents();
@@ -112,11 +113,34 @@ TEST(StageWindow, ScalesTheStageKeepingItsShapeAndMapsClicksBack)
     }
 }
 
+// The program fills its stage after handing it to the window and shows it when ready: what it
+// put in in between must show with it.
+TEST(StageWindow, AStageFilledAfterItIsPresentedShowsWhatItHolds)
+{
+    QWidget stage;
+    stage.setFixedSize(1024, 768);
+    StageWindow window;
+    window.present(&stage);
+    window.resize(1024, 768);
+    window.show();
+    auto* late = new QWidget;
+    late->setParent(&stage);
+    late->setGeometry(0, 0, 1024, 768);
+    late->setAutoFillBackground(true);
+    late->setPalette(QPalette(Qt::green));
+    stage.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(late->isVisible());
+    EXPECT_EQ(QColor(window.grab().toImage().pixel(512, 384)), QColor(Qt::green));
+    window.release();
+}
+
 TEST(StageWindow, F11TogglesFullScreenWhereTheStageScalesTheSameWay)
 {
     Stage stage;
     StageWindow window;
     window.present(stage.widget.get());
+    stage.widget->show();
     window.show();
     QApplication::processEvents();
     QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);

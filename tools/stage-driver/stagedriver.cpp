@@ -9,6 +9,7 @@
 #include "platform/services/analyticssink.h"
 #include "platform/services/reachability.h"
 #include "platform/ui/application.h"
+#include "platform/ui/stagewindow.h"
 #include "stage/echopalappdelegate.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -29,7 +32,11 @@ StageDriver::StageDriver() = default;
 StageDriver::~StageDriver()
 {
     platform::Trace::setSink({});
+    if (m_host) {
+        m_host->release();
+    }
     m_delegate.reset();
+    m_host.reset();
     platform::Application::reset();
     platform::Reachability::setShared(nullptr);
     platform::Scheduler::setShared(nullptr);
@@ -44,6 +51,10 @@ void StageDriver::addOptions(QCommandLineParser& parser)
          QStringLiteral("Where screenshots, trace.jsonl, analytics.jsonl, speaker.wav and (unless --home "
                         "says otherwise) the home folder go."),
          QStringLiteral("DIR")},
+        {QStringLiteral("window"),
+         QStringLiteral("Show the stage scaled in a desktop window of this size, as the program does; "
+                        "the script's X Y are then the window's pixels and screenshots show the window."),
+         QStringLiteral("WIDTHxHEIGHT")},
     });
     ProgramOptions::addTo(parser);
 }
@@ -56,6 +67,18 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
         return false;
+    }
+    if (parser.isSet(QStringLiteral("window"))) {
+        const QStringList wh = parser.value(QStringLiteral("window")).split(QLatin1Char('x'));
+        bool okW = false;
+        bool okH = false;
+        m_windowSize = wh.size() == 2 ? QSize(wh[0].toInt(&okW), wh[1].toInt(&okH)) : QSize();
+        if (!okW || !okH || m_windowSize.width() < 160 || m_windowSize.height() < 120 ||
+            m_windowSize.width() > 8192 || m_windowSize.height() > 8192) {
+            *error = QStringLiteral("--window takes WIDTHxHEIGHT between 160x120 and 8192x8192, not \"%1\"")
+                         .arg(parser.value(QStringLiteral("window")));
+            return false;
+        }
     }
     const QString script = parser.value(QStringLiteral("script"));
     m_out = parser.value(QStringLiteral("out"));
@@ -129,7 +152,19 @@ int StageDriver::run()
     m_delegate->setRedirectOutput(false);
     auto& app = platform::Application::shared();
     app.setDelegate(m_delegate.get());
+    if (m_windowSize.isValid()) {
+        m_host = std::make_unique<platform::StageWindow>();
+        app.setWindowPresenter([this](QWidget* stage) -> QWidget* {
+            m_host->present(stage);
+            return m_host.get();
+        });
+    }
     app.launch(m_options.launchOptions());
+    if (m_host) {
+        m_host->resize(m_windowSize);
+        m_host->show();
+        QCoreApplication::processEvents();
+    }
 
     for (const StageEvent& event : m_script.events()) {
         advanceTo(m_origin + event.time);
@@ -178,11 +213,27 @@ QWidget* StageDriver::named(const QString& name) const
 
 QPointF StageDriver::centreOf(const QWidget* widget) const
 {
-    return QPointF(widget->mapTo(m_delegate->window(), widget->rect().center()));
+    return toInput(QPointF(widget->mapTo(m_delegate->window(), widget->rect().center())));
+}
+
+QPointF StageDriver::toInput(QPointF stagePoint) const
+{
+    return m_host ? m_host->fromStage(stagePoint) : stagePoint;
 }
 
 void StageDriver::mouse(int type, QPointF point)
 {
+    if (m_host) {
+        // Through the window, as a person's pointer comes: the window maps it to the stage.
+        QWidget* viewport = m_host->viewport();
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(QEvent::Type(type), point, point, viewport->mapToGlobal(point), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+        QCoreApplication::processEvents();
+        return;
+    }
     QWidget* window = m_delegate->window();
     if (!window) {
         return;
@@ -246,7 +297,8 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         if (!widget(&w)) {
             return false;
         }
-        const QRectF r(QPointF(w->mapTo(m_delegate->window(), QPoint(0, 0))), QSizeF(w->size()));
+        const QRectF r(toInput(QPointF(w->mapTo(m_delegate->window(), QPoint(0, 0)))),
+                       toInput(QPointF(w->mapTo(m_delegate->window(), QPoint(w->width(), w->height())))));
         const QPointF centre = r.center();
         const double margin = 20;
         QPointF from;
@@ -279,7 +331,9 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
             return false;
         }
         const QPointF p = centreOf(w);
-        if (c == "press") {
+        if (m_host) {
+            mouse(c == "press" ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, p);
+        } else if (c == "press") {
             m_pressed = w;
             const QPointF local = w->mapFrom(m_delegate->window(), p.toPoint());
             QMouseEvent ev(QEvent::MouseButtonPress, local, p, m_delegate->window()->mapToGlobal(p),
@@ -296,12 +350,30 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
             path = m_out + QLatin1Char('/') + path;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!m_delegate->window() || !m_delegate->window()->grab().save(path)) {
+        QWidget* shown = m_host ? static_cast<QWidget*>(m_host.get()) : m_delegate->window();
+        if (!shown || !shown->grab().save(path)) {
             *error = QStringLiteral("cannot write the screenshot %1").arg(path);
             return false;
         }
         std::printf("screenshot: %s\n", qPrintable(path));
         std::fflush(stdout);
+    } else if (c == "key") {
+        const QKeySequence sequence(e.args[0]);
+        QWidget* target = m_host ? static_cast<QWidget*>(m_host.get()) : m_delegate->window();
+        if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown || !target) {
+            *error = QStringLiteral("unknown key %1").arg(e.args[0]);
+            return false;
+        }
+        const QKeyCombination key = sequence[0];
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key.key(), key.keyboardModifiers());
+            QApplication::sendEvent(target, &event);
+        }
+        QCoreApplication::processEvents();
+        // A key that closed the window ends the show, as it ends the program.
+        if (!target->isVisible()) {
+            m_finished = true;
+        }
     } else if (c == "resign-active") {
         app.resignActive();
     } else if (c == "become-active") {

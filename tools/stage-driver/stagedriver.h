@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,7 @@ namespace platform {
 class VirtualClock;
 class VirtualScheduler;
 class FakeReachability;
+class StageWindow;
 } // namespace platform
 
 // Runs the whole program headless on the virtual clock from a script, and writes what a person
@@ -43,7 +45,9 @@ class StageDriver
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);
     [[nodiscard]] QWidget* named(const QString& name) const;
+    // Where a view's centre is in the script's coordinates (the window's with --window).
     [[nodiscard]] QPointF centreOf(const QWidget* widget) const;
+    [[nodiscard]] QPointF toInput(QPointF stagePoint) const;
     void finish();
     void writeTrace(const QString& kind, const QString& name);
 
@@ -53,7 +57,9 @@ class StageDriver
     std::unique_ptr<platform::VirtualClock> m_clock;
     std::unique_ptr<platform::VirtualScheduler> m_scheduler;
     std::unique_ptr<platform::FakeReachability> m_reachability;
+    std::unique_ptr<platform::StageWindow> m_host;
     std::unique_ptr<EchopalAppDelegate> m_delegate;
+    QSize m_windowSize;
     QFile m_trace;
     double m_origin = 0;
     QWidget* m_pressed = nullptr;

@@ -15,6 +15,7 @@ const QHash<QString, int>& commandArity()
         {"touch-down", 2},    {"touch-move", 2}, {"touch-up", 2},   {"swipe", 2}, // NAME left|right|up|down
         {"press", 1},         {"release", 1},    {"screenshot", 1}, {"resign-active", 0},
         {"become-active", 0}, {"terminate", 0},  {"quit", 0},       {"memory-warning", 0},
+        {"key", 1}, // a key sequence: F11, Ctrl+Q
     };
     return arity;
 }

@@ -32,16 +32,32 @@ StageWindow::StageWindow(QWidget* parent) : QGraphicsView(parent)
 StageWindow::~StageWindow()
 {
     // The stage belongs to its maker; the scene must not take it along.
-    if (m_proxy && m_proxy->widget()) {
+    release();
+}
+
+void StageWindow::release()
+{
+    if (!m_proxy) {
+        return;
+    }
+    if (QWidget* stage = m_proxy->widget()) {
+        stage->hide();
         m_proxy->setWidget(nullptr);
     }
+    delete m_proxy;
 }
 
 void StageWindow::present(QWidget* stage)
 {
     // A stage the program closes itself must not end the session on its own.
     stage->setAttribute(Qt::WA_QuitOnClose, false);
+    // Embedding shows the widget; its maker may still be filling it and show it when ready,
+    // and views it adds in between must come up with it.
+    const bool shown = stage->isVisible();
     m_proxy = m_scene.addWidget(stage);
+    if (!shown) {
+        stage->hide();
+    }
     m_scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(stage->size())));
     setWindowTitle(stage->windowTitle());
     const QScreen* screen = this->screen();

@@ -27,6 +27,9 @@ class StageWindow : public QGraphicsView
     // and sizes the window to fit the screen's available area.
     void present(QWidget* stage);
     [[nodiscard]] QWidget* stage() const;
+    // Hands the stage back, hidden, before its owner destroys it: a widget torn down while
+    // shown inside the window takes the window's focus handling down with it.
+    void release();
 
     // The size a window for a stage of `stage` points opens at on a screen whose free area is
     // `available`: the stage's own size, or smaller to fit with the window's frame.
