@@ -14,6 +14,7 @@ struct Folders
     QString preferences;
     QString temporary;
     QString bundle;
+    QString videos;
 };
 
 Folders& folders()
@@ -40,7 +41,7 @@ void Paths::setHome(const QString& dir)
 {
     Folders& f = folders();
     if (dir.isEmpty()) {
-        f = Folders{{}, {}, {}, {}, f.bundle};
+        f = Folders{{}, {}, {}, {}, f.bundle, {}};
         return;
     }
     const QString root = QDir(dir).absolutePath();
@@ -48,6 +49,7 @@ void Paths::setHome(const QString& dir)
     f.caches = root + "/Caches";
     f.preferences = root + "/Preferences";
     f.temporary = root + "/tmp";
+    f.videos = root + "/Videos";
 }
 
 void Paths::setBundle(const QString& dir)
@@ -89,6 +91,15 @@ QString Paths::temporary()
         f.temporary = QDir::tempPath();
     }
     return ensure(f.temporary);
+}
+
+QString Paths::videos()
+{
+    Folders& f = folders();
+    if (f.videos.isEmpty()) {
+        f.videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    }
+    return ensure(f.videos);
 }
 
 QString Paths::bundle()

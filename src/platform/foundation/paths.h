@@ -18,6 +18,8 @@ class Paths
     [[nodiscard]] static QString preferences();
     [[nodiscard]] static QString temporary();
     [[nodiscard]] static QString bundle();
+    // The user's videos folder: the XDG videos directory, or "Videos" under the home given.
+    [[nodiscard]] static QString videos();
 
     [[nodiscard]] static QString documentsPath(const QString& name);
     [[nodiscard]] static QString cachesPath(const QString& name);

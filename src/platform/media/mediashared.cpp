@@ -1,0 +1,25 @@
+#include "platform/foundation/sharedinstance.h"
+#include "platform/media/desktopmailcomposer.h"
+#include "platform/media/desktopphotoalbum.h"
+
+namespace platform {
+
+MailComposer& MailComposer::shared()
+{
+    if (MailComposer* installed = SharedInstance<MailComposer>::get()) {
+        return *installed;
+    }
+    static DesktopMailComposer desktop;
+    return desktop;
+}
+
+PhotoAlbum& PhotoAlbum::shared()
+{
+    if (PhotoAlbum* installed = SharedInstance<PhotoAlbum>::get()) {
+        return *installed;
+    }
+    static DesktopPhotoAlbum desktop;
+    return desktop;
+}
+
+} // namespace platform
