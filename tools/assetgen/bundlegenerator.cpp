@@ -4,6 +4,7 @@
 #include "buttonpainter.h"
 #include "gallerypainter.h"
 #include "promopainter.h"
+#include "sharepainter.h"
 #include "idleanimations.h"
 #include "reactionanimations.h"
 #include "showanimations.h"
@@ -163,6 +164,9 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
     }
     for (auto& gallery : GalleryPainter::images()) {
         images->push_back(std::move(gallery));
+    }
+    for (auto& share : SharePainter::images()) {
+        images->push_back(std::move(share));
     }
     for (std::size_t i = 0; i < images->size(); ++i) {
         jobs.push_back(
