@@ -37,18 +37,6 @@ void shareButton(QPainter& p, double w, double h)
     p.drawRoundedRect(r, h * 0.3, h * 0.3);
 }
 
-void closeCross(QPainter& p, double w, double)
-{
-    const double c = w / 2;
-    p.setPen(QPen(Qt::white, w * 0.07));
-    p.setBrush(QColor(30, 34, 44));
-    p.drawEllipse(QPointF(c, c), c * 0.82, c * 0.82);
-    p.setPen(QPen(Qt::white, w * 0.1, Qt::SolidLine, Qt::RoundCap));
-    const double d = c * 0.32;
-    p.drawLine(QPointF(c - d, c - d), QPointF(c + d, c + d));
-    p.drawLine(QPointF(c + d, c - d), QPointF(c - d, c + d));
-}
-
 void backdrop(QPainter& p, double w, double h)
 {
     QLinearGradient g(0, 0, 0, h);
@@ -170,7 +158,6 @@ std::vector<SharePainter::NamedImage> SharePainter::images()
         out.emplace_back(QString::fromLatin1(phone), canvas(ph.width(), ph.height(), paint));
     };
     both("shareButtonIpad.png", "shareButtonLandscape.png", {332, 68}, {206, 48}, shareButton);
-    both("mediaCloseIpad.png", "mediaClose.png", {56, 56}, {34, 34}, closeCross);
     both("shareBackgroundIpad.png", "shareBackgroundLandscape.png", {540, 620}, {480, 320}, backdrop);
     out.emplace_back(QStringLiteral("pb-layer1Ipad.png"), canvas(390, 81, [](QPainter& p, double w, double h) {
                          barFrame(p, w, h, QRectF(kTabletWindowX, kTabletWindowY, kTabletWindowW, kTabletWindowH));

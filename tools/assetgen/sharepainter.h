@@ -9,7 +9,7 @@
 namespace assetgen {
 
 // The share screens' pictures at the bundle's root, tablet and phone variants: the rounded
-// button, the close cross, the panel backdrop, the progress bar's frame, fill and mask, and the
+// button, the panel backdrop, the progress bar's frame, fill and mask, and the
 // icons of the conversion view.
 class SharePainter
 {
