@@ -1,6 +1,7 @@
 #include "stage/programoptions.h"
 
 #include "ksx/ksxhttpproxyhelper.h"
+#include "platform/ads/simulatedadscript.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
@@ -30,6 +31,7 @@ const QString kPushLaunch = QStringLiteral("push-launch");
 const QString kBadge = QStringLiteral("badge");
 const QString kOpenUrl = QStringLiteral("open-url");
 const QString kVerbose = QStringLiteral("verbose");
+const QString kAdNetworks = QStringLiteral("ad-networks");
 
 // A folder option: empty means the default; anything else must be, or be able to become, a
 // folder. A file in its place would leave the program unable to save or log anything.
@@ -72,6 +74,10 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
         {kPushLaunch, QStringLiteral("Launch as if from a push notification.")},
         {kBadge, QStringLiteral("Launch with this icon badge number."), QStringLiteral("N")},
         {kOpenUrl, QStringLiteral("Launch as if opened with this URL."), QStringLiteral("URL")},
+        {kAdNetworks,
+         QStringLiteral("How the simulated ad networks answer: a JSON file (see the README). Without it banners "
+                        "fill half of their requests."),
+         QStringLiteral("FILE")},
         {kVerbose, QStringLiteral("Keep the console and print the log to it.")},
     });
 }
@@ -148,6 +154,13 @@ bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
     }
     pushLaunch = parser.isSet(kPushLaunch);
     verbose = parser.isSet(kVerbose);
+    if (parser.isSet(kAdNetworks)) {
+        adNetworks = parser.value(kAdNetworks);
+        if (adNetworks.isEmpty()) {
+            *error = QStringLiteral("--ad-networks takes a file");
+            return false;
+        }
+    }
     listAudioDevices = parser.isSet(kListAudioDevices);
     return true;
 }
@@ -189,6 +202,12 @@ bool ProgramOptions::apply(QString* error) const
         return false;
     }
     KsxHttpProxyHelper::setHosts(apiHost, fallbackHost);
+    if (adNetworks.isEmpty()) {
+        platform::SimulatedAdScript::shared().useDemonstrationScript();
+    } else if (!platform::SimulatedAdScript::shared().loadFile(adNetworks, error)) {
+        *error = QStringLiteral("--ad-networks %1").arg(*error);
+        return false;
+    }
     platform::Application::shared().setApplicationIconBadgeNumber(badge);
     return true;
 }

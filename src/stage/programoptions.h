@@ -25,6 +25,8 @@ struct ProgramOptions
     bool listAudioDevices = false;
     int badge = 0;
     QString openUrl;
+    // How the simulated ad networks answer; empty for the demonstration script.
+    QString adNetworks;
 
     // Declares the options on a parser; a caller adds its own before or after.
     static void addTo(QCommandLineParser& parser);

@@ -67,7 +67,8 @@ TEST_F(KsxAppsGridDocumentTest, SampleDocumentBecomesGroupsItemsAndSettings)
     EXPECT_TRUE(grid->appsGridGroups()[0]->appsGridItems()[0]->giftIconEnabled());
 
     EXPECT_EQ(grid->adProvidersList(),
-              QStringList({"kestrixp:http://127.0.0.1:18080/rest/chumline/v1/housead/", "ksxdefault"}));
+              QStringList({"iad", "inmobi", "mobclix2", "admob", "millenialmedia",
+                           "kestrixp:http://127.0.0.1:18080/rest/chumline/v1/housead/"}));
     EXPECT_EQ(grid->aboutFBLink(), "http://www.example.com/fb/%@");
     EXPECT_EQ(grid->pushNotificationsURL(), "http://127.0.0.1:18080/rest/Chumline/v1/push/register/");
     EXPECT_TRUE(grid->arePushNotificationsEnabled());

@@ -149,6 +149,7 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
         handleControl(req, res);
         return;
     }
+    RouteGroups::observe(req);
     m_script.enter();
     m_script.record({req.method, req.path,
                      req.target.substr(std::min(req.target.size(), req.target.find('?') + 1)), req.body,

@@ -11,7 +11,25 @@ std::vector<RouteGroups::Handler>& groups()
     return all;
 }
 
+std::vector<RouteGroups::Observer>& observers()
+{
+    static std::vector<RouteGroups::Observer> all;
+    return all;
+}
+
 } // namespace
+
+bool RouteGroups::addObserver(Observer observer)
+{
+    observers().push_back(std::move(observer));
+    return true;
+}
+
+void RouteGroups::observe(const httplib::Request& req)
+{
+    for (const Observer& observer : observers())
+        observer(req);
+}
 
 bool RouteGroups::add(Handler handler)
 {

@@ -25,7 +25,13 @@ class RouteGroups
   public:
     using Handler = std::function<bool(const httplib::Request&, httplib::Response&, const RouteContext&)>;
 
+    using Observer = std::function<void(const httplib::Request&)>;
+
     static bool add(Handler handler);
+    // Sees every request that is not a control request, before anything answers it (the house
+    // ad learns the device identifiers it checks signatures against).
+    static bool addObserver(Observer observer);
+    static void observe(const httplib::Request& req);
     // The first group that answers, or false when none does.
     static bool serve(const httplib::Request& req, httplib::Response& res, const RouteContext& context);
 };

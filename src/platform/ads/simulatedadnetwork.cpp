@@ -1,6 +1,7 @@
 #include "platform/ads/simulatedadnetwork.h"
 
 #include "platform/ads/simulatedadscreen.h"
+#include "platform/foundation/random.h"
 #include "platform/foundation/scheduler.h"
 
 #include <QApplication>
@@ -47,6 +48,11 @@ void SimulatedAdNetwork::scheduleAnswer(std::function<void()> fill, std::functio
         Scheduler::shared().after(b.delay, this, std::move(fail), QStringLiteral("answer"));
         return;
     case SimulatedAdScript::Answer::Fill:
+        if (b.fillRate < 1.0 && double(Random::shared().next32()) / 4294967296.0 >= b.fillRate) {
+            Scheduler::shared().after(b.delay, this, std::move(fail), QStringLiteral("answer"));
+            return;
+        }
+        [[fallthrough]];
     case SimulatedAdScript::Answer::Late:
         Scheduler::shared().after(b.delay, this, std::move(fill), QStringLiteral("answer"));
         return;

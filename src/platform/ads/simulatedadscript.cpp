@@ -38,6 +38,7 @@ bool parseBehaviour(const QJsonObject& o, SimulatedAdScript::Behaviour* out, QSt
     }
     b.modalOnClick = o.value(QStringLiteral("modalOnClick")).toBool(true);
     b.modalSeconds = std::max(0.0, o.value(QStringLiteral("modalSeconds")).toDouble(5.0));
+    b.fillRate = std::clamp(o.value(QStringLiteral("fillRate")).toDouble(1.0), 0.0, 1.0);
     *out = b;
     return true;
 }
@@ -117,7 +118,8 @@ void SimulatedAdScript::reset()
 
 SimulatedAdScript::Behaviour SimulatedAdScript::behaviourFor(const QString& network, const QString& kind) const
 {
-    for (const QString& key : {network + QLatin1Char('.') + kind, network, QStringLiteral("*")}) {
+    for (const QString& key : {network + QLatin1Char('.') + kind, network, QStringLiteral("*.") + kind,
+                               QStringLiteral("*")}) {
         const auto it = m_behaviours.constFind(key);
         if (it != m_behaviours.constEnd()) {
             return *it;
@@ -134,6 +136,14 @@ void SimulatedAdScript::logCall(const QString& network, const QString& kind, con
     Trace::event(QStringLiteral("ad-call"), QStringLiteral("%1 %2: %3%4")
                                                 .arg(network, kind, operation,
                                                      params.isEmpty() ? QString() : QLatin1Char(' ') + params));
+}
+
+void SimulatedAdScript::useDemonstrationScript()
+{
+    reset();
+    Behaviour banner;
+    banner.fillRate = 0.5;
+    setBehaviour(QStringLiteral("*.banner"), banner);
 }
 
 QStringList SimulatedAdScript::operations(const QString& network, const QString& kind) const

@@ -27,7 +27,11 @@ namespace platform {
 // answer ever), "late" (an ad after `delay`, 30 s unless given: past any load time-out).
 // modalOnClick (default true): a click on a banner opens the network's modal screen.
 // modalSeconds: a modal screen closes itself after this long (default 5; 0 keeps it up until
-// its Close button is pressed). telephony: the device can place calls (default false).
+// its Close button is pressed). fillRate (0 to 1, default 1): the share of "fill" answers that
+// bring an ad, the rest failing. telephony: the device can place calls (default false).
+//
+// Without a file, the program uses the demonstration script (useDemonstrationScript()): banner
+// networks fill half of their requests, every other network fills each one, all after 1 s.
 // Main thread only.
 class SimulatedAdScript
 {
@@ -40,6 +44,9 @@ class SimulatedAdScript
         double delay = 1.0;
         bool modalOnClick = true;
         double modalSeconds = 5.0;
+        // The share of "fill" answers that do bring an ad; the others fail after the same
+        // delay, as a network without an ad to give does. Drawn from the program's random source.
+        double fillRate = 1.0;
     };
 
     struct Call
@@ -57,6 +64,8 @@ class SimulatedAdScript
     [[nodiscard]] bool loadFile(const QString& path, QString* error);
     // Back to every network filling after 1 s, no telephony, and an empty call log.
     void reset();
+    // What the program runs without a script: banners rotate among the networks that fill.
+    void useDemonstrationScript();
     void setBehaviour(const QString& key, const Behaviour& behaviour) { m_behaviours.insert(key, behaviour); }
     void setTelephony(bool available) { m_telephony = available; }
 

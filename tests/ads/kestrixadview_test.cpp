@@ -1,0 +1,261 @@
+// The house-ad banner against the local stand-in server, on the virtual clock.
+
+#include "ads/kestrixadview.h"
+#include "adstestsupport.h"
+#include "ksx/ksxtestsupport.h"
+#include "ksx/ksxuidevicehardware.h"
+
+#include <QElapsedTimer>
+#include <QUrlQuery>
+
+namespace {
+
+class Reports : public KestrixAdViewDelegate
+{
+  public:
+    void KestrixAdRequestSucceeded(KestrixAdView*) override { ++succeeded; }
+    void KestrixAdRequestFailed(KestrixAdView*) override { ++failed; }
+    [[nodiscard]] int total() const { return succeeded + failed; }
+    int succeeded = 0;
+    int failed = 0;
+};
+
+const QString kAdPath = QStringLiteral("/rest/chumline/v1/housead/");
+
+class HouseAd : public AdsTest
+{
+  protected:
+    void SetUp() override
+    {
+        AdsTest::SetUp();
+        KsxHttpProxyHelper::reset();
+        KsxAppsGridInstalls::setSharedInstalls(nullptr);
+        ASSERT_TRUE(api.isRunning());
+        KsxHttpProxyHelper::setHosts(api.primary, api.fallback);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QCoreApplication::processEvents();
+        KsxAppsGridInstalls::setSharedInstalls(nullptr);
+        KsxHttpProxyHelper::reset();
+        AdsTest::TearDown();
+    }
+    [[nodiscard]] AdProvider provider(const QString& prefix, const QString& query = {}) const
+    {
+        return *AdProvider::providerFromString(prefix + api.url(api.primary, kAdPath) + query);
+    }
+    // Waits for the server, which answers in real time, until `done` or 10 s; virtual time moves
+    // by at most a second meanwhile, so that the 20 s rule does not pass while waiting.
+    bool waitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const double until = now() + 1.0;
+        while (!done()) {
+            if (timer.elapsed() > 10000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+            if (now() < until) {
+                advance(0.01);
+            }
+        }
+        return true;
+    }
+    // Time for any report still to come.
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+            advance(0.02);
+        }
+    }
+    void create(const AdProvider& p)
+    {
+        view = std::make_unique<KestrixAdView>(p, KestrixAdView::kFormatTablet, &reports);
+    }
+
+    ksxtest::MakerApi api;
+    Reports reports;
+    std::unique_ptr<KestrixAdView> view;
+};
+
+TEST(HouseAdSignature, MatchesTheKnownVector)
+{
+    EXPECT_EQ(KestrixAdView::cidForDevice("0123456789abcdef0123456789abcdef01234567"),
+              "f56d74afdd1fc6c51a573301f911430ab7f8c053");
+}
+
+TEST_F(HouseAd, AGetShowsTheServersPictureWithItsLink)
+{
+    create(provider("kestrix:"));
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+    settle();
+    EXPECT_EQ(reports.succeeded, 1);
+    EXPECT_EQ(reports.failed, 0);
+    EXPECT_TRUE(view->isAdLoaded());
+    EXPECT_EQ(view->adImage().size(), QSize(728, 90));
+    EXPECT_TRUE(view->adActionUrl().contains("/store/app?id="));
+    const QJsonArray requests = api.requests(api.primary);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].toObject()["method"].toString(), "GET");
+    const QUrlQuery query(requests[0].toObject()["query"].toString());
+    EXPECT_EQ(query.queryItemValue("w"), "728");
+    EXPECT_EQ(query.queryItemValue("h"), "90");
+    EXPECT_FALSE(query.hasQueryItem("cid"));
+    EXPECT_TRUE(requests[1].toObject()["path"].toString().startsWith("/housead/"));
+}
+
+TEST_F(HouseAd, APostIsSignedForTheDeviceAndRefusedWithoutAKnownDevice)
+{
+    api.control(api.primary, "/__ctl/housead?did=" + KsxUIDeviceHardware::uniqueIdentifier());
+    create(provider("kestrixp:", "?src=grid"));
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+    EXPECT_EQ(reports.succeeded, 1);
+    const QJsonObject request = api.requests(api.primary)[0].toObject();
+    EXPECT_EQ(request["method"].toString(), "POST");
+    EXPECT_TRUE(request["body"].toString().startsWith("ia="));
+    // The provider's own query comes first, the parameters follow with "&".
+    EXPECT_TRUE(request["query"].toString().startsWith("src=grid&"));
+    const QUrlQuery query(request["query"].toString());
+    EXPECT_EQ(query.queryItemValue("cid"), KestrixAdView::cidForDevice(KsxUIDeviceHardware::uniqueIdentifier()));
+    EXPECT_EQ(query.queryItemValue("platform"), "iPad");
+    for (const char* key : {"appid", "v", "lc"}) {
+        EXPECT_FALSE(query.queryItemValue(key).isEmpty()) << key;
+    }
+
+    api.control(api.primary, "/__ctl/housead?forget=1");
+    view->setAdProvider(provider("kestrixp:"));
+    view->refreshAd();
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 1; }));
+    EXPECT_EQ(reports.failed, 1);
+    // A failure keeps the picture on show.
+    EXPECT_TRUE(view->isAdLoaded());
+}
+
+TEST_F(HouseAd, RepliesThatAreNotAnAdFailOnceAndASingleObjectCounts)
+{
+    const std::vector<std::pair<QString, bool>> cases{
+        {R"({"ad": []})", false},
+        {R"({"ad": [{"actionURL": 1, "imageURL": "http://x/y.png"}]})", false},
+        {R"({"ad": [{"actionURL": "http://x/"}]})", false},
+        {R"(["ad"])", false},
+        {R"({"ad": [)", false},
+        {R"({"ad": {"actionURL": "http://a/", "imageURL": "IMG"}})", true},
+        {R"({"ad": [{"actionURL": "http://a/", "imageURL": "IMG"}, 7]})", true}};
+    const QString picture = api.url(api.primary, "/housead/banner2_728x90.png");
+    for (const auto& [body, ok] : cases) {
+        reports = Reports();
+        api.rule(api.primary, kAdPath, {{"body", QString(body).replace("IMG", picture)}, {"content_type", "application/json"}});
+        view = std::make_unique<KestrixAdView>(provider("kestrix:"), KestrixAdView::kFormatTablet, &reports);
+        ASSERT_TRUE(waitFor([&] { return reports.total() > 0; })) << body.toStdString();
+        settle();
+        EXPECT_EQ(reports.succeeded, ok ? 1 : 0) << body.toStdString();
+        EXPECT_EQ(reports.failed, ok ? 0 : 1) << body.toStdString();
+    }
+    // Neither an error status nor a picture that does not decode shows anything.
+    for (const auto& rule : {QList<QPair<QString, QString>>{{"status", "500"}},
+                             QList<QPair<QString, QString>>{{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" +
+                                                                          api.url(api.primary, "/store/x") + "\"}]}"}}}) {
+        reports = Reports();
+        api.rule(api.primary, kAdPath, rule);
+        view = std::make_unique<KestrixAdView>(provider("kestrix:"), KestrixAdView::kFormatTablet, &reports);
+        ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+        settle();
+        EXPECT_EQ(reports.failed, 1);
+        EXPECT_FALSE(view->isAdLoaded());
+    }
+}
+
+TEST_F(HouseAd, ARefreshWithin20sAsksNoServerAndTheSamePictureIsNotFetchedAgain)
+{
+    const QString picture = api.url(api.primary, "/housead/banner1_728x90.png");
+    api.rule(api.primary, kAdPath,
+             {{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" + picture + "\"}]}"}});
+    create(provider("kestrix:"));
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+    EXPECT_EQ(api.hits(api.primary, kAdPath), 1);
+
+    advance(5.0);
+    view->refreshAd();
+    EXPECT_EQ(reports.succeeded, 1);
+    advance(0.11);
+    EXPECT_EQ(reports.succeeded, 2);
+    EXPECT_EQ(api.hits(api.primary, kAdPath), 1);
+
+    // A new provider asks the server again; the picture on show is kept without a fetch.
+    view->setAdProvider(provider("kestrix:"));
+    view->refreshAd();
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 2; }));
+    EXPECT_EQ(reports.succeeded, 3);
+    EXPECT_EQ(api.hits(api.primary, kAdPath), 2);
+    EXPECT_EQ(api.hits(api.primary, "/housead/banner1_728x90.png"), 1);
+}
+
+TEST_F(HouseAd, WithoutAPictureARefreshWithin20sStaysSilent)
+{
+    api.rule(api.primary, kAdPath, {{"status", "500"}});
+    create(provider("kestrix:"));
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+    view->refreshAd();
+    settle();
+    EXPECT_EQ(reports.total(), 1);
+}
+
+TEST_F(HouseAd, AReplyToAnOlderRequestIsDroppedSilently)
+{
+    api.rule(api.primary, kAdPath, {{"delay_ms", "300"}});
+    create(provider("kestrix:"));
+    view->setAdProvider(provider("kestrix:"));
+    settle();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 800) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    settle();
+    EXPECT_EQ(reports.total(), 0);
+    EXPECT_EQ(api.hits(api.primary, kAdPath), 1);
+}
+
+TEST_F(HouseAd, AnAddressThatCannotBeRequestedFailsAtOnce)
+{
+    create(*AdProvider::providerFromString("kestrix:"));
+    advance(0.01);
+    EXPECT_EQ(reports.failed, 1);
+}
+
+TEST_F(HouseAd, TheDefaultBannersAlternateAndTheirAbsenceFails)
+{
+    writeDefaultBanners();
+    create(*AdProvider::providerFromString("ksxdefault"));
+    EXPECT_EQ(reports.total(), 0);
+    advance(0.11);
+    EXPECT_EQ(reports.succeeded, 1);
+    const QString first = view->defaultImageName();
+    view->refreshAd();
+    advance(0.11);
+    EXPECT_EQ(reports.succeeded, 2);
+    EXPECT_NE(view->defaultImageName(), first);
+    EXPECT_TRUE(view->adActionUrl().isEmpty());
+
+    QFile::remove(bundleDir() + "/Quibs-revenge-728x90.png");
+    QFile::remove(bundleDir() + "/Quibs-revenge2-728x90.png");
+    view->refreshAd();
+    advance(0.11);
+    EXPECT_EQ(reports.failed, 1);
+}
+
+TEST_F(HouseAd, PicturesLargerThanTheSlotAreCutToItsTopLeft)
+{
+    const QString picture = api.url(api.primary, "/housead/banner3_1000x200.png");
+    api.rule(api.primary, kAdPath,
+             {{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" + picture + "\"}]}"}});
+    create(provider("kestrix:"));
+    ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+    EXPECT_EQ(reports.succeeded, 1);
+    EXPECT_EQ(view->adImage().size(), QSize(728, 90));
+}
+
+} // namespace
