@@ -2,6 +2,7 @@
 
 #include "actionanimations.h"
 #include "buttonpainter.h"
+#include "defaultbannerpainter.h"
 #include "gallerypainter.h"
 #include "promopainter.h"
 #include "sharepainter.h"
@@ -167,6 +168,9 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
     }
     for (auto& share : SharePainter::images()) {
         images->push_back(std::move(share));
+    }
+    for (auto& banner : DefaultBannerPainter::banners()) {
+        images->push_back(std::move(banner));
     }
     for (std::size_t i = 0; i < images->size(); ++i) {
         jobs.push_back(
