@@ -4,6 +4,7 @@
 #include "platform/ads/simulatedadscript.h"
 #include "platform/ads/simulatedbannerview.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
 
@@ -52,8 +53,10 @@ AdViewController::AdViewController(AdViewControllerDelegate* delegate, const std
 
 AdViewController::~AdViewController()
 {
-    setAdsPaused(true);
-    scheduler().cancelAll(this);
+    m_adsPaused = true;
+    if (auto* s = platform::SharedInstance<platform::Scheduler>::get()) {
+        s->cancelAll(this);
+    }
     for (auto* view : {m_adInMobi.data(), m_adMM.data(), m_adMobclix.data(), m_adGoogleAdMob.data()}) {
         if (view) {
             view->detach();

@@ -12,6 +12,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
 
 #include <QJsonArray>
@@ -98,7 +99,9 @@ KestrixAdView::KestrixAdView(const AdProvider& provider, int format, KestrixAdVi
 
 KestrixAdView::~KestrixAdView()
 {
-    platform::Scheduler::shared().cancelAll(this);
+    if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
+        scheduler->cancelAll(this);
+    }
 }
 
 void KestrixAdView::setAdProvider(const AdProvider& provider)

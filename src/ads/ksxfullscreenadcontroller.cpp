@@ -8,6 +8,7 @@
 #include "platform/ads/simulatedquerynetwork.h"
 #include "platform/ads/simulatedvideotakeover.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
 
 #include <QThread>
@@ -29,7 +30,14 @@ KsxFullScreenAdController::KsxFullScreenAdController() = default;
 
 KsxFullScreenAdController::~KsxFullScreenAdController()
 {
-    platform::Scheduler::shared().cancelAll(this);
+    if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
+        scheduler->cancelAll(this);
+    }
+}
+
+KsxFullScreenAdController* KsxFullScreenAdController::existingController()
+{
+    return sharedSlot().get();
 }
 
 KsxFullScreenAdController* KsxFullScreenAdController::sharedController()

@@ -45,6 +45,8 @@ class KsxFullScreenAdController : public QObject
     // Created at the first call; a test or the program may install its own (null removes it).
     static KsxFullScreenAdController* sharedController();
     static void setSharedController(std::unique_ptr<KsxFullScreenAdController> controller);
+    // The shared controller when there is one; never creates it.
+    [[nodiscard]] static KsxFullScreenAdController* existingController();
 
     void setDelegate(KsxFullScreenAdControllerDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] KsxFullScreenAdControllerDelegate* delegate() const { return m_delegate; }

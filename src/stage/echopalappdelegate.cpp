@@ -1,6 +1,7 @@
 #include "stage/echopalappdelegate.h"
 
 #include "ads/adviewcontroller.h"
+#include "ads/ksxfullscreenadcontroller.h"
 #include "ads/ksxflurryids.h"
 #include "engine/soundanimation.h"
 #include "ksx/ksxanalitics.h"
@@ -50,6 +51,8 @@ EchopalAppDelegate::~EchopalAppDelegate()
     m_window.reset();
     m_viewController.reset();
     m_navController.reset();
+    // The full-screen ads go with the program, while the scheduler they use is still there.
+    KsxFullScreenAdController::setSharedController(nullptr);
     if (g_delegate == this) {
         g_delegate = nullptr;
     }

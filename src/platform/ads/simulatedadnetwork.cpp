@@ -3,6 +3,7 @@
 #include "platform/ads/simulatedadscreen.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -16,7 +17,10 @@ SimulatedAdNetwork::SimulatedAdNetwork(const QString& network, const QString& ti
 
 SimulatedAdNetwork::~SimulatedAdNetwork()
 {
-    Scheduler::shared().cancelAll(this);
+    // Torn down with the program, possibly after the scheduler has gone.
+    if (Scheduler* scheduler = SharedInstance<Scheduler>::get()) {
+        scheduler->cancelAll(this);
+    }
     if (m_screen) {
         m_screen->dismiss(false);
     }
@@ -34,7 +38,9 @@ void SimulatedAdNetwork::logCall(const QString& operation, const QVariantMap& pa
 
 void SimulatedAdNetwork::cancelAnswers()
 {
-    Scheduler::shared().cancel(this, QStringLiteral("answer"));
+    if (Scheduler* scheduler = SharedInstance<Scheduler>::get()) {
+        scheduler->cancel(this, QStringLiteral("answer"));
+    }
 }
 
 void SimulatedAdNetwork::scheduleAnswer(std::function<void()> fill, std::function<void()> fail)

@@ -1,6 +1,7 @@
 #include "platform/ads/simulatedadscreen.h"
 
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 
 #include <QEvent>
@@ -32,7 +33,9 @@ SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, co
 
 SimulatedAdScreen::~SimulatedAdScreen()
 {
-    Scheduler::shared().cancelAll(this);
+    if (Scheduler* scheduler = SharedInstance<Scheduler>::get()) {
+        scheduler->cancelAll(this);
+    }
 }
 
 QString SimulatedAdScreen::traceName() const

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The social network's login as the stage keeps it: the edition's application identifier, the
+// access token and its expiry, restored from the user defaults at creation and stored there after
+// each successful login. The share screens receive it and log in or out through it.
+class SocialLoginSession
+{
+  public:
+    static inline const QString kAccessTokenKey = QStringLiteral("facebook-accessToken");
+    static inline const QString kExpirationDateKey = QStringLiteral("facebook-expirationDate");
+    // The stored expiry's pattern, read and written with the user's locale and time zone.
+    static inline const QString kDatePattern = QStringLiteral("yyyy-MM-dd hh:mm:ss AP");
+
+    // Restores the token and, when its text parses, the expiry.
+    SocialLoginSession();
+
+    // The edition's application identifier with the social network: 15 decimal digits.
+    [[nodiscard]] static QString applicationId();
+
+    [[nodiscard]] const QString& accessToken() const { return m_accessToken; }
+    [[nodiscard]] const std::optional<QDateTime>& expirationDate() const { return m_expirationDate; }
+    void setAccessToken(const QString& token) { m_accessToken = token; }
+    void setExpirationDate(const std::optional<QDateTime>& date) { m_expirationDate = date; }
+
+    // The network's success report (also sent by the share screen after its own login): the
+    // token and its expiry are stored, then `afterLogin` runs, when set.
+    void loginSucceeded();
+    // The network's failure report: `afterFailure` runs, when set.
+    void loginFailed();
+    void setAfterLogin(std::function<void()> fn) { m_afterLogin = std::move(fn); }
+    void setAfterFailure(std::function<void()> fn) { m_afterFailure = std::move(fn); }
+
+    [[nodiscard]] static QString formatDate(const QDateTime& date);
+    [[nodiscard]] static std::optional<QDateTime> parseDate(const QString& text);
+
+  private:
+    QString m_accessToken;
+    std::optional<QDateTime> m_expirationDate;
+    std::function<void()> m_afterLogin;
+    std::function<void()> m_afterFailure;
+};
