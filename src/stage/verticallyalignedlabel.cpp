@@ -1,5 +1,7 @@
 #include "stage/verticallyalignedlabel.h"
 
+#include <QPainter>
+
 VerticallyAlignedLabel::VerticallyAlignedLabel(QWidget* parent) : QLabel(parent)
 {
     setVerticalAlignment(1);
@@ -8,10 +10,6 @@ VerticallyAlignedLabel::VerticallyAlignedLabel(QWidget* parent) : QLabel(parent)
 void VerticallyAlignedLabel::setVerticalAlignment(int alignment)
 {
     m_verticalAlignment = alignment;
-    const Qt::Alignment v = alignment == 0   ? Qt::AlignTop
-                            : alignment == 2 ? Qt::AlignBottom
-                                             : Qt::AlignVCenter;
-    setAlignment((this->alignment() & Qt::AlignHorizontal_Mask) | v);
     update();
 }
 
@@ -24,4 +22,19 @@ QRectF VerticallyAlignedLabel::textRectForBounds(const QRectF& bounds, qreal tex
         y = bounds.y() + bounds.height() - textHeight;
     }
     return QRectF(bounds.x(), y, bounds.width(), textHeight);
+}
+
+void VerticallyAlignedLabel::paintEvent(QPaintEvent* event)
+{
+    if (text().isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRectF bounds = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    const int flags = int(horizontal) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRectF measured = painter.fontMetrics().boundingRect(bounds.toRect(), flags, text());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(textRectForBounds(bounds, measured.height()), flags, text());
 }

@@ -13,6 +13,9 @@ class VerticallyAlignedLabel : public QLabel
     // Where a text of the given height is drawn inside the bounds.
     [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds, qreal textHeight) const;
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     int m_verticalAlignment = 1;
 };

@@ -31,13 +31,44 @@ TEST(ReachabilityObserver, AnswersTheLiveStatus)
     platform::Reachability::setShared(nullptr);
 }
 
-TEST(VerticallyAlignedLabel, TextRectPerAlignment)
+// Where the label's ink lands: the first and last rows with dark pixels.
+TEST(VerticallyAlignedLabel, DrawsItsTextAtTheTopTheMiddleOrTheBottom)
 {
     VerticallyAlignedLabel label;
-    const QRectF bounds(0, 0, 200, 100);
-    const std::pair<int, double> cases[] = {{0, 0.0}, {1, 40.0}, {2, 80.0}, {5, 40.0}};
-    for (const auto& [alignment, y] : cases) {
-        label.setVerticalAlignment(alignment);
-        EXPECT_DOUBLE_EQ(label.textRectForBounds(bounds, 20).y(), y) << alignment;
+    label.resize(200, 100);
+    label.setText(QStringLiteral("Breaking news"));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(palette);
+    label.setAutoFillBackground(true);
+    auto inkRows = [&label] {
+        const QImage image = label.grab().toImage();
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return std::pair{first, last};
+    };
+    const int lineHeight = label.fontMetrics().height();
+    struct Case
+    {
+        int alignment;
+        int top; // where the line's box begins
+    };
+    const Case cases[] = {{0, 0}, {1, (100 - lineHeight) / 2}, {2, 100 - lineHeight}, {5, (100 - lineHeight) / 2}};
+    for (const Case& c : cases) {
+        label.setVerticalAlignment(c.alignment);
+        const auto [first, last] = inkRows();
+        ASSERT_GE(first, 0) << "no text drawn with alignment " << c.alignment;
+        EXPECT_GE(first, c.top) << c.alignment;
+        EXPECT_LE(last, c.top + lineHeight) << c.alignment;
     }
 }
