@@ -3,8 +3,8 @@
 #include <QRect>
 #include <QString>
 
-// Where the stage's views and buttons sit, in points, for the device in use. The anchors'
-// body regions match the generated art.
+// Where the stage's views and buttons sit, in points, for the device in use: the desk's
+// geometry table (shared with the art) as rectangles.
 struct StageLayout
 {
     QSize screen;

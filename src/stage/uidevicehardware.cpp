@@ -1,25 +1,20 @@
 #include "stage/uidevicehardware.h"
 
-#include "platform/ui/device.h"
+#include "ksx/ksxuidevicehardware.h"
 
-#include <QHash>
+// The model table lives once, in the library, which reports the same codes to the server.
 
 QString UIDeviceHardware::platform()
 {
-    const QString model = platform::Device::hardwareModel();
-    return model.isEmpty() ? QStringLiteral("f") : model;
+    return KsxUIDeviceHardware::platform();
 }
 
 int UIDeviceHardware::platformString()
 {
-    return codeForModel(platform());
+    return KsxUIDeviceHardware::platformString();
 }
 
 int UIDeviceHardware::codeForModel(const QString& model)
 {
-    static const QHash<QString, int> codes{
-        {"iPhone1,1", 1}, {"iPhone1,2", 2}, {"iPhone2,1", 3}, {"iPhone3,1", 4}, {"iPod1,1", 5},
-        {"iPod2,1", 6},   {"iPod3,1", 7},   {"iPod4,1", 8},   {"i386", 9},
-    };
-    return codes.value(model, 0);
+    return KsxUIDeviceHardware::platformCode(model);
 }

@@ -1,25 +1,15 @@
 #pragma once
 
-// The news-desk stage as drawn into every stage frame, in points. The program's own layout
-// table places its touch regions and the TV view on the same numbers, so change both together.
-//
-//   tablet 1024 x 768 points (drawn at 1024 x 768 pixels)
-//     Quib's body region (60, 170, 300, 430), Dorv's (664, 170, 300, 430)
-//     TV screen (314, 518, 404, 228), at the front centre of the desk
-//     top-left 120 x 120 (record button) and top-right 120 x 120 (grid button) are plain backdrop
-//   phone 480 x 320 points (drawn at 480 x 320 pixels; the retina phone draws the same at 2x)
-//     Quib (28, 70, 140, 180), Dorv (312, 70, 140, 180), TV screen (157, 216, 168, 94)
-//     top-left and top-right 60 x 60 are plain backdrop
+// The news-desk stage as drawn into every stage frame, in points, taken from the desk's geometry
+// table that the program places its touch regions and TV view by. The tablet is drawn at 1x,
+// the phone at 1x and the retina phone at 2x; the top corners under the record and grid buttons
+// are plain backdrop.
+
+#include "stage/deskgeometry.h"
 
 namespace assetgen {
 
-struct PointRect
-{
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-};
+using PointRect = DeskRect;
 
 enum class Device { Tablet, Phone, PhoneRetina };
 
@@ -34,12 +24,14 @@ struct StageGeometry
     int cornerButton; // side of the square kept free in the top corners
 };
 
-inline constexpr StageGeometry kTabletGeometry{
-    1024, 768, 1, {60, 170, 300, 430}, {664, 170, 300, 430}, {314, 518, 404, 228}, 120};
-inline constexpr StageGeometry kPhoneGeometry{
-    480, 320, 1, {28, 70, 140, 180}, {312, 70, 140, 180}, {157, 216, 168, 94}, 60};
-inline constexpr StageGeometry kPhoneRetinaGeometry{
-    480, 320, 2, {28, 70, 140, 180}, {312, 70, 140, 180}, {157, 216, 168, 94}, 60};
+constexpr StageGeometry drawnGeometry(const DeskGeometry& desk, int pixelScale)
+{
+    return {desk.width, desk.height, pixelScale, desk.quibBody, desk.dorvBody, desk.tv, desk.recordButton.w};
+}
+
+inline constexpr StageGeometry kTabletGeometry = drawnGeometry(kTabletDesk, 1);
+inline constexpr StageGeometry kPhoneGeometry = drawnGeometry(kPhoneDesk, 1);
+inline constexpr StageGeometry kPhoneRetinaGeometry = drawnGeometry(kPhoneDesk, 2);
 
 constexpr const StageGeometry& geometryFor(Device device)
 {
