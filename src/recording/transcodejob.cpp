@@ -239,7 +239,13 @@ bool TranscodeJob::openOutput()
         } else if (isMp4Family(format)) {
             mEncoderCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         } else if (std::string(format->name) == "image2" || std::string(format->name) == "image2pipe") {
-            mEncoderCodec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+            // Each picture file is written in the kind its name says ("%03d.png" as PNG); a name
+            // that says no kind gets JPEG, the sequence's own kind.
+            const AVCodecID id = av_guess_codec(format, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+            mEncoderCodec = avcodec_find_encoder(id);
+            if (!mEncoderCodec) {
+                return fail("No picture encoder for the file names '" + path + "'");
+            }
         } else {
             mEncoderCodec = avcodec_find_encoder(
                 av_guess_codec(format, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));

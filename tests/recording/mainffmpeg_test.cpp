@@ -18,6 +18,10 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -247,11 +251,15 @@ struct UserVideoCase
 
 TEST_F(MainFfmpegTest, UserVideoFramesHaveTheTvSizeAndTheCroppedPicture)
 {
+    // The crop is cut from the picture as it comes and only then brought to the output size (as
+    // on the usual command line). Each marker sits where the other order (scale first, then
+    // crop) would put it elsewhere: redAt is blue then, and blueAt red.
     const std::vector<UserVideoCase> cases = {
-        // A camera picture of 640 x 480 scales to 404 x 304, so the crop takes rows 38 to 266.
-        {640, 480, "crop=404:228:0:38", QRect(0, 38, 120, 80), QPoint(20, 20), QPoint(380, 200)},
-        // 1920 x 1080 turned over: the top-left corner of the crop ends bottom-right.
-        {1920, 1080, "crop=404:228:0:0,vflip,hflip", QRect(0, 0, 120, 80), QPoint(390, 215), QPoint(20, 20)},
+        // 640 x 480: rows 38 to 266 of the picture as it comes; the marker moves up 38 rows.
+        {640, 480, "crop=404:228:0:38", QRect(300, 200, 60, 40), QPoint(330, 180), QPoint(208, 100)},
+        // 1920 x 1080 turned over: the crop's corner is the picture's own top-left 404 x 228.
+        {1920, 1080, "crop=404:228:0:0,vflip,hflip", QRect(200, 100, 100, 60), QPoint(150, 100),
+         QPoint(350, 200)},
     };
     for (const UserVideoCase& c : cases) {
         const std::string clip = makeClip("clip" + std::to_string(c.width), c.width, c.height, 30, c.marker);
@@ -274,6 +282,38 @@ TEST_F(MainFfmpegTest, UserVideoFramesHaveTheTvSizeAndTheCroppedPicture)
         EXPECT_EQ(first.size(), QSize(404, 228));
         EXPECT_GT(QColor(first.pixel(c.redAt)).red(), 150) << c.filters;
         EXPECT_LT(QColor(first.pixel(c.blueAt)).red(), 80) << c.filters;
+    }
+}
+
+TEST_F(MainFfmpegTest, PictureFilesAreWrittenInTheKindTheirNameSays)
+{
+    const std::string frames = writeFrames("kinds", 3, 64, 48);
+    struct Case
+    {
+        std::string name;
+        std::string magic; // the first bytes of every picture file of that kind
+    };
+    const std::vector<Case> cases = {
+        {"o%03d.png", "\x89PNG"},
+        {"o%03d.jpg", "\xFF\xD8"},
+        {"o%03d.jpeg", "\xFF\xD8"},
+        {"o%03d.bmp", "BM"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = path("kind-" + c.name.substr(c.name.rfind('.') + 1));
+        std::filesystem::create_directories(folder);
+        std::string message;
+        ASSERT_EQ(run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, folder + "/" + c.name}, &message), 0)
+            << c.name << ": " << message;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::vector<char> bytes = readAll(entry.path().string());
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), c.magic.size()))),
+                      c.magic)
+                << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, 3) << c.name;
     }
 }
 
@@ -394,11 +434,28 @@ TEST_F(MainFfmpegTest, QuietFlagIsTakenOffTheCommandLine)
 TEST_F(MainFfmpegTest, RunsFromTwoThreadsAreSerialised)
 {
     const std::string frames = writeFrames("threads", 10, 64, 48);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> reports; // which run each progress report came from, in order
     int status[2] = {-1, -1};
     auto job = [&](int i) {
         const std::string out = path("t" + std::to_string(i) + ".mp4");
         const char* argv[] = {"ffmpeg", "-i", frames.c_str(), out.c_str()};
-        status[i] = main_ffmpeg(4, argv, nullptr, nullptr);
+        status[i] = main_ffmpeg(
+            4, argv,
+            [&, i](int) {
+                std::unique_lock lock(mutex);
+                const bool first = std::find(reports.begin(), reports.end(), i) == reports.end();
+                reports.push_back(i);
+                changed.notify_all();
+                if (first) {
+                    // Give the other run every chance to report in the middle of this one: it
+                    // can only when the runs are not kept apart.
+                    changed.wait_for(lock, std::chrono::milliseconds(300),
+                                     [&] { return std::find(reports.begin(), reports.end(), 1 - i) != reports.end(); });
+                }
+            },
+            nullptr);
     };
     std::thread a(job, 0);
     std::thread b(job, 1);
@@ -406,6 +463,10 @@ TEST_F(MainFfmpegTest, RunsFromTwoThreadsAreSerialised)
     b.join();
     EXPECT_EQ(status[0], 0);
     EXPECT_EQ(status[1], 0);
+    ASSERT_EQ(reports.size(), 22u); // ten pictures and the final report, twice
+    // One run's reports all come before the other's.
+    const auto firstOfSecond = std::find(reports.begin(), reports.end(), 1 - reports.front());
+    EXPECT_EQ(std::count(firstOfSecond, reports.end(), reports.front()), 0);
     EXPECT_EQ(readAll(path("t0.mp4")), readAll(path("t1.mp4")));
 }
 
