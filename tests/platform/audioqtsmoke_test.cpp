@@ -96,15 +96,24 @@ class Listener : public AudioOutputListener
     bool stopped = false;
 };
 
+// Qt's media back end connects to a sound server once per process and stays with it, so a
+// second private server in the same process is never seen.
+bool privateServerUsedBefore = false;
+
 } // namespace
 
 TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
 {
+    if (privateServerUsedBefore) {
+        GTEST_SKIP() << "Qt's media back end stays connected to the first private sound server of this "
+                        "process; run the smoke test once per process";
+    }
     PulseServer server;
     const QString why = server.start();
     if (!why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
+    privateServerUsedBefore = true;
     // Qt learns the server's devices once it has connected to it.
     waitFor([] { return QtAudioOutput::deviceAvailable() && QtAudioInput::deviceAvailable(); }, 3000);
     if (!QtAudioOutput::deviceAvailable() || !QtAudioInput::deviceAvailable()) {
