@@ -7,6 +7,7 @@
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxappsgriditem.h"
 #include "ksx/ksxquorvel.h"
+#include "platform/foundation/filereader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/notificationcenter.h"
@@ -26,6 +27,7 @@
 #include "stage/vellumcastviewcontroller.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -34,6 +36,8 @@ EchopalAppDelegate* g_delegate = nullptr;
 const QString kSharingSettingsFile = QStringLiteral("sharingSettings.plist");
 const QString kSharingDataKey = QStringLiteral("sharingDataKey");
 const QString kDisplayResFile = QStringLiteral("displayRes.txt");
+// The display type and the bundle version are a few characters each.
+constexpr qint64 kSmallRecordLimit = 256;
 const QString kClearLoginData = QStringLiteral("clear_login_data");
 } // namespace
 
@@ -177,13 +181,12 @@ void EchopalAppDelegate::checkIfDisplayTypeChanged()
 {
     const QString current = AppsGridNews::getDisplayResolutionStr();
     const QString path = platform::Paths::documentsPath(kDisplayResFile);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString previous = QString::fromUtf8(file.readAll());
-        file.close();
-        if (previous == current) {
-            return;
-        }
+    // Only a small regular file is read: anything else left at the path counts as a change.
+    const auto previous = platform::readRegularFile(path, kSmallRecordLimit);
+    if (previous && QString::fromUtf8(*previous) == current) {
+        return;
+    }
+    if (previous || QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
         pushForceGridNewsRefresh();
     }
     if (!platform::writeFileAtomically(path, current.toUtf8())) {
@@ -311,12 +314,11 @@ void EchopalAppDelegate::resetAllSettings()
 void EchopalAppDelegate::checkIfBundleVersionChanged()
 {
     const QString path = platform::Paths::documentsPath(QStringLiteral("bversion.txt"));
-    QFile file(path);
     const QString version = KsxAppsGridItem::getAppVersion();
-    if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == version) {
+    const auto previous = platform::readRegularFile(path, kSmallRecordLimit);
+    if (previous && QString::fromUtf8(*previous) == version) {
         return;
     }
-    file.close();
     pushForceGridNewsRefresh();
     deleteGridFile();
     (void)platform::writeFileAtomically(path, version.toUtf8());

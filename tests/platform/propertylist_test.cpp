@@ -4,11 +4,19 @@
 #include "platform/foundation/userdefaults.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::KeyedArchive;
 using platform::PropertyList;
@@ -71,13 +79,102 @@ TEST(PropertyList, BadFilesReadAsNothing)
     EXPECT_FALSE(KeyedArchive::unarchive(dir.filePath("missing.plist")).has_value());
 }
 
+// Files that crashed, hung or exhausted the program when its parser saw them. Each must be
+// refused quickly with a reason, whoever reads it (the defaults, the host switch, the archives).
+TEST(PropertyList, HostileFilesAreRefusedBeforeTheParser)
+{
+    QTemporaryDir dir;
+    const auto plist = [](const QByteArray& inner) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + inner + "\n</plist>\n";
+    };
+    const auto nested = [](int levels, const QByteArray& between = {}) {
+        QByteArray text;
+        for (int i = 0; i < levels; ++i)
+            text += "<array>" + between;
+        for (int i = 0; i < levels; ++i)
+            text += "</array>";
+        return text;
+    };
+    const auto withNul = [](QByteArray text) { return text.replace('@', '\0'); };
+    const auto binary = [] {
+        plist_t dict = plist_new_dict();
+        plist_dict_set_item(dict, "k", plist_new_string("v"));
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(dict, &bin, &length);
+        QByteArray bytes(bin, qsizetype(length));
+        plist_to_bin_free(bin);
+        plist_free(dict);
+        return bytes;
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const auto bytes = [](QByteArray data) {
+        return [data](const QString& path) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        };
+    };
+    const auto link = [](const char* target) {
+        return [target](const QString& path) { ASSERT_EQ(::symlink(target, QFile::encodeName(path)), 0); };
+    };
+    const std::vector<Row> rows = {
+        {"NUL inside a string", bytes(plist(withNul("<dict><key>k</key><string>a@b</string></dict>")))},
+        {"NUL inside a key", bytes(plist(withNul("<dict><key>k@</key><string>v</string></dict>")))},
+        {"NUL as a decimal reference", bytes(plist("<dict><key>k</key><string>a&#0;b</string></dict>"))},
+        {"NUL as a hexadecimal reference", bytes(plist("<dict><key>k&#x000;</key><string>v</string></dict>"))},
+        {"a reference that wraps to NUL", bytes(plist("<string>&#4294967296;</string>"))},
+        {"a binary property list", bytes(binary())},
+        {"200,000 levels of nesting", bytes(plist(nested(200000)))},
+        {"nesting one level past the limit", bytes(plist(nested(70)))},
+        {"nesting hidden behind closing tags in comments", bytes(plist(nested(5000, "<!-- </array> -->")))},
+        {"a symlink to /dev/zero", link("/dev/zero")},
+        {"a symlink to /dev/urandom", link("/dev/urandom")},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); }},
+        {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a file past the size limit",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("<?xml version=\"1.0\"?><plist><string>");
+             ASSERT_TRUE(f.resize(PropertyList::maximumFileSize() + 1));
+         }},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("case%1.plist").arg(index++));
+        row.make(path);
+        QElapsedTimer timer;
+        timer.start();
+        const auto value = PropertyList::readFile(path);
+        EXPECT_FALSE(value.has_value());
+        EXPECT_FALSE(value.errorMessage().isEmpty());
+        EXPECT_FALSE(KeyedArchive::unarchive(path).has_value());
+        EXPECT_LT(timer.elapsed(), 5000);
+    }
+
+    // The limits leave room for everything the program writes: nesting just inside them and
+    // text that only looks like a reference are read.
+    const QString fine = dir.filePath("fine.plist");
+    bytes(plist("<dict><key>k</key>" + nested(60) + "<key>t</key><string>&amp;#0; &#65;</string></dict>"))(fine);
+    const auto value = PropertyList::readFile(fine);
+    ASSERT_TRUE(value.has_value()) << value.error().message.toStdString();
+    EXPECT_EQ(value->toMap()["t"].toString(), "&#0; A");
+}
+
 TEST(PropertyList, FailedWriteLeavesTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.plist");
     ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{"k", "old"}}));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool wrote = PropertyList::writeFile(path, QVariantMap{{"k", "new"}});
+    const bool wrote = PropertyList::writeFile(path, QVariantMap{{"k", "new"}}).has_value();
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!wrote) {

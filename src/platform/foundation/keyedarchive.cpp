@@ -4,17 +4,18 @@
 
 namespace platform {
 
-bool KeyedArchive::archive(const QString& path, const QVariantMap& root)
+Result<void> KeyedArchive::archive(const QString& path, const QVariantMap& root)
 {
     return PropertyList::writeFile(path, root);
 }
 
-std::optional<QVariantMap> KeyedArchive::unarchive(const QString& path)
+Result<QVariantMap> KeyedArchive::unarchive(const QString& path)
 {
     const auto value = PropertyList::readFile(path);
-    if (!value || value->typeId() != QMetaType::QVariantMap) {
-        return std::nullopt;
-    }
+    if (!value)
+        return std::unexpected(value.error());
+    if (value->typeId() != QMetaType::QVariantMap)
+        return failure(QStringLiteral("%1 does not hold a dictionary").arg(path));
     return value->toMap();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QString>
 #include <QVariantMap>
-
-#include <optional>
 
 namespace platform {
 
@@ -12,10 +12,10 @@ namespace platform {
 class KeyedArchive
 {
   public:
-    [[nodiscard]] static bool archive(const QString& path, const QVariantMap& root);
-    // The root dictionary, or nothing when the file is missing, unreadable, corrupt or holds
-    // something other than a dictionary.
-    [[nodiscard]] static std::optional<QVariantMap> unarchive(const QString& path);
+    [[nodiscard]] static Result<void> archive(const QString& path, const QVariantMap& root);
+    // The root dictionary, or why there is none: the file is missing, unreadable, damaged or
+    // holds something other than a dictionary.
+    [[nodiscard]] static Result<QVariantMap> unarchive(const QString& path);
 };
 
 } // namespace platform

@@ -1,14 +1,15 @@
 #include "platform/foundation/propertylist.h"
 
+#include "platform/foundation/filereader.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -155,60 +156,111 @@ QVariant fromNode(plist_t node, int depth, bool& ok)
         return {};
     }
 }
+
+// Looks at the raw text for what the parser must never be given: a NUL byte, which it cannot
+// represent in a string and aborts on, and nesting so deep that its recursion overflows the stack
+// before our own depth check on the parsed tree could run.
+Result<void> screenXml(const QByteArray& data)
+{
+    if (data.contains('\0'))
+        return failure(QStringLiteral("holds a NUL byte"));
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    const auto startsWith = [&](const char* at, const char* text) {
+        const std::size_t n = std::strlen(text);
+        return std::size_t(end - at) >= n && std::memcmp(at, text, n) == 0;
+    };
+    const auto skipPast = [&](const char* at, const char* text) -> const char* {
+        const std::size_t n = std::strlen(text);
+        const char* found = std::search(at, end, text, text + n);
+        return found == end ? end : found + n;
+    };
+
+    // Every element counts towards the depth: the plist wrapper, the containers and the leaf.
+    constexpr int kMaxElementDepth = kMaxDepth + 3;
+    int depth = 0;
+    while (p < end) {
+        if (*p == '&' && startsWith(p, "&#")) {
+            // A character reference to NUL (or to nothing a character can be, which a parser
+            // may wrap around to NUL) smuggles the byte in past the check above.
+            const char* q = p + 2;
+            const bool hex = q < end && (*q == 'x' || *q == 'X');
+            if (hex)
+                ++q;
+            quint64 value = 0;
+            bool any = false;
+            for (; q < end && std::isxdigit(static_cast<unsigned char>(*q)); ++q) {
+                if (!hex && !std::isdigit(static_cast<unsigned char>(*q)))
+                    break;
+                const int digit = std::isdigit(static_cast<unsigned char>(*q))
+                                      ? *q - '0'
+                                      : (std::tolower(static_cast<unsigned char>(*q)) - 'a' + 10);
+                value = std::min<quint64>(value * (hex ? 16 : 10) + quint64(digit), 0x110000);
+                any = true;
+            }
+            if (any && (value == 0 || value > 0x10FFFF))
+                return failure(QStringLiteral("holds a reference to an invalid character"));
+            p = q;
+            continue;
+        }
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<?") || startsWith(p, "<!")) {
+            p = skipPast(p + 2, ">");
+        } else if (startsWith(p, "</")) {
+            depth = std::max(0, depth - 1);
+            p = skipPast(p + 2, ">");
+        } else {
+            const char* close = skipPast(p + 1, ">");
+            const bool selfClosing = close != end && close - 2 > p && close[-2] == '/';
+            if (!selfClosing && ++depth > kMaxElementDepth)
+                return failure(QStringLiteral("is nested too deeply"));
+            p = close;
+        }
+    }
+    return {};
+}
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& data)
+Result<QVariant> PropertyList::fromData(const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+    if (data.startsWith("bplist"))
+        return failure(QStringLiteral("a binary property list, which the program never writes"));
+    const QByteArray head = data.left(256).trimmed();
+    if (!head.startsWith("<?xml") && !head.startsWith("<plist"))
+        return failure(QStringLiteral("not a property list"));
+    if (data.size() > maximumFileSize())
+        return failure(QStringLiteral("larger than %1 bytes").arg(maximumFileSize()));
+    if (auto screened = screenXml(data); !screened)
+        return failure(QStringLiteral("damaged property list: %1").arg(screened.error().message));
 
-std::optional<QVariant> PropertyList::fromData(const QByteArray& data)
-{
-    // Only the two real plist forms are handed to the parser.
-    const bool xml = data.trimmed().startsWith("<?xml") || data.trimmed().startsWith("<plist");
-    const bool binary = data.startsWith("bplist00");
-    if (!xml && !binary) {
-        return std::nullopt;
-    }
     plist_t root = nullptr;
-    if (xml) {
-        plist_from_xml(data.constData(), uint32_t(data.size()), &root);
-    } else {
-        plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    }
-    if (!root) {
-        return std::nullopt;
-    }
+    plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return failure(QStringLiteral("damaged property list"));
     PlistPtr holder(root);
     bool ok = true;
     QVariant value = fromNode(root, 0, ok);
-    if (!ok) {
-        return std::nullopt;
-    }
+    if (!ok)
+        return failure(QStringLiteral("damaged property list: nested too deeply"));
     return value;
 }
 
-std::optional<QVariant> PropertyList::readFile(const QString& path)
+Result<QVariant> PropertyList::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    // Nothing the program stores comes near this; a larger file is not ours.
-    constexpr qint64 kMaxSize = qint64(64) * 1024 * 1024;
-    if (file.size() > kMaxSize) {
-        return std::nullopt;
-    }
-    return fromData(file.readAll());
+    const auto data = readRegularFile(path, maximumFileSize());
+    if (!data)
+        return std::unexpected(data.error());
+    auto value = fromData(*data);
+    if (!value)
+        return failure(QStringLiteral("%1: %2").arg(path, value.error().message));
+    return value;
 }
 
 QByteArray PropertyList::toXml(const QVariant& value)
@@ -225,7 +277,7 @@ QByteArray PropertyList::toXml(const QVariant& value)
     return out;
 }
 
-bool PropertyList::writeFile(const QString& path, const QVariant& value)
+Result<void> PropertyList::writeFile(const QString& path, const QVariant& value)
 {
     return writeFileAtomically(path, toXml(value));
 }
