@@ -11,6 +11,7 @@
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/filereader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/propertylist.h"
@@ -144,6 +145,7 @@ void KsxAppsGrid::updateGridItems(const QString& tag)
     request->setCallback([this](KsxAsyncHttpRequest& r) { updateGridItemsCallback(r); }, guard());
     request->setTimeoutInterval(kGridRequestTimeout);
     request->setAcceptEncodingGZip(true);
+    request->setMaximumBodySize(kMaximumDocumentSize);
     request->setRequestIdStr(requestTag);
     request->setRequestId(m_gridRequestsCounter);
     request->setHttpMethod(QStringLiteral("POST"));
@@ -187,13 +189,13 @@ void KsxAppsGrid::updateGridItemsCallback(KsxAsyncHttpRequest& request)
         usageTimeGridUpdateFailure();
         updateGridItemsCallbackFailed(first);
     } else {
-        if (platform::writeFileAtomically(dataFilePath(), body.toUtf8())) {
+        if (const auto written = platform::writeFileAtomically(dataFilePath(), body.toUtf8())) {
             // The file's date is the time of the answer on the program's clock, which drives the
             // age rule.
             (void)KsxFileLib::setFileModificationDate(dataFilePath(),
                                                       KsxFileLib::fromReferenceSeconds(now()));
         } else {
-            platform::logWarning(QStringLiteral("Could not write the grid cache"));
+            platform::logWarning(QStringLiteral("Could not write the grid cache: %1").arg(written.errorMessage()));
         }
         updateAppsGridWithJSONDict(document, false);
         const auto items = m_allGridItems;
@@ -267,13 +269,15 @@ bool KsxAppsGrid::gridFileExists() const
 
 bool KsxAppsGrid::updateAppsGridFromFile()
 {
-    QFile file(dataFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto data = platform::readRegularFile(dataFilePath(), kMaximumDocumentSize);
+    if (!data) {
+        if (QFileInfo(dataFilePath()).isSymLink() || QFileInfo::exists(dataFilePath()))
+            platform::logWarning(QStringLiteral("The grid cache is not read: %1").arg(data.errorMessage()));
         return false;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
+    }
+    if (data->isEmpty())
         return false;
-    (void)updateAppsGridWithJSONStr(QString::fromUtf8(data), true);
+    (void)updateAppsGridWithJSONStr(QString::fromUtf8(*data), true);
     return true;
 }
 
@@ -321,8 +325,8 @@ QImage KsxAppsGrid::getGridImage(const QString& url, KsxAsyncHttpRequest::Callba
     const QString path = imageCachePathForUrl(url);
     if (path.isNull())
         return {};
-    if (QFileInfo::exists(path)) {
-        QImage image(path);
+    if (const auto cached = platform::readRegularFile(path, kMaximumImageSize)) {
+        QImage image = QImage::fromData(*cached);
         if (!image.isNull())
             return image;
         // Not an image: fetched again below.
@@ -330,6 +334,7 @@ QImage KsxAppsGrid::getGridImage(const QString& url, KsxAsyncHttpRequest::Callba
     QDir().mkpath(imageCacheFilePath());
     if (callback) {
         auto request = KsxAsyncHttpRequest::create(url);
+        request->setMaximumBodySize(kMaximumImageSize);
         request->setCallback(std::move(callback), std::move(guard));
         (void)request->sendRequest();
     }
@@ -453,9 +458,9 @@ void KsxAppsGrid::updateAppsGridWithJSONDict(const std::optional<QJsonObject>& d
             KsxNews::sharedNews()->processNewsData(dict->value(QStringLiteral("news")));
     }
     m_appsGridGroupsPreordered.clear();
+    // A text that does not parse leaves no groups, but every other field, the item list
+    // included, keeps what the last good document gave.
     m_appsGridGroups = std::move(groups);
-    if (!dict)
-        m_allGridItems.clear();
 }
 
 const std::vector<KsxAppsGridItemPtr>& KsxAppsGrid::getGridItems()

@@ -78,6 +78,11 @@ class KsxAppsGrid
 
     // --- cache and images
     [[nodiscard]] static QString dataFilePath();
+    // The largest grid document taken in, from the server or from "Grid2.json"; real ones are a
+    // few kilobytes.
+    static constexpr qint64 kMaximumDocumentSize = qint64(4) * 1024 * 1024;
+    // The largest icon or button picture taken in.
+    static constexpr qint64 kMaximumImageSize = qint64(1) * 1024 * 1024;
     [[nodiscard]] bool gridFileExists() const;
     [[nodiscard]] bool updateAppsGridFromFile();
     [[nodiscard]] static QString getGridLastTimeUpdatedStr();

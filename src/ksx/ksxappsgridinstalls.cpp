@@ -63,8 +63,9 @@ void KsxAppsGridInstalls::saveInstalledApps() const
     QVariantList ids;
     for (const QString& id : m_installedApps)
         ids << id;
-    if (!platform::PropertyList::writeFile(dataFilePath(), QVariantMap{{QStringLiteral("ias"), ids}}))
-        platform::logWarning(QStringLiteral("Could not save the installed apps record"));
+    const auto written = platform::PropertyList::writeFile(dataFilePath(), QVariantMap{{QStringLiteral("ias"), ids}});
+    if (!written)
+        platform::logWarning(QStringLiteral("Could not save the installed apps record: %1").arg(written.errorMessage()));
 }
 
 QStringList KsxAppsGridInstalls::getInstalledAppsArray() const

@@ -1,6 +1,7 @@
 #include "ksx/ksxasynchttprequest.h"
 
 #include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxhttpcontentdecoder.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxnetworkactivityindicator.h"
 #include "ksx/ksxurlutils.h"
@@ -156,8 +157,9 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("Content-Type", "application/json");
     }
-    // Qt asks for "gzip, deflate" and decompresses on its own only while the header is left to
-    // it; setting it here would hand compressed bytes to the caller.
+    // Set by hand in every case: left alone, the network stack would ask for its own list of
+    // compressions. It then hands over the bytes as they came, and receive() decodes them.
+    request.setRawHeader("Accept-Encoding", acceptEncoding().toLatin1());
     if (m_acceptEncodingGZip)
         request.setHeader(QNetworkRequest::UserAgentHeader, userAgentWithGzip());
 
@@ -173,9 +175,15 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid())
             m_httpStatus = status.toInt();
+        m_decoder = std::make_unique<KsxHttpContentDecoder>(reply->rawHeader("Content-Encoding"),
+                                                            m_maximumBodySize);
+        // The announced length is checked before any byte is taken in.
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > m_maximumBodySize)
+            failTransfer(QStringLiteral("The answer is larger than %1 bytes").arg(m_maximumBodySize));
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [this, reply] { m_receivedData->append(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { receive(reply->readAll()); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); });
 }
 
@@ -184,7 +192,13 @@ void KsxAsyncHttpRequest::finished()
     QNetworkReply* reply = m_connection;
     if (!reply)
         return;
-    m_receivedData->append(reply->readAll());
+    receive(reply->readAll());
+    if (!m_connection)
+        return; // the last bytes were too many: already answered
+    if (m_decoder && reply->error() == QNetworkReply::NoError) {
+        if (const auto whole = m_decoder->finish(); !whole)
+            m_httpError = whole.error().message;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         m_httpStatus = status.toInt();
@@ -194,6 +208,32 @@ void KsxAsyncHttpRequest::finished()
     m_connection = nullptr;
     reply->disconnect();
     reply->deleteLater();
+    doCallbackCall();
+}
+
+void KsxAsyncHttpRequest::receive(const QByteArray& chunk)
+{
+    if (!m_connection || chunk.isEmpty())
+        return;
+    if (!m_decoder)
+        m_decoder = std::make_unique<KsxHttpContentDecoder>(QByteArray(), m_maximumBodySize);
+    if (const auto decoded = m_decoder->decode(chunk, *m_receivedData); !decoded)
+        failTransfer(decoded.error().message);
+}
+
+// Ends a transfer that must not go on (too large, undecodable): the connection is dropped and
+// the request is answered as failed, with nothing of the body kept.
+void KsxAsyncHttpRequest::failTransfer(const QString& message)
+{
+    QNetworkReply* reply = m_connection;
+    if (!reply)
+        return;
+    m_connection = nullptr;
+    reply->disconnect();
+    reply->abort();
+    reply->deleteLater();
+    m_httpError = message;
+    m_receivedData = QByteArray();
     doCallbackCall();
 }
 
@@ -273,6 +313,13 @@ QString KsxAsyncHttpRequest::getDataAsString() const
 QString KsxAsyncHttpRequest::getErrorString() const
 {
     return m_httpError.value_or(QStringLiteral("unknown http error"));
+}
+
+QString KsxAsyncHttpRequest::acceptEncoding() const
+{
+    if (!m_acceptEncoding.isNull())
+        return m_acceptEncoding;
+    return m_acceptEncodingGZip ? QStringLiteral("gzip, deflate") : QStringLiteral("identity");
 }
 
 QString KsxAsyncHttpRequest::userAgent()

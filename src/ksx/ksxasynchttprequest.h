@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class KsxHttpContentDecoder;
 class QNetworkReply;
 
 // One asynchronous HTTP request to the maker's servers, answered once on the main thread.
@@ -45,8 +46,20 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     [[nodiscard]] double timeoutInterval() const { return m_timeoutInterval; }
     void setIsContentTypeJSON(bool json) { m_isContentTypeJSON = json; }
     [[nodiscard]] bool isContentTypeJSON() const { return m_isContentTypeJSON; }
+    // With gzip the request asks for a compressed answer ("gzip, deflate") and names itself with
+    // userAgentWithGzip(); without, it asks for the answer as it is ("identity").
     void setAcceptEncodingGZip(bool gzip) { m_acceptEncodingGZip = gzip; }
     [[nodiscard]] bool acceptEncodingGZip() const { return m_acceptEncodingGZip; }
+    // The "Accept-Encoding" to send in place of the one the gzip flag chooses; a null string
+    // goes back to that choice. A download that counts its bytes against a Content-Length asks
+    // for "identity".
+    void setAcceptEncoding(const QString& encoding) { m_acceptEncoding = encoding; }
+    [[nodiscard]] QString acceptEncoding() const;
+    // The largest body accepted, after decompression. A longer answer (by its Content-Length,
+    // or by what actually arrives) fails like a broken connection, with what arrived dropped.
+    void setMaximumBodySize(qint64 bytes) { m_maximumBodySize = bytes; }
+    [[nodiscard]] qint64 maximumBodySize() const { return m_maximumBodySize; }
+    static constexpr qint64 kDefaultMaximumBodySize = qint64(4) * 1024 * 1024;
     void setBase64Auth(const QString& credentials) { m_base64Auth = credentials; }
     [[nodiscard]] QString base64Auth() const { return m_base64Auth; }
     void setRequestId(int id) { m_requestId = id; }
@@ -94,6 +107,8 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void makeRequestWithBody(const QString& body);
     void addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> request);
     void finished();
+    void receive(const QByteArray& chunk);
+    void failTransfer(const QString& message);
     void doCallbackCall();
     void runOwnCallback();
     static void checkForPendingRequests();
@@ -103,6 +118,9 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     double m_timeoutInterval = 60;
     bool m_isContentTypeJSON = true;
     bool m_acceptEncodingGZip = false;
+    QString m_acceptEncoding;
+    qint64 m_maximumBodySize = kDefaultMaximumBodySize;
+    std::unique_ptr<KsxHttpContentDecoder> m_decoder;
     QString m_base64Auth;
     int m_requestId = 0;
     QString m_requestIdStr;

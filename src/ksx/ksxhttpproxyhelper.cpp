@@ -169,8 +169,8 @@ void KsxHttpProxyHelper::saveProxyState()
 {
     const QVariantMap dict{{QStringLiteral("lastCheck"), proxy().lastCheck},
                            {QStringLiteral("isActive"), proxy().active}};
-    if (!platform::PropertyList::writeFile(dataFilePath(), dict))
-        platform::logWarning(QStringLiteral("Could not save the API host switch"));
+    if (const auto written = platform::PropertyList::writeFile(dataFilePath(), dict); !written)
+        platform::logWarning(QStringLiteral("Could not save the API host switch: %1").arg(written.errorMessage()));
 }
 
 void KsxHttpProxyHelper::reset()

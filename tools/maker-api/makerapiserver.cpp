@@ -1,5 +1,6 @@
 #include "makerapiserver.h"
 
+#include "bodyshapes.h"
 #include "routegroups.h"
 
 #include <QBuffer>
@@ -154,7 +155,7 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
     m_script.record({req.method, req.path,
                      req.target.substr(std::min(req.target.size(), req.target.find('?') + 1)), req.body,
                      req.get_header_value("User-Agent"), req.get_header_value("Content-Type"),
-                     req.get_header_value("Accept")});
+                     req.get_header_value("Accept"), acceptEncodingOf(req)});
     const auto rule = m_script.ruleFor(req.path);
     if (rule && rule->delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(rule->delayMs));
@@ -169,6 +170,8 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
         serve(req, res);
     }
 
+    if (rule)
+        shapeBody(*rule, res);
     if (rule && rule->cutAfter) {
         // Announces the whole length, sends only the first bytes, then drops the connection.
         auto content = std::make_shared<std::string>(res.body);
@@ -226,6 +229,11 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
         rule.contentType = paramOr(req, "content_type", "text/plain");
         if (req.has_param("cut_after"))
             rule.cutAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("cut_after").c_str()));
+        rule.encoding = paramOr(req, "encoding");
+        rule.endless = paramOr(req, "endless") == "1";
+        if (req.has_param("announce_length"))
+            rule.announceLength =
+                static_cast<std::size_t>(std::atoll(req.get_param_value("announce_length").c_str()));
         m_script.setRule(rule);
         res.set_content("ok", "text/plain");
     } else if (path == "/__ctl/reset") {
@@ -244,7 +252,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
             json += "{\"method\":\"" + escapeJson(r.method) + "\",\"path\":\"" + escapeJson(r.path) +
                     "\",\"query\":\"" + escapeJson(r.query) + "\",\"body\":\"" + escapeJson(r.body) +
                     "\",\"userAgent\":\"" + escapeJson(r.userAgent) + "\",\"contentType\":\"" +
-                    escapeJson(r.contentType) + "\",\"accept\":\"" + escapeJson(r.accept) + "\"}";
+                    escapeJson(r.contentType) + "\",\"accept\":\"" + escapeJson(r.accept) +
+                    "\",\"acceptEncoding\":\"" + escapeJson(r.acceptEncoding) + "\"}";
         }
         json += "]";
         res.set_content(json, "application/json");

@@ -21,6 +21,11 @@ class RouteScript
         std::optional<std::string> body;
         std::string contentType = "text/plain";
         std::optional<std::size_t> cutAfter;
+        // How the body travels (see bodyshapes.h): "gzip" or "deflate" compression, an answer
+        // that never ends, or a Content-Length larger than what is sent.
+        std::string encoding;
+        bool endless = false;
+        std::optional<std::size_t> announceLength;
     };
 
     struct Record
@@ -32,6 +37,7 @@ class RouteScript
         std::string userAgent;
         std::string contentType;
         std::string accept;
+        std::string acceptEncoding;
     };
 
     void setRule(const Rule& rule);
