@@ -247,6 +247,11 @@ QString KsxAppsGrid::createNewsUrlByAddingStdParams(const QString& url) const
     return url + QLatin1Char('&') + KsxURLUtils::createQueryStringFromDict(genericUrlParameters());
 }
 
+QString KsxAppsGrid::createQueryStringFromDict(const std::optional<QVariantMap>& dict) const
+{
+    return KsxURLUtils::createQueryStringFromDict(dict ? *dict : genericUrlParameters());
+}
+
 QVariantMap KsxAppsGrid::genericProxyPingParams()
 {
     return {{QStringLiteral("appname"), KsxAppsGridItem::getAppURLScheme()},
@@ -683,17 +688,61 @@ void KsxAppsGrid::sendPushProviderDeviceToken(const QByteArray& deviceToken)
     (void)request->sendRequest();
 }
 
-QVariantMap KsxAppsGrid::genericPushParameters() const
+namespace {
+// The local zone's name and its offset from GMT without daylight saving, in seconds: the same
+// number in summer and in winter.
+std::pair<QString, int> localZone()
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const int standardOffset = zone.standardTimeOffset(QDateTime::currentDateTimeUtc());
+    return {QString::fromUtf8(zone.id()), zone.standardTimeOffset(QDateTime::currentDateTimeUtc())};
+}
+} // namespace
+
+QVariantMap KsxAppsGrid::genericVideoParameters()
+{
+    const auto [zone, offset] = localZone();
+    return {{QStringLiteral("languageCode"), KsxLocalizationLib::getUserLanguageSetting()},
+            {QStringLiteral("tz"), zone},
+            {QStringLiteral("tzo"), QString::number(offset)}};
+}
+
+QString KsxAppsGrid::getShareVideoUrl(const QString& format, const QString& appName, const QString& videoUrl)
+{
+    const QStringList values = {KsxURLUtils::URL_UTF8EncodedString(appName),
+                                KsxURLUtils::URL_UTF8EncodedString(videoUrl),
+                                KsxURLUtils::URL_UTF8EncodedString(KsxUIDeviceHardware::uniqueIdentifier())};
+    // Filled left to right in one pass, so a "%@" inside a value is never filled itself.
+    QString address;
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        address += format.mid(from, at - from) + value;
+        from = at + 2;
+    }
+    address += format.mid(from);
+    return KsxHttpProxyHelper::getUrl(KsxURLUtils::urlStringWithParameters(address, genericVideoParameters()));
+}
+
+QString KsxAppsGrid::getTimeZoneInfoParams()
+{
+    const auto [zone, offset] = localZone();
+    return QStringLiteral("timeZoneId=%1&timeZoneOffset=%2")
+        .arg(KsxURLUtils::URL_UTF8EncodedString(zone))
+        .arg(qint64(offset) * 1000);
+}
+
+QVariantMap KsxAppsGrid::genericPushParameters() const
+{
+    const auto [zone, standardOffset] = localZone();
     return {{QStringLiteral("appname"), KsxAppsGridItem::getAppURLScheme()},
             {QStringLiteral("v"), KsxAppsGridItem::getAppVersion()},
             {QStringLiteral("model"), KsxUIDeviceHardware::platform()},
             {QStringLiteral("did"), KsxUIDeviceHardware::uniqueIdentifier()},
             {QStringLiteral("os"), KsxUIDeviceHardware::systemVersion()},
             {QStringLiteral("lc"), KsxLocalizationLib::getUserLanguageSetting()},
-            {QStringLiteral("tz"), QString::fromUtf8(zone.id())},
+            {QStringLiteral("tz"), zone},
             {QStringLiteral("tzo"), QString::number(standardOffset)}};
 }
 

@@ -74,6 +74,9 @@ class KsxAppsGrid
     [[nodiscard]] QString createGridUrlWithParams(const QString& baseUrl, const QString& appName,
                                                   bool getNews);
     [[nodiscard]] QString createNewsUrlByAddingStdParams(const QString& url) const;
+    // The query text of the pairs (escaped, joined with "&"); no dictionary means the standard
+    // parameters of genericUrlParameters().
+    [[nodiscard]] QString createQueryStringFromDict(const std::optional<QVariantMap>& dict) const;
     [[nodiscard]] static QVariantMap genericProxyPingParams();
 
     // --- cache and images
@@ -161,6 +164,14 @@ class KsxAppsGrid
     [[nodiscard]] QString pushDeviceToken() const { return m_pushDeviceToken; }
     [[nodiscard]] QString getPushNotificationsURL(const QByteArray& deviceToken) const;
     [[nodiscard]] QVariantMap genericPushParameters() const;
+    // "languageCode", "tz" and "tzo" as the push parameters give them.
+    [[nodiscard]] static QVariantMap genericVideoParameters();
+    // The format's first three "%@" filled with the escaped app name, video address and device
+    // identifier, the video parameters appended, and the fallback-host rewrite applied.
+    [[nodiscard]] static QString getShareVideoUrl(const QString& format, const QString& appName,
+                                                  const QString& videoUrl);
+    // "timeZoneId=<escaped zone name>&timeZoneOffset=<standard offset in milliseconds>".
+    [[nodiscard]] static QString getTimeZoneInfoParams();
     // True only for the first push registration answer ever.
     [[nodiscard]] static bool isFirstPushNotificationRegistrationResponse();
     void loadUsageTimeData();

@@ -3,10 +3,17 @@
 #include "ksx/ksxappsgriditem.h"
 #include "platform/ui/device.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QWidget>
 
 #include "platform/ui/application.h"
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,10 +163,50 @@ TEST_F(KsxAppsGridDocumentTest, NewsIsHandedOnOnlyWithFreshData)
 TEST_F(KsxAppsGridDocumentTest, ADocumentThatDoesNotParseEmptiesOnlyTheGroups)
 {
     ASSERT_TRUE(grid->updateAppsGridWithJSONStr(sampleGrid(), true));
+    const auto items = ids(grid->allGridItems());
+    ASSERT_FALSE(items.empty());
     EXPECT_FALSE(grid->updateAppsGridWithJSONStr("<html>", false));
     EXPECT_TRUE(grid->appsGridGroups().empty());
     EXPECT_EQ(grid->getGroupCount(), 0);
     EXPECT_EQ(grid->aboutTWLink(), "http://www.example.com/twitter-page");
+    EXPECT_EQ(ids(grid->allGridItems()), items);
+}
+
+// What "Grid2.json" may be besides a document: each is left unread at once, and the model stays.
+TEST_F(KsxAppsGridDocumentTest, TheCacheIsReadOnlyFromASmallRegularFile)
+{
+    const QString path = KsxAppsGrid::dataFilePath();
+    const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+        {"a symlink to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path)), 0); }},
+        {"a symlink to /dev/urandom", [&] { ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(path)), 0); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a document past the size limit",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(sampleGrid().toUtf8());
+             ASSERT_TRUE(f.resize(KsxAppsGrid::kMaximumDocumentSize + 1));
+         }},
+    };
+    for (const auto& [name, make] : rows) {
+        SCOPED_TRACE(name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        make();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(grid->updateAppsGridFromFile());
+        EXPECT_TRUE(grid->getGridItems().empty());
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
+    QDir(path).removeRecursively();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sampleGrid().toUtf8());
+    f.close();
+    EXPECT_TRUE(grid->updateAppsGridFromFile());
+    EXPECT_FALSE(grid->getGridItems().empty());
 }
 
 TEST_F(KsxAppsGridDocumentTest, EditionsAreShownByWhatIsInstalled)

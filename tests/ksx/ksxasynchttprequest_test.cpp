@@ -2,6 +2,7 @@
 
 #include "ksx/ksxnetworkactivityindicator.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
@@ -250,6 +251,87 @@ TEST_F(KsxAsyncHttpRequestTest, HeadersFollowTheRequestsSettings)
         }
     }
     EXPECT_EQ(KsxAsyncHttpRequest::userAgentWithGzip(), "ksxnewsdesk 1.0 gzip");
+}
+
+// Each request asks for exactly the compression it wants: "gzip, deflate" for the grid's kind,
+// "identity" otherwise or where the caller says so, and reads a compressed answer back whole.
+TEST_F(KsxAsyncHttpRequestTest, AcceptEncodingIsWhatTheRequestAsksForAndAnswersAreDecoded)
+{
+    const QString text = QString("grid document ").repeated(200);
+    server.rule(server.primary, "/enc/gzip", {{"body", text}, {"encoding", "gzip"}});
+    server.rule(server.primary, "/enc/deflate", {{"body", text}, {"encoding", "deflate"}});
+    server.rule(server.primary, "/enc/plain", {{"body", text}});
+    struct Row
+    {
+        const char* path;
+        bool gzip;
+        QString override;
+        const char* sent;
+    };
+    const std::vector<Row> rows = {
+        {"/enc/gzip", true, {}, "gzip, deflate"},
+        {"/enc/deflate", true, {}, "gzip, deflate"},
+        {"/enc/plain", false, {}, "identity"},
+        {"/enc/plain?download", true, "identity", "identity"},
+    };
+    std::vector<Answer> answers;
+    for (const Row& row : rows) {
+        auto r = request(server.url(server.primary, row.path), &answers);
+        r->setAcceptEncodingGZip(row.gzip);
+        if (!row.override.isNull())
+            r->setAcceptEncoding(row.override);
+        ASSERT_TRUE(r->sendRequest());
+        ASSERT_TRUE(waitUntil([&] { return answers.size() == std::size_t(&row - rows.data() + 1); }));
+        SCOPED_TRACE(row.path);
+        EXPECT_TRUE(answers.back().success) << answers.back().error.toStdString();
+        EXPECT_EQ(answers.back().body, text);
+        const QJsonArray sent = server.requests(server.primary);
+        EXPECT_EQ(sent.last().toObject()["acceptEncoding"].toString(), row.sent);
+    }
+}
+
+// Answers larger than the request takes: refused by their announced length before the body,
+// cut off by the running total otherwise (also while inflating), and answered as a failure with
+// nothing of the body kept. Damaged compressed data is a failure too.
+TEST_F(KsxAsyncHttpRequestTest, OversizedOrDamagedAnswersFailLikeBrokenConnections)
+{
+    constexpr qint64 kCap = 64 * 1024;
+    struct Row
+    {
+        const char* path;
+        QList<QPair<QString, QString>> rule;
+        bool success;
+    };
+    const std::vector<Row> rows = {
+        {"/big/fits", {{"body_size", QString::number(kCap)}}, true},
+        {"/big/one-past", {{"body_size", QString::number(kCap + 1)}}, false},
+        {"/big/announced", {{"body", "short"}, {"announce_length", "100000000000"}}, false},
+        {"/big/endless", {{"endless", "1"}}, false},
+        {"/big/bomb", {{"body_size", "50000000"}, {"encoding", "gzip"}}, false},
+        {"/big/inflates-to-fit", {{"body_size", QString::number(kCap)}, {"encoding", "gzip"}}, true},
+        {"/big/damaged-gzip", {{"body_size", "100000"}, {"encoding", "gzip"}, {"cut_after", "40"}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        server.rule(server.primary, row.path, row.rule);
+        std::vector<Answer> answers;
+        auto r = request(server.url(server.primary, row.path), &answers);
+        r->setAcceptEncodingGZip(true);
+        r->setMaximumBodySize(kCap);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(r->sendRequest());
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(answers[0].success, row.success) << answers[0].error.toStdString();
+        if (row.success) {
+            EXPECT_EQ(answers[0].body.size(), kCap);
+        } else {
+            EXPECT_TRUE(answers[0].body.isEmpty() || QByteArray(row.path).contains("damaged"));
+            EXPECT_NE(answers[0].error, "unknown http error");
+        }
+    }
+    EXPECT_EQ(KsxAsyncHttpRequest::kDefaultMaximumBodySize, 4 * 1024 * 1024);
 }
 
 TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)

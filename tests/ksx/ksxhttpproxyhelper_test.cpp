@@ -7,6 +7,11 @@
 
 #include "platform/ui/application.h"
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using ksxtest::waitUntil;
@@ -63,12 +68,26 @@ TEST_F(KsxHttpProxyHelperTest, StateSurvivesRestartsAndBadFilesReadAsInactive)
     EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
     EXPECT_DOUBLE_EQ(KsxHttpProxyHelper::lastPrimaryCheck(), env.clock.now());
 
-    for (const QByteArray& junk :
-         {QByteArray("not a plist"), QByteArray(), platform::PropertyList::toXml(QVariantList{1})}) {
-        QFile file(KsxHttpProxyHelper::dataFilePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(junk);
-        file.close();
+    const QString path = KsxHttpProxyHelper::dataFilePath();
+    const auto junk = [&](QByteArray bytes) {
+        return [path, bytes] {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+        {"not a plist", junk("not a plist")},
+        {"empty", junk({})},
+        {"an array", junk(platform::PropertyList::toXml(QVariantList{1}))},
+        {"a NUL in a key", junk(platform::PropertyList::toXml(QVariantMap{{"isActive", true}}).replace("<key>isActive", QByteArray("<key>is\0Active", 14)))},
+        {"a symlink to /dev/zero", [path] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path)), 0); }},
+        {"a FIFO", [path] { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); }},
+    };
+    for (const auto& [name, make] : rows) {
+        SCOPED_TRACE(name);
+        QFile::remove(path);
+        make();
         KsxHttpProxyHelper::reset();
         EXPECT_FALSE(KsxHttpProxyHelper::isProxyFallbackActive());
         EXPECT_EQ(KsxHttpProxyHelper::lastPrimaryCheck(), 0);

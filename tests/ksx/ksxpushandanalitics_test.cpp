@@ -1,9 +1,17 @@
 #include "ksxtestsupport.h"
 
 #include "ksx/ksxanalitics.h"
+#include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxlocalizationlib.h"
+#include "ksx/ksxuidevicehardware.h"
+#include "ksx/ksxurlutils.h"
 #include "platform/services/analyticssink.h"
 
+#include <QTimeZone>
 #include <QUrlQuery>
+
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -168,6 +176,89 @@ TEST_F(KsxPushTest, UsageTimeCountsOnlyForegroundPeriods)
     grid->resetUsageTimeStartTime();
     env.clock.advance(20);
     EXPECT_EQ(grid->getUserUsageTimeForUrl(), 50);
+}
+
+// Sets the process's time zone for the scope.
+class LocalZone
+{
+  public:
+    explicit LocalZone(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The zone parameters give the standard offset, whatever the season: one hour east of GMT is
+// 3600 s (3,600,000 ms) in summer and in winter; a zone west of GMT is negative.
+TEST_F(KsxPushTest, TimeZoneParametersGiveTheStandardOffset)
+{
+    struct Row
+    {
+        const char* zone;
+        const char* escapedZone;
+        int seconds;
+    };
+    for (const Row& row : {Row{"Europe/Berlin", "Europe%2FBerlin", 3600}, Row{"America/New_York", "America%2FNew_York", -18000},
+                           Row{"UTC", "UTC", 0}}) {
+        SCOPED_TRACE(row.zone);
+        LocalZone zone(row.zone);
+        if (QTimeZone::systemTimeZoneId() != row.zone)
+            GTEST_SKIP() << "the time-zone database has no " << row.zone;
+        const QVariantMap video = KsxAppsGrid::genericVideoParameters();
+        EXPECT_EQ(video.value("tz").toString(), row.zone);
+        EXPECT_EQ(video.value("tzo").toString(), QString::number(row.seconds));
+        EXPECT_EQ(video.value("languageCode").toString(), KsxLocalizationLib::getUserLanguageSetting());
+        EXPECT_EQ(video.size(), 3);
+        EXPECT_EQ(grid->genericPushParameters().value("tzo"), video.value("tzo"));
+        EXPECT_EQ(KsxAppsGrid::getTimeZoneInfoParams(),
+                  QStringLiteral("timeZoneId=%1&timeZoneOffset=%2").arg(row.escapedZone).arg(qint64(row.seconds) * 1000));
+    }
+}
+
+TEST_F(KsxPushTest, ShareVideoAddressFillsTheFormatAndGoesThroughTheFallback)
+{
+    LocalZone zone("UTC");
+    KsxHttpProxyHelper::setHosts(server.primary, server.fallback);
+    const QString format = QStringLiteral("http://%1/share?app=%@&video=%@&did=%@").arg(server.primary);
+    const QString did = KsxUIDeviceHardware::uniqueIdentifier();
+    const QString address = KsxAppsGrid::getShareVideoUrl(format, "news desk", "http://v.example/a?b=1&c=%@");
+    const QUrl url(address);
+    EXPECT_EQ(url.authority(), server.primary);
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("app", QUrl::FullyDecoded), "news desk");
+    // A placeholder inside a value is the value's own text, never filled.
+    EXPECT_EQ(query.queryItemValue("video", QUrl::FullyDecoded), "http://v.example/a?b=1&c=%@");
+    EXPECT_EQ(query.queryItemValue("did"), did);
+    EXPECT_EQ(query.queryItemValue("tz"), "UTC");
+    EXPECT_EQ(query.queryItemValue("tzo"), "0");
+    EXPECT_TRUE(query.hasQueryItem("languageCode"));
+
+    KsxHttpProxyHelper::setProxyFallbackActive(true);
+    EXPECT_EQ(QUrl(KsxAppsGrid::getShareVideoUrl(format, "a", "b")).authority(), server.fallback);
+    KsxHttpProxyHelper::setProxyFallbackActive(false);
+}
+
+TEST_F(KsxPushTest, QueryStringWithoutADictionaryIsTheStandardParameters)
+{
+    EXPECT_EQ(grid->createQueryStringFromDict(std::nullopt), KsxURLUtils::createQueryStringFromDict(grid->genericUrlParameters()));
+    EXPECT_EQ(grid->createQueryStringFromDict(QVariantMap{{"appname", "a b"}, {"v", 2}}), "appname=a%20b&v=2");
+    EXPECT_EQ(grid->createQueryStringFromDict(QVariantMap{}), "");
+    const QUrlQuery standard(grid->createQueryStringFromDict(std::nullopt));
+    for (const char* key : {"v", "model", "did", "os", "lc"})
+        EXPECT_TRUE(standard.hasQueryItem(key)) << key;
 }
 
 } // namespace

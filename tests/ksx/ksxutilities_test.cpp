@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include "platform/ui/application.h"
@@ -126,8 +127,9 @@ TEST_F(KsxFileLibTest, FolderSizeCountsEveryDepth)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(size, 'x'));
     }
-    EXPECT_GE(KsxFileLib::folderSize(env.home() + "/thumbs"), 42u);
-    EXPECT_LT(KsxFileLib::folderSize(env.home() + "/thumbs"), 42u + 2 * 65536u);
+    // Files at both depths, plus the size attribute of the one folder entry below the top.
+    const quint64 folderEntry = static_cast<quint64>(QFileInfo(env.home() + "/thumbs/deeper").size());
+    EXPECT_EQ(KsxFileLib::folderSize(env.home() + "/thumbs"), 10u + 32u + folderEntry);
 }
 
 TEST(KsxNetworkActivityIndicator, CountsOverlappingTransfers)

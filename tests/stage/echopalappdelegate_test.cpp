@@ -1,3 +1,5 @@
+#include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxfilelib.h"
 #include "ksx/ksxnews.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/notificationcenter.h"
@@ -5,6 +7,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "promo/appsgridnews.h"
 #include "promo/kestrixnews.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
@@ -192,18 +195,39 @@ TEST_F(AppDelegateTest, ClearLoginDataLogsOutOnceAndTurnsItselfOff)
     EXPECT_FALSE(QFile::exists(platform::Paths::documentsPath("kCredentialsFilename")));
 }
 
+// A cached grid, fresh on the program's clock, so the launch reads it and announces it at once
+// without asking the (closed) host. With "pnp" it enables push registration.
+void writeFreshGrid(double now, bool withPush)
+{
+    const QString path = platform::Paths::documentsPath("Grid2.json");
+    writeFile(path, withPush ? R"({"pnp": "http://127.0.0.1:1/rest/Chumline/v1/push/register/"})" : "{}");
+    // A changed bundle version would delete the cache before the launch reads it.
+    writeFile(platform::Paths::documentsPath("bversion.txt"), KsxAppsGridItem::getAppVersion().toUtf8());
+    ASSERT_TRUE(KsxFileLib::setFileModificationDate(path, KsxFileLib::fromReferenceSeconds(now)));
+}
+
 TEST_F(AppDelegateTest, GridLoadedRegistersForPushOnceAndTellsTheStageEveryTime)
 {
-    launch();
-    advance(0.5);
-    const int viaLaunch = delegate->getMainViewController()->gridLoadedCount();
-    const int registrationsBefore = push.registrations;
-    platform::NotificationCenter::defaultCenter().post(kKsxGridHasBeenLoaded);
-    platform::NotificationCenter::defaultCenter().post(kKsxGridHasBeenLoaded);
-    EXPECT_EQ(delegate->getMainViewController()->gridLoadedCount(), viaLaunch + 2);
-    EXPECT_TRUE(delegate->gridHasBeenLoaded());
-    EXPECT_LE(push.registrations - registrationsBefore, 1);
-    EXPECT_LE(push.registrations, 1);
+    for (const bool withPush : {true, false}) {
+        SCOPED_TRACE(withPush ? "the document names a push address" : "no push address");
+        TearDown();
+        SetUp();
+        push.registrations = 0;
+        push.lastTypes = 0;
+        writeFreshGrid(now(), withPush);
+        launch();
+        advance(0.5);
+        ASSERT_TRUE(delegate->gridHasBeenLoaded());
+        ASSERT_EQ(AppsGridNews::sharedAppsGridNews()->arePushNotificationsEnabled(), withPush);
+        EXPECT_EQ(push.registrations, withPush ? 1 : 0);
+        EXPECT_EQ(push.lastTypes, withPush ? 7 : 0);
+
+        const int viaLaunch = delegate->getMainViewController()->gridLoadedCount();
+        platform::NotificationCenter::defaultCenter().post(kKsxGridHasBeenLoaded);
+        platform::NotificationCenter::defaultCenter().post(kKsxGridHasBeenLoaded);
+        EXPECT_EQ(delegate->getMainViewController()->gridLoadedCount(), viaLaunch + 2);
+        EXPECT_EQ(push.registrations, withPush ? 1 : 0);
+    }
 }
 
 TEST_F(AppDelegateTest, OnlyLandscapeOrientations)

@@ -26,10 +26,15 @@ std::string compress(const std::string& body, int windowBits)
 
 void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
 {
-    const std::string type = res.has_header("Content-Type") ? res.get_header_value("Content-Type") : "text/plain";
+    std::string type = res.has_header("Content-Type") ? res.get_header_value("Content-Type") : "text/plain";
     if (rule.encoding == "gzip" || rule.encoding == "deflate") {
         res.body = compress(res.body, rule.encoding == "gzip" ? 31 : 15);
         res.set_header("Content-Encoding", rule.encoding);
+        // The server library compresses text answers of its own accord; a type it leaves alone
+        // keeps the body to the one encoding the rule asked for.
+        type = "application/octet-stream";
+        res.headers.erase("Content-Type");
+        res.set_header("Content-Type", type);
     }
     if (rule.endless) {
         auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
