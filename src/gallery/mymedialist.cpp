@@ -60,11 +60,11 @@ bool MyMediaList::save(MyMediaList& list)
     for (const auto& info : std::as_const(*list.m_myList))
         media.append(info->archive());
     const QVariantMap stored{{QStringLiteral("ml"), media}, {QStringLiteral("mr"), list.m_report->archive()}};
-    const bool written = platform::KeyedArchive::archive(filePath(), {{kRootKey, stored}});
+    const auto written = platform::KeyedArchive::archive(filePath(), {{kRootKey, stored}});
     if (!written)
         platform::Log::write(platform::Log::Level::Error,
-                             QStringLiteral("gallery: cannot write %1").arg(filePath()));
-    return written;
+                             QStringLiteral("gallery: cannot write %1: %2").arg(filePath(), written.errorMessage()));
+    return written.has_value();
 }
 
 void MyMediaList::saveMyListWithDelay()
