@@ -11,9 +11,10 @@ MediaList& MediaList::sharedMediaList()
 {
     if (MediaList* installed = platform::SharedInstance<MediaList>::get())
         return *installed;
-    static MediaList processList;
-    platform::SharedInstance<MediaList>::exchange(&processList);
-    return processList;
+    // Never destroyed, like the personal list whose list it shares.
+    static MediaList* processList = new MediaList;
+    platform::SharedInstance<MediaList>::exchange(processList);
+    return *processList;
 }
 
 void MediaList::updateListWithJson(const QJsonValue& videoLists)

@@ -18,6 +18,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/device.h"
 #include "platform/ui/navigationcontroller.h"
+#include "gallery/medialist.h"
 #include "promo/appsgridnews.h"
 #include "promo/kestrixnews.h"
 #include "promo/networkactivityindicator.h"
@@ -86,6 +87,10 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     }
     (void)KestrixNews::sharedNews();
     (void)AppsGridNews::sharedAppsGridNews();
+    // The grid carries the gallery's lists: every parse (the cached document and each fresh one)
+    // rebuilds them.
+    AppsGridNews::setVideoListsReceiver(
+        [](const QJsonValue& videoLists) { MediaList::sharedMediaList().updateListWithJson(videoLists); });
     KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
 
     handlePushNotificationsAtLaunch(options);
