@@ -1,0 +1,167 @@
+#include "ksxappsgriditemview.h"
+
+#include "ksx/ksxappsgrid.h"
+#include "ksx/ksxasynchttprequest.h"
+#include "ksx/ksxhttpproxyhelper.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/imagebutton.h"
+#include "platform/ui/imageview.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QImage resource(const QString& name)
+{
+    return QImage(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + name));
+}
+
+// Icons have rounded corners (radius 10), whatever the server sends.
+QImage roundedIcon(const QImage& image, QSize size)
+{
+    if (image.isNull())
+        return image;
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
+    p.setClipPath(clip);
+    p.drawImage(QRect(QPoint(0, 0), size), image);
+    return out;
+}
+
+} // namespace
+
+KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidget* parent)
+    : QWidget(parent), m_isIpad(isIpad)
+{
+    setGeometry(frame);
+    const int iconSide = isIpad ? 72 : 57;
+    m_iconButton = new platform::ImageButton(this);
+    m_iconButton->setGeometry(static_cast<int>((frame.width() - iconSide) * 0.5), isIpad ? 19 : 14, iconSide, iconSide);
+    connect(m_iconButton, &QAbstractButton::clicked, this, &KsxAppsGridItemView::iconSelected);
+
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setTextFormat(Qt::PlainText);
+    m_iconLabel->setAlignment(Qt::AlignCenter);
+    m_iconLabel->setGeometry(isIpad ? QRect(0, 94, 180, 20) : QRect(0, 74, 94, 18));
+    QFont font = m_iconLabel->font();
+    font.setBold(true);
+    font.setPixelSize(isIpad ? 15 : 12);
+    m_iconLabel->setFont(font);
+    m_iconLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_iconLabel);
+    shadow->setColor(Qt::black);
+    shadow->setOffset(1, 1);
+    shadow->setBlurRadius(0);
+    m_iconLabel->setGraphicsEffect(shadow);
+
+    const QImage badge = resource(isIpad ? QStringLiteral("install-iPad.png") : QStringLiteral("install.png"));
+    m_imgCheck = new platform::ImageView(this);
+    m_imgCheck->setImage(badge);
+    m_imgCheck->setGeometry(isIpad ? 108 : 56, 0, badge.width(), badge.height());
+    m_imgCheck->hide();
+}
+
+void KsxAppsGridItemView::setGridItem(const KsxAppsGridItemPtr& item)
+{
+    m_gridItem = item;
+    if (!item) {
+        m_iconLabel->clear();
+        m_iconButton->setImage(QImage());
+        hide();
+        return;
+    }
+    setObjectName(QStringLiteral("gridItem_") + item->appId());
+    m_iconButton->setObjectName(QStringLiteral("gridIcon_") + item->appId());
+    if (!item->iconImage().isNull()) {
+        showIcon(item->iconImage());
+    } else {
+        m_iconButton->setImage(QImage());
+        std::weak_ptr<const void> guard = m_alive;
+        const QImage cached = KsxAppsGrid::getGridImage(
+            item->iconURL(), [this](KsxAsyncHttpRequest& request) { iconLoadCallback(request); }, guard);
+        if (!cached.isNull()) {
+            item->setIconImage(cached);
+            showIcon(cached);
+        }
+    }
+    // The label is plain text from the server; eliding stands in for shrinking to fit.
+    m_iconLabel->setText(m_iconLabel->fontMetrics().elidedText(item->title(), Qt::ElideRight, m_iconLabel->width()));
+    m_imgCheck->setVisible(item->isAppInstalled() && !item->giftIconEnabled());
+    if (item->giftIconEnabled() && !m_giftButton) {
+        const bool send = item->isFreeApp() || KsxAppsGrid::sharedAppsGrid()->appStoreGiftUrl().isEmpty();
+        const QString name = QStringLiteral("%1%2").arg(send ? "send" : "gift", m_isIpad ? "-iPad.png" : ".png");
+        const QImage image = resource(name);
+        m_giftButton = new platform::ImageButton(this);
+        m_giftButton->setObjectName(QStringLiteral("gridGift_") + item->appId());
+        m_giftButton->setImage(image);
+        m_giftButton->setGeometry(m_isIpad ? 108 : 56, 0, image.width(), image.height());
+        connect(m_giftButton, &QAbstractButton::clicked, this, &KsxAppsGridItemView::giftIconSelected);
+    }
+    if (m_giftButton)
+        m_giftButton->setVisible(item->giftIconEnabled());
+    show();
+}
+
+void KsxAppsGridItemView::showIcon(const QImage& image)
+{
+    m_iconButton->setImage(roundedIcon(image, m_iconButton->size()));
+}
+
+void KsxAppsGridItemView::iconLoadCallback(KsxAsyncHttpRequest& request)
+{
+    KsxAppsGrid::iconLoadCallback(request);
+    if (!request.isHTTPSuccess() || !m_gridItem || !m_gridItem->iconImage().isNull())
+        return;
+    if (!KsxHttpProxyHelper::areUrlsEqual(request.urlStr(), m_gridItem->iconURL()))
+        return;
+    const QImage image = KsxAppsGrid::getGridImage(m_gridItem->iconURL());
+    if (image.isNull())
+        return;
+    m_gridItem->setIconImage(image);
+    showIcon(image);
+}
+
+void KsxAppsGridItemView::iconSelected()
+{
+    if (!m_gridItem)
+        return;
+    KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
+    if (m_gridItem->isThisAppItem()) {
+        grid->didClickOnGridItemWillOpenAppOnDevice(*m_gridItem);
+    } else if (m_gridItem->isAppInstalled()) {
+        grid->didClickOnGridItemWillOpenAppOnDevice(*m_gridItem);
+        (void)m_gridItem->openAppDeviceUrl();
+    } else {
+        grid->didClickOnGridItemWillOpenAppStorePage(*m_gridItem);
+        (void)m_gridItem->openAppStoreUrl();
+    }
+    if (m_delegate)
+        m_delegate->closeGridView();
+}
+
+void KsxAppsGridItemView::giftIconSelected()
+{
+    if (!m_gridItem)
+        return;
+    if (!m_gridItem->isFreeApp()) {
+        KsxAppsGrid::sharedAppsGrid()->didClickOnGridItemGiftIcon(*m_gridItem);
+        if (m_gridItem->openAppStoreGiftUrl())
+            return;
+    }
+    (void)openTellAFriendEMail();
+}
+
+bool KsxAppsGridItemView::openTellAFriendEMail()
+{
+    if (!m_gridItem || m_gridItem->appStoreURL().isNull() || !m_delegate)
+        return false;
+    return m_delegate->sendTellAFriendEmail(m_gridItem);
+}
