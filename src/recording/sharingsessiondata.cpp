@@ -1,6 +1,14 @@
 #include "recording/sharingsessiondata.h"
 
+#include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
+
 namespace {
+const QString kArchiveFile = QStringLiteral("sharingSettings.plist");
+const QString kRootKey = QStringLiteral("sharingDataKey");
+
 QString stringValue(const QVariantMap& m, const char* key)
 {
     const QVariant v = m.value(QLatin1String(key));
@@ -55,4 +63,37 @@ SharingSessionData SharingSessionData::decode(const QVariantMap& m)
     d.youtubeVideoSwfUrl = stringValue(m, "kYtVideoSwfUrlKey");
     d.youtubeVideoThumbUrl = stringValue(m, "kYtThumbUrlKey");
     return d;
+}
+
+QString SharingSessionData::archivePath()
+{
+    return platform::Paths::documentsPath(kArchiveFile);
+}
+
+bool SharingSessionData::archive() const
+{
+    if (!platform::KeyedArchive::archive(archivePath(), {{kRootKey, encode()}})) {
+        platform::logWarning(QStringLiteral("could not save the share session to %1").arg(archivePath()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<SharingSessionData> SharingSessionData::unarchive()
+{
+    const auto root = platform::KeyedArchive::unarchive(archivePath());
+    const QVariant record = root ? root->value(kRootKey) : QVariant();
+    if (record.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return decode(record.toMap());
+}
+
+SharingSessionData& SharingSessionData::shared()
+{
+    if (SharingSessionData* installed = platform::SharedInstance<SharingSessionData>::get()) {
+        return *installed;
+    }
+    static SharingSessionData own;
+    return own;
 }

@@ -6,7 +6,8 @@
 #include <optional>
 
 // The record of an unfinished share action that must survive the program being left for a
-// social-network login and started again: archived at termination, restored at launch.
+// social-network login and started again: restored at launch, archived whenever a share screen
+// changes it and at termination.
 class SharingSessionData
 {
   public:
@@ -19,6 +20,18 @@ class SharingSessionData
     [[nodiscard]] QVariantMap encode() const;
     // A record from its archived form; missing or mistyped keys read as empty, 0 or NO.
     [[nodiscard]] static SharingSessionData decode(const QVariantMap& archived);
+
+    // "sharingSettings.plist" in Documents.
+    [[nodiscard]] static QString archivePath();
+    // Writes the record in one step (a temporary file renamed over the old one), so that an
+    // interrupted write leaves the previous archive readable. False when it could not be written.
+    bool archive() const;
+    // The archived record; nothing when the file is missing or unreadable.
+    [[nodiscard]] static std::optional<SharingSessionData> unarchive();
+
+    // The program's record: the one installed through platform::SharedInstance (the application
+    // delegate's), else one of this process's own.
+    [[nodiscard]] static SharingSessionData& shared();
 
     QString videoPath;
     QString imagePath;

@@ -34,8 +34,6 @@
 
 namespace {
 EchopalAppDelegate* g_delegate = nullptr;
-const QString kSharingSettingsFile = QStringLiteral("sharingSettings.plist");
-const QString kSharingDataKey = QStringLiteral("sharingDataKey");
 const QString kDisplayResFile = QStringLiteral("displayRes.txt");
 // The display type and the bundle version are a few characters each.
 constexpr qint64 kSmallRecordLimit = 256;
@@ -201,11 +199,9 @@ void EchopalAppDelegate::checkIfDisplayTypeChanged()
 
 void EchopalAppDelegate::loadSharingData()
 {
-    const QString path = EchopalViewController::documentsPath(kSharingSettingsFile);
-    const auto root = platform::KeyedArchive::unarchive(path);
-    const QVariant session = root ? root->value(kSharingDataKey) : QVariant();
-    if (session.typeId() == QMetaType::QVariantMap) {
-        m_sharingSessionData = SharingSessionData::decode(session.toMap());
+    const QString path = SharingSessionData::archivePath();
+    if (auto stored = SharingSessionData::unarchive()) {
+        m_sharingSessionData = *stored;
         platform::NotificationCenter::defaultCenter().addObserver(
             this, platform::Application::kWillTerminateNotification,
             [this](const platform::Notification&) { applicationWillTerminate(); });
@@ -223,10 +219,7 @@ void EchopalAppDelegate::loadSharingData()
 
 void EchopalAppDelegate::saveSharingData()
 {
-    const QString path = EchopalViewController::documentsPath(kSharingSettingsFile);
-    if (!platform::KeyedArchive::archive(path, {{kSharingDataKey, m_sharingSessionData.encode()}})) {
-        platform::logWarning(QStringLiteral("could not save the share session to %1").arg(path));
-    }
+    (void)m_sharingSessionData.archive();
 }
 
 void EchopalAppDelegate::handleUrl(const QUrl& url)

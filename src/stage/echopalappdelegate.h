@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/application.h"
 #include "recording/sharingsessiondata.h"
 
@@ -87,6 +88,8 @@ class EchopalAppDelegate : public platform::ApplicationDelegate
     std::unique_ptr<EchopalViewController> m_viewController;
     std::unique_ptr<platform::NavigationController> m_navController;
     SharingSessionData m_sharingSessionData;
+    // The share screens reach the session through the shared slot.
+    platform::ScopedShared<SharingSessionData> m_sharingSessionScope{m_sharingSessionData};
     std::unique_ptr<ReachabilityObserver> m_reachObserver;
     QUrl m_startUrl;
     bool m_didStartViaOpenUrl = false;

@@ -32,10 +32,8 @@ DesktopMailComposer::DesktopMailComposer() : DesktopMailComposer(Options{}) {}
 
 DesktopMailComposer::DesktopMailComposer(Options options) : m_options(std::move(options)) {}
 
-DesktopMailComposer::~DesktopMailComposer()
-{
-    Scheduler::shared().cancelAll(this);
-}
+// Pending answers hold nothing of the composer, so they may outlive it.
+DesktopMailComposer::~DesktopMailComposer() = default;
 
 QString DesktopMailComposer::outbox() const
 {

@@ -4,16 +4,14 @@
 
 namespace platform {
 
-FakeMailComposer::~FakeMailComposer()
-{
-    Scheduler::shared().cancelAll(this);
-}
+FakeMailComposer::~FakeMailComposer() = default;
 
 void FakeMailComposer::compose(const MailMessage& message, Completion completion)
 {
     m_messages.append(message);
-    Scheduler::shared().after(0, this, [this, completion = std::move(completion)] {
-        if (completion) {
+    std::weak_ptr<int> alive = m_alive;
+    Scheduler::shared().after(0, this, [this, alive, completion = std::move(completion)] {
+        if (!alive.expired() && completion) {
             completion(m_result, m_result == MailComposeResult::Failed ? m_error : QString());
         }
     });

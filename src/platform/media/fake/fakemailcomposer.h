@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 namespace platform {
 
 // A composer for tests: it keeps every message and answers with the scripted result through the
@@ -29,6 +31,8 @@ class FakeMailComposer : public MailComposer
     MailComposeResult m_result = MailComposeResult::Sent;
     QString m_error;
     QList<MailMessage> m_messages;
+    // Answers still pending when the fake goes are dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace platform

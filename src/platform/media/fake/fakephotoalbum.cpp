@@ -4,10 +4,7 @@
 
 namespace platform {
 
-FakePhotoAlbum::~FakePhotoAlbum()
-{
-    Scheduler::shared().cancelAll(this);
-}
+FakePhotoAlbum::~FakePhotoAlbum() = default;
 
 void FakePhotoAlbum::saveVideo(const QString& path, Completion completion)
 {
@@ -27,8 +24,9 @@ void FakePhotoAlbum::saveImage(const QImage&, Completion completion)
 
 void FakePhotoAlbum::answer(const QString& path, Completion completion)
 {
-    Scheduler::shared().after(0, this, [this, path, completion = std::move(completion)] {
-        if (!completion) {
+    std::weak_ptr<int> alive = m_alive;
+    Scheduler::shared().after(0, this, [this, alive, path, completion = std::move(completion)] {
+        if (alive.expired() || !completion) {
             return;
         }
         if (m_error.isEmpty()) {

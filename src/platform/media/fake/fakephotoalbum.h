@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 namespace platform {
 
 // An album for tests: movies are compatible unless told otherwise, saves succeed unless given
@@ -28,6 +30,7 @@ class FakePhotoAlbum : public PhotoAlbum
     QString m_error;
     QStringList m_videos;
     int m_images = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace platform

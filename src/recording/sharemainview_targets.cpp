@@ -1,0 +1,188 @@
+// The share screen's local targets: the photo album and e-mail.
+#include "recording/sharemainview.h"
+
+#include "ksx/ksxappsgrid.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/media/photoalbum.h"
+#include "platform/ui/alertview.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+constexpr double kMailPresentationDelay = 0.3;
+constexpr double kMailDismissalDelay = 0.5;
+const QString kBaseName = QStringLiteral("Vellumcast");
+
+QByteArray readWhole(const QString& path, bool* ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    if (!*ok) {
+        return {};
+    }
+    QByteArray data = f.readAll();
+    *ok = f.error() == QFileDevice::NoError;
+    return data;
+}
+
+QString promo()
+{
+    return KsxAppsGrid::hasSharedAppsGrid() ? KsxAppsGrid::sharedAppsGrid()->promoHTML() : QString();
+}
+} // namespace
+
+void ShareMainView::saveToPhotos()
+{
+    QPointer<ShareMainView> self(this);
+    auto done = [self](const platform::Result<QString>& saved) {
+        if (!self) {
+            return;
+        }
+        if (saved) {
+            self->doneSavingToPhotos();
+        } else {
+            self->errorSavingToPhotos(saved.errorMessage());
+        }
+    };
+    platform::PhotoAlbum& album = platform::PhotoAlbum::shared();
+    if (isShareImageMode()) {
+        const QImage image(m_imagePath);
+        if (image.isNull()) {
+            errorSavingToPhotos(QStringLiteral("Cannot read converted photo!"));
+            return;
+        }
+        album.saveImage(image, done);
+        return;
+    }
+    if (!album.isVideoCompatible(m_videoPath)) {
+        errorSavingToPhotos(QStringLiteral("Converted video is not compatible with photos album!"));
+        return;
+    }
+    album.saveVideo(m_videoPath, done);
+}
+
+void ShareMainView::errorSavingToPhotos(const QString& message)
+{
+    showAlert(kAlertPhotosFailed, QStringLiteral("Cannot save to Photos."), message, QStringLiteral("OK"));
+}
+
+void ShareMainView::doneSavingToPhotos()
+{
+    logSharedEvent(QStringLiteral("library"));
+    showShareMessage(isShareImageMode() ? QStringLiteral("Your image was saved to Photos.")
+                                        : QStringLiteral("Your video was saved to Photos."),
+                     &ShareMainView::librarySaveSuccess);
+}
+
+void ShareMainView::librarySaveSuccess()
+{
+    hideSavingToPhotos();
+    if (hasUserRatedApplication()) {
+        closeShareMainViewWithActionSheetBackOn();
+    } else {
+        showUserApplicationRateDialog();
+    }
+}
+
+void ShareMainView::showSendMailWithAttachment()
+{
+    if (!platform::MailComposer::shared().canSendMail()) {
+        showAlert(kAlertMailNotConfigured, QStringLiteral("Error"),
+                  QStringLiteral("Cannot send email, your email client is not configured."), QStringLiteral("OK"));
+        return;
+    }
+    platform::MailMessage mail;
+    mail.bodyIsHTML = true;
+    bool read = false;
+    if (isShareImageMode()) {
+        mail.subject = kBaseName + QStringLiteral(" postcard");
+        const QByteArray data = readWhole(m_imagePath, &read);
+        if (read) {
+            mail.body = promo();
+            mail.attachments.append({data, QStringLiteral("image/jpeg"), kBaseName + QStringLiteral(".jpg")});
+        }
+    } else {
+        mail.subject = kBaseName + QStringLiteral(" video");
+        const QByteArray data = readWhole(m_videoPath, &read);
+        if (read) {
+            const bool mp4 = QFileInfo(m_videoPath).suffix() == QLatin1String("mp4");
+            mail.body = QStringLiteral("<p>Video size: %1 kB</p>").arg(data.size() / 1024) + promo();
+            mail.attachments.append({data, mp4 ? QStringLiteral("video/mp4") : QStringLiteral("video/x-msvideo"),
+                                     kBaseName + (mp4 ? QStringLiteral(".mp4") : QStringLiteral(".avi"))});
+        }
+    }
+    m_pendingMail = mail;
+    platform::Scheduler::shared().after(kMailPresentationDelay, this, [this] { presentMail(m_pendingMail); },
+                                        QStringLiteral("showMailFormWithAttachment"));
+}
+
+void ShareMainView::showSendMail()
+{
+    if (!platform::MailComposer::shared().canSendMail()) {
+        // Without an identifier: the result view the user came from stays.
+        (new platform::AlertView(QStringLiteral("Error"),
+                                 QStringLiteral("Cannot send email, your email client is not configured."),
+                                 QStringLiteral("OK")))
+            ->show();
+        return;
+    }
+    const bool youtube = m_shareType == ShareTypeYouTubeVideo || m_shareType == ShareTypeYouTubeLinkToFacebook;
+    const QString link = (youtube ? m_youtubeVideoUrl : m_facebookVideoUrl).toHtmlEscaped();
+    platform::MailMessage mail;
+    mail.subject = youtube ? m_ytTitle : kBaseName;
+    mail.bodyIsHTML = true;
+    mail.body = QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(link) + promo();
+    presentMail(mail);
+}
+
+void ShareMainView::presentMail(const platform::MailMessage& message)
+{
+    QPointer<ShareMainView> self(this);
+    platform::MailComposer::shared().compose(message, [self](platform::MailComposeResult result, const QString& error) {
+        if (self) {
+            self->mailComposeController(result, error);
+        }
+    });
+}
+
+void ShareMainView::mailComposeController(platform::MailComposeResult result, const QString& error)
+{
+    using platform::MailComposeResult;
+    auto& scheduler = platform::Scheduler::shared();
+    switch (result) {
+    case MailComposeResult::Cancelled:
+        scheduler.after(kMailDismissalDelay, this, [this] { sendMailDismissMailDialog(); },
+                        QStringLiteral("sendMailDismissMailDialog"));
+        return;
+    case MailComposeResult::Saved:
+        showShareMessage(QStringLiteral("Mail was saved to drafts folder."), &ShareMainView::mailComposeSentOrSaved);
+        break;
+    case MailComposeResult::Sent:
+        logSharedEvent(QStringLiteral("email"));
+        showShareMessage(QStringLiteral("Mail was sent."), &ShareMainView::mailComposeSentOrSaved);
+        break;
+    case MailComposeResult::Failed:
+        showAlert(kAlertMailFailed, QStringLiteral("Error"), QStringLiteral("Mail was not sent. Error:") + QLatin1Char(' ') + error,
+                  QStringLiteral("OK"));
+        break;
+    }
+    // The desktop's composer has no window of its own to dismiss afterwards.
+}
+
+void ShareMainView::sendMailDismissMailDialog()
+{
+    if (m_shareType == ShareTypeEmailVideo || m_shareType == ShareTypeEmailImage) {
+        closeShareMainViewWithActionSheetBackOn();
+    }
+}
+
+void ShareMainView::mailComposeSentOrSaved()
+{
+    if (!hasUserRatedApplication()) {
+        showUserApplicationRateDialog();
+    } else if (m_shareType == ShareTypeEmailVideo || m_shareType == ShareTypeEmailImage) {
+        closeShareMainViewWithActionSheetBackOn();
+    }
+}

@@ -1,0 +1,8 @@
+#include "recording/sharemovieexport.h"
+
+#include "platform/foundation/sharedinstance.h"
+
+ShareMovieExport* ShareMovieExport::shared()
+{
+    return platform::SharedInstance<ShareMovieExport>::get();
+}
