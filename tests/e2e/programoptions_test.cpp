@@ -118,4 +118,39 @@ TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
           });
 }
 
+// A script or an output the driver cannot use ends the run with a message and a non-zero
+// status: it never runs for ever, never reads without end, and never reports success for a
+// show whose outputs are missing.
+TEST_F(CommandLine, TheStageDriverRefusesEndlessScriptsAndUnwritableOutputs)
+{
+    const QString out = dir.path() + "/out";
+    auto scriptOf = [&](const QString& name, const QByteArray& text) {
+        const QString path = dir.path() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    const QString big = scriptOf("big.txt", QByteArray(2 << 20, '#'));
+    std::vector<Case> cases = {
+        {{"--script", "/dev/zero", "--out", out}, 2, "/dev/zero"},
+        {{"--script", dir.path(), "--out", out}, 2, "must be a file"},
+        {{"--script", big, "--out", out}, 2, "larger than"},
+        {{"--script", script, "--out", out, "--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"}, 2,
+         "--audio-out"},
+        {{"--script", script, "--out", out, "--audio-out", "wav:" + dir.path()}, 2, "--audio-out"},
+        {{"--script", script, "--out", out, "--audio-out", "wav:/dev/full"}, 1, "/dev/full"},
+    };
+    const std::pair<const char*, const char*> badLines[] = {
+        {"inf quit", "line 2"},         {"nan quit", "line 2"},          {"1e12 quit", "line 2"},
+        {"-1 quit", "line 2"},          {"1.0 tap nan 4", "line 2"},     {"1.0 touch-down 1e300 4", "line 2"},
+    };
+    int i = 0;
+    for (const auto& [line, says] : badLines) {
+        const QString path = scriptOf(QStringLiteral("bad%1.txt").arg(i++), QByteArray("0.1 quit\n") + line + "\n");
+        cases.push_back({{"--script", path, "--out", out}, 2, says});
+    }
+    check("stage-driver", cases);
+}
+
 } // namespace

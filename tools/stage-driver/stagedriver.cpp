@@ -109,6 +109,14 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     if (!parser.isSet(QStringLiteral("audio-out"))) {
         m_options.audioOut = QStringLiteral("wav:") + m_out + QStringLiteral("/speaker.wav");
     }
+    // The speaker's file is written at the end; a place it can never go is known now.
+    if (m_options.audioOut.startsWith(QLatin1String("wav:"))) {
+        const QFileInfo wav(m_options.audioOut.mid(4));
+        if (wav.isDir() || !wav.absoluteDir().exists()) {
+            *error = QStringLiteral("--audio-out cannot write %1").arg(wav.filePath());
+            return false;
+        }
+    }
     if (!parser.isSet(QStringLiteral("seed"))) {
         m_options.seed = 1;
         m_options.seedGiven = true;
@@ -131,7 +139,10 @@ void StageDriver::writeTrace(const QString& kind, const QString& name)
     // Microseconds are plenty, and spare the reader the rounding noise of large time stamps.
     const double t = std::round((m_clock->now() - m_origin) * 1e6) / 1e6;
     QJsonObject line{{"t", t}, {"event", kind}, {"name", name}};
-    m_trace.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (m_trace.write(bytes) != bytes.size()) {
+        m_traceFailed = true;
+    }
 }
 
 int StageDriver::run()
@@ -142,7 +153,8 @@ int StageDriver::run()
     analytics.setLogPath(m_out + QStringLiteral("/analytics.jsonl"));
     analytics.setTimeOrigin(m_origin);
     m_trace.setFileName(m_out + QStringLiteral("/trace.jsonl"));
-    if (!m_trace.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered, so that a full disk shows at the write that failed.
+    if (!m_trace.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         std::fprintf(stderr, "stage-driver: cannot write %s\n", qPrintable(m_trace.fileName()));
         return 1;
     }
@@ -171,15 +183,14 @@ int StageDriver::run()
         QString error;
         if (!execute(event, &error)) {
             std::fprintf(stderr, "stage-driver: line %d: %s\n", event.line, qPrintable(error));
-            finish();
+            (void)finish();
             return 1;
         }
         if (m_finished) {
             break;
         }
     }
-    finish();
-    return 0;
+    return finish() ? 0 : 1;
 }
 
 void StageDriver::advanceTo(double t)
@@ -388,14 +399,27 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
     return true;
 }
 
-void StageDriver::finish()
+bool StageDriver::finish()
 {
     platform::Application::shared().terminate();
     QCoreApplication::processEvents();
+    // Every output counts: a run whose pictures, sound or logs did not reach the disk failed.
+    bool ok = true;
     QString error;
     if (!platform::AudioDevices::flushCapture(&error)) {
         std::fprintf(stderr, "stage-driver: %s\n", qPrintable(error));
+        ok = false;
     }
     platform::Trace::setSink({});
     m_trace.close();
+    if (m_traceFailed || m_trace.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "stage-driver: could not write %s\n", qPrintable(m_trace.fileName()));
+        ok = false;
+    }
+    if (const int lost = platform::AnalyticsSink::shared().writeFailures(); lost > 0) {
+        std::fprintf(stderr, "stage-driver: %d event(s) could not be written to %s\n", lost,
+                     qPrintable(platform::AnalyticsSink::shared().logPath()));
+        ok = false;
+    }
+    return ok;
 }

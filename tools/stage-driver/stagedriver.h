@@ -48,7 +48,8 @@ class StageDriver
     // Where a view's centre is in the script's coordinates (the window's with --window).
     [[nodiscard]] QPointF centreOf(const QWidget* widget) const;
     [[nodiscard]] QPointF toInput(QPointF stagePoint) const;
-    void finish();
+    // Ends the show and closes the outputs; false when one of them could not be written.
+    [[nodiscard]] bool finish();
     void writeTrace(const QString& kind, const QString& name);
 
     ProgramOptions m_options;
@@ -61,6 +62,7 @@ class StageDriver
     std::unique_ptr<EchopalAppDelegate> m_delegate;
     QSize m_windowSize;
     QFile m_trace;
+    bool m_traceFailed = false;
     double m_origin = 0;
     QWidget* m_pressed = nullptr;
     bool m_finished = false;

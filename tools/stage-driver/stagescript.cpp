@@ -1,10 +1,12 @@
 #include "stagescript.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // How many arguments each command takes.
@@ -20,11 +22,12 @@ const QHash<QString, int>& commandArity()
     return arity;
 }
 
+// A coordinate: finite and within any screen.
 bool isNumber(const QString& s)
 {
     bool ok = false;
-    s.toDouble(&ok);
-    return ok;
+    const double v = s.toDouble(&ok);
+    return ok && std::isfinite(v) && std::abs(v) <= StageScript::kMaxCoordinate;
 }
 } // namespace
 
@@ -44,8 +47,11 @@ bool StageScript::parse(const QString& text, QString* error)
         };
         bool ok = false;
         const double time = parts.value(0).toDouble(&ok);
-        if (!ok || time < 0) {
+        if (!ok || !std::isfinite(time) || time < 0) {
             return fail(QStringLiteral("a line starts with its time in seconds"));
+        }
+        if (time > kMaxTime) {
+            return fail(QStringLiteral("times go up to %1 seconds").arg(kMaxTime));
         }
         if (parts.size() < 2) {
             return fail(QStringLiteral("no command"));
@@ -79,10 +85,17 @@ bool StageScript::parse(const QString& text, QString* error)
 
 bool StageScript::load(const QString& path, QString* error)
 {
+    // Only a regular file of a script's size: a device or a pipe could feed it for ever.
+    const QFileInfo info(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the script %1").arg(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the script %1 (it must be a file)").arg(path);
         return false;
     }
-    return parse(QString::fromUtf8(f.readAll()), error);
+    const QByteArray text = f.read(kMaxBytes + 1);
+    if (text.size() > kMaxBytes) {
+        *error = QStringLiteral("the script %1 is larger than %2 bytes").arg(path).arg(kMaxBytes);
+        return false;
+    }
+    return parse(QString::fromUtf8(text), error);
 }

@@ -18,9 +18,16 @@ struct StageEvent
 class StageScript
 {
   public:
+    // A show runs on a virtual clock in small steps; an hour of it is already far more than any
+    // scene needs.
+    static constexpr double kMaxTime = 3600;
+    static constexpr double kMaxCoordinate = 100000;
+    static constexpr qint64 kMaxBytes = 1 << 20;
+
     // The events in time order (events at the same time in script order), or false with the
     // number and text of the first line that is not a known, well-formed command.
     [[nodiscard]] bool parse(const QString& text, QString* error);
+    // Reads a regular file of at most kMaxBytes.
     [[nodiscard]] bool load(const QString& path, QString* error);
     [[nodiscard]] const std::vector<StageEvent>& events() const { return m_events; }
 

@@ -91,13 +91,21 @@ void AnalyticsSink::append(const QString& name, const QVariantMap& args, const Q
         std::scoped_lock lock(m_mutex);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
-        if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
-            file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        if (!file.open(QIODevice::Append | QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size()) {
+            ++m_writeFailures;
         }
     }
     if (listener) {
         listener(name, args);
     }
+}
+
+int AnalyticsSink::writeFailures() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_writeFailures;
 }
 
 } // namespace platform

@@ -29,6 +29,9 @@ class AnalyticsSink
     void logEvent(const QString& name, const QVariantMap& args = {}, bool timed = false);
     void endTimedEvent(const QString& name, const QVariantMap& args = {});
 
+    // How many events could not be written to the log (a full disk, a folder in its place).
+    [[nodiscard]] int writeFailures() const;
+
     // Tests watch events as they are logged.
     using Listener = std::function<void(const QString& name, const QVariantMap& args)>;
     void setListener(Listener listener);
@@ -38,6 +41,7 @@ class AnalyticsSink
 
     mutable std::mutex m_mutex;
     QString m_path;
+    int m_writeFailures = 0;
     double m_origin = 0;
     QString m_sessionKey;
     Listener m_listener;
