@@ -2,6 +2,7 @@
 
 #include "platform/audio/audiodevices.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/qtscheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/services/analyticssink.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -106,6 +108,8 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
         }
         return fail(error, 1);
     }
+
+    QApplication::setWindowIcon(QIcon(platform::Paths::bundlePath(QStringLiteral("vellumcast.png"))));
 
     // The shared services first, so that everything made after them can use them until it
     // goes: scopes end in the reverse order.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -79,7 +80,7 @@ QString Paths::preferences()
 {
     Folders& f = folders();
     if (f.preferences.isEmpty()) {
-        f.preferences = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Preferences";
+        f.preferences = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     }
     return ensure(f.preferences);
 }
@@ -113,7 +114,15 @@ QString Paths::bundle()
 
 QString Paths::defaultBundle()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("bundle");
+    // Beside the binary in the build tree; under share/ once installed.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString beside = bin.filePath("bundle");
+    const QString installed =
+        QDir::cleanPath(bin.filePath("../share/" + QCoreApplication::applicationName() + "/bundle"));
+    if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir()) {
+        return installed;
+    }
+    return beside;
 }
 
 QString Paths::documentsPath(const QString& name)

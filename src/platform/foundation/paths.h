@@ -5,8 +5,9 @@
 namespace platform {
 
 // Where the program keeps its files. `--home DIR` roots Documents, Caches, Preferences and a
-// temporary folder under one directory (tests always use a fresh one); without it they follow
-// the XDG data and cache folders. The bundle is the generated resource folder.
+// temporary folder under one directory (tests always use a fresh one); without it Documents
+// follow the XDG data folder, Caches the XDG cache folder and the preferences (the
+// user-defaults file) the XDG config folder. The bundle is the generated resource folder.
 class Paths
 {
   public:
@@ -28,7 +29,8 @@ class Paths
     // The user-defaults file.
     [[nodiscard]] static QString preferencesPath();
 
-    // The default bundle: "bundle" beside the running binary.
+    // The default bundle: "bundle" beside the running binary, or, for an installed program,
+    // share/<program>/bundle under its prefix.
     [[nodiscard]] static QString defaultBundle();
 };
 
