@@ -3,6 +3,7 @@
 #include "actionanimations.h"
 #include "buttonpainter.h"
 #include "defaultbannerpainter.h"
+#include "desktoppainter.h"
 #include "gallerypainter.h"
 #include "promopainter.h"
 #include "sharepainter.h"
@@ -184,6 +185,12 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
                             return jpeg ? StageRenderer::encodeJpeg(image) : StageRenderer::encodePng(image);
                         }});
     }
+    auto desktop = std::make_shared<std::vector<DesktopPainter::NamedImage>>(DesktopPainter::images());
+    for (std::size_t i = 0; i < desktop->size(); ++i) {
+        jobs.push_back(
+            {(*desktop)[i].first, [desktop, i] { return StageRenderer::encodePng((*desktop)[i].second); }});
+    }
+    jobs.push_back({QStringLiteral("vellumcast.desktop"), [] { return DesktopPainter::desktopEntry(); }});
     jobs.push_back({QStringLiteral("about.html"), [] { return PromoPainter::aboutPage(); }});
     jobs.push_back({QStringLiteral("AboutQuib.txt"), [] { return aboutText().toUtf8(); }});
     return jobs;

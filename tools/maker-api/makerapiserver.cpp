@@ -12,6 +12,9 @@
 #include <QString>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -31,10 +34,32 @@ std::string gridDocument(const std::string& primaryAuthority)
     return doc;
 }
 
-// A picture for an image address: its size from the "_NN" before the extension (the icons'
-// "_57"/"_114", the buttons' "_60"/"_120"), its colours from the name.
+// A picture drawn for the stand-in with the program's art (the grid button), found by its file
+// name in the bundle beside the server; empty when there is none.
+std::string drawnPicture(const std::string& path)
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto name = std::filesystem::path(path).filename();
+    if (ec || name.empty() || name.string().find("..") != std::string::npos) {
+        return {};
+    }
+    const auto file = exe.parent_path() / "bundle" / "StandIn" / name;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1 << 20)) {
+        return {};
+    }
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture for an image address: drawn for the stand-in where the bundle has one, otherwise
+// its size from the "_NN" before the extension (the icons' "_57"/"_114", the buttons'
+// "_60"/"_120") and its colours from the name.
 std::string pictureFor(const std::string& path)
 {
+    if (std::string drawn = drawnPicture(path); !drawn.empty()) {
+        return drawn;
+    }
     const QString name = QString::fromStdString(path);
     static const QRegularExpression sizePattern(QStringLiteral("_(\\d{2,3})\\.\\w+$"));
     const auto match = sizePattern.match(name);
