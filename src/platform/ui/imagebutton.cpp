@@ -12,7 +12,20 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 void ImageButton::setImage(const QImage& image)
 {
     m_image = image;
+    m_pressedImage = QImage();
     update();
+}
+
+const QImage& ImageButton::pressedImage()
+{
+    if (m_pressedImage.isNull() && !m_image.isNull()) {
+        // Darkened where the picture is, and only there: a round button stays round.
+        m_pressedImage = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&m_pressedImage);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(m_pressedImage.rect(), QColor(0, 0, 0, 60));
+    }
+    return m_pressedImage;
 }
 
 void ImageButton::setAspectFit(bool fit)
@@ -33,9 +46,8 @@ void ImageButton::paintEvent(QPaintEvent*)
             target =
                 QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         }
-        p.drawImage(target, m_image);
-    }
-    if (isDown()) {
+        p.drawImage(target, isDown() ? pressedImage() : m_image);
+    } else if (isDown()) {
         p.fillRect(rect(), QColor(0, 0, 0, 60));
     }
     if (!text().isEmpty()) {

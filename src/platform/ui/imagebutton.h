@@ -6,7 +6,8 @@
 namespace platform {
 
 // A button drawn as an image (its background image for the normal state), stretched or fitted
-// into its frame, with an optional title on top. Pressing dims it slightly.
+// into its frame, with an optional title on top. Pressing dims the picture slightly, in its
+// own shape.
 class ImageButton : public QAbstractButton
 {
   public:
@@ -21,7 +22,10 @@ class ImageButton : public QAbstractButton
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    [[nodiscard]] const QImage& pressedImage();
+
     QImage m_image;
+    QImage m_pressedImage;
     bool m_aspectFit = false;
     QColor m_titleColor = Qt::black;
 };
