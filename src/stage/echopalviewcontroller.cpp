@@ -511,6 +511,7 @@ void EchopalViewController::resumeAnimations()
 
 void EchopalViewController::processNotificationResignActive()
 {
+    services().appWillResignActive();
     if (m_isAnimationsReplayInProgress) {
         stopAnimationReplay();
     }
@@ -526,6 +527,7 @@ void EchopalViewController::processNotificationBecameActive()
     if (!m_animationsPausedBeforeSleep) {
         resumeAnimations();
     }
+    services().appWillBecameActive();
     AppsGridNews::sharedAppsGridNews()->resetUsageTimeStartTime();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/touchtranslator.h"
 #include "platform/ui/viewcontroller.h"
 #include "stage/listentalkcycle.h"
+#include "stage/stageservices.h"
 #include "stage/touchs.h"
 
 #include <QLabel>
@@ -141,6 +142,26 @@ class EchopalViewController : public platform::ViewController,
     void showAppsGrid();
     void initAds();
     void setAdParentViewVisible(bool visible);
+    void showAds(bool show);
+    void removeAds();
+    void refreshAdProvidersFromGrid();
+    void cancelPendingGridAnimation() { cancelPerform("showAppsGrid"); }
+    virtual void appGridDidClose();
+    void gridIconIsAvailable();
+    void showKestrixAbout();
+    void closeKestrixAbout();
+    void showMedia();
+    void closeMediaView();
+    [[nodiscard]] bool canShowMediaPreview() const;
+    virtual void KestrixNewsNewSplashScreenReady();
+    virtual void KestrixNewsDidClose();
+    void didCloseNewsAlert() { resumeAnimations(); }
+    void didCloseNewsletterSubscription() { resumeAnimations(); }
+    bool showNewsletterOrNewsAlert();
+    // The services around the stage: banner, full-screen ad clock, the screens over the stage and
+    // the social-network login.
+    [[nodiscard]] StageServices& services();
+    [[nodiscard]] SocialLoginSession& facebook() { return services().facebook(); }
     void scheduleAboutButtonImageRotation();
     void scheduleAboutButtonSwitch();
     void changeAboutButtonImage();
@@ -271,6 +292,10 @@ class EchopalViewController : public platform::ViewController,
     QPointer<QLabel> m_countDownLabel;
     QPointer<QLabel> m_lblStatus;
     QPointer<QWidget> m_adParentView;
+    // The old about view and its text: a touch on either closes it.
+    QPointer<QWidget> m_aboutView;
+    QPointer<QWidget> m_aboutTextView;
+    std::unique_ptr<StageServices> m_services;
     std::vector<QImage> m_recButtonAnimImages;
     QStringList m_aboutImagesArray;
     int m_aboutImagesArrayIndex = 0;

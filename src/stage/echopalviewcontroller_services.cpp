@@ -4,10 +4,13 @@
 // button stays hidden or does nothing.
 
 #include "ksx/ksxanalitics.h"
+#include "ksx/ksxnews.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
 #include "platform/ui/imagebutton.h"
+#include "gallery/medialist.h"
 #include "promo/appsgridnews.h"
+#include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/stagelayout.h"
 
@@ -61,16 +64,35 @@ void EchopalViewController::createMediaView()
         m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(150, 35, 50, 50)
                                                              : QRect(78, 17, 25, 25));
         m_btnMedia->hide();
+        QObject::connect(m_btnMedia, &QAbstractButton::pressed, this, [this] { showMedia(); });
     }
 }
 
-void EchopalViewController::showBtnMediaPreview(bool)
+void EchopalViewController::showBtnMediaPreview(bool show)
 {
-    // The video gallery's lists are not loaded by this program yet, so the gallery button, which
-    // shows only when they are ready, stays hidden.
     if (m_btnMedia) {
-        m_btnMedia->hide();
+        m_btnMedia->setHidden(!(show && canShowMediaPreview()));
+        // The news desk's place for it, beside the about button.
+        m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(35, 120, 50, 50) : QRect(10, 60, 40, 40));
     }
+}
+
+bool EchopalViewController::canShowMediaPreview() const
+{
+    return m_mediaPreviewEnabled && MediaList::sharedMediaList().isDataReady();
+}
+
+void EchopalViewController::showMedia()
+{
+    if (isRecording()) {
+        stopAnimationRecording(false);
+    }
+    services().open(StageServices::Service::Gallery, [this] { closeMediaView(); });
+}
+
+void EchopalViewController::closeMediaView()
+{
+    resumeAnimations();
 }
 
 void EchopalViewController::setGridButton()
@@ -100,26 +122,73 @@ void EchopalViewController::showGrid()
 
 void EchopalViewController::showAppsGrid()
 {
-    // The grid screen is not part of this program yet: a grid with nothing to display builds
-    // the stage, as the start-up expects.
+    if (!AppsGridNews::sharedAppsGridNews()->hasItemsToDisplay()) {
+        // Nothing to show: the stage that the start-up held back is built now.
+        initViews();
+        return;
+    }
+    services().open(StageServices::Service::AppsGrid, [this] { appGridDidClose(); });
+}
+
+void EchopalViewController::appGridDidClose()
+{
     initViews();
+    if (m_animationsPaused) {
+        resumeAnimations();
+    }
+}
+
+void EchopalViewController::gridIconIsAvailable()
+{
+    setGridButton();
+    refreshAdProvidersFromGrid();
+    scheduleAboutButtonImageRotation();
+}
+
+StageServices& EchopalViewController::services()
+{
+    if (!m_services) {
+        StageServices::Stage stage;
+        stage.controller = this;
+        stage.animationsPaused = [this] { return m_animationsPaused; };
+        stage.pauseAnimations = [this](bool deactivate) { pauseAnimations(deactivate); };
+        stage.resumeAnimations = [this] { resumeAnimations(); };
+        stage.pauseForFullScreenAdDisplay = [this] { pauseForFullScreenAdDisplay(); };
+        stage.isRecording = [this] { return isRecording(); };
+        stage.stopRecording = [this] { stopAnimationRecording(false); };
+        m_services = std::make_unique<StageServices>(std::move(stage));
+    }
+    return *m_services;
 }
 
 void EchopalViewController::initAds()
 {
-    if (!m_adParentView) {
-        m_adParentView = new QWidget(view());
-        m_adParentView->setObjectName(QStringLiteral("adParentView"));
-        m_adParentView->setAttribute(Qt::WA_TranslucentBackground);
-        m_touchTranslator->watch(m_adParentView);
+    services().initAdsWithProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList());
+    m_adParentView = services().adParentView();
+    if (m_adParentView) {
+        // Touches on the banner slot reach the stage's touch tracking.
+        m_adParentView->installEventFilter(this);
     }
-    m_adParentView->setGeometry(StageLayout::current().bannerHost);
-    m_adParentView->hide();
 }
 
-void EchopalViewController::setAdParentViewVisible(bool)
+void EchopalViewController::refreshAdProvidersFromGrid()
 {
-    // No banner rotation yet: the host view stays empty and hidden.
+    services().refreshAdProviders(AppsGridNews::sharedAppsGridNews()->adProvidersList());
+}
+
+void EchopalViewController::showAds(bool show)
+{
+    services().showAds(show);
+}
+
+void EchopalViewController::removeAds()
+{
+    services().removeAds();
+}
+
+void EchopalViewController::setAdParentViewVisible(bool visible)
+{
+    services().setAdParentViewVisible(visible);
 }
 
 void EchopalViewController::scheduleAboutButtonImageRotation()
@@ -179,11 +248,77 @@ void EchopalViewController::changeAboutButtonImage()
 
 void EchopalViewController::showAbout()
 {
-    cancelPerform(kShowAppsGrid);
-    // The about screen is not part of this program yet.
+    cancelPendingGridAnimation();
+    showKestrixAbout();
 }
 
-void EchopalViewController::closeAbout() {}
+void EchopalViewController::showKestrixAbout()
+{
+    if (isRecording()) {
+        stopAnimationRecording(false);
+    }
+    services().open(StageServices::Service::About, [this] { closeKestrixAbout(); });
+}
+
+void EchopalViewController::closeKestrixAbout()
+{
+    resumeAnimations();
+}
+
+void EchopalViewController::closeAbout()
+{
+    if (m_aboutView) {
+        m_aboutView->hide();
+        m_aboutView->deleteLater();
+    }
+}
+
+void EchopalViewController::KestrixNewsNewSplashScreenReady()
+{
+    if (isRecording()) {
+        return;
+    }
+    EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
+    platform::ViewController* top = app ? app->topViewController() : nullptr;
+    if (top && top != this && !services().isOpen(StageServices::Service::AppsGrid)) {
+        return;
+    }
+    if (!KsxNews::sharedNews()->hasPendingNews()) {
+        return;
+    }
+    cancelPendingGridAnimation();
+    services().open(StageServices::Service::NewsSplash, [this] { KestrixNewsDidClose(); }, false);
+    m_showingModalViewOnStartup = true;
+}
+
+void EchopalViewController::KestrixNewsDidClose()
+{
+    initViews();
+    if (m_animationsPaused) {
+        resumeAnimations();
+    }
+}
+
+bool EchopalViewController::showNewsletterOrNewsAlert()
+{
+    if (isRecording()) {
+        return false;
+    }
+    // The newsletter's subscription dialog first; once subscribed, the promo alert when it is due.
+    // Each screen answers whether it put itself up; the stage is paused while one is up.
+    for (const auto& [service, closed] :
+         {std::pair<StageServices::Service, std::function<void()>>{StageServices::Service::Newsletter,
+                                                                   [this] { didCloseNewsletterSubscription(); }},
+          {StageServices::Service::PromoAlert, [this] { didCloseNewsAlert(); }}}) {
+        if (services().openWithoutPause(service, closed)) {
+            if (!m_animationsPaused) {
+                pauseAnimations();
+            }
+            return true;
+        }
+    }
+    return false;
+}
 
 void EchopalViewController::gridHasBeenLoaded()
 {

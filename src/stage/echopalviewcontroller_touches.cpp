@@ -103,6 +103,9 @@ void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& tou
     for (const auto& [id, point] : touches) {
         TouchS* record = getTouchByUITouch(id);
         if (view == m_myAnimatedView || view == m_adParentView) {
+            if (view == m_adParentView) {
+                services().resetBannerFrame();
+            }
             if (!record) {
                 continue;
             }
@@ -115,8 +118,13 @@ void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& tou
             if (TouchS* again = getTouchByUITouch(id)) {
                 again->removeFlag = true;
             }
-        } else if (record) {
-            record->removeFlag = true;
+        } else {
+            if (view && (view == m_aboutView || view == m_aboutTextView)) {
+                closeAbout();
+            }
+            if (record) {
+                record->removeFlag = true;
+            }
         }
     }
     doTouchesCleanup();

@@ -79,7 +79,12 @@ bool StageServices::open(Service service, std::function<void()> onClosed, bool d
     if (!onClosed) {
         onClosed = [this] { resumeIfPaused(); };
     }
-    return openWithoutPause(service, std::move(onClosed));
+    if (!openWithoutPause(service, onClosed)) {
+        // As if the screen closed at once: the stage is given back.
+        onClosed();
+        return false;
+    }
+    return true;
 }
 
 bool StageServices::openWithoutPause(Service service, std::function<void()> onClosed)
@@ -102,9 +107,6 @@ bool StageServices::openWithoutPause(Service service, std::function<void()> onCl
         // The screen does not exist (yet), or has nothing to show: as if it closed at once.
         platform::logInfo(QStringLiteral("%1: no screen to show").arg(name(service)));
         platform::Trace::event(QStringLiteral("service-unavailable"), name(service));
-        if (onClosed) {
-            onClosed();
-        }
         return false;
     }
     if (!*closedOnce) {

@@ -32,8 +32,8 @@ class StageServices : public AdViewControllerDelegate, public KsxFullScreenAdCon
   public:
     enum class Service { AppsGrid, NewsSplash, Newsletter, PromoAlert, About, Gallery };
 
-    // An opener puts its screen up over `presenter` and calls `closed` once when the screen goes.
-    // It answers false when it has nothing to show (then `closed` is not called).
+    // An opener puts its screen up over `presenter` and calls `closed` once when the screen goes,
+    // later (never from inside the opener). It answers false when it has nothing to show.
     using Opener = std::function<bool(platform::ViewController* presenter, std::function<void()> closed)>;
 
     // What the glue needs of the stage.
@@ -62,7 +62,8 @@ class StageServices : public AdViewControllerDelegate, public KsxFullScreenAdCon
     // when it goes (by default the stage resumes). False when the service has nothing to show:
     // then `onClosed` has already run.
     bool open(Service service, std::function<void()> onClosed = {}, bool deactivateAudioSession = true);
-    // Opens without pausing: for screens that the service decides to show by itself.
+    // Puts the screen up without pausing the stage (the caller pauses once it is up); false, with
+    // nothing run, when the service has nothing to show.
     bool openWithoutPause(Service service, std::function<void()> onClosed);
     [[nodiscard]] bool isOpen(Service service) const { return m_open.contains(service); }
 

@@ -10,6 +10,8 @@
 #include "platform/ui/device.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
+#include "promo/appsgridnews.h"
+#include "stage/echopalappdelegate.h"
 #include "stage/stagelayout.h"
 
 #include <QFileInfo>
@@ -255,6 +257,13 @@ void VellumcastViewController::initViews()
 {
     EchopalViewController::initViews();
     setAnimMode(1);
+    // The first build of the stage starts the full-screen ad clock; the walk for an ad needs the
+    // grid's list.
+    services().fullScreenAdInit(false);
+    EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
+    if (app && app->gridHasBeenLoaded()) {
+        services().loadNewFullScreenAdOnStartup(AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
+    }
     if (m_buttonsWired) {
         return;
     }
@@ -303,8 +312,44 @@ void VellumcastViewController::setStaticImage()
     }
 }
 
+void VellumcastViewController::gridHasBeenLoaded()
+{
+    EchopalViewController::gridHasBeenLoaded();
+    refreshAdProvidersFromGrid();
+    services().loadNewFullScreenAdOnStartup(AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
+}
+
+void VellumcastViewController::appGridDidClose()
+{
+    // A grid put up at start-up held the stage: the full-screen ad waits its full time again.
+    if (showingModalViewOnStartup()) {
+        services().fullScreenAdInit(true);
+    }
+    EchopalViewController::appGridDidClose();
+}
+
+void VellumcastViewController::KestrixNewsDidClose()
+{
+    if (showingModalViewOnStartup()) {
+        services().fullScreenAdInit(true);
+    }
+    EchopalViewController::KestrixNewsDidClose();
+}
+
+bool VellumcastViewController::startFullScreenAdLeadIn()
+{
+    if (!m_animFullScreenAd || !services().showFullScreenAd()) {
+        return false;
+    }
+    playAnimation(m_animFullScreenAd);
+    return true;
+}
+
 void VellumcastViewController::playCharacterRandomAnimation(bool idleIntervalElapsed)
 {
+    if (startFullScreenAdLeadIn()) {
+        return;
+    }
     const auto& idle = animations();
     if (idle.size() < 4) {
         return;
@@ -364,6 +409,11 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         toggleAllControls(true);
         playAnimation(m_animBlankAnimation);
         setAdParentViewVisible(true);
+        KestrixNewsNewSplashScreenReady();
+        return true;
+    }
+    if (animation == m_animFullScreenAd.get()) {
+        services().presentFullScreenAd();
         return true;
     }
     if (animation == m_animDorvGun.get()) {
@@ -387,6 +437,9 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
 
 bool VellumcastViewController::characterTalkDidFinish()
 {
+    if (startFullScreenAdLeadIn()) {
+        return true;
+    }
     PermutationGenerator* reactions =
         m_animMode == 2 ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
     if (reactions) {

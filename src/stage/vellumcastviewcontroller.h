@@ -23,6 +23,11 @@ class VellumcastViewController : public EchopalViewController
     void loadView() override;
 
     void initViews() override;
+    void gridHasBeenLoaded() override;
+    void appGridDidClose() override;
+    void KestrixNewsDidClose() override;
+    // Plays the announcement of a full-screen ad when one is due; true when it started.
+    bool startFullScreenAdLeadIn();
     // Every animation of the desk from its frame folder: paths only, no image is decoded.
     void buildStageAnimations();
 
@@ -44,7 +49,7 @@ class VellumcastViewController : public EchopalViewController
 
     void techDifficultiesStart();
     void techDifficultiesEnd();
-    void checkNewsletterOrNews() {}
+    void checkNewsletterOrNews() { (void)showNewsletterOrNewsAlert(); }
     void removeStaticFrameFromAnim(SoundAnimation& animation);
     void setStaticImage();
     [[nodiscard]] bool isRegionActiveOnLoc(QPointF) const { return true; }

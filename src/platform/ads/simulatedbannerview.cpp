@@ -43,12 +43,13 @@ void SimulatedBannerView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(250, 214, 90));
-    p.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    p.setPen(QPen(QColor(150, 90, 0), 2, Qt::DashLine));
     p.drawRect(rect().adjusted(1, 1, -2, -2));
     QFont f = font();
     f.setBold(true);
     f.setPixelSize(std::clamp(height() / 4, 9, 22));
     p.setFont(f);
+    p.setPen(QColor(60, 40, 0));
     p.drawText(rect().adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap,
                QStringLiteral("SIMULATED %1 banner %2x%3 - not a real ad")
                    .arg(m_network.title())
