@@ -1,18 +1,35 @@
 #include "recording/animrecording.h"
 
+#include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "engine/soundprocessing.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/sharedinstance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+namespace {
+std::atomic<bool> g_forceAvi{false};
+} // namespace
+
 AnimRecording::AnimRecording() : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0)
 {
     m_imagePaths.reserve(495);
+    m_isFFmpegVideo = !g_forceAvi.load() && ConvertAudioUtils::IsAACAudioEncoderAvailable();
+}
+
+void AnimRecording::setForceAviExport(bool force)
+{
+    g_forceAvi.store(force);
+}
+
+bool AnimRecording::forceAviExport()
+{
+    return g_forceAvi.load();
 }
 
 AnimRecording::~AnimRecording()

@@ -132,6 +132,13 @@ class AnimRecording : public RecordingSeam
     // Export state that the recording side resets.
     [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed; }
     void setIsVideoProcessed(bool value) { m_isVideoProcessed = value; }
+    // MP4 through the transcoder when an AAC encoder exists, else a Motion JPEG AVI.
+    [[nodiscard]] bool isFFmpegVideo() const { return m_isFFmpegVideo; }
+    void setIsFFmpegVideo(bool value) { m_isFFmpegVideo = value; }
+    // The setting that makes recordings made from now on export AVI movies even where MP4 could
+    // be made.
+    static void setForceAviExport(bool force);
+    [[nodiscard]] static bool forceAviExport();
 
   private:
     [[nodiscard]] double now() const;
@@ -161,4 +168,5 @@ class AnimRecording : public RecordingSeam
     double m_lastBaseLayerTimestamp = 0;
 
     bool m_isVideoProcessed = false;
+    bool m_isFFmpegVideo = false;
 };

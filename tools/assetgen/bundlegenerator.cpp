@@ -9,6 +9,7 @@
 #include "sharepainter.h"
 #include "idleanimations.h"
 #include "reactionanimations.h"
+#include "sharemenupainter.h"
 #include "showanimations.h"
 #include "soundbank.h"
 #include "stagerenderer.h"
@@ -172,6 +173,9 @@ std::vector<BundleGenerator::Job> BundleGenerator::jobsFor(const std::vector<Dev
     }
     for (auto& banner : DefaultBannerPainter::banners()) {
         images->push_back(std::move(banner));
+    }
+    for (auto& menu : ShareMenuPainter::images()) {
+        images->push_back(std::move(menu));
     }
     for (std::size_t i = 0; i < images->size(); ++i) {
         jobs.push_back(
