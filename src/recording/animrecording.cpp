@@ -47,6 +47,8 @@ AnimRecording* AnimRecording::sharedRecording()
     static std::unique_ptr<AnimRecording> made;
     if (!made) {
         made = std::make_unique<AnimRecording>();
+        // Composition left over from an export that never finished.
+        deleteLayersDir();
     }
     platform::SharedInstance<AnimRecording>::exchange(made.get());
     RecordingSeam::setShared(made.get());

@@ -2,12 +2,17 @@
 
 #include "engine/recordingseam.h"
 #include "recording/animlayeredimage.h"
+#include "platform/foundation/result.h"
 #include "recording/animrecordingimage.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -16,6 +21,15 @@
 #include <vector>
 
 class SoundProcessing;
+
+// Who follows a movie export: the share screen. Main thread.
+class AnimRecordingDelegate
+{
+  public:
+    virtual ~AnimRecordingDelegate() = default;
+    // From 0 to 1, never going back, 1 once at the end of a successful export.
+    virtual void updateConvertProgress(float progress) { (void)progress; }
+};
 
 // The one recording of the stage. While the user records a show it keeps which picture each
 // animation layer showed and when, and every sample the player played (22050 Hz, mono, 16-bit).
@@ -129,9 +143,52 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] static bool isLayerLinkedToBaseLayer(int layer) { return layer < kFirstIndependentLayer; }
     [[nodiscard]] static bool isLayerKeyLinkedToBaseLayer(const QString& key) { return key.size() < 4; }
 
-    // Export state that the recording side resets.
-    [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed; }
-    void setIsVideoProcessed(bool value) { m_isVideoProcessed = value; }
+    // The movie export: a stopped recording becomes one movie file in Caches/"ksxarc", made once
+    // per recording. Runs on the caller's (background) thread and returns when done; the
+    // pictures are composed on a pool of worker threads; progress reaches the delegate on the
+    // main thread without the export ever waiting for it. A failure leaves no movie behind.
+    [[nodiscard]] platform::Result<> writeFilesForVideoEncoding(AnimRecordingDelegate* delegate);
+    [[nodiscard]] QString videoRecordingPath() const;
+    [[nodiscard]] static QString documentsPathAR(const QString& name = QString());
+    [[nodiscard]] static QString layersPathAR(const QString& name = QString());
+    // Removes both export folders (never what their links point at); the movie must then be
+    // made again.
+    void deleteFilesForVideoEncoding();
+    static void deleteLayersDir();
+    [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed.load(); }
+    void setIsVideoProcessed(bool value) { m_isVideoProcessed.store(value); }
+    [[nodiscard]] QString processedVideoPath() const;
+    void setProcessedVideoPath(const QString& path);
+    [[nodiscard]] AnimRecordingDelegate* delegate() const { return m_delegate.load(); }
+    void setDelegate(AnimRecordingDelegate* delegate) { m_delegate.store(delegate); }
+
+    // Export steps, public for the frame operations and for tests.
+    // The frame's JPEG file at `size` (composed, or the plain picture's cached copy in AVI mode);
+    // null on failure. `out` receives the bytes when given. Safe on worker threads.
+    [[nodiscard]] QString getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size, int frameNumber,
+                                                    QByteArray* out);
+    // The base picture with the visible overlays drawn over it, at the base picture's size.
+    [[nodiscard]] QImage mergeLayers(const AnimLayeredImage& frame);
+    [[nodiscard]] QByteArray resizeAndRecompressImageFrame(const QImage& image, QSize size) const;
+    [[nodiscard]] bool writeFilesForVideoEncodingFFMPEG();
+    [[nodiscard]] bool writeSoundToWAVFileMono(const QString& path) const;
+    void updateProgress(int framesDone);
+    // Movie size, video bit rate and JPEG quality for this device and movie kind.
+    struct ExportParameters
+    {
+        QSize size;
+        int bitRate = 0;
+        int jpegQuality = 0;
+    };
+    [[nodiscard]] ExportParameters exportParameters() const;
+    // Where the finished stages of the last export spent their time, in seconds.
+    struct ExportTimes
+    {
+        double composition = 0;
+        double sound = 0;
+        double transcode = 0;
+    };
+    [[nodiscard]] ExportTimes lastExportTimes() const { return m_exportTimes; }
     // MP4 through the transcoder when an AAC encoder exists, else a Motion JPEG AVI.
     [[nodiscard]] bool isFFmpegVideo() const { return m_isFFmpegVideo; }
     void setIsFFmpegVideo(bool value) { m_isFFmpegVideo = value; }
@@ -167,6 +224,25 @@ class AnimRecording : public RecordingSeam
     std::optional<std::map<int, double>> m_animationLayerTotalListeningTime;
     double m_lastBaseLayerTimestamp = 0;
 
-    bool m_isVideoProcessed = false;
+    [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
+    [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
+    [[nodiscard]] QImage loadOverlay(const QString& path);
+
+    std::atomic<bool> m_isVideoProcessed{false};
     bool m_isFFmpegVideo = false;
+
+    // Export state.
+    std::mutex m_exportMutex;
+    mutable std::mutex m_pathMutex;
+    QString m_processedVideoPath;
+    std::atomic<AnimRecordingDelegate*> m_delegate{nullptr};
+    std::vector<QString> m_imageFinalPaths;
+    std::atomic<float> m_progressBarBase{0};
+    std::atomic<float> m_progressBarCurrentFactor{1};
+    std::atomic<int> m_progressGeneration{0};
+    float m_progressDelivered = -1; // main thread
+    int m_progressDeliveredGeneration = -1;
+    std::mutex m_overlayMutex;
+    std::map<QString, QImage> m_overlayImages;
+    ExportTimes m_exportTimes;
 };

@@ -1,0 +1,501 @@
+// The export side of the recording: a stopped show becomes one movie, MP4 through the
+// in-process transcoder, or a Motion JPEG AVI written here.
+
+#include "recording/animrecording.h"
+
+#include "engine/convertaudioutils.h"
+#include "engine/soundanimation.h"
+#include "platform/audio/wavfile.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/device.h"
+#include "recording/animlayeredimageoperation.h"
+#include "recording/aviwriter.h"
+#include "recording/mainffmpeg.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kExportFolder = QStringLiteral("ksxarc");
+const QString kLayersFolder = QStringLiteral("ksxarl");
+const QString kSoundWav = QStringLiteral("AR_Audio.wav");
+// AAC is carried in an MP4 audio file: nothing here writes AAC into CAF.
+const QString kSoundAac = QStringLiteral("AR_Audio.m4a");
+const QString kFramePattern = QStringLiteral("AR_%04d.jpg");
+
+// Paths go to the file system and to the transcoder in the file system's encoding, so a home
+// folder with non-ASCII characters works.
+fs::path fsPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+bool removeTree(const QString& path)
+{
+    // remove_all deletes symbolic links themselves, never what they point at.
+    std::error_code ec;
+    fs::remove_all(fsPath(path), ec);
+    return !ec;
+}
+
+bool makeFolder(const QString& path)
+{
+    std::error_code ec;
+    fs::create_directories(fsPath(path), ec);
+    return !ec && fs::is_directory(fsPath(path), ec);
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool nonEmptyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+} // namespace
+
+QString AnimRecording::documentsPathAR(const QString& name)
+{
+    const QString folder = platform::Paths::cachesPath(kExportFolder);
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+}
+
+QString AnimRecording::layersPathAR(const QString& name)
+{
+    const QString folder = platform::Paths::cachesPath(kLayersFolder);
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+}
+
+QString AnimRecording::videoRecordingPath() const
+{
+    return documentsPathAR(m_isFFmpegVideo ? QStringLiteral("AR_Video.mp4") : QStringLiteral("AR_Video.avi"));
+}
+
+QString AnimRecording::processedVideoPath() const
+{
+    std::scoped_lock lock(m_pathMutex);
+    return m_processedVideoPath;
+}
+
+void AnimRecording::setProcessedVideoPath(const QString& path)
+{
+    std::scoped_lock lock(m_pathMutex);
+    m_processedVideoPath = path;
+}
+
+void AnimRecording::deleteLayersDir()
+{
+    (void)removeTree(layersPathAR());
+}
+
+void AnimRecording::deleteFilesForVideoEncoding()
+{
+    std::scoped_lock lock(m_exportMutex);
+    (void)removeTree(documentsPathAR());
+    deleteLayersDir();
+    // The movie is gone: a later share must make it again.
+    m_isVideoProcessed.store(false);
+    setProcessedVideoPath(QString());
+}
+
+AnimRecording::ExportParameters AnimRecording::exportParameters() const
+{
+    const bool tablet = platform::Device::isTablet();
+    ExportParameters p;
+    if (m_isFFmpegVideo) {
+        p.size = tablet ? QSize(640, 480) : QSize(480, 320);
+        p.jpegQuality = 70;
+    } else {
+        p.size = tablet ? QSize(360, 270) : QSize(360, 240);
+        p.jpegQuality = 40;
+    }
+    p.bitRate = tablet ? 800000 : 400000;
+    return p;
+}
+
+// --- progress ---
+
+void AnimRecording::updateProgress(int framesDone)
+{
+    const auto count = int(m_imagePaths.size());
+    if (count == 0) {
+        return;
+    }
+    const float share = std::min(1.0f, float(framesDone) / float(count));
+    const float value = std::min(1.0f, m_progressBarBase.load() + m_progressBarCurrentFactor.load() * share);
+    const int generation = m_progressGeneration.load();
+    // Reports from the workers and the transcoder may arrive out of order: the delegate sees
+    // each export's values only ever growing, and 1 once.
+    platform::MainThread::post([this, value, generation] {
+        if (generation != m_progressDeliveredGeneration) {
+            m_progressDeliveredGeneration = generation;
+            m_progressDelivered = -1;
+        }
+        if (value <= m_progressDelivered) {
+            return;
+        }
+        m_progressDelivered = value;
+        if (AnimRecordingDelegate* d = m_delegate.load()) {
+            d->updateConvertProgress(value);
+        }
+    });
+}
+
+// --- frames ---
+
+QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSize size) const
+{
+    if (image.isNull() || size.isEmpty()) {
+        return {};
+    }
+    const QImage scaled = image.size() == size
+                              ? image
+                              : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(m_isFFmpegVideo ? 70 : 40);
+    if (!writer.write(scaled.convertToFormat(QImage::Format_RGB32))) {
+        return {};
+    }
+    return bytes;
+}
+
+QImage AnimRecording::loadOverlay(const QString& path)
+{
+    // The stage's image cache belongs to the main thread: the workers share their own.
+    {
+        std::scoped_lock lock(m_overlayMutex);
+        const auto it = m_overlayImages.find(path);
+        if (it != m_overlayImages.end()) {
+            return it->second;
+        }
+    }
+    QImage image(path);
+    if (!image.isNull()) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    std::scoped_lock lock(m_overlayMutex);
+    m_overlayImages.emplace(path, image);
+    return image;
+}
+
+QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
+{
+    const QImage base = SoundAnimation::loadImageFromPathRetina(frame.baseImagePath());
+    if (base.isNull()) {
+        return {};
+    }
+    QImage out = base.convertToFormat(QImage::Format_RGB32);
+    out.setDevicePixelRatio(1.0);
+    QPainter p(&out);
+    for (const AnimRecordingImage& e : frame.layeredImages()) {
+        if (e.isNullImage()) {
+            continue;
+        }
+        const QImage overlay = loadOverlay(*e.imagePath);
+        if (overlay.isNull()) {
+            continue;
+        }
+        p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
+        p.drawImage(e.imagePosition, overlay);
+    }
+    p.end();
+    return out;
+}
+
+QString AnimRecording::getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size, int frameNumber,
+                                                 QByteArray* out)
+{
+    if (frame.hasLayers()) {
+        const QByteArray bytes = resizeAndRecompressImageFrame(mergeLayers(frame), size);
+        const QString path = layersPathAR(QString::asprintf("VideoFrame%03d.jpg", frameNumber));
+        if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
+            return {};
+        }
+        if (out) {
+            *out = bytes;
+        }
+        return path;
+    }
+    // A plain picture is resized and compressed once per export; the folder and file names are
+    // kept apart so that two different pictures never share an entry.
+    const QFileInfo base(frame.baseImagePath());
+    const QString cached = layersPathAR(QStringLiteral("%1@%2-%3x%4")
+                                            .arg(base.dir().dirName(), base.fileName())
+                                            .arg(size.width())
+                                            .arg(size.height()));
+    QFile file(cached);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (!bytes.isEmpty()) {
+            if (out) {
+                *out = bytes;
+            }
+            return cached;
+        }
+    }
+    const QByteArray bytes =
+        resizeAndRecompressImageFrame(SoundAnimation::loadImageFromPathRetina(frame.baseImagePath()), size);
+    if (bytes.isEmpty() || !writeAtomically(cached, bytes)) {
+        return {};
+    }
+    if (out) {
+        *out = bytes;
+    }
+    return cached;
+}
+
+// --- sound ---
+
+bool AnimRecording::writeSoundToWAVFileMono(const QString& path) const
+{
+    QFile::remove(path);
+    const int samples = std::clamp(m_currentAudioFrame, 0, kNumberOfFramesMax);
+    const auto written = platform::WavFile::write(path, m_audioBuffer.data(), std::size_t(samples), platform::AudioFormat{});
+    if (!written) {
+        platform::logError(QStringLiteral("export: cannot write the soundtrack (%1)").arg(written.error().message));
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
+{
+    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR())) {
+        return false;
+    }
+    const QString wav = documentsPathAR(kSoundWav);
+    const bool wavWritten = writeSoundToWAVFileMono(wav) && nonEmptyFile(wav);
+    const QString aac = documentsPathAR(kSoundAac);
+    bool converted = false;
+    if (wavWritten) {
+        converted = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
+                                                    QFile::encodeName(aac).toStdString()) &&
+                    nonEmptyFile(aac);
+        if (!converted) {
+            platform::logError(QStringLiteral("export: AAC conversion failed (%1)")
+                                   .arg(QString::fromStdString(ConvertAudioUtils::lastError())));
+        }
+    }
+    for (std::size_t i = 0; i < m_imageFinalPaths.size(); ++i) {
+        const QString link = documentsPathAR(QString::asprintf("AR_%04d.jpg", int(i)));
+        std::error_code ec;
+        fs::create_symlink(fsPath(m_imageFinalPaths[i]), fsPath(link), ec);
+        if (ec) {
+            platform::logError(QStringLiteral("export: cannot link frame %1").arg(i));
+            return false;
+        }
+    }
+    return wavWritten && converted;
+}
+
+// --- the export ---
+
+platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelegate* delegate)
+{
+    if (m_isVideoProcessed.load()) {
+        return {};
+    }
+    std::scoped_lock exportLock(m_exportMutex);
+    if (m_imagePaths.empty()) {
+        // Nothing recorded in this process: whatever movie exists stays as it is.
+        return platform::failure(QStringLiteral("there is no recorded show to export"));
+    }
+    m_progressGeneration.fetch_add(1);
+    m_progressBarBase.store(0);
+    m_progressBarCurrentFactor.store(1);
+    m_delegate.store(delegate);
+    m_exportTimes = {};
+
+    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR()) || !makeFolder(layersPathAR())) {
+        removeTree(documentsPathAR());
+        deleteLayersDir();
+        return platform::failure(QStringLiteral("cannot create the export folders under %1")
+                                     .arg(platform::Paths::caches()));
+    }
+    m_imageFinalPaths.clear();
+    m_imageFinalPaths.reserve(m_imagePaths.size());
+    const ExportParameters parameters = exportParameters();
+    platform::Result<> result = m_isFFmpegVideo ? exportMP4(parameters) : exportAVI(parameters);
+
+    m_imageFinalPaths.clear();
+    {
+        std::scoped_lock lock(m_overlayMutex);
+        m_overlayImages.clear();
+    }
+    if (result) {
+        setProcessedVideoPath(videoRecordingPath());
+        m_isVideoProcessed.store(true);
+    } else {
+        // A partial or damaged movie must not pass for a finished one.
+        QFile::remove(videoRecordingPath());
+        platform::logError(QStringLiteral("export failed: %1").arg(result.error().message));
+    }
+    deleteLayersDir();
+    return result;
+}
+
+platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_progressBarBase.store(0);
+    m_progressBarCurrentFactor.store(0.5f);
+
+    const int count = int(m_imagePaths.size());
+    std::vector<std::unique_ptr<AnimLayeredImageOperation>> operations;
+    operations.reserve(std::size_t(count));
+    std::atomic<int> done{0};
+    for (int i = 0; i < count; ++i) {
+        const AnimLayeredImage& frame = m_imagePaths[std::size_t(i)];
+        if (frame.hasLayers()) {
+            operations.push_back(std::make_unique<AnimLayeredImageOperation>(
+                this, &frame, parameters.size, i, [this, &done] { updateProgress(done.fetch_add(1) + 1); }));
+        } else {
+            // Base pictures are the bundle's own JPEG files: linked as they are, and scaled by
+            // the transcoder. One that cannot be read would end the picture sequence early.
+            const QString base = frame.baseImagePath();
+            operations.push_back(
+                std::make_unique<AnimLayeredImageOperation>(nonEmptyFile(base) ? base : QString()));
+            done.fetch_add(1);
+        }
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    for (auto& op : operations) {
+        if (!op->isFinished()) {
+            pool.start(op.get());
+        }
+    }
+    pool.waitForDone();
+
+    bool framesOk = true;
+    for (const auto& op : operations) {
+        m_imageFinalPaths.push_back(op->imgPath());
+        if (op->imgPath().isEmpty()) {
+            framesOk = false;
+        }
+    }
+    m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
+    if (!framesOk) {
+        return platform::failure(QStringLiteral("a frame could not be composed"));
+    }
+    timer.restart();
+    if (!writeFilesForVideoEncodingFFMPEG()) {
+        return platform::failure(QStringLiteral("the soundtrack or the frame links could not be written"));
+    }
+    m_exportTimes.sound = double(timer.nsecsElapsed()) / 1e9;
+
+    timer.restart();
+    m_progressBarBase.store(0.5f);
+    m_progressBarCurrentFactor.store(0.5f);
+    QString folder = documentsPathAR();
+    folder.replace(QLatin1Char('%'), QStringLiteral("%%")); // the frame pattern's own '%' stays
+    const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
+    const QByteArray patternArg = QFile::encodeName(folder + QLatin1Char('/') + kFramePattern);
+    const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);
+    const QByteArray sizeArg = QStringLiteral("%1x%2").arg(parameters.size.width()).arg(parameters.size.height()).toLatin1();
+    const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
+    // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
+    // whose output many players refuse.
+    const char* argv[] = {"ffmpeg", "-i",     soundArg.constData(), "-f",    "image2",
+                          "-r",     "10",     "-i",                 patternArg.constData(),
+                          "-r",     "10",     "-acodec",            "copy",  "-vcodec",
+                          "mpeg4",  "-b",     bitRateArg.constData(), "-s",  sizeArg.constData(),
+                          "-y",     movieArg.constData()};
+    int written = 0;
+    const platform::Result<void> run = runTranscode(
+        int(std::size(argv)), argv,
+        [this, &written](int n) {
+            written = std::max(written, n);
+            updateProgress(n);
+        },
+        {});
+    m_exportTimes.transcode = double(timer.nsecsElapsed()) / 1e9;
+    if (!run) {
+        return platform::failure(QStringLiteral("the transcoder failed: %1").arg(run.error().message));
+    }
+    if (!nonEmptyFile(videoRecordingPath())) {
+        return platform::failure(QStringLiteral("the transcoder left no movie"));
+    }
+    if (written < count) {
+        // A picture it could not read ends the sequence: the movie would be short.
+        return platform::failure(QStringLiteral("the movie has %1 of %2 frames").arg(written).arg(count));
+    }
+    return {};
+}
+
+platform::Result<> AnimRecording::exportAVI(const ExportParameters& parameters)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_progressBarBase.store(0);
+    m_progressBarCurrentFactor.store(1);
+    const AviWriterAudio audio{1, 16, kSampleRate};
+    auto writer = AviWriter::open(QFile::encodeName(videoRecordingPath()).toStdString(), parameters.size.width(),
+                                  parameters.size.height(), "MJPG", kFramesPerSecond, &audio);
+    if (!writer) {
+        return platform::failure(QStringLiteral("cannot create %1").arg(videoRecordingPath()));
+    }
+    const int count = int(m_imagePaths.size());
+    const int soundTrack = std::clamp(m_currentAudioFrame, 0, kNumberOfFramesMax);
+    int nextSample = 0;
+    int countdown = 0;
+    bool ok = true;
+    QByteArray bytes;
+    for (int i = 0; i < count && ok; ++i) {
+        if (countdown <= 0) {
+            // One second of sound before every tenth frame.
+            const int chunk = kFramesPerSecond * kSamplesPerFrame;
+            if (soundTrack - nextSample >= chunk) {
+                ok = writer->addAudio(m_audioBuffer.data() + nextSample, std::size_t(chunk) * 2);
+                nextSample += chunk;
+            }
+            countdown = 10;
+        }
+        const QString path = getJpgDataForLayeredImage(m_imagePaths[std::size_t(i)], parameters.size, i, &bytes);
+        if (path.isEmpty() || bytes.isEmpty()) {
+            platform::logError(QStringLiteral("export: frame %1 could not be made").arg(i));
+            ok = false;
+            break;
+        }
+        m_imageFinalPaths.push_back(path);
+        ok = ok && writer->addFrame(bytes.constData(), std::size_t(bytes.size()));
+        if (i % 10 == 0) {
+            updateProgress(i);
+        }
+        countdown -= 1;
+    }
+    const bool closed = writer->close();
+    m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
+    if (!ok || !closed) {
+        return platform::failure(QStringLiteral("the AVI movie could not be completed: %1")
+                                     .arg(QString::fromStdString(writer->errorString())));
+    }
+    updateProgress(count);
+    return {};
+}

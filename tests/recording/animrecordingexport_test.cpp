@@ -1,0 +1,355 @@
+// The movie export of a recorded show: the MP4 and AVI movies, progress, the one export per
+// recording, the plain-picture cache, and every failure leaving no movie and the bundle intact.
+
+#include "recording/animrecording.h"
+
+#include "engine/soundanimation.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/device.h"
+#include "support/movieprobe.h"
+#include "support/virtualtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+struct Progress : AnimRecordingDelegate
+{
+    void updateConvertProgress(float p) override { values.push_back(p); }
+    std::vector<float> values;
+};
+
+class AnimRecordingExportTest : public VirtualTimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        VirtualTimeTest::SetUp();
+        makeFrames("show", 25);
+        frames = SoundAnimation::getImagesFromFolder("show", "jpg");
+        overlay = bundleDir() + "/overlay.png";
+        QImage o(8, 8, QImage::Format_ARGB32);
+        o.fill(QColor(0, 0, 255));
+        ASSERT_TRUE(o.save(overlay));
+        rec = std::make_unique<AnimRecording>();
+        rec->setIsFFmpegVideo(true);
+    }
+    void TearDown() override
+    {
+        rec.reset();
+        VirtualTimeTest::TearDown();
+    }
+
+    // `seconds` of show: base picture i % 25 in frame i, and an overlay in frames 5 to 14, with
+    // a tone as its sound.
+    void recordShow(double seconds, const QStringList& base = {})
+    {
+        const QStringList pictures = base.isEmpty() ? frames : base;
+        rec->startRecording();
+        const double s = now();
+        std::vector<std::int16_t> tone(2205);
+        for (int i = 0; i < int(seconds * 10); ++i) {
+            clock->set(s + 0.1 * i);
+            rec->addImage(pictures[i % pictures.size()]);
+            if (i == 5) {
+                rec->addImage(overlay, 1000, QPointF(4, 2), 1.0f);
+            } else if (i == 15) {
+                rec->addImage(QString(), 1000, QPointF(), 1.0f);
+            }
+            for (int k = 0; k < 2205; ++k) {
+                tone[std::size_t(k)] = std::int16_t(8000 * std::sin(k * 0.1));
+            }
+            rec->addAudio(tone.data(), 2205);
+        }
+        clock->set(s + seconds);
+        rec->stopRecording();
+    }
+    // Runs the export and delivers the progress reports posted to the main thread.
+    bool exportMovie()
+    {
+        const bool ok = rec->writeFilesForVideoEncoding(&progress).has_value();
+        QCoreApplication::processEvents();
+        return ok;
+    }
+    [[nodiscard]] bool bundleIntact() const
+    {
+        for (const QString& f : frames) {
+            if (QFileInfo(f).size() == 0) {
+                return false;
+            }
+        }
+        return QFileInfo(overlay).size() > 0;
+    }
+
+    QStringList frames;
+    QString overlay;
+    std::unique_ptr<AnimRecording> rec;
+    Progress progress;
+};
+
+TEST_F(AnimRecordingExportTest, AnMp4MovieHasEveryFrameAtTenPerSecondWithItsAacSound)
+{
+    struct Case
+    {
+        platform::DeviceKind device;
+        QSize size;
+    };
+    for (const Case& c : {Case{platform::DeviceKind::Tablet, {640, 480}}, Case{platform::DeviceKind::Phone, {480, 320}}}) {
+        platform::Device::setKind(c.device);
+        recordShow(2.3);
+        ASSERT_EQ(rec->imagePaths().size(), 30u);
+        progress.values.clear();
+        ASSERT_TRUE(exportMovie());
+        EXPECT_EQ(rec->videoRecordingPath(), platform::Paths::cachesPath("ksxarc/AR_Video.mp4"));
+        const auto m = movieprobe::probe(rec->videoRecordingPath());
+        EXPECT_EQ(m.videoCodec, "mpeg4");
+        EXPECT_EQ(m.pixelFormat, "yuv420p");
+        EXPECT_EQ(QSize(m.width, m.height), c.size);
+        EXPECT_NEAR(m.frameRate, 10.0, 1e-6);
+        EXPECT_EQ(m.videoFrames, 30);
+        EXPECT_EQ(m.audioCodec, "aac");
+        EXPECT_NEAR(m.audioSeconds, 3.0, 1.01 * 1024 / 22050); // the encoder's priming frame
+        EXPECT_TRUE(rec->isVideoProcessed());
+        EXPECT_EQ(rec->processedVideoPath(), rec->videoRecordingPath());
+
+        // Plain frames link to the bundle's own files; the composition folder is gone.
+        EXPECT_EQ(QFileInfo(rec->documentsPathAR("AR_0000.jpg")).symLinkTarget(), frames[0]);
+        EXPECT_TRUE(QFileInfo(rec->documentsPathAR("AR_0029.jpg")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(rec->documentsPathAR("AR_0030.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(rec->layersPathAR()));
+
+        // Progress only grows and ends at 1 once.
+        ASSERT_FALSE(progress.values.empty());
+        EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+        EXPECT_EQ(std::adjacent_find(progress.values.begin(), progress.values.end()), progress.values.end());
+        EXPECT_FLOAT_EQ(progress.values.back(), 1.0f);
+    }
+}
+
+TEST_F(AnimRecordingExportTest, ARecordingIsExportedOnceAndANewRecordingAgain)
+{
+    recordShow(1.0);
+    ASSERT_TRUE(exportMovie());
+    const QDateTime made = QFileInfo(rec->videoRecordingPath()).lastModified();
+    progress.values.clear();
+    ASSERT_TRUE(exportMovie());
+    EXPECT_TRUE(progress.values.empty()) << "a second export of the same show does no work";
+    EXPECT_EQ(QFileInfo(rec->videoRecordingPath()).lastModified(), made);
+
+    rec->reInitForNewRecording();
+    recordShow(1.0);
+    EXPECT_FALSE(rec->isVideoProcessed());
+    ASSERT_TRUE(exportMovie());
+    EXPECT_FALSE(progress.values.empty());
+
+    // Deleting the export files means the movie must be made again.
+    rec->deleteFilesForVideoEncoding();
+    EXPECT_FALSE(rec->isVideoProcessed());
+    EXPECT_FALSE(QFileInfo::exists(rec->documentsPathAR()));
+    EXPECT_TRUE(bundleIntact());
+    ASSERT_TRUE(exportMovie());
+    EXPECT_TRUE(QFileInfo::exists(rec->videoRecordingPath()));
+}
+
+TEST_F(AnimRecordingExportTest, AnAviMovieCarriesMotionJpegAndOneSecondOfPcmBeforeEveryTenthFrame)
+{
+    rec->setIsFFmpegVideo(false);
+    recordShow(1.2);
+    ASSERT_EQ(rec->imagePaths().size(), 20u);
+    ASSERT_TRUE(exportMovie());
+    EXPECT_EQ(rec->videoRecordingPath(), platform::Paths::cachesPath("ksxarc/AR_Video.avi"));
+    const auto m = movieprobe::probe(rec->videoRecordingPath());
+    EXPECT_EQ(m.videoCodec, "mjpeg");
+    EXPECT_EQ(QSize(m.width, m.height), QSize(360, 270));
+    EXPECT_EQ(m.videoFrames, 20);
+    EXPECT_EQ(m.audioCodec, "pcm_s16le");
+    EXPECT_NEAR(m.audioSeconds, 2.0, 1e-9);
+    EXPECT_FLOAT_EQ(progress.values.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+}
+
+TEST_F(AnimRecordingExportTest, APlainPictureIsCompressedOnceAndCacheNamesKeepFolderAndFileApart)
+{
+    rec->setIsFFmpegVideo(false);
+    const QString dir = bundleDir() + "/cache";
+    QDir().mkpath(dir + "/ab");
+    QDir().mkpath(dir + "/a");
+    QImage red(32, 24, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage green(32, 24, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(red.save(dir + "/ab/c.jpg"));
+    ASSERT_TRUE(green.save(dir + "/a/bc.jpg"));
+    ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
+
+    QByteArray first;
+    QByteArray again;
+    QByteArray other;
+    const QString a = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 0, &first);
+    const QDateTime made = QFileInfo(a).lastModified();
+    const QString b = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 1, &again);
+    const QString c = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/a/bc.jpg"), {360, 270}, 2, &other);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(QFileInfo(b).lastModified(), made);
+    EXPECT_NE(a, c);
+    EXPECT_NE(QImage::fromData(other).pixelColor(10, 10).green(), 0);
+    EXPECT_EQ(QImage::fromData(first).size(), QSize(360, 270));
+}
+
+TEST_F(AnimRecordingExportTest, OverlaysAreDrawnAtTheirPlaceAndOpacityWithoutTheStagesImageCache)
+{
+    SoundAnimation::enableImageCache(true);
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString base = bundleDir() + "/white.jpg";
+    ASSERT_TRUE(white.save(base, "JPG", 100));
+    AnimLayeredImage frame(base);
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1000, QPointF(10, 5), 1.0f});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(30, 20), 0.5f});
+    frame.addLayeredImage(AnimRecordingImage{std::nullopt, 0, 1002, QPointF(0, 0), 1.0f});
+    const QImage merged = rec->mergeLayers(frame);
+    ASSERT_EQ(merged.size(), QSize(40, 30));
+    EXPECT_EQ(merged.pixelColor(12, 7), QColor(0, 0, 255));
+    const QColor half = merged.pixelColor(32, 22);
+    EXPECT_NEAR(half.red(), 127, 3);
+    EXPECT_NEAR(half.blue(), 255, 3);
+    EXPECT_GT(merged.pixelColor(2, 2).red(), 250);
+    EXPECT_EQ(SoundAnimation::sharedImageCache(), nullptr) << "the workers keep off the main thread's cache";
+}
+
+// The out-of-space case: writes past a small file-size limit fail, as on a full disk.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+  private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTheBundle)
+{
+    struct Case
+    {
+        const char* name;
+        bool mp4;
+        std::function<void()> arrange;
+    };
+    const auto missingFrame = [this] {
+        QStringList pictures = frames;
+        pictures[3] = bundleDir() + "/missing.jpg";
+        recordShow(1.0, pictures);
+    };
+    const auto brokenFrame = [this] {
+        // A picture the transcoder cannot read: it is linked, not composed.
+        QFile bad(bundleDir() + "/broken.jpg");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        QStringList pictures = frames;
+        pictures[7] = bad.fileName();
+        recordShow(1.0, pictures);
+    };
+    const auto unwritableCaches = [this] {
+        recordShow(1.0);
+        // A home whose folders cannot be made: a plain file stands where a folder should be.
+        QFile blocker(bundleDir() + "/not-a-folder");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        platform::Paths::setHome(blocker.fileName() + "/home");
+    };
+    const std::vector<Case> cases{
+        {"unwritable caches, mp4", true, unwritableCaches},
+        {"unwritable caches, avi", false, unwritableCaches},
+        {"transcoder fails on a frame it cannot read", true, brokenFrame},
+        {"missing frame, avi", false, missingFrame},
+        {"missing frame, mp4", true, missingFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Paths::setHome(homeDir());
+        rec = std::make_unique<AnimRecording>();
+        rec->setIsFFmpegVideo(c.mp4);
+        c.arrange();
+        progress.values.clear();
+        EXPECT_FALSE(exportMovie());
+        EXPECT_FALSE(QFileInfo::exists(rec->videoRecordingPath()));
+        EXPECT_FALSE(rec->isVideoProcessed());
+        EXPECT_TRUE(progress.values.empty() || progress.values.back() < 1.0f);
+        EXPECT_TRUE(bundleIntact());
+        rec->deleteFilesForVideoEncoding();
+        EXPECT_TRUE(bundleIntact());
+    }
+    platform::Paths::setHome(homeDir());
+
+    for (const bool mp4 : {true, false}) {
+        SCOPED_TRACE(mp4 ? "out of space, mp4" : "out of space, avi");
+        rec = std::make_unique<AnimRecording>();
+        rec->setIsFFmpegVideo(mp4);
+        recordShow(3.0);
+        bool ok = true;
+        {
+            FileSizeLimit limit(40000);
+            ok = rec->writeFilesForVideoEncoding(&progress).has_value();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(QFileInfo::exists(rec->videoRecordingPath()));
+        EXPECT_FALSE(rec->isVideoProcessed());
+        EXPECT_TRUE(bundleIntact());
+        // With room again the same recording exports.
+        EXPECT_TRUE(exportMovie());
+    }
+}
+
+TEST_F(AnimRecordingExportTest, AnEmptyFrameListFailsWithoutTouchingAnEarlierMovie)
+{
+    recordShow(1.0);
+    ASSERT_TRUE(exportMovie());
+    const QString movie = rec->videoRecordingPath();
+    const qint64 size = QFileInfo(movie).size();
+
+    rec = std::make_unique<AnimRecording>(); // a new process: nothing recorded yet
+    rec->setIsFFmpegVideo(true);
+    EXPECT_FALSE(exportMovie());
+    EXPECT_EQ(QFileInfo(movie).size(), size);
+    EXPECT_TRUE(QFileInfo(rec->documentsPathAR("AR_0000.jpg")).isSymLink());
+}
+
+TEST_F(AnimRecordingExportTest, AHomeFolderWithNonAsciiCharactersAndPercentSignsWorks)
+{
+    const QString odd = homeDir() + QStringLiteral("/Zoë %04d Ünïcødé");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    platform::Paths::setHome(odd);
+    for (const bool mp4 : {true, false}) {
+        rec->setIsFFmpegVideo(mp4);
+        recordShow(1.0);
+        ASSERT_TRUE(exportMovie()) << mp4;
+        EXPECT_TRUE(rec->videoRecordingPath().startsWith(odd));
+        EXPECT_EQ(movieprobe::probe(rec->videoRecordingPath()).videoFrames, 20);
+    }
+}
+
+} // namespace
