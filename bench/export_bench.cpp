@@ -1,0 +1,230 @@
+// The movie export of a 45-second tablet show on a busy stage (the base picture changing every
+// frame, two overlay layers), from the stopped recording to the finished MP4. Also each stage
+// alone: composition on all cores, the soundtrack to AAC, the transcode of the linked frames.
+// Reports seconds per stage as counters; the goal is the whole export within 2.5 s.
+
+#include "engine/convertaudioutils.h"
+#include "engine/soundanimation.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
+#include "recording/animlayeredimageoperation.h"
+#include "recording/animrecording.h"
+#include "recording/mainffmpeg.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr double kShowSeconds = 45.0;
+
+struct Fixture
+{
+    QTemporaryDir home;
+    platform::VirtualClock clock;
+    std::unique_ptr<AnimRecording> rec;
+    bool ready = false;
+
+    Fixture()
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        platform::Clock::setShared(&clock);
+        platform::Paths::setHome(home.path());
+        platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
+        QStringList base;
+        for (const char* folder : {"dorv_shooes", "app_intro", "quib_dorv_fight", "quib_squirt", "quib_impatient",
+                                   "newsIntro", "quib_yawn", "dorv_box", "dorv_gun_hit", "dorv_gun_miss"}) {
+            base += SoundAnimation::getImagesFromFolder(QString::fromLatin1(folder), QStringLiteral("jpg"));
+        }
+        const QStringList tv = SoundAnimation::getImagesFromFolder("promo_garden_404", "jpg");
+        const QStringList corner = SoundAnimation::getImagesFromFolder("promo_puzzle_404", "jpg");
+        if (base.size() < 100 || tv.isEmpty() || corner.isEmpty()) {
+            return;
+        }
+        rec = std::make_unique<AnimRecording>();
+        rec->setIsFFmpegVideo(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+        rec->startRecording();
+        const double start = clock.now();
+        std::vector<std::int16_t> sound(2205);
+        for (int i = 0; i < int(kShowSeconds * 10); ++i) {
+            clock.set(start + 0.1 * i);
+            rec->addImage(base[i % base.size()]);
+            rec->addImage(tv[i % tv.size()], 1000, QPointF(560, 120), 1.0f);
+            rec->addImage(corner[(i / 2) % corner.size()], 1001, QPointF(40, 500), 0.8f);
+            for (int k = 0; k < 2205; ++k) {
+                sound[std::size_t(k)] = std::int16_t(6000 * std::sin((i * 2205 + k) * 0.05));
+            }
+            rec->addAudio(sound.data(), 2205);
+        }
+        clock.set(start + kShowSeconds);
+        rec->stopRecording();
+        ready = rec->isFFmpegVideo() && rec->imagePaths().size() == 460;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void BM_ExportStagesAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the recording could not be made (bundle or AAC encoder missing)");
+        return;
+    }
+    AnimRecording& rec = *f.rec;
+    const QSize size = rec.exportParameters().size;
+    double composition = 0, sound = 0, transcode = 0;
+    for (auto _ : state) {
+        QDir(AnimRecording::documentsPathAR()).removeRecursively();
+        QDir().mkpath(AnimRecording::documentsPathAR());
+        QDir().mkpath(AnimRecording::layersPathAR());
+
+        QElapsedTimer t;
+        t.start();
+        std::vector<std::unique_ptr<AnimLayeredImageOperation>> ops;
+        QThreadPool pool;
+        pool.setMaxThreadCount(QThread::idealThreadCount());
+        for (int i = 0; i < int(rec.imagePaths().size()); ++i) {
+            ops.push_back(std::make_unique<AnimLayeredImageOperation>(&rec, &rec.imagePaths()[std::size_t(i)], size, i));
+            pool.start(ops.back().get());
+        }
+        pool.waitForDone();
+        composition = seconds(t);
+
+        t.restart();
+        const QString wav = AnimRecording::documentsPathAR("AR_Audio.wav");
+        const QString aac = AnimRecording::documentsPathAR("AR_Audio.m4a");
+        if (!rec.writeSoundToWAVFileMono(wav) ||
+            !ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(), QFile::encodeName(aac).toStdString())) {
+            state.SkipWithError("sound failed");
+            return;
+        }
+        sound = seconds(t);
+
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            std::filesystem::create_symlink(QFile::encodeName(ops[i]->imgPath()).toStdString(),
+                                            QFile::encodeName(AnimRecording::documentsPathAR(
+                                                                  QString::asprintf("AR_%04d.jpg", int(i))))
+                                                .toStdString());
+        }
+        t.restart();
+        const QByteArray a = QFile::encodeName(aac);
+        const QByteArray p = QFile::encodeName(AnimRecording::documentsPathAR("AR_%04d.jpg"));
+        const QByteArray o = QFile::encodeName(AnimRecording::documentsPathAR("alone.mp4"));
+        const char* argv[] = {"ffmpeg", "-i",     a.constData(), "-f",     "image2", "-r", "10",
+                              "-i",     p.constData(), "-r",     "10",     "-acodec", "copy", "-vcodec",
+                              "mpeg4",  "-b",     "800000",      "-s",     "640x480", "-y", o.constData()};
+        if (main_ffmpeg(int(std::size(argv)), argv, {}, {}) != 0) {
+            state.SkipWithError("transcode failed");
+            return;
+        }
+        transcode = seconds(t);
+    }
+    state.counters["composition_s"] = composition;
+    state.counters["sound_s"] = sound;
+    state.counters["transcode_s"] = transcode;
+    state.counters["sum_s"] = composition + sound + transcode;
+    AnimRecording::deleteLayersDir();
+}
+
+void BM_ExportWhole(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the recording could not be made (bundle or AAC encoder missing)");
+        return;
+    }
+    AnimRecording& rec = *f.rec;
+    AnimRecording::ExportTimes times;
+    double total = 0;
+    for (auto _ : state) {
+        rec.setIsVideoProcessed(false);
+        QElapsedTimer t;
+        t.start();
+        if (!rec.writeFilesForVideoEncoding(nullptr)) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        total = seconds(t);
+        times = rec.lastExportTimes();
+        QCoreApplication::processEvents();
+    }
+    state.counters["composition_s"] = times.composition;
+    state.counters["sound_s"] = times.sound;
+    state.counters["transcode_s"] = times.transcode;
+    state.counters["total_s"] = total;
+    state.counters["show_over_export"] = kShowSeconds / total;
+}
+
+// One composed frame, single-threaded, split into its steps.
+void BM_OneFrameSteps(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    const AnimLayeredImage& frame = f.rec->imagePaths()[100];
+    double decode = 0, merge = 0, scale = 0, encode = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QImage base(frame.baseImagePath());
+        decode += seconds(t);
+        t.restart();
+        QImage merged = f.rec->mergeLayers(frame);
+        merge += seconds(t);
+        t.restart();
+        QImage small = merged.scaled(QSize(640, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scale += seconds(t);
+        t.restart();
+        QByteArray bytes = f.rec->resizeAndRecompressImageFrame(small, QSize(640, 480));
+        encode += seconds(t);
+        benchmark::DoNotOptimize(bytes.data());
+        ++n;
+    }
+    state.counters["decode_ms"] = decode / n * 1e3;
+    state.counters["merge_ms"] = merge / n * 1e3;
+    state.counters["scale_ms"] = scale / n * 1e3;
+    state.counters["encode_ms"] = encode / n * 1e3;
+}
+
+} // namespace
+
+BENCHMARK(BM_OneFrameSteps)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ExportStagesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::Clock::setShared(nullptr);
+    return 0;
+}
