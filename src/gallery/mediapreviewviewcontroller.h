@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gallery/medialisttableview.h"
 #include "platform/ui/viewcontroller.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 class KsxMediaSegmentedControl;
 class MediaList;
-class MediaListTableView;
 namespace platform {
 class ImageButton;
 class ImageView;

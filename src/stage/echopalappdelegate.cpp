@@ -19,6 +19,7 @@
 #include "platform/ui/device.h"
 #include "platform/ui/navigationcontroller.h"
 #include "gallery/medialist.h"
+#include "stage/stagescreens.h"
 #include "promo/appsgridnews.h"
 #include "promo/kestrixnews.h"
 #include "promo/networkactivityindicator.h"
@@ -90,6 +91,7 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     AppsGridNews::setVideoListsReceiver(
         [](const QJsonValue& videoLists) { MediaList::sharedMediaList().updateListWithJson(videoLists); });
     KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
+    StageScreens::install();
 
     handlePushNotificationsAtLaunch(options);
     checkIfDisplayTypeChanged();

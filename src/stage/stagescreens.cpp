@@ -1,0 +1,128 @@
+#include "stage/stagescreens.h"
+
+#include "gallery/mediapreviewviewcontroller.h"
+#include "ksx/ksxappsgridviewcontroller.h"
+#include "promo/kestrixaboutviewcontroller.h"
+#include "promo/newslettercontroller.h"
+#include "stage/stageservices.h"
+
+#include <QPointer>
+
+namespace {
+
+using Closed = std::function<void()>;
+
+// Each screen's closing hands the stage back once: the screen leaves, then the glue hears.
+template <class Screen>
+void finish(platform::ViewController* presenter, QPointer<Screen> screen, const Closed& closed)
+{
+    if (presenter && presenter->modalViewController() == screen)
+        presenter->dismissModalViewControllerAnimated(true);
+    if (screen)
+        screen->deleteLater();
+    closed();
+}
+
+class GalleryClose : public MediaPreviewDelegate
+{
+  public:
+    GalleryClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    void closeMediaView() override
+    {
+        finish(m_presenter.data(), screen, m_closed);
+        delete this;
+    }
+    QPointer<MediaPreviewViewController> screen;
+
+  private:
+    QPointer<platform::ViewController> m_presenter;
+    Closed m_closed;
+};
+
+class GridClose : public KsxAppsGridViewControllerDelegate
+{
+  public:
+    explicit GridClose(Closed closed) : m_closed(std::move(closed)) {}
+    void appGridDidClose() override
+    {
+        // The grid has dismissed itself already.
+        if (screen)
+            screen->deleteLater();
+        m_closed();
+        delete this;
+    }
+    QPointer<KsxAppsGridViewController> screen;
+
+  private:
+    Closed m_closed;
+};
+
+class AboutClose : public KestrixAboutDelegate
+{
+  public:
+    AboutClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    void closeKestrixAbout() override
+    {
+        finish(m_presenter.data(), screen, m_closed);
+        delete this;
+    }
+    QPointer<KestrixAboutViewController> screen;
+
+  private:
+    QPointer<platform::ViewController> m_presenter;
+    Closed m_closed;
+};
+
+class NewsletterClose : public NewsletterHost
+{
+  public:
+    explicit NewsletterClose(Closed closed) : m_closed(std::move(closed)) {}
+    void didCloseNewsletterSubscription() override
+    {
+        m_closed();
+        delete this;
+    }
+
+  private:
+    Closed m_closed;
+};
+
+} // namespace
+
+void StageScreens::install()
+{
+    using Service = StageServices::Service;
+    StageServices::setOpener(Service::Gallery, [](platform::ViewController* presenter, Closed closed) {
+        auto* close = new GalleryClose(presenter, std::move(closed));
+        auto* screen = new MediaPreviewViewController(close, presenter);
+        close->screen = screen;
+        presenter->presentModalViewController(screen, true);
+        return true;
+    });
+    StageServices::setOpener(Service::AppsGrid, [](platform::ViewController* presenter, Closed closed) {
+        if (!KsxAppsGridViewController::hasItemsToDisplay())
+            return false;
+        auto* close = new GridClose(std::move(closed));
+        auto* screen = new KsxAppsGridViewController(presenter);
+        screen->setDelegate(close);
+        close->screen = screen;
+        presenter->presentModalViewController(screen, true);
+        return true;
+    });
+    StageServices::setOpener(Service::About, [](platform::ViewController* presenter, Closed closed) {
+        auto* close = new AboutClose(presenter, std::move(closed));
+        auto* screen = new KestrixAboutViewController(presenter);
+        screen->setDelegate(close);
+        close->screen = screen;
+        presenter->presentModalViewController(screen, true);
+        return true;
+    });
+    StageServices::setOpener(Service::Newsletter, [](platform::ViewController*, Closed closed) {
+        auto* host = new NewsletterClose(std::move(closed));
+        if (NewsletterController::sharedNewsletter().checkIfUserHasSubscribedToNewsletter(host)) {
+            delete host;
+            return false;
+        }
+        return true;
+    });
+}

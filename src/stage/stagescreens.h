@@ -1,0 +1,9 @@
+#pragma once
+
+// Plugs the screens around the stage (apps grid, newsletter question, about, gallery) into the
+// stage's service glue. Called once at launch.
+class StageScreens
+{
+  public:
+    static void install();
+};
