@@ -4,7 +4,9 @@
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxutils.h"
+#include "platform/audio/systemsound.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/trace.h"
@@ -240,6 +242,25 @@ QString SoundAnimation::animationStartImagePath()
 QImage SoundAnimation::animationStartImage()
 {
     return classState().startImage;
+}
+
+void SoundAnimation::systemSoundPlayFile(const QString& name)
+{
+    const QString path = getSoundPath(name);
+    if (path.isNull()) {
+        platform::logWarning(QStringLiteral("No system sound named %1").arg(name));
+        return;
+    }
+    if (const auto played = platform::SystemSound::play(path); !played) {
+        platform::logWarning(QStringLiteral("System sound not played: %1").arg(played.error().message));
+    }
+}
+
+void SoundAnimation::resetAnimation()
+{
+    if (m_imageView && !m_images.isEmpty()) {
+        m_imageView->setImage(loadImageWithPath(m_images.first()));
+    }
 }
 
 void SoundAnimation::resetClassState()

@@ -75,6 +75,8 @@ class SoundAnimation
     static void setAnimationStartImagePath(const QString& path);
     [[nodiscard]] static QString animationStartImagePath();
     [[nodiscard]] static QImage animationStartImage();
+    // Plays a bundle sound by name once, beside the player's queue; the stage does not use it.
+    static void systemSoundPlayFile(const QString& name);
     // Forgets the class-wide state (between tests and device changes).
     static void resetClassState();
 
@@ -116,6 +118,8 @@ class SoundAnimation
     // The next frame's due time minus now, in seconds.
     [[nodiscard]] double getTimestampCorrection() const;
     [[nodiscard]] bool isTimerRunning() const { return m_timer != 0; }
+    // Shows the first frame on imageView; nothing assigns that view, so this changes nothing.
+    void resetAnimation();
 
     // Properties.
     [[nodiscard]] const QStringList& images() const { return m_images; }
@@ -178,6 +182,7 @@ class SoundAnimation
     bool m_loadPngImages = false;
     int m_layerIndex = 0;
     QPointer<platform::ImageView> m_layerView;
+    QPointer<platform::ImageView> m_imageView;
     double m_animationStartTime = 0;
     int m_animationFrameCount = 0;
     bool m_waitingForSoundSync = false;

@@ -1,9 +1,16 @@
+#include "engine/cymbalanimation.h"
+#include "engine/drinkanimation.h"
+#include "engine/fartanimation.h"
 #include "engine/gizmarhornanimation.h"
+#include "engine/infiniteanimation.h"
 #include "engine/infiniterepeatedanimation.h"
 #include "engine/randomrepeatedanimation.h"
 #include "engine/recordingseam.h"
 #include "engine/repeatedanimation.h"
+#include "engine/scratchanimation.h"
+#include "engine/soundsanimation.h"
 #include "engine/swiperotateanimation.h"
+#include "platform/foundation/random.h"
 #include "platform/ui/imageview.h"
 #include "support/virtualtime.h"
 
@@ -84,6 +91,10 @@ struct Case
     QString frames;
     std::vector<int> soundTakes;
     bool finishes = true;
+    // The names of the sounds asked for, in order, when the case cares which.
+    QStringList sounds = {};
+    // Or a rule the sounds asked for must keep, when their order is the random source's.
+    std::function<bool(const QStringList&)> soundsRule = {};
 };
 
 struct Scene
@@ -103,6 +114,8 @@ class AnimationVariantsTest : public VirtualTimeTest
         RecordingSeam::setShared(&seam);
         makeFrames("ten", 10);
         makeFrames("twenty", 20);
+        makeFrames("thirty", 30);
+        makeSound("pour_milk");
         makeSound("ding");
         makeSound("dong");
         makeSound("dung");
@@ -124,7 +137,9 @@ class AnimationVariantsTest : public VirtualTimeTest
         Scene run{*animation, player, view};
         std::map<int, Action> pending = c.after;
         animation->play(&view);
-        for (int tick = 0; tick < 200 && player.finished == 0; ++tick) {
+        // A loop that never ends is watched for as many frames as the case lists.
+        const int ticks = c.finishes ? 200 : int(frames(c.frames).size()) - 1;
+        for (int tick = 0; tick < ticks && player.finished == 0; ++tick) {
             auto due = pending.find(int(seam.frames.size()));
             if (due != pending.end()) {
                 due->second(run);
@@ -132,8 +147,14 @@ class AnimationVariantsTest : public VirtualTimeTest
             }
             advance(0.1);
         }
-        advance(1.0);
+        advance(c.finishes ? 1.0 : 0.05);
         EXPECT_EQ(seam.frames, frames(c.frames));
+        if (!c.sounds.isEmpty()) {
+            EXPECT_EQ(player.sounds, c.sounds);
+        }
+        if (c.soundsRule) {
+            EXPECT_TRUE(c.soundsRule(player.sounds)) << player.sounds.join(',').toStdString();
+        }
         EXPECT_EQ(player.soundTakes, c.soundTakes);
         EXPECT_EQ(player.finished, c.finishes ? 1 : 0);
         EXPECT_TRUE(pending.empty()) << "actions never reached";
@@ -402,4 +423,131 @@ TEST_F(AnimationVariantsTest, HornDoesNotRestartItsSoundWhenTheHeldFrameWrapsToZ
     player.playing = false;
     advance(0.3);
     EXPECT_EQ(player.finished, 1);
+}
+
+namespace {
+
+const SoundNames threeSounds{QStringList{"ding", "dong", "dung"}};
+
+// Seeds the shared random source so that the next pick among `count` is `index`.
+void seedForPick(std::uint32_t count, std::uint32_t index)
+{
+    for (std::uint64_t seed = 1;; ++seed) {
+        platform::Random::shared().seed(seed);
+        if (platform::Random::shared().next32() % count == index) {
+            platform::Random::shared().seed(seed);
+            return;
+        }
+    }
+}
+
+std::shared_ptr<FartAnimation> fart(std::uint32_t pick)
+{
+    auto a = FartAnimation::animationWithFolder("twenty", threeSounds);
+    seedForPick(3, pick);
+    return a;
+}
+
+} // namespace
+
+// The members of the family that the desk does not create: each case is one run of one of them.
+TEST_F(AnimationVariantsTest, DrinkCymbalFartScratchSoundsAndInfiniteFrameRules)
+{
+    const Action playAgain = [](Scene& r) { r.animation.play(&r.view); };
+    const std::vector<Case> cases = {
+        {"drink: its own sound at the start, the pouring at frame 17",
+         [] { return DrinkAnimation::animationWithFolder("twenty", "ding"); },
+         {},
+         "0-19",
+         {0, 17},
+         true,
+         {"ding", "pour_milk"}},
+        {"drink without a sound of its own still pours",
+         [] { return DrinkAnimation::animationWithFolder("twenty", QString()); },
+         {},
+         "0-19",
+         {17}},
+        {"cymbal: the crash sound at frame 2", [] { return CymbalAnimation::animationWithFolder("twenty", ding); }, {},
+         "0-19", {2}},
+        {"cymbal played again: jumps to 9, then from 10 back to 2 for another crash",
+         [] { return CymbalAnimation::animationWithFolder("twenty", ding); },
+         {{5, playAgain}},
+         "0-4,9,2-19",
+         {2, 6}},
+        {"fart with the long sound: frames 4 and 5 five more times, the sound at frame 3",
+         [] { return fart(2); },
+         {},
+         "0-5,4-5*5,6-19",
+         {3},
+         true,
+         {"dung"}},
+        {"fart with a short sound: straight through", [] { return fart(0); }, {}, "0-19", {3}, true, {"ding"}},
+        {"fart played again: the cymbal's jump, and the sound picked anew at 3",
+         [] { return fart(1); },
+         {{5,
+           [](Scene& r) {
+               seedForPick(3, 0);
+               r.animation.play(&r.view);
+           }}},
+         "0-4,9,2-19",
+         {3, 7},
+         true,
+         {"dong", "ding"}},
+        {"scratch: the sound at frame 20", [] { return ScratchAnimation::animationWithFolder("thirty", ding); }, {},
+         "0-29", {20}},
+        {"scratch played again past frame 20 scratches again from 20",
+         [] { return ScratchAnimation::animationWithFolder("thirty", ding); },
+         {{25, playAgain}},
+         "0-24,20-29",
+         {20, 25}},
+        {"scratch played again before frame 20 starts over",
+         [] { return ScratchAnimation::animationWithFolder("thirty", ding); },
+         {{15, playAgain}},
+         "0-14,0-29",
+         {35}},
+        {"sounds by frame: one of each frame's list when the frame is taken, none where it was taken away",
+         [] {
+             auto a = std::make_shared<SoundsAnimation>("ten");
+             a->setSoundsForFrame(2, {"dong"}, false);
+             a->setSoundsForFrame(5, {"dung"}, true);
+             a->setSoundsForFrame(7, {"ding"}, false);
+             a->setSoundsForFrame(7, {}, false);
+             return a;
+         },
+         {},
+         "0-9",
+         {2, 5},
+         true,
+         {"dong", "dung"}},
+        {"sounds by frame in a cycle: three passes hear three different sounds",
+         [] {
+             auto a = std::make_shared<SoundsAnimation>("ten");
+             a->setSoundsForFrame(0, {"ding", "dong", "dung"}, true);
+             a->setRepeatCount(3);
+             return a;
+         },
+         {},
+         "0-9*3",
+         {0, 10, 20},
+         true,
+         {},
+         [](const QStringList& heard) {
+             QStringList sorted = heard;
+             sorted.sort();
+             return sorted == QStringList{"ding", "dong", "dung"};
+         }},
+        {"infinite: every pass after the first starts at its restart frame",
+         [] {
+             auto a = std::make_shared<InfiniteAnimation>("ten", ding);
+             a->setRepeatFrameRestart(4);
+             return a;
+         },
+         {},
+         "0-9,4-9*3",
+         {0},
+         false},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
 }

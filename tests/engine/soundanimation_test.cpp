@@ -1,6 +1,9 @@
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "engine/soundanimation.h"
+#include "platform/audio/audiodevices.h"
+#include "platform/audio/fake/fakeaudiooutput.h"
+#include "platform/audio/systemsound.h"
 #include "platform/ui/device.h"
 #include "platform/ui/imageview.h"
 #include "support/virtualtime.h"
@@ -396,4 +399,40 @@ TEST_F(SoundAnimationTest, CachedAnimationsOnOneFolderLoadEachFileOnce)
     EXPECT_EQ(frameIndexOf(view.image()), 0);
     SoundAnimation::clearStaticContent();
     EXPECT_EQ(SoundAnimation::sharedImageCache(), nullptr);
+}
+
+TEST_F(SoundAnimationTest, SystemSoundPlaysABundleSoundOnceOnAnOutputOfItsOwn)
+{
+    makeSound("chime", 4410);
+    struct DevicesReset
+    {
+        ~DevicesReset() { platform::AudioDevices::reset(); }
+    } devicesReset;
+    // Each output tells, when it is let go, how much it played.
+    class CountingOutput : public platform::FakeAudioOutput
+    {
+      public:
+        explicit CountingOutput(std::vector<std::size_t>& played) : m_played(played) {}
+        ~CountingOutput() override { m_played.push_back(heard().size()); }
+
+      private:
+        std::vector<std::size_t>& m_played;
+    };
+    int created = 0;
+    std::vector<std::size_t> played;
+    platform::AudioDevices::setOutputFactory([&] {
+        ++created;
+        return std::make_unique<CountingOutput>(played);
+    });
+
+    SoundAnimation::systemSoundPlayFile("nosuch");
+    EXPECT_EQ(created, 0);
+
+    SoundAnimation::systemSoundPlayFile("chime");
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(platform::SystemSound::playingCount(), 1);
+    advance(0.5);
+    EXPECT_EQ(played, std::vector<std::size_t>{4410});
+    // Played out, its output is closed and let go.
+    EXPECT_EQ(platform::SystemSound::playingCount(), 0);
 }
