@@ -26,6 +26,7 @@ class ImageView : public QWidget
 
   private:
     QImage m_image;
+    QImage m_drawn; // m_image in a format the painter draws without converting
     ContentMode m_mode = ContentMode::AspectFit;
     int m_changes = 0;
 };
