@@ -12,6 +12,7 @@
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 #include "promo/appsgridnews.h"
+#include "recording/animrecording.h"
 #include "promo/kestrixnews.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/stagelayout.h"
@@ -495,6 +496,7 @@ void EchopalViewController::resumeAnimations()
         m_animationsPausedBeforeSleep = false;
         return;
     }
+    AnimRecording::sharedRecording()->reInitForNewRecording();
     Application::shared().setIdleTimerDisabled(true);
     m_animationsPaused = false;
     if (m_listenTalk) {

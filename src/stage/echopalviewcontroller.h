@@ -7,6 +7,7 @@
 #include "platform/foundation/random.h"
 #include "platform/ui/touchtranslator.h"
 #include "platform/ui/viewcontroller.h"
+#include "recording/preshare.h"
 #include "stage/listentalkcycle.h"
 #include "stage/stageservices.h"
 #include "stage/touchs.h"
@@ -34,6 +35,7 @@ class EchopalViewController : public platform::ViewController,
                               public platform::TouchReceiver,
                               public KsxAppsGridDelegate,
                               public KsxNewsDelegate,
+                              public PreshareDelegate,
                               private ListenTalkStage
 {
   public:
@@ -129,11 +131,36 @@ class EchopalViewController : public platform::ViewController,
 
     // Recording controls and the services around the stage, as far as the stage needs them now.
     void toggleRecording();
+    void recordAndConvertAnimationToVideo() { toggleRecording(); }
     void positionRecordAndAboutButton();
+    // The record button's picture "RecButton<index>": 1 idle, 0 and 2 the blink pair, 3 replay.
     void setRecButtonImage(int index, bool animated);
+    void animateRecButtonImage();
+    void startAnimationRecording();
+    void stopAnimationRecording() { stopAnimationRecording(true); }
+    void stopAnimationRecording(bool showMenu) { stopAnimationRecording(showMenu, true); }
+    void stopAnimationRecording(bool showMenu, bool stopAudio);
+    // Ends a running recording without the share menu, before another screen takes over.
+    void stopRecording();
+    void animationRecordingLoop();
+    void processBufferedAnimationRecording(SoundAnimation* animation);
+    void startAnimationReplay();
     void stopAnimationReplay();
-    void stopAnimationRecording(bool showMenu);
-    [[nodiscard]] bool isRecording() const { return false; }
+    [[nodiscard]] bool isRecording() const;
+    [[nodiscard]] QLabel* countDownLabel() const { return m_countDownLabel; }
+
+    // The share menu.
+    void showActionSheet();
+    void reshowActionSheet();
+    void preshareSelectedButton(int tag) override;
+    [[nodiscard]] bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
+    void setActionSheetImageMode(bool value) { m_actionSheetImageMode = value; }
+    void logShareEvent(const QString& item);
+    void showNoInternetConnectionDialog();
+    void shareVideo(int shareType);
+    void shareMainViewDidClose();
+    void resumeAfterShareView();
+    [[nodiscard]] Preshare* preshare() const { return m_preshare; }
     void createMediaView();
     void showBtnMediaPreview(bool show);
     void setGridButton();
@@ -290,6 +317,10 @@ class EchopalViewController : public platform::ViewController,
     QPointer<platform::ImageButton> m_btnGrid;
     QPointer<platform::ImageButton> m_btnMedia;
     QPointer<QLabel> m_countDownLabel;
+    platform::TimerId m_recTimer = 0;
+    int m_recButtonAnimImageIndex = -1;
+    QPointer<Preshare> m_preshare;
+    bool m_actionSheetImageMode = false;
     QPointer<QLabel> m_lblStatus;
     QPointer<QWidget> m_adParentView;
     // The old about view and its text: a touch on either closes it.

@@ -16,11 +16,6 @@
 
 #include <QLabel>
 
-void EchopalViewController::toggleRecording()
-{
-    // Recording the show is not part of this program yet.
-}
-
 void EchopalViewController::positionRecordAndAboutButton()
 {
     const StageLayout& layout = StageLayout::current();
@@ -31,26 +26,6 @@ void EchopalViewController::positionRecordAndAboutButton()
         m_aboutButton->setGeometry(layout.aboutButton);
     }
     showBtnMediaPreview(m_btnMedia && !m_btnMedia->isHidden());
-}
-
-void EchopalViewController::setRecButtonImage(int index, bool)
-{
-    if (!m_recordVideoButton) {
-        return;
-    }
-    const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
-    m_recordVideoButton->setImage(
-        QImage(bundlePath(QStringLiteral("RecButton%1%2.png").arg(index).arg(suffix))));
-}
-
-void EchopalViewController::stopAnimationReplay()
-{
-    m_isAnimationsReplayInProgress = false;
-}
-
-void EchopalViewController::stopAnimationRecording(bool)
-{
-    stopCharacterAnimationRecording();
 }
 
 void EchopalViewController::createMediaView()
@@ -116,6 +91,7 @@ void EchopalViewController::showGrid()
     if (modalViewController()) {
         return;
     }
+    stopRecording();
     KsxAnalitics::event(QStringLiteral("GridShow"));
     performAfterDelay(kShowAppsGrid, 0.2, [this] { showAppsGrid(); });
 }

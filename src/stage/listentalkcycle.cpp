@@ -8,6 +8,7 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "recording/animrecording.h"
 
 ListenTalkCycle::ListenTalkCycle(ListenTalkStage& stage)
     : m_stage(stage), m_audio(std::make_unique<SpeakHereController>())
@@ -78,6 +79,7 @@ void ListenTalkCycle::checkIfDoneRecording()
         playListenAnimation();
     }
     if (recorder->endHandled()) {
+        AnimRecording::sharedRecording()->markListeningStop();
         if (playTalkAnimation()) {
             after(kCheckIfDonePlaying, kPollInterval, [this] { checkIfDonePlaying(); });
         } else {
@@ -97,6 +99,8 @@ bool ListenTalkCycle::playListenAnimation()
         return false;
     }
     m_stage.cyclePlay(listening);
+    // The time spent listening is cut from a recorded show.
+    AnimRecording::sharedRecording()->markListeningStart();
     // Restart the screen saver's countdown: the user is talking to the program.
     platform::Application::shared().setIdleTimerDisabled(true);
     platform::Application::shared().setIdleTimerDisabled(false);
@@ -184,6 +188,7 @@ void ListenTalkCycle::checkForListeningAnimationInteruption(const AnimationPtr& 
     if (!listening || m_stage.cycleCurrentAnimation() != listening.get()) {
         return;
     }
+    AnimRecording::sharedRecording()->markListeningStop();
     // Only an interruption of the listening itself switches the microphone off for a while; a
     // blink while the anchor merely waits for speech must not.
     if (animation != listening && m_audio->recorder()->IsRunning()) {
@@ -204,6 +209,8 @@ void ListenTalkCycle::stopPlayingAudio()
     AQPlayer* player = m_audio->player();
     if (player->IsRunning() || player->startPending()) {
         m_audio->stopPlayQueue();
+        // Sound queued beyond what was heard by now does not belong to a recorded show.
+        AnimRecording::sharedRecording()->clearAudioBufferFromRecordingTime(false);
     }
 }
 
@@ -285,6 +292,17 @@ void ListenTalkCycle::playSoundFile(const QString& path)
 void ListenTalkCycle::setListenDuringPlayback(bool listen)
 {
     m_audio->player()->setListenDuringPlayback(listen);
+}
+
+bool ListenTalkCycle::playRecordedShow(const RecordingSeam* recording)
+{
+    AQPlayer* player = m_audio->player();
+    player->DisposeQueue(true);
+    if (!player->CreateQueueForAnimRecordingBuffer(recording, m_audio->recorder()->format())) {
+        return false;
+    }
+    play();
+    return player->WasQueueStarted();
 }
 
 void ListenTalkCycle::holdSoundLoop()
@@ -376,6 +394,11 @@ QString ListenTalkCycle::statusText() const
                 .arg(pipeline->detectedPitch())
                 .arg(double(pipeline->pitchSemiTones()), 0, 'f', 1);
     return text;
+}
+
+SoundProcessing* ListenTalkCycle::voicePipeline() const
+{
+    return m_audio->recorder()->soundProcessing();
 }
 
 // --- the audio session ---

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+class RecordingSeam;
 class SoundAnimation;
+class SoundProcessing;
 class TalkAnimation;
 
 // What the listen-and-talk cycle needs from the screen it runs on: the stage's state and the
@@ -88,6 +90,9 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     // Replaces whatever plays with the sound file at `path` (nothing plays when it cannot be read).
     void playSoundFile(const QString& path);
     void setListenDuringPlayback(bool listen);
+    // Plays a recorded show's soundtrack from its start (the replay's clock waits for it); false
+    // when the player could not start.
+    bool playRecordedShow(const RecordingSeam* recording);
     // A held sound: its loop plays on while held, and a press during the release fade takes it
     // back into the loop; releasing lets it play out.
     void holdSoundLoop();
@@ -107,6 +112,8 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     [[nodiscard]] bool audioInputAvailable() const;
     [[nodiscard]] int soundMode() const;
     [[nodiscard]] TalkAnimation* voiceTalkAnimation() const;
+    // The recorder's voice pipeline, for completing a recorded utterance while the recorder is off.
+    [[nodiscard]] SoundProcessing* voicePipeline() const;
     [[nodiscard]] QString statusText() const;
 
     // The audio session around the stage's pauses.

@@ -11,6 +11,8 @@
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 #include "promo/appsgridnews.h"
+#include "recording/animrecording.h"
+#include "recording/recordinganimation.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/stagelayout.h"
 
@@ -94,7 +96,10 @@ void VellumcastViewController::loadCharacterAnimations()
 {
     setShowGridAfterIntro(true);
     SoundAnimation::enableImageCache(false);
+    // The TV keeps its own time while an anchor listens.
+    AnimRecording::sharedRecording()->setFfLayersTimeStampsWhenListening(true);
     buildStageAnimations();
+    m_recAnimation = keep(std::make_shared<RecordingAnimation>(AnimRecording::sharedRecording()));
     // Every intro frame is read once now, so that the first play does not wait on the disk.
     for (const QString& path : m_animIntro->images()) {
         (void)QImage(path).constBits();
