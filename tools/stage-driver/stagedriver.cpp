@@ -1,6 +1,7 @@
 #include "stagedriver.h"
 
 #include "platform/audio/audiodevices.h"
+#include "platform/audio/wavfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
@@ -10,6 +11,7 @@
 #include "platform/services/reachability.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stagewindow.h"
+#include "recording/animrecording.h"
 #include "stage/echopalappdelegate.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -26,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 StageDriver::StageDriver() = default;
 
@@ -395,6 +399,77 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         app.receiveMemoryWarning();
     } else if (c == "quit") {
         m_finished = true;
+    } else if (c == "export-movie") {
+        exportMovie(e.args[0] == "mp4");
+    } else if (c == "dump-recording") {
+        return dumpRecording(error);
+    }
+    return true;
+}
+
+namespace {
+// Traces the export's progress as the share screen would show it.
+class ExportProgress : public AnimRecordingDelegate
+{
+  public:
+    void updateConvertProgress(float progress) override
+    {
+        platform::Trace::event(QStringLiteral("export-progress"), QString::number(double(progress), 'f', 3));
+    }
+};
+} // namespace
+
+void StageDriver::exportMovie(bool mp4)
+{
+    AnimRecording* rec = AnimRecording::sharedRecording();
+    if (!mp4) {
+        rec->setIsFFmpegVideo(false);
+    }
+    ExportProgress progress;
+    platform::Result<> result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = rec->writeFilesForVideoEncoding(&progress);
+        done.store(true);
+    });
+    // The main thread stays free while the export runs: progress reaches it as it comes.
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    worker.join();
+    QCoreApplication::processEvents();
+    rec->setDelegate(nullptr);
+    writeTrace(QStringLiteral("export"), result ? QStringLiteral("ok") : QStringLiteral("failed: ") + result.error().message);
+}
+
+bool StageDriver::dumpRecording(QString* error)
+{
+    const AnimRecording* rec = AnimRecording::sharedRecording();
+    QJsonArray frames;
+    for (const AnimLayeredImage& frame : rec->imagePaths()) {
+        QJsonArray layers;
+        for (const AnimRecordingImage& e : frame.layeredImages()) {
+            layers.append(QJsonObject{{"layer", e.layerIndex},
+                                      {"path", e.imagePath ? QJsonValue(*e.imagePath) : QJsonValue()},
+                                      {"x", e.imagePosition.x()},
+                                      {"y", e.imagePosition.y()},
+                                      {"opacity", double(e.imageOpacity)}});
+        }
+        frames.append(QJsonObject{{"base", frame.baseImagePath()}, {"layers", layers}});
+    }
+    QFile json(m_out + QStringLiteral("/recording.json"));
+    const QJsonObject doc{{"recordingTime", rec->recordingTime()},
+                          {"samples", rec->currentAudioFrame()},
+                          {"frames", frames}};
+    if (!json.open(QIODevice::WriteOnly) || json.write(QJsonDocument(doc).toJson()) < 0) {
+        *error = QStringLiteral("cannot write %1").arg(json.fileName());
+        return false;
+    }
+    const auto wav = platform::WavFile::write(m_out + QStringLiteral("/recording.wav"), rec->audioBuffer(),
+                                              std::size_t(rec->currentAudioFrame()), platform::AudioFormat{});
+    if (!wav) {
+        *error = wav.error().message;
+        return false;
     }
     return true;
 }

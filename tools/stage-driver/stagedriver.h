@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -51,6 +52,10 @@ class StageDriver
     // Ends the show and closes the outputs; false when one of them could not be written.
     [[nodiscard]] bool finish();
     void writeTrace(const QString& kind, const QString& name);
+    // The recorded show as a movie, made on a thread of its own as the share screen makes it.
+    void exportMovie(bool mp4);
+    // The recorded show's frame list (recording.json) and soundtrack (recording.wav).
+    [[nodiscard]] bool dumpRecording(QString* error);
 
     ProgramOptions m_options;
     StageScript m_script;
@@ -64,6 +69,7 @@ class StageDriver
     QFile m_trace;
     bool m_traceFailed = false;
     double m_origin = 0;
-    QWidget* m_pressed = nullptr;
+    // The view under a finger that is down; a screen may delete it before the finger lifts.
+    QPointer<QWidget> m_pressed;
     bool m_finished = false;
 };

@@ -18,6 +18,7 @@ const QHash<QString, int>& commandArity()
         {"press", 1},         {"release", 1},    {"screenshot", 1}, {"resign-active", 0},
         {"become-active", 0}, {"terminate", 0},  {"quit", 0},       {"memory-warning", 0},
         {"key", 1}, // a key sequence: F11, Ctrl+Q
+        {"export-movie", 1},  {"dump-recording", 0},
     };
     return arity;
 }
@@ -72,6 +73,9 @@ bool StageScript::parse(const QString& text, QString* error)
         } else if (e.command.startsWith(QLatin1String("touch-")) &&
                    !(isNumber(e.args[0]) && isNumber(e.args[1]))) {
             return fail(QStringLiteral("%1 takes X Y").arg(e.command));
+        } else if (e.command == QLatin1String("export-movie") &&
+                   !QStringList{"mp4", "avi"}.contains(e.args[0])) {
+            return fail(QStringLiteral("export-movie takes mp4|avi"));
         } else if (e.command == QLatin1String("swipe") &&
                    !QStringList{"left", "right", "up", "down"}.contains(e.args[1])) {
             return fail(QStringLiteral("swipe takes NAME left|right|up|down"));

@@ -1,0 +1,144 @@
+#pragma once
+
+// A microphone for whole-program scenes: sentences spoken by espeak-ng at 22050 Hz mono
+// 16-bit, placed at given times over a little room noise, and the voiced stretches of a sound.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace speech {
+
+constexpr int kRate = 22050;
+
+inline bool available()
+{
+    return !QStandardPaths::findExecutable("espeak-ng").isEmpty() && !QStandardPaths::findExecutable("sox").isEmpty();
+}
+
+inline std::vector<short> readWav(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!f) {
+        return {};
+    }
+    std::vector<short> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_short(f, samples.data(), info.frames);
+    sf_close(f);
+    if (info.channels > 1) {
+        std::vector<short> mono(size_t(info.frames));
+        for (sf_count_t i = 0; i < info.frames; ++i) {
+            mono[size_t(i)] = samples[size_t(i) * size_t(info.channels)];
+        }
+        return mono;
+    }
+    return samples;
+}
+
+inline bool writeWav(const QString& path, const std::vector<short>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!f) {
+        return false;
+    }
+    sf_writef_short(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+    return true;
+}
+
+inline bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// One sentence, trimmed to its voice.
+inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text)
+{
+    const QString raw = dir + "/" + name + "-raw.wav";
+    const QString out = dir + "/" + name + ".wav";
+    if (!run("espeak-ng", {"-w", raw, text}) || !run("sox", {raw, "-r", "22050", "-c", "1", "-b", "16", out})) {
+        return {};
+    }
+    return readWav(out);
+}
+
+// `seconds` of room noise with each sentence placed at its time.
+inline std::vector<short> microphone(double seconds, const std::vector<std::pair<double, std::vector<short>>>& sentences)
+{
+    std::vector<short> mic(size_t(seconds * kRate), 0);
+    for (const auto& [at, voice] : sentences) {
+        const size_t from = size_t(at * kRate);
+        for (size_t i = 0; i < voice.size() && from + i < mic.size(); ++i) {
+            mic[from + i] = voice[i];
+        }
+    }
+    std::uint32_t noise = 12345;
+    for (short& sample : mic) {
+        noise = noise * 1664525u + 1013904223u;
+        sample = short(std::clamp(int(sample) + int(noise >> 25) - 64, -32768, 32767));
+    }
+    return mic;
+}
+
+// First and last sample (in seconds) louder than the threshold within [from, to).
+inline std::pair<double, double> span(const std::vector<short>& s, size_t from = 0, size_t to = SIZE_MAX,
+                                      int threshold = 1100)
+{
+    to = std::min(to, s.size());
+    size_t first = to;
+    size_t last = from;
+    for (size_t i = from; i < to; ++i) {
+        if (std::abs(int(s[i])) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return {double(first) / kRate, double(last) / kRate};
+}
+
+// The voiced stretches of a sound within [from, to) seconds, as (start, end) in seconds: 10 ms
+// windows louder than the threshold, gaps under `gap` seconds bridged, stretches under 0.1 s
+// dropped.
+inline std::vector<std::pair<double, double>> stretches(const std::vector<short>& s, double from, double to,
+                                                        int threshold = 1500, double gap = 0.25)
+{
+    constexpr int kWindow = kRate / 100;
+    std::vector<std::pair<double, double>> out;
+    const size_t first = size_t(std::max(0.0, from) * kRate);
+    const size_t last = std::min(s.size(), size_t(std::max(0.0, to) * kRate));
+    for (size_t w = first; w + kWindow <= last; w += kWindow) {
+        int peak = 0;
+        for (size_t i = w; i < w + kWindow; ++i) {
+            peak = std::max(peak, std::abs(int(s[i])));
+        }
+        if (peak < threshold) {
+            continue;
+        }
+        const double t = double(w) / kRate;
+        if (!out.empty() && t - out.back().second <= gap) {
+            out.back().second = t + double(kWindow) / kRate;
+        } else {
+            out.emplace_back(t, t + double(kWindow) / kRate);
+        }
+    }
+    std::erase_if(out, [](const auto& r) { return r.second - r.first < 0.1; });
+    return out;
+}
+
+} // namespace speech
