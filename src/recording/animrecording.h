@@ -226,7 +226,8 @@ class AnimRecording : public RecordingSeam
 
     [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
-    [[nodiscard]] QImage loadOverlay(const QString& path);
+    [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
+    [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
 
     std::atomic<bool> m_isVideoProcessed{false};
     bool m_isFFmpegVideo = false;

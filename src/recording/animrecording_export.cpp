@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -183,12 +184,14 @@ QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSi
     return bytes;
 }
 
-QImage AnimRecording::loadOverlay(const QString& path)
+QImage AnimRecording::loadOverlay(const QString& path, double scale)
 {
-    // The stage's image cache belongs to the main thread: the workers share their own.
+    // The stage's image cache belongs to the main thread: the workers share their own, of
+    // pictures already scaled for the movie.
+    const QString key = path + QLatin1Char('|') + QString::number(scale, 'g', 6);
     {
         std::scoped_lock lock(m_overlayMutex);
-        const auto it = m_overlayImages.find(path);
+        const auto it = m_overlayImages.find(key);
         if (it != m_overlayImages.end()) {
             return it->second;
         }
@@ -196,10 +199,51 @@ QImage AnimRecording::loadOverlay(const QString& path)
     QImage image(path);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (scale != 1.0) {
+            image = image.scaled(QSize(std::max(1, int(std::lround(image.width() * scale))),
+                                       std::max(1, int(std::lround(image.height() * scale)))),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
     }
     std::scoped_lock lock(m_overlayMutex);
-    m_overlayImages.emplace(path, image);
+    m_overlayImages.emplace(key, image);
     return image;
+}
+
+QImage AnimRecording::composeForMovie(const AnimLayeredImage& frame, QSize size)
+{
+    // The same picture as mergeLayers scaled to the movie, made at the movie's size: the base
+    // picture is scaled once and the overlays, scaled once per export, are drawn at their scaled
+    // places. Composing the full stage first would cost a third more for the same result.
+    QImageReader reader(frame.baseImagePath());
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty()) {
+        return {};
+    }
+    QImage base = reader.read();
+    if (base.isNull()) {
+        return {};
+    }
+    QImage out = base.size() == size ? base.convertToFormat(QImage::Format_RGB32)
+                                     : base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                           .convertToFormat(QImage::Format_RGB32);
+    const double sx = double(size.width()) / full.width();
+    const double sy = double(size.height()) / full.height();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const AnimRecordingImage& e : frame.layeredImages()) {
+        if (e.isNullImage()) {
+            continue;
+        }
+        const QImage overlay = loadOverlay(*e.imagePath, sx);
+        if (overlay.isNull()) {
+            continue;
+        }
+        p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
+        p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy), overlay);
+    }
+    p.end();
+    return out;
 }
 
 QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
@@ -215,7 +259,7 @@ QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
         if (e.isNullImage()) {
             continue;
         }
-        const QImage overlay = loadOverlay(*e.imagePath);
+        const QImage overlay = loadOverlay(*e.imagePath, 1.0);
         if (overlay.isNull()) {
             continue;
         }
@@ -230,7 +274,7 @@ QString AnimRecording::getJpgDataForLayeredImage(const AnimLayeredImage& frame, 
                                                  QByteArray* out)
 {
     if (frame.hasLayers()) {
-        const QByteArray bytes = resizeAndRecompressImageFrame(mergeLayers(frame), size);
+        const QByteArray bytes = resizeAndRecompressImageFrame(composeForMovie(frame, size), size);
         const QString path = layersPathAR(QString::asprintf("VideoFrame%03d.jpg", frameNumber));
         if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
             return {};
