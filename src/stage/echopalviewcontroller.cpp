@@ -143,7 +143,7 @@ void EchopalViewController::viewDidLoad()
     // unless the launch came with a link. (Pending news would be shown instead; the news splash
     // is not part of this program yet, so the stage is built at once then.)
     const bool offerGrid = !m_didViewUnload && !m_showGridAfterIntro && !m_didStartViaOpenURL &&
-                           !KestrixNews::sharedNews()->hasPendingNews();
+                           !KestrixNews::sharedNews()->hasPendingNewsToShow();
     if (offerGrid) {
         performAfterDelay(kShowAppsGrid, 0.01, [this] { showAppsGrid(); });
         return;

@@ -259,7 +259,7 @@ void EchopalViewController::KestrixNewsNewSplashScreenReady()
     if (top && top != this && !services().isOpen(StageServices::Service::AppsGrid)) {
         return;
     }
-    if (!KsxNews::sharedNews()->hasPendingNews()) {
+    if (!KsxNews::sharedNews()->hasPendingNewsToShow()) {
         return;
     }
     cancelPendingGridAnimation();

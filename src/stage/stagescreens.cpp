@@ -2,6 +2,7 @@
 
 #include "gallery/mediapreviewviewcontroller.h"
 #include "ksx/ksxappsgridviewcontroller.h"
+#include "ksx/ksxnews.h"
 #include "promo/kestrixaboutviewcontroller.h"
 #include "promo/newslettercontroller.h"
 #include "stage/stageservices.h"
@@ -116,6 +117,16 @@ void StageScreens::install()
         close->screen = screen;
         presenter->presentModalViewController(screen, true);
         return true;
+    });
+    StageServices::setOpener(Service::NewsSplash, [](platform::ViewController* presenter, Closed closed) {
+        KsxNews* news = KsxNews::sharedNews();
+        if (!news->hasPendingNewsToShow())
+            return false;
+        news->showPendingNews(presenter, std::move(closed));
+        return true;
+    });
+    StageServices::setOpener(Service::PromoAlert, [](platform::ViewController*, Closed closed) {
+        return KsxNews::sharedNews()->checkIfInAppNewsAlertToShow(std::move(closed));
     });
     StageServices::setOpener(Service::Newsletter, [](platform::ViewController*, Closed closed) {
         auto* host = new NewsletterClose(std::move(closed));

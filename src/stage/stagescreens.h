@@ -1,7 +1,7 @@
 #pragma once
 
-// Plugs the screens around the stage (apps grid, newsletter question, about, gallery) into the
-// stage's service glue. Called once at launch.
+// Plugs the screens around the stage (apps grid, news splash, promo alert, newsletter question,
+// about, gallery) into the stage's service glue. Called once at launch.
 class StageScreens
 {
   public:

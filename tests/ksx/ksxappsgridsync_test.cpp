@@ -89,9 +89,11 @@ TEST_F(KsxAppsGridSyncTest, FirstLaunchFetchesCachesAndNotifiesOnce)
     EXPECT_TRUE(query.hasQueryItem("ut"));
     EXPECT_EQ(query.queryItemValue("did").size(), 40);
 
-    // The 18 icons and the grid button are fetched into the image cache.
+    // The 18 icons and the grid button are fetched into the image cache, and the news item's
+    // picture for its splash.
     ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
-    EXPECT_EQ(server.hits(server.primary, "/img/*"), 19);
+    EXPECT_EQ(server.hits(server.primary, "/img/*") - server.hits(server.primary, "/img/news/*"), 19);
+    EXPECT_EQ(server.hits(server.primary, "/img/news/*"), 1);
     EXPECT_EQ(QDir(KsxAppsGrid::imageCacheFilePath()).entryList(QDir::Files).size(), 19);
     EXPECT_FALSE(grid->getGridItemButtonImage().isNull());
     EXPECT_FALSE(KsxAppsGrid::getGridImage(grid->allGridItems()[0]->iconURL()).isNull());
@@ -170,7 +172,7 @@ TEST_F(KsxAppsGridSyncTest, PrimaryDownLoadsThroughTheFallback)
     EXPECT_EQ(grid->appsGridGroups().size(), 2u);
     // While the switch is on, the icons come from the fallback host too.
     ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
-    EXPECT_EQ(server.hits(server.fallback, "/img/*"), 19);
+    EXPECT_EQ(server.hits(server.fallback, "/img/*") - server.hits(server.fallback, "/img/news/*"), 19);
     EXPECT_EQ(server.hits(server.primary, "/img/*"), 0);
     EXPECT_EQ(loaded.count, 1);
 }
