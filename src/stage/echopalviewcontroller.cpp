@@ -14,12 +14,14 @@
 #include "promo/appsgridnews.h"
 #include "recording/animrecording.h"
 #include "promo/kestrixnews.h"
+#include "promo/ksxzorbanalitics.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/stagelayout.h"
 #include "stage/uidevicehardware.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 #include <algorithm>
@@ -216,6 +218,11 @@ void EchopalViewController::initViews()
     m_countDownLabel->setFont(font);
     m_countDownLabel->setStyleSheet(QStringLiteral("color: rgba(138, 1, 1, 255); background: transparent;"));
     m_countDownLabel->setAlignment(Qt::AlignCenter);
+    auto* shadow = new QGraphicsDropShadowEffect(m_countDownLabel);
+    shadow->setColor(Qt::white);
+    shadow->setOffset(1, 1);
+    shadow->setBlurRadius(0);
+    m_countDownLabel->setGraphicsEffect(shadow);
     const QRect rb = layout.recordButton;
     m_countDownLabel->setGeometry(platform::Device::isTablet()
                                       ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)
@@ -577,6 +584,18 @@ void EchopalViewController::toggleControls(bool show)
 }
 
 // --- class utilities ---
+
+void EchopalViewController::touchHead()
+{
+    KsxZorbAnalitics::logUITouch(QStringLiteral("head"));
+    playAnimation(m_headAnimation);
+}
+
+void EchopalViewController::touchStomach()
+{
+    KsxZorbAnalitics::logUITouch(QStringLiteral("stomach"));
+    playAnimation(m_stomachAnimation);
+}
 
 QString EchopalViewController::documentsPath(const QString& name)
 {

@@ -106,7 +106,7 @@ class EchopalViewController : public platform::ViewController,
     void stopPlayingAudio();
     void audioInputChanged(SpeakHereController* controller);
     void play();
-    void setSoundMode(int mode);
+    void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
     void startRecordingLoop();
     void startAudioRecording();
@@ -205,6 +205,15 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] static int getDeviceType();
     template <typename T> static void permutateArray(std::vector<T>& array);
     [[nodiscard]] bool canMakeAction() const { return !m_viewDisappearing; }
+    // Touches on a character's head or stomach: logged, and the screen's animation for it plays
+    // when the screen has one.
+    void touchHead();
+    void touchStomach();
+    // Left to the character screens; the stage itself has nothing to do for them.
+    void encodeAnimationRecording() {}
+    void convertCompressedSoundsToWAVE() {}
+    [[nodiscard]] static bool convertCompressedSoundsToWAVE(const QStringList&) { return true; }
+    void shakeCharacter() {}
 
     // State, for the screen that derives from this one and for tests.
     [[nodiscard]] const std::vector<AnimationPtr>& animations() const { return m_animations; }
@@ -284,6 +293,8 @@ class EchopalViewController : public platform::ViewController,
     AnimationPtr m_talkAnimation;
     AnimationPtr m_listeningAnim;
     AnimationPtr m_recAnimation;
+    AnimationPtr m_headAnimation;
+    AnimationPtr m_stomachAnimation;
     float m_randomAnimationDelay = 1.0f;
     int m_randomAnimationDelayAddedTime = 10;
     int m_randomAnimationDelayVariableTime = 15;

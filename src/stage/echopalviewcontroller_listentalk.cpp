@@ -95,7 +95,7 @@ void EchopalViewController::play()
     }
 }
 
-void EchopalViewController::setSoundMode(int mode)
+void EchopalViewController::setSoundMode(VoiceMode mode)
 {
     if (m_listenTalk) {
         m_listenTalk->setSoundMode(mode);

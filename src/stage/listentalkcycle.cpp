@@ -235,9 +235,9 @@ void ListenTalkCycle::play()
     m_stage.cycleStatusChanged();
 }
 
-void ListenTalkCycle::setSoundMode(int mode)
+void ListenTalkCycle::setSoundMode(VoiceMode mode)
 {
-    m_audio->recorder()->soundProcessing()->SetSoundMode(mode);
+    m_audio->recorder()->soundProcessing()->SetSoundMode(int(mode));
 }
 
 void ListenTalkCycle::cancelRecordingLoop()
@@ -369,9 +369,9 @@ bool ListenTalkCycle::audioInputAvailable() const
     return m_audio->audioInputAvailable();
 }
 
-int ListenTalkCycle::soundMode() const
+VoiceMode ListenTalkCycle::soundMode() const
 {
-    return m_audio->recorder()->soundProcessing()->soundMode();
+    return VoiceMode(m_audio->recorder()->soundProcessing()->soundMode());
 }
 
 TalkAnimation* ListenTalkCycle::voiceTalkAnimation() const

@@ -12,6 +12,14 @@ class SoundAnimation;
 class SoundProcessing;
 class TalkAnimation;
 
+// The voice the pipeline gives the utterances it hears: the first anchor's (higher and faster)
+// or the second's (lower and slower).
+enum class VoiceMode : int
+{
+    FirstAnchor = 0,
+    SecondAnchor = 1,
+};
+
 // What the listen-and-talk cycle needs from the screen it runs on: the stage's state and the
 // few stage operations the cycle starts.
 class ListenTalkStage
@@ -76,7 +84,7 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void stopPlayingAudio();
     void audioInputChanged(SpeakHereController* controller) override;
     void play();
-    void setSoundMode(int mode);
+    void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
     void startRecordingLoop();
     void startAudioRecording();
@@ -110,7 +118,7 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     [[nodiscard]] bool playerStartPending() const;
     [[nodiscard]] bool playerLooping() const;
     [[nodiscard]] bool audioInputAvailable() const;
-    [[nodiscard]] int soundMode() const;
+    [[nodiscard]] VoiceMode soundMode() const;
     [[nodiscard]] TalkAnimation* voiceTalkAnimation() const;
     // The recorder's voice pipeline, for completing a recorded utterance while the recorder is off.
     [[nodiscard]] SoundProcessing* voicePipeline() const;

@@ -261,7 +261,7 @@ void VellumcastViewController::initCharacterViews()
 void VellumcastViewController::initViews()
 {
     EchopalViewController::initViews();
-    setAnimMode(1);
+    setAnimMode(Anchor::Quib);
     // The first build of the stage starts the full-screen ad clock; the walk for an ad needs the
     // grid's list.
     services().fullScreenAdInit(false);
@@ -433,7 +433,7 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
     if (animation == m_animTechDifficulties.get()) {
         techDifficultiesEnd();
         if (!isRecording()) {
-            performAfterDelay("checkNewsletterOrNews", 0.2, [this] { checkNewsletterOrNews(); });
+            performAfterDelay(kCheckNewsletterOrNews, 0.2, [this] { checkNewsletterOrNews(); });
         }
         return true;
     }
@@ -446,7 +446,7 @@ bool VellumcastViewController::characterTalkDidFinish()
         return true;
     }
     PermutationGenerator* reactions =
-        m_animMode == 2 ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
+        m_animMode == Anchor::Dorv ? m_animsAfterDorvSpeaks.get() : m_animsAfterQuibSpeaks.get();
     if (reactions) {
         playAnimation(reactions->nextObject());
     }
@@ -485,7 +485,7 @@ void VellumcastViewController::resumeCharacterAnimations()
     } else {
         toggleAllControls(false);
     }
-    setAnimMode(1);
+    setAnimMode(Anchor::Quib);
 }
 
 void VellumcastViewController::techDifficultiesStart()
@@ -511,30 +511,26 @@ void VellumcastViewController::backToTheNews()
     setAdParentViewVisible(true);
 }
 
-void VellumcastViewController::setAnimMode(int mode)
+void VellumcastViewController::setAnimMode(Anchor mode)
 {
-    if (mode == 2) {
-        setListeningAnim(m_animListenDorv);
-        setTalkAnimation(m_animTalkDorv);
-        m_animMode = 2;
-    } else {
-        setListeningAnim(m_animListenQuib);
-        setTalkAnimation(m_animTalkQuib);
-        m_animMode = 1;
-    }
-    setQuibSoundMode(m_animMode == 2 ? 1 : 0);
+    // Anything but Dorv is Quib: the first anchor has the turn by default.
+    m_animMode = mode == Anchor::Dorv ? Anchor::Dorv : Anchor::Quib;
+    const bool dorv = m_animMode == Anchor::Dorv;
+    setListeningAnim(dorv ? m_animListenDorv : m_animListenQuib);
+    setTalkAnimation(dorv ? m_animTalkDorv : m_animTalkQuib);
+    setQuibSoundMode(dorv ? VoiceMode::SecondAnchor : VoiceMode::FirstAnchor);
     if (m_btnTalkDorv) {
-        m_btnTalkDorv->setEnabled(m_animMode != 2);
+        m_btnTalkDorv->setEnabled(!dorv);
     }
     if (m_btnTalkQuib) {
-        m_btnTalkQuib->setEnabled(m_animMode != 1);
+        m_btnTalkQuib->setEnabled(dorv);
     }
     if (ListenTalkCycle* cycle = listenTalk()) {
         cycle->setVoiceTalkAnimation(dynamic_cast<TalkAnimation*>(talkAnimation().get()));
     }
 }
 
-void VellumcastViewController::setQuibSoundMode(int mode)
+void VellumcastViewController::setQuibSoundMode(VoiceMode mode)
 {
     setSoundMode(mode);
 }

@@ -10,6 +10,13 @@ class SwipeRotateAnimation;
 class TalkAnimation;
 class TalkAnimationFromFile;
 
+// Whose turn it is on the desk: the anchor that repeats the next utterance.
+enum class Anchor : int
+{
+    Quib = 1,
+    Dorv = 2,
+};
+
 // The news desk: two anchors, Quib on the left and Dorv on the right, with the turn that passes
 // between them after each utterance, their idle animations, reactions, pokes, swipes and
 // rotations, their action buttons (Quib: horn, straw, squirt; Dorv: boxing glove, gun), the
@@ -17,6 +24,9 @@ class TalkAnimationFromFile;
 class VellumcastViewController : public EchopalViewController
 {
   public:
+    // The desk's own delayed call, by name.
+    static constexpr const char* kCheckNewsletterOrNews = "checkNewsletterOrNews";
+
     explicit VellumcastViewController(QObject* parent = nullptr);
     ~VellumcastViewController() override;
 
@@ -32,12 +42,12 @@ class VellumcastViewController : public EchopalViewController
     void buildStageAnimations();
 
     // The turn.
-    void setAnimMode(int mode);
-    void toggleTalkAnimMode() { setAnimMode(m_animMode == 2 ? 1 : 2); }
-    void talkSwitchQuib() { setAnimMode(1); }
-    void talkSwitchDorv() { setAnimMode(2); }
-    [[nodiscard]] int animMode() const { return m_animMode; }
-    void setQuibSoundMode(int mode);
+    void setAnimMode(Anchor mode);
+    void toggleTalkAnimMode() { setAnimMode(m_animMode == Anchor::Dorv ? Anchor::Quib : Anchor::Dorv); }
+    void talkSwitchQuib() { setAnimMode(Anchor::Quib); }
+    void talkSwitchDorv() { setAnimMode(Anchor::Dorv); }
+    [[nodiscard]] Anchor animMode() const { return m_animMode; }
+    void setQuibSoundMode(VoiceMode mode);
 
     // The buttons.
     void startQuibAction();
@@ -110,7 +120,7 @@ class VellumcastViewController : public EchopalViewController
     [[nodiscard]] bool fightOrDifficultiesPlay() const;
     void installMouthLevels();
 
-    int m_animMode = 1;
+    Anchor m_animMode = Anchor::Quib;
     AnimationPtr m_animBlinkQuib;
     AnimationPtr m_animBlinkDorv;
     AnimationPtr m_animListenQuib;

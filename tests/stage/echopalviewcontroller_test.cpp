@@ -110,13 +110,13 @@ TEST_F(StageTest, TheTurnSwapsTalkAndListeningAnimations)
 {
     launch();
     auto* vc = stage();
-    EXPECT_EQ(vc->animMode(), 1);
+    EXPECT_EQ(vc->animMode(), Anchor::Quib);
     EXPECT_EQ(vc->talkAnimation(), vc->animTalkQuib());
-    vc->setAnimMode(2);
+    vc->setAnimMode(Anchor::Dorv);
     EXPECT_EQ(vc->talkAnimation(), vc->animTalkDorv());
     EXPECT_EQ(vc->listeningAnim(), vc->animListenDorv());
     vc->toggleTalkAnimMode();
-    EXPECT_EQ(vc->animMode(), 1);
+    EXPECT_EQ(vc->animMode(), Anchor::Quib);
     EXPECT_EQ(vc->listeningAnim(), vc->animListenQuib());
 }
 
@@ -230,4 +230,76 @@ TEST_F(TapTest, HeldTouchActsAtItsStartAndOnTheDeskAgainWhenLifted)
     rec->touchesEnded({{1, QPointF(11, 10)}}, view);
     ASSERT_EQ(rec->taps.size(), 2u);
     EXPECT_EQ(rec->taps[1], QPointF(11, 10));
+}
+
+// A character screen with a head and a stomach animation (the news desk has neither).
+class HeadAndStomachScreen : public VellumcastViewController
+{
+  protected:
+    void loadCharacterAnimations() override
+    {
+        VellumcastViewController::loadCharacterAnimations();
+        m_headAnimation = m_animations[0];
+        m_stomachAnimation = m_animations[1];
+    }
+};
+
+class HeadAndStomachTest : public StageTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Without animations (the news desk) the touches are only logged; with them they also play.
+TEST_P(HeadAndStomachTest, TouchesAreLoggedAndPlayTheScreensAnimationWhenItHasOne)
+{
+    const bool withAnimations = GetParam();
+    delegate = std::make_unique<EchopalAppDelegate>();
+    if (withAnimations) {
+        delegate->setMainViewFactory([] { return std::make_unique<HeadAndStomachScreen>(); });
+    }
+    Application::shared().setDelegate(delegate.get());
+    ASSERT_TRUE(Application::shared().launch({}));
+    advance(6.0);
+    auto* vc = stage();
+    vc->playAnimation(vc->animBlankAnimation());
+    vc->touchHead();
+    EXPECT_EQ(vc->currAnimation(), withAnimations ? vc->animations()[0].get() : vc->animBlankAnimation().get());
+    vc->touchStomach();
+    EXPECT_EQ(vc->currAnimation(), withAnimations ? vc->animations()[1].get() : vc->animBlankAnimation().get());
+    QStringList touches;
+    for (const auto& [name, args] : events) {
+        if (name == "UITouches") {
+            touches << args.value("touches").toString();
+        }
+    }
+    EXPECT_EQ(touches.join(','), "head,stomach");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HeadAndStomachTest, ::testing::Bool());
+
+// The countdown's digits are dark red with a white shadow one point below and to the right.
+TEST_F(StageTest, CountdownDigitsCarryAWhiteShadow)
+{
+    launch();
+    advance(6.0);
+    auto* label = stage()->view()->findChild<QLabel*>("countDownLabel");
+    ASSERT_NE(label, nullptr);
+    label->setText("3");
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto red = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; };
+    auto white = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220; };
+    int redPixels = 0;
+    int shadowed = 0;
+    for (int y = 0; y + 1 < image.height(); ++y) {
+        for (int x = 0; x + 1 < image.width(); ++x) {
+            if (red(image.pixel(x, y))) {
+                ++redPixels;
+                // The lower-right edge of each stroke shows the shadow.
+                if (white(image.pixel(x + 1, y + 1))) {
+                    ++shadowed;
+                }
+            }
+        }
+    }
+    ASSERT_GT(redPixels, 10);
+    EXPECT_GT(shadowed, 3);
 }

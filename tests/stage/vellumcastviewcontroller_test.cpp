@@ -268,14 +268,14 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
     ListenTalkCycle* cycle = vc->listenTalk();
     struct Case
     {
-        int mode;
+        Anchor mode;
         QStringList reactions;
-        int nextMode;
-        int voice;
+        Anchor nextMode;
+        VoiceMode voice;
     };
     const Case cases[] = {
-        {1, {"dorv_scorn", "dorv_nodes"}, 2, 1},
-        {2, {"quib_rolleyes", "quib_yawn"}, 1, 0},
+        {Anchor::Quib, {"dorv_scorn", "dorv_nodes"}, Anchor::Dorv, VoiceMode::SecondAnchor},
+        {Anchor::Dorv, {"quib_rolleyes", "quib_yawn"}, Anchor::Quib, VoiceMode::FirstAnchor},
     };
     for (int round = 0; round < 3; ++round) {
         for (const Case& c : cases) {
@@ -287,30 +287,30 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
                 << vc->currAnimation()->imagesFolderName().toStdString();
             EXPECT_EQ(vc->animMode(), c.nextMode);
             EXPECT_EQ(cycle->soundMode(), c.voice);
-            EXPECT_EQ(vc->talkAnimation(), c.nextMode == 2 ? vc->animTalkDorv() : vc->animTalkQuib());
+            EXPECT_EQ(vc->talkAnimation(), c.nextMode == Anchor::Dorv ? vc->animTalkDorv() : vc->animTalkQuib());
             EXPECT_EQ(static_cast<SoundAnimation*>(cycle->voiceTalkAnimation()), vc->talkAnimation().get());
         }
     }
 
     // A poke that interrupts the talking anchor passes the turn.
     vc->playAnimation(vc->animations()[0]);
-    vc->setAnimMode(1);
+    vc->setAnimMode(Anchor::Quib);
     vc->playAnimation(vc->talkAnimation());
     ASSERT_EQ(vc->currAnimation(), vc->animTalkQuib().get());
     vc->processCharacterTouchWithPoint(quib.center());
     EXPECT_EQ(vc->currAnimation(), vc->animQuibPoke().get());
-    EXPECT_EQ(vc->animMode(), 2);
+    EXPECT_EQ(vc->animMode(), Anchor::Dorv);
     // A poke while nobody talks leaves the turn alone.
     vc->processCharacterTouchWithPoint(dorv.center());
-    EXPECT_EQ(vc->animMode(), 2);
+    EXPECT_EQ(vc->animMode(), Anchor::Dorv);
 
     // Every resume gives Quib the turn.
-    for (int mode : {1, 2}) {
+    for (Anchor mode : {Anchor::Quib, Anchor::Dorv}) {
         vc->setAnimMode(mode);
         vc->pauseAnimations();
         vc->resumeAnimations();
-        EXPECT_EQ(vc->animMode(), 1);
-        EXPECT_EQ(cycle->soundMode(), 0);
+        EXPECT_EQ(vc->animMode(), Anchor::Quib);
+        EXPECT_EQ(cycle->soundMode(), VoiceMode::FirstAnchor);
     }
 }
 
