@@ -69,20 +69,23 @@ struct ApplicationScope
 
 int runVellumcast(int& argc, char** argv, const std::function<void(platform::StageWindow&)>& afterLaunch)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kName));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kName));
-
+    // The command line first, without a window system: help and errors need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The news desk, in a window."));
     const QCommandLineOption help = parser.addHelpOption();
     ProgramOptions::addTo(parser);
-    if (!parser.parse(QApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         return fail(parser.errorText() + QStringLiteral("\nTry 'vellumcast --help'."), 2);
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // Without an application object the parser does not know the program's name.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QString::fromLatin1(kName));
+        std::fputs(qPrintable(text), stdout);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -96,9 +99,15 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
         return fail(error + QStringLiteral("\nTry 'vellumcast --help'."), 2);
     }
     if (options.listAudioDevices) {
+        QCoreApplication core(argc, argv);
         std::fputs(qPrintable(platform::AudioDevices::describeDevices()), stdout);
         return 0;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kName));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kName));
     if (!options.apply(&error)) {
         return fail(error, 2);
     }

@@ -101,6 +101,26 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
     EXPECT_FALSE(QFile::exists(file + "/below"));
 }
 
+// Help and option errors come before any window system is needed: a headless shell gets them.
+TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
+{
+    for (const auto& [args, status] : {std::pair{QStringList{"--help"}, 0}, std::pair{QStringList{"--bogus"}, 2}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
+        if (status == 0) {
+            EXPECT_TRUE(p.readAllStandardOutput().startsWith("Usage: vellumcast"));
+        }
+    }
+}
+
 TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
 {
     const QString out = dir.path() + "/out";
