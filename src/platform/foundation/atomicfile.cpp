@@ -98,21 +98,15 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& data)
         return failure(systemError(QStringLiteral("cannot write"), path, errno));
     // The data must be on the disk before the rename makes it the file: otherwise a full disk or
     // a crash can leave an empty or short file under the good name.
-    if (::fsync(temp.fd()) != 0)
+    if (::fdatasync(temp.fd()) != 0)
         return failure(systemError(QStringLiteral("cannot flush"), path, errno));
     if (temp.close() != 0)
         return failure(systemError(QStringLiteral("cannot close"), path, errno));
     if (::rename(temp.name().constData(), target.constData()) != 0)
         return failure(systemError(QStringLiteral("cannot replace"), path, errno));
     temp.markRenamed();
-
-    // Makes the rename itself durable; the file is already complete under either name, so a
-    // failure here loses nothing.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    // The folder itself is not flushed: after a power cut the rename may be lost, which leaves
+    // the old file, still whole.
     return {};
 }
 
