@@ -9,31 +9,33 @@ constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 constexpr qint64 kOldFileDateUnixSeconds = 1009152000;
 } // namespace
 
-std::optional<QDateTime> KsxFileLib::getFileModificationDate(const QString& path)
+platform::Result<QDateTime> KsxFileLib::getFileModificationDate(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return std::nullopt;
+        return platform::failure(QStringLiteral("%1 does not exist").arg(path));
     return info.lastModified().toUTC();
 }
 
-bool KsxFileLib::setFileModificationDate(const QString& path, const QDateTime& date)
+platform::Result<void> KsxFileLib::setFileModificationDate(const QString& path, const QDateTime& date)
 {
     if (!QFileInfo::exists(path))
-        return false;
+        return platform::failure(QStringLiteral("%1 does not exist").arg(path));
     QFile file(path);
     // Opening for append changes nothing in the contents and does not create a missing file.
     if (!file.open(QIODevice::Append))
-        return false;
-    return file.setFileTime(date, QFileDevice::FileModificationTime);
+        return platform::failure(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    if (!file.setFileTime(date, QFileDevice::FileModificationTime))
+        return platform::failure(QStringLiteral("cannot date %1: %2").arg(path, file.errorString()));
+    return {};
 }
 
-bool KsxFileLib::setOldFileDate(const QString& path)
+platform::Result<void> KsxFileLib::setOldFileDate(const QString& path)
 {
     return setFileModificationDate(path, QDateTime::fromSecsSinceEpoch(kOldFileDateUnixSeconds, Qt::UTC));
 }
 
-bool KsxFileLib::touchFile(const QString& path)
+platform::Result<void> KsxFileLib::touchFile(const QString& path)
 {
     return setFileModificationDate(path, QDateTime::currentDateTimeUtc());
 }

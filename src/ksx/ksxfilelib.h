@@ -1,22 +1,23 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
 
 // File dates and folder sizes. Dates are what the file system records; the grid and news caches
 // back-date their files to make the next check fetch again.
 class KsxFileLib
 {
   public:
-    // The modification date, or nothing when the file's attributes cannot be read.
-    [[nodiscard]] static std::optional<QDateTime> getFileModificationDate(const QString& path);
-    [[nodiscard]] static bool setFileModificationDate(const QString& path, const QDateTime& date);
+    // The modification date, or why the file's attributes cannot be read.
+    [[nodiscard]] static platform::Result<QDateTime> getFileModificationDate(const QString& path);
+    [[nodiscard]] static platform::Result<void> setFileModificationDate(const QString& path, const QDateTime& date);
     // 2001-12-24 00:00:00 UTC: old enough that every cache counts as stale. A missing file stays
     // missing.
-    [[nodiscard]] static bool setOldFileDate(const QString& path);
-    [[nodiscard]] static bool touchFile(const QString& path);
+    [[nodiscard]] static platform::Result<void> setOldFileDate(const QString& path);
+    [[nodiscard]] static platform::Result<void> touchFile(const QString& path);
     // The sizes of every entry below the folder, at any depth; 0 for an empty or missing folder.
     [[nodiscard]] static quint64 folderSize(const QString& path);
 

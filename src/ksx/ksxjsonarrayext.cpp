@@ -19,16 +19,18 @@ QString KsxJSONArrayExt::getStringFromJSONDict(const QJsonObject& dict, const QS
     return value.isString() ? value.toString() : QString();
 }
 
-std::optional<QJsonValue> KsxJSONArrayExt::getDictionaryFromJSONStr(const QString& text)
+platform::Result<QJsonValue> KsxJSONArrayExt::getDictionaryFromJSONStr(const QString& text)
 {
     if (text.isEmpty() || text == QLatin1String("null"))
-        return std::nullopt;
+        return platform::failure(QStringLiteral("no JSON value"));
     // Wrapped in an array so that a bare scalar ("12", "\"x\"") parses like any other value.
     QJsonParseError error{};
     const QByteArray wrapped = "[" + text.toUtf8() + "]";
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError)
+        return platform::failure(QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset - 1));
+    if (!doc.isArray() || doc.array().size() != 1)
+        return platform::failure(QStringLiteral("not one JSON value"));
     return doc.array().at(0);
 }
 

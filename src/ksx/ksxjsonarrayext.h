@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -18,9 +20,9 @@ class KsxJSONArrayExt
                                                                         const QString& key);
     // The string under the key, or a null string when the value is not a JSON string.
     [[nodiscard]] static QString getStringFromJSONDict(const QJsonObject& dict, const QString& key);
-    // The parsed value of any type; nothing for an empty text, the text "null" or text that does
+    // The parsed value of any type; an error for an empty text, the text "null" or text that does
     // not parse.
-    [[nodiscard]] static std::optional<QJsonValue> getDictionaryFromJSONStr(const QString& text);
+    [[nodiscard]] static platform::Result<QJsonValue> getDictionaryFromJSONStr(const QString& text);
     // The array rule applied to parsed text; an empty array for an empty text or "null".
     [[nodiscard]] static QJsonArray getArrayFromJSONDictStr(const QString& text, const QString& key);
     // The element when it is a string, else a null string.
