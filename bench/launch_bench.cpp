@@ -30,7 +30,7 @@ void BM_LaunchToFirstStageFrame(benchmark::State& state)
     platform::Clock::setShared(&clock);
     platform::Scheduler::setShared(&scheduler);
     platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
-    (void)platform::AudioDevices::configure("none", "null", nullptr);
+    (void)platform::AudioDevices::configure("none", "null");
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
     for (auto _ : state) {
         state.PauseTiming();

@@ -16,8 +16,6 @@ extern "C" {
 
 namespace {
 
-thread_local std::string lastErrorText;
-
 AVCodecID codecFor(uint32_t formatId)
 {
     switch (formatId) {
@@ -283,22 +281,23 @@ class Conversion
     AVStream* mOutStream = nullptr;
 };
 
-bool convert(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
+platform::Result<void> convert(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
 {
     Conversion conversion(in, out, muxer, codec);
-    const bool ok = conversion.run();
-    lastErrorText = ok ? std::string() : conversion.error();
-    return ok;
+    if (!conversion.run()) {
+        return platform::failure(QString::fromStdString(conversion.error()));
+    }
+    return {};
 }
 
 } // namespace
 
-bool ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
+platform::Result<void> ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
 {
     return convert(inputPath, outputPath, "ipod", AV_CODEC_ID_AAC);
 }
 
-bool ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
+platform::Result<void> ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
 {
     return convert(inputPath, outputPath, "wav", AV_CODEC_ID_PCM_S16LE);
 }
@@ -312,9 +311,4 @@ bool ConvertAudioUtils::IsAudioEncoderAvailable(uint32_t formatId)
 {
     const AVCodecID id = codecFor(formatId);
     return id != AV_CODEC_ID_NONE && avcodec_find_encoder(id) != nullptr;
-}
-
-std::string ConvertAudioUtils::lastError()
-{
-    return lastErrorText;
 }

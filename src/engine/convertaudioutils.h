@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,14 +16,13 @@ class ConvertAudioUtils
     static constexpr uint32_t kFormatIMA4 = 0x696D6134;      // 'ima4'
 
     // AAC at the input's sample rate and channel count, in an MP4 audio (M4A) file whatever the
-    // output's name says: AAC cannot be put into a CAF file here. False on any failure, and then
+    // output's name says: AAC cannot be put into a CAF file here. A failure says why, and then
     // no output file is left behind.
-    [[nodiscard]] static bool ConvertToAAC(const std::string& inputPath, const std::string& outputPath);
+    [[nodiscard]] static platform::Result<void> ConvertToAAC(const std::string& inputPath,
+                                                             const std::string& outputPath);
     // 16-bit linear PCM in a WAV file.
-    [[nodiscard]] static bool ConvertToWAV(const std::string& inputPath, const std::string& outputPath);
+    [[nodiscard]] static platform::Result<void> ConvertToWAV(const std::string& inputPath,
+                                                             const std::string& outputPath);
     [[nodiscard]] static bool IsAACAudioEncoderAvailable();
     [[nodiscard]] static bool IsAudioEncoderAvailable(uint32_t formatId);
-
-    // The reason for the last failure on this thread (empty after a success).
-    static std::string lastError();
 };

@@ -337,12 +337,11 @@ bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
     const QString aac = documentsPathAR(kSoundAac);
     bool converted = false;
     if (wavWritten) {
-        converted = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
-                                                    QFile::encodeName(aac).toStdString()) &&
-                    nonEmptyFile(aac);
+        const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
+                                                                QFile::encodeName(aac).toStdString());
+        converted = conversion && nonEmptyFile(aac);
         if (!converted) {
-            platform::logError(QStringLiteral("export: AAC conversion failed (%1)")
-                                   .arg(QString::fromStdString(ConvertAudioUtils::lastError())));
+            platform::logError(QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
         }
     }
     for (std::size_t i = 0; i < m_imageFinalPaths.size(); ++i) {

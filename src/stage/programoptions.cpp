@@ -198,7 +198,8 @@ bool ProgramOptions::apply(QString* error) const
     } else {
         platform::Random::shared().seed(std::random_device{}());
     }
-    if (!platform::AudioDevices::configure(audioIn, audioOut, error)) {
+    if (const auto devices = platform::AudioDevices::configure(audioIn, audioOut); !devices) {
+        *error = devices.error().message;
         return false;
     }
     KsxHttpProxyHelper::setHosts(apiHost, fallbackHost);

@@ -101,8 +101,8 @@ class ConvertAudioUtilsTest : public ::testing::Test
 TEST_F(ConvertAudioUtilsTest, RecorderSoundBecomesAacInAnMp4AudioFile)
 {
     writeWav(path("in.wav"), 22050, 22050);
-    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("in.wav"), path("out.m4a")))
-        << ConvertAudioUtils::lastError();
+    const auto converted = ConvertAudioUtils::ConvertToAAC(path("in.wav"), path("out.m4a"));
+    ASSERT_TRUE(converted) << converted.errorMessage().toStdString();
     const Decoded d = decode(path("out.m4a"));
     EXPECT_EQ(d.codec, AV_CODEC_ID_AAC);
     EXPECT_NE(d.container.find("mp4"), std::string::npos);
@@ -125,8 +125,9 @@ TEST_F(ConvertAudioUtilsTest, WavConversionKeepsEverySample)
 
 TEST_F(ConvertAudioUtilsTest, MissingOrUnreadableInputGivesNoAndNoOutput)
 {
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAAC(path("missing.wav"), path("out.m4a")));
-    EXPECT_FALSE(ConvertAudioUtils::lastError().empty());
+    const auto missing = ConvertAudioUtils::ConvertToAAC(path("missing.wav"), path("out.m4a"));
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.errorMessage().isEmpty());
     EXPECT_FALSE(std::filesystem::exists(path("out.m4a")));
 
     {

@@ -113,10 +113,9 @@ TEST_F(DevicesTest, SelectionParsesEachChoice)
     };
     for (const Case& c : cases) {
         AudioDevices::reset();
-        QString error;
-        EXPECT_EQ(AudioDevices::configure(c.in, c.out, &error), c.ok)
-            << c.in.toStdString() << " " << c.out.toStdString();
-        EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+        const auto configured = AudioDevices::configure(c.in, c.out);
+        EXPECT_EQ(configured.has_value(), c.ok) << c.in.toStdString() << " " << c.out.toStdString();
+        EXPECT_EQ(configured.errorMessage().isEmpty(), c.ok) << configured.errorMessage().toStdString();
         if (!c.ok) {
             continue;
         }
@@ -131,7 +130,7 @@ TEST_F(DevicesTest, FileInputDeliversExactBuffersOnItsOwnThreadAtTheClocksPace)
 {
     const auto samples = ramp(5000);
     ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + writeWav(QStringLiteral("mic.wav"), samples),
-                                        QStringLiteral("null"), nullptr));
+                                        QStringLiteral("null")));
     auto input = AudioDevices::createInput();
     std::vector<std::size_t> sizes;
     std::vector<std::int16_t> heard;
@@ -162,7 +161,7 @@ TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
 {
     const auto samples = ramp(30000);
     ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + writeWav(QStringLiteral("mic.wav"), samples),
-                                        QStringLiteral("null"), nullptr));
+                                        QStringLiteral("null")));
     scheduler.advance(1.0); // the recorder is off for the first second
     auto input = AudioDevices::createInput();
     std::vector<std::int16_t> first;
@@ -179,11 +178,11 @@ TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
 
 TEST_F(DevicesTest, FileInputRejectsOtherRates)
 {
-    QString error;
-    EXPECT_FALSE(AudioDevices::configure(
+    const auto configured = AudioDevices::configure(
         QStringLiteral("wav:") + writeWav(QStringLiteral("cd.wav"), ramp(100), AudioFormat{44100, 1, 16}),
-        QStringLiteral("null"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("22050"))) << error.toStdString();
+        QStringLiteral("null"));
+    EXPECT_FALSE(configured);
+    EXPECT_TRUE(configured.errorMessage().contains(QStringLiteral("22050"))) << configured.errorMessage().toStdString();
 }
 
 TEST_F(DevicesTest, CaptureOutputPlaysAtTheClocksPaceAndDrains)
@@ -229,7 +228,7 @@ TEST_F(DevicesTest, ImmediateStopDropsTheQueueAndCloseSilencesTheListener)
 TEST_F(DevicesTest, CaptureWritesWhatWasHeardAtTheTimeItWasHeard)
 {
     const QString path = dir.filePath(QStringLiteral("heard.wav"));
-    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("none"), QStringLiteral("wav:") + path, nullptr));
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("none"), QStringLiteral("wav:") + path));
     scheduler.advance(0.5);
     auto out = AudioDevices::createOutput();
     Listener listener;
@@ -239,8 +238,8 @@ TEST_F(DevicesTest, CaptureWritesWhatWasHeardAtTheTimeItWasHeard)
     out->stop(false);
     ASSERT_TRUE(out->start());
     scheduler.advance(1.0);
-    QString error;
-    ASSERT_TRUE(AudioDevices::flushCapture(&error)) << error.toStdString();
+    const auto flushed = AudioDevices::flushCapture();
+    ASSERT_TRUE(flushed) << flushed.errorMessage().toStdString();
     const auto contents = WavFile::read(path);
     ASSERT_TRUE(contents) << contents.errorMessage().toStdString();
     const std::vector<std::int16_t>& written = contents->samples;

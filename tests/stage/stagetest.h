@@ -50,10 +50,9 @@ class ListeningStageTest : public StageTest
         StageTest::SetUp();
         makeFrames("app_intro", 50);
         makeSound("room", 22050 * 20);
-        QString error;
-        ASSERT_TRUE(platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav",
-                                                      "null", &error))
-            << error.toStdString();
+        const auto devices =
+            platform::AudioDevices::configure("wav:" + bundleDir() + "/SoundsVellumcast/room.wav", "null");
+        ASSERT_TRUE(devices) << devices.errorMessage().toStdString();
     }
 };
 

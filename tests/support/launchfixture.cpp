@@ -19,8 +19,8 @@ void LaunchTest::SetUp()
     platform::Application::reset();
     platform::PushService::setShared(&push);
     platform::Reachability::setShared(&reachability);
-    QString error;
-    ASSERT_TRUE(platform::AudioDevices::configure("none", "null", &error)) << error.toStdString();
+    const auto devices = platform::AudioDevices::configure("none", "null");
+    ASSERT_TRUE(devices) << devices.errorMessage().toStdString();
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
     AppsGridNews::setSharedAppsGridNews(nullptr);
     KsxNews::setSharedNews(nullptr);

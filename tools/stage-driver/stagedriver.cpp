@@ -480,9 +480,8 @@ bool StageDriver::finish()
     QCoreApplication::processEvents();
     // Every output counts: a run whose pictures, sound or logs did not reach the disk failed.
     bool ok = true;
-    QString error;
-    if (!platform::AudioDevices::flushCapture(&error)) {
-        std::fprintf(stderr, "stage-driver: %s\n", qPrintable(error));
+    if (const auto flushed = platform::AudioDevices::flushCapture(); !flushed) {
+        std::fprintf(stderr, "stage-driver: %s\n", qPrintable(flushed.error().message));
         ok = false;
     }
     platform::Trace::setSink({});

@@ -33,16 +33,9 @@ State& state()
     return s;
 }
 
-void setError(QString* error, const QString& text)
-{
-    if (error) {
-        *error = text;
-    }
-}
-
 } // namespace
 
-bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QString* error)
+Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSpec)
 {
     State next;
     QString inName;
@@ -56,8 +49,7 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
         next.in = InKind::File;
         auto samples = WavFileInput::load(inSpec.mid(4));
         if (!samples) {
-            setError(error, samples.error().message);
-            return false;
+            return std::unexpected(samples.error());
         }
         next.inputSamples = std::move(*samples);
         next.inputOrigin = now;
@@ -65,10 +57,9 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
         next.in = InKind::Default;
         inName = inSpec;
     } else {
-        setError(error, QStringLiteral("--audio-in must be default, none, wav:FILE or the name of a microphone "
-                                       "(see --list-audio-devices), not \"%1\"")
-                            .arg(inSpec));
-        return false;
+        return failure(QStringLiteral("--audio-in must be default, none, wav:FILE or the name of a microphone "
+                                      "(see --list-audio-devices), not \"%1\"")
+                           .arg(inSpec));
     }
     if (outSpec.isEmpty() || outSpec == QLatin1String("default")) {
         next.out = OutKind::Default;
@@ -81,17 +72,16 @@ bool AudioDevices::configure(const QString& inSpec, const QString& outSpec, QStr
         next.out = OutKind::Default;
         outName = outSpec;
     } else {
-        setError(error, QStringLiteral("--audio-out must be default, null, wav:FILE or the name of a speaker "
-                                       "(see --list-audio-devices), not \"%1\"")
-                            .arg(outSpec));
-        return false;
+        return failure(QStringLiteral("--audio-out must be default, null, wav:FILE or the name of a speaker "
+                                      "(see --list-audio-devices), not \"%1\"")
+                           .arg(outSpec));
     }
     (void)QtAudioDeviceChoice::chooseInput(inName);
     (void)QtAudioDeviceChoice::chooseOutput(outName);
     next.inputFactory = std::move(state().inputFactory);
     next.outputFactory = std::move(state().outputFactory);
     state() = std::move(next);
-    return true;
+    return {};
 }
 
 void AudioDevices::reset()
@@ -165,10 +155,13 @@ bool AudioDevices::inputAvailable()
     return QtAudioInput::deviceAvailable();
 }
 
-bool AudioDevices::flushCapture(QString* error)
+Result<void> AudioDevices::flushCapture()
 {
     State& s = state();
-    return !s.capture || s.capture->write(error);
+    if (!s.capture) {
+        return {};
+    }
+    return s.capture->write();
 }
 
 CaptureTimeline* AudioDevices::capture()

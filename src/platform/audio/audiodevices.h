@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audiodevice.h"
+#include "platform/foundation/result.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ class CaptureTimeline;
 class AudioDevices
 {
   public:
-    [[nodiscard]] static bool configure(const QString& inSpec, const QString& outSpec, QString* error);
+    [[nodiscard]] static Result<void> configure(const QString& inSpec, const QString& outSpec);
     // Back to "default" for both, with no capture and no factories.
     static void reset();
     // The sound server's microphones and speakers, for a person choosing one.
@@ -35,7 +36,7 @@ class AudioDevices
 
     // Writes what the capture output heard to its WAV file (for --audio-out wav:FILE); true
     // when there is no capture or it was written.
-    [[nodiscard]] static bool flushCapture(QString* error);
+    [[nodiscard]] static Result<void> flushCapture();
     // The speaker of --audio-out wav:FILE, or null.
     [[nodiscard]] static CaptureTimeline* capture();
 

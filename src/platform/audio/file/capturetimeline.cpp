@@ -33,14 +33,10 @@ std::vector<std::int16_t> CaptureTimeline::samples() const
     return m_samples;
 }
 
-bool CaptureTimeline::write(QString* error) const
+Result<void> CaptureTimeline::write() const
 {
     const auto all = samples();
-    const auto written = WavFile::write(m_path, all.data(), all.size(), AudioFormat{});
-    if (!written && error) {
-        *error = written.error().message;
-    }
-    return written.has_value();
+    return WavFile::write(m_path, all.data(), all.size(), AudioFormat{});
 }
 
 } // namespace platform

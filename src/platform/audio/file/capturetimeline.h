@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/audiodevice.h"
+#include "platform/foundation/result.h"
 
 #include <QString>
 
@@ -26,7 +27,7 @@ class CaptureTimeline
     [[nodiscard]] std::vector<std::int16_t> samples() const;
     [[nodiscard]] double origin() const { return m_origin; }
     [[nodiscard]] const QString& path() const { return m_path; }
-    [[nodiscard]] bool write(QString* error) const;
+    [[nodiscard]] Result<void> write() const;
 
   private:
     QString m_path;
