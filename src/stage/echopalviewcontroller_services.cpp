@@ -12,7 +12,6 @@
 #include "promo/appsgridnews.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
-#include "stage/galleryscreenentry.h"
 #include "stage/stagelayout.h"
 
 #include <QLabel>
@@ -125,7 +124,6 @@ void EchopalViewController::gridIconIsAvailable()
 StageServices& EchopalViewController::services()
 {
     if (!m_services) {
-        GalleryScreenEntry::install();
         StageServices::Stage stage;
         stage.controller = this;
         stage.animationsPaused = [this] { return m_animationsPaused; };
