@@ -14,7 +14,13 @@
 
 namespace {
 bool g_playsMedia = true;
+int g_loadsInFlight = 0;
 } // namespace
+
+int MediaPlayerView::loadsInFlight()
+{
+    return g_loadsInFlight;
+}
 
 MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
 {
@@ -72,6 +78,7 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
     stop();
     m_media = media;
     m_loadReported = false;
+    ++g_loadsInFlight;
     if (!media || !MediaInfo::isWebAddress(media->mediaUrl)) {
         platform::Log::write(platform::Log::Level::Warning,
                              QStringLiteral("gallery: not a web address, not played: %1").arg(media ? media->videoId : QString()));
@@ -91,18 +98,23 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
         m_player = new QMediaPlayer(this);
         m_video = new QVideoWidget(this);
         m_player->setVideoOutput(m_video);
+        // Playing starts once the source has loaded; the load counts as done when a picture or a
+        // sound turns up in it. A web page "loads" too, then fails to decode: it gets the panel.
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-                if (!m_playing) {
-                    m_playing = true;
-                    m_player->play();
-                    platform::Trace::event(QStringLiteral("video-playing"), m_media->videoId);
-                }
-                finishLoad();
-            } else if (status == QMediaPlayer::InvalidMedia) {
+            if (status == QMediaPlayer::LoadedMedia)
+                m_player->play();
+            else if (status == QMediaPlayer::InvalidMedia)
                 showPagePanel(true);
-            }
         });
+        const auto streamFound = [this](bool found) {
+            if (!found || m_playing || m_loadReported)
+                return;
+            m_playing = true;
+            platform::Trace::event(QStringLiteral("video-playing"), m_media->videoId);
+            finishLoad();
+        };
+        connect(m_player, &QMediaPlayer::hasVideoChanged, this, streamFound);
+        connect(m_player, &QMediaPlayer::hasAudioChanged, this, streamFound);
         connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
             if (error == QMediaPlayer::NoError)
                 return;
@@ -136,6 +148,7 @@ void MediaPlayerView::finishLoad()
     if (m_loadReported)
         return;
     m_loadReported = true;
+    --g_loadsInFlight;
     emit loaded();
 }
 
@@ -146,5 +159,7 @@ void MediaPlayerView::stop()
         m_player->setSource(QUrl());
     }
     m_playing = false;
+    if (!m_loadReported)
+        --g_loadsInFlight;
     m_loadReported = true;
 }

@@ -30,6 +30,9 @@ class MediaPlayerView : public QWidget
     // Off in unit tests: every load ends as a media file that is ready on the next turn of the
     // event loop, without a decoder.
     static void setPlaysMedia(bool plays);
+    // Loads under way in the process: the media stack works in real time, so a driver of the
+    // program on a virtual clock waits for them before moving time on.
+    [[nodiscard]] static int loadsInFlight();
 
   signals:
     void loaded();

@@ -1,5 +1,7 @@
 #include "stagedriver.h"
 
+#include "gallery/mediaplayerview.h"
+
 #include "platform/audio/audiodevices.h"
 #include "platform/audio/wavfile.h"
 #include "platform/foundation/clock.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,9 +205,20 @@ void StageDriver::advanceTo(double t)
     while (m_clock->now() < t - 1e-9) {
         m_scheduler->advanceTo(std::min(t, m_clock->now() + kStep));
         QCoreApplication::processEvents();
+        waitForMediaLoads();
     }
     m_scheduler->advanceTo(t);
     QCoreApplication::processEvents();
+}
+
+void StageDriver::waitForMediaLoads()
+{
+    // A video loads in real time while the show's time stands still, so a scene sees the same
+    // moment however fast the machine is; a load that never ends stops holding time after 10 s.
+    QElapsedTimer waited;
+    waited.start();
+    while (MediaPlayerView::loadsInFlight() > 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 QWidget* StageDriver::named(const QString& name) const

@@ -43,6 +43,7 @@ class StageDriver
 
   private:
     void advanceTo(double t);
+    void waitForMediaLoads();
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);
     [[nodiscard]] QWidget* named(const QString& name) const;
