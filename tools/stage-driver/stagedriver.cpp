@@ -45,9 +45,8 @@ StageDriver::~StageDriver()
     m_delegate.reset();
     m_host.reset();
     platform::Application::reset();
-    platform::Reachability::setShared(nullptr);
-    platform::Scheduler::setShared(nullptr);
-    platform::Clock::setShared(nullptr);
+    // The shared clock, scheduler and reachability go back as their scopes end, after
+    // everything that used them.
 }
 
 void StageDriver::addOptions(QCommandLineParser& parser)
@@ -131,10 +130,10 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
 
     m_clock = std::make_unique<platform::VirtualClock>();
     m_scheduler = std::make_unique<platform::VirtualScheduler>(*m_clock);
-    platform::Clock::setShared(m_clock.get());
-    platform::Scheduler::setShared(m_scheduler.get());
     m_reachability = std::make_unique<platform::FakeReachability>();
-    platform::Reachability::setShared(m_reachability.get());
+    m_clockScope.emplace(*m_clock);
+    m_schedulerScope.emplace(*m_scheduler);
+    m_reachabilityScope.emplace(*m_reachability);
     return m_options.apply(error);
 }
 

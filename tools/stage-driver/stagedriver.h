@@ -2,6 +2,10 @@
 
 #include "stagescript.h"
 
+#include "platform/foundation/clock.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
+#include "platform/services/reachability.h"
 #include "stage/programoptions.h"
 
 #include <QFile>
@@ -11,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class EchopalAppDelegate;
 class QCommandLineParser;
@@ -18,7 +23,6 @@ class QWidget;
 namespace platform {
 class VirtualClock;
 class VirtualScheduler;
-class FakeReachability;
 class StageWindow;
 } // namespace platform
 
@@ -64,6 +68,10 @@ class StageDriver
     std::unique_ptr<platform::VirtualClock> m_clock;
     std::unique_ptr<platform::VirtualScheduler> m_scheduler;
     std::unique_ptr<platform::FakeReachability> m_reachability;
+    // Declared after what they install and before what uses them: teardown follows.
+    std::optional<platform::ScopedShared<platform::Clock>> m_clockScope;
+    std::optional<platform::ScopedShared<platform::Scheduler>> m_schedulerScope;
+    std::optional<platform::ScopedShared<platform::Reachability>> m_reachabilityScope;
     std::unique_ptr<platform::StageWindow> m_host;
     std::unique_ptr<EchopalAppDelegate> m_delegate;
     QSize m_windowSize;
