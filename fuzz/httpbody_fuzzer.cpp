@@ -1,6 +1,9 @@
 // HTTP answers through the request class: the input is the raw answer a server sends (status
 // line, headers, body, in any framing and content encoding). Whatever arrives, the request is
-// answered exactly once, promptly, with a body no larger than its limit.
+// answered exactly once, within its time-out, with a body no larger than its limit.
+//
+// The time-out is short here: some broken framings (a chunk that runs into the end of the
+// connection) leave the network stack waiting until the request's time-out ends the transfer.
 #include "fuzzsupport.h"
 
 #include "ksx/ksxasynchttprequest.h"
@@ -65,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (flags & 4) ? QStringLiteral("POST") : QStringLiteral("GET"), false);
     request->setAcceptEncodingGZip((flags & 1) != 0);
     request->setMaximumBodySize(limit);
+    request->setTimeoutInterval(0.1);
     int answers = 0;
     qint64 bodySize = 0;
     QEventLoop loop;
@@ -82,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     request.reset();
     QTimer::singleShot(5000, &loop, [&] {
-        std::fprintf(stderr, "no answer within 5 s\n");
+        std::fprintf(stderr, "no answer within 5 s, fifty times the request's time-out\n");
         std::abort();
     });
     if (answers == 0)
