@@ -533,11 +533,12 @@ platform::Result<> AnimRecording::exportAVI(const ExportParameters& parameters)
         }
         countdown -= 1;
     }
-    const bool closed = writer->close();
+    const auto closed = writer->close();
     m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
     if (!ok || !closed) {
-        return platform::failure(QStringLiteral("the AVI movie could not be completed: %1")
-                                     .arg(QString::fromStdString(writer->errorString())));
+        return platform::failure(
+            QStringLiteral("the AVI movie could not be completed: %1")
+                .arg(closed ? QStringLiteral("a frame could not be made") : closed.error().message));
     }
     updateProgress(count);
     return {};

@@ -110,10 +110,10 @@ bool AviWriter::addChunk(const char* code, const void* bytes, std::size_t length
     return !mFailed;
 }
 
-bool AviWriter::close()
+platform::Result<void> AviWriter::close()
 {
     if (mClosed) {
-        return !mFailed;
+        return outcome();
     }
     mClosed = true;
     if (!mFailed) {
@@ -157,7 +157,15 @@ bool AviWriter::close()
             std::filesystem::remove(mPath, ec);
         }
     }
-    return !mFailed;
+    return outcome();
+}
+
+platform::Result<void> AviWriter::outcome() const
+{
+    if (mFailed) {
+        return platform::failure(QString::fromStdString(mError));
+    }
+    return {};
 }
 
 void AviWriter::write_avi_header_chunk()

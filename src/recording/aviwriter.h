@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -38,12 +40,12 @@ class AviWriter
     [[nodiscard]] bool addFrame(const void* bytes, std::size_t length);
     // Raw PCM bytes as one audio chunk (ignored-and-failed on a silent file).
     [[nodiscard]] bool addAudio(const void* bytes, std::size_t length);
-    // Writes the index and the final header values and closes the file. False when any write
-    // failed along the way (the file is then removed). Further calls do nothing.
-    [[nodiscard]] bool close();
+    // Writes the index and the final header values and closes the file. A failure of any write
+    // along the way is reported with its reason (the file is then removed). Further calls only
+    // report the same outcome again.
+    [[nodiscard]] platform::Result<void> close();
 
     bool failed() const { return mFailed; }
-    const std::string& errorString() const { return mError; }
     int videoFrames() const { return static_cast<int>(mVideoLength); }
 
     static constexpr long kMoviListOffset = 4096;
@@ -65,6 +67,7 @@ class AviWriter
     long position();
     void seekTo(long position);
     void fail(const std::string& what);
+    [[nodiscard]] platform::Result<void> outcome() const;
 
     std::FILE* mFile = nullptr;
     std::string mPath;

@@ -255,8 +255,9 @@ TEST_F(AviWriterTest, WriteFailureIsReportedNotSwallowed)
     for (int i = 0; i < 4 && ok; ++i) {
         ok = writer->addFrame(big.data(), big.size());
     }
-    EXPECT_FALSE(writer->close());
-    EXPECT_FALSE(writer->errorString().empty());
+    const auto closed = writer->close();
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(closed.errorMessage().isEmpty());
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
