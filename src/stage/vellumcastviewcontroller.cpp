@@ -414,6 +414,11 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         toggleAllControls(true);
         playAnimation(m_animBlankAnimation);
         setAdParentViewVisible(true);
+        // A launch that found the grid cached offers it once the intro is over.
+        if (AppsGridNews::sharedAppsGridNews()->didStartWithCachedGrid() && showGridAfterIntro()) {
+            performAfterDelay(kShowAppsGrid, 0.01, [this] { showAppsGrid(); });
+            setShowingModalViewOnStartup(true);
+        }
         KestrixNewsNewSplashScreenReady();
         return true;
     }
