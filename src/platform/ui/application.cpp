@@ -1,5 +1,7 @@
 #include "platform/ui/application.h"
 
+#include "platform/foundation/trace.h"
+
 #include "platform/foundation/notificationcenter.h"
 #include "platform/services/pushservice.h"
 
@@ -142,6 +144,7 @@ void Application::registerForRemoteNotificationTypes(int types)
 
 bool Application::openURL(const QUrl& url)
 {
+    Trace::event(QStringLiteral("url-opened"), url.toString());
     if (m_urlOpener) {
         return m_urlOpener(url);
     }

@@ -1,0 +1,152 @@
+// The promotion screens through the stage driver against the stand-in server: the apps grid
+// paged through, its store links and the tell-a-friend mail, the about screen, the news splash
+// at the second launch, and the newsletter question after the fight.
+
+#include "driverrun.h"
+#include "ksx/ksxtestsupport.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+namespace {
+
+using driverrun::select;
+
+class PromoScene : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+    driverrun::DriverRun run(const QString& script, const QString& name)
+    {
+        return driverrun::drive(script, dir.path() + "/" + name,
+                                {"--api-host", server.primary, "--fallback-host", server.fallback, "--home",
+                                 dir.path() + "/home", "--seed", "1"});
+    }
+    std::vector<driverrun::Event> trace(const QString& name) { return driverrun::readTrace(dir.path() + "/" + name + "/trace.jsonl"); }
+    QStringList analytics(const QString& name, const QString& event, const QString& key)
+    {
+        QStringList out;
+        QFile f(dir.path() + "/" + name + "/analytics.jsonl");
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o["event"].toString() == event)
+                out << o["args"].toObject()[key].toString();
+        }
+        return out;
+    }
+    // The mails in the outbox, as text.
+    QStringList outbox()
+    {
+        QStringList mails;
+        QDirIterator it(dir.path() + "/home", {"*.eml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            f.open(QIODevice::ReadOnly);
+            mails << QString::fromUtf8(f.readAll());
+        }
+        return mails;
+    }
+
+    ksxtest::MakerApi server;
+    QTemporaryDir dir;
+};
+
+TEST_F(PromoScene, GridAboutAndNewsletter)
+{
+    const auto first = run("1.0 tap alertButton0\n"
+                           "12.0 tap btnGrid\n"
+                           "13.0 screenshot grid1.png\n"
+                           "13.5 tap btnGridForward\n"
+                           "14.0 screenshot grid2.png\n"
+                           "14.5 tap btnGridBack\n"
+                           "15.0 tap gridGift_ksxnewsdesk\n"
+                           "16.5 tap alertButton0\n"
+                           "17.0 tap btnGridClose\n"
+                           "17.5 tap btnGrid\n"
+                           "18.0 tap gridIcon_ksxalpha\n"
+                           "19.0 tap aboutButton\n"
+                           "19.5 screenshot about.png\n"
+                           "20.0 tap btnAboutClose\n"
+                           "21.0 press btnFight\n"
+                           "21.1 release btnFight\n"
+                           "40.0 tap alertButton0\n"
+                           "45.0 quit\n",
+                           "first");
+    ASSERT_EQ(first.exitCode, 0) << first.stdErr.toStdString();
+    const auto events = trace("first");
+    // Two pages seen, each announced; closed with its button.
+    EXPECT_EQ(analytics("first", "GridPageShown", "group"), (QStringList{"featured", "games", "featured", "featured"}));
+    EXPECT_EQ(analytics("first", "GridClose", "").size(), 1);
+    EXPECT_TRUE(QFile::exists(dir.path() + "/first/grid1.png"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/first/grid2.png"));
+    // An app of the grid opens its store address and closes the grid.
+    EXPECT_EQ(select(events, "url-opened", 18, 18.1, {QStringLiteral("http://%1/store/app?id=100000003").arg(server.primary)}).size(), 1u);
+    EXPECT_EQ(select(events, "screen-closed", 18, 18.1, {"AppsGrid"}).size(), 1u);
+    // The gift of this free app wrote the tell-a-friend mail.
+    const QStringList mails = outbox();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].contains("Subject: Check out News Desk Free"));
+    // The about screen opened and closed; the stage was given back each time.
+    EXPECT_EQ(select(events, "screen-shown", 19, 19.1, {"About"}).size(), 1u);
+    EXPECT_EQ(select(events, "service-closed", 20, 20.1, {"about"}).size(), 1u);
+    // After the fight, the newsletter question.
+    ASSERT_EQ(select(events, "alert-shown", 21, 40, {"Subscribe to Chumline Newsletter?"}).size(), 1u);
+    EXPECT_EQ(analytics("first", "SubscribeToNewsletter", "subscribeMenu"), QStringList{"no 1"});
+
+    // The next launch: the grid's news as a splash; its action opens its link. The newsletter
+    // question is not asked again within two days of a "NO".
+    const auto second = run("1.0 tap alertButton0\n"
+                            "6.0 screenshot news.png\n"
+                            "6.5 tap btnNewsAction\n"
+                            "7.5 press btnFight\n"
+                            "7.6 release btnFight\n"
+                            "30.0 quit\n",
+                            "second");
+    ASSERT_EQ(second.exitCode, 0) << second.stdErr.toStdString();
+    const auto later = trace("second");
+    EXPECT_EQ(select(later, "screen-shown", 0, 6.5, {"NewsSplash"}).size(), 1u);
+    EXPECT_EQ(select(later, "url-opened", 6.5, 6.6, {QStringLiteral("http://%1/store/app?id=100000007").arg(server.primary)}).size(), 1u);
+    EXPECT_EQ(analytics("second", "NewsScreen", "selected"), QStringList{"download ksxgamma"});
+    EXPECT_TRUE(select(later, "alert-shown", 0, 30, {"Subscribe to Chumline Newsletter?"}).empty());
+}
+
+TEST_F(PromoScene, YesToTheNewsletterWritesTheSubscriptionMail)
+{
+    const auto first = run("1.0 tap alertButton0\n"
+                           "12.0 press btnFight\n"
+                           "12.1 release btnFight\n"
+                           "40.0 quit\n",
+                           "ask");
+    ASSERT_EQ(first.exitCode, 0);
+    const auto asked = select(trace("ask"), "alert-shown", 12, 40, {"Subscribe to Chumline Newsletter?"});
+    ASSERT_EQ(asked.size(), 1u);
+    const double t = asked[0].t;
+    const auto answer = run(QStringLiteral("1.0 tap alertButton0\n"
+                                           "12.0 press btnFight\n"
+                                           "12.1 release btnFight\n"
+                                           "%1 tap alertButton1\n"
+                                           "%2 tap alertButton0\n"
+                                           "%3 quit\n")
+                                .arg(t + 0.5)
+                                .arg(t + 1.5)
+                                .arg(t + 3),
+                            "yes");
+    // The same home: the first "NO"-less question was left unanswered, so it comes again.
+    ASSERT_EQ(answer.exitCode, 0) << answer.stdErr.toStdString();
+    const QStringList mails = outbox();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].contains("To: newsletter@example.com"));
+    EXPECT_TRUE(mails[0].contains("Subject: Subscribe me"));
+    // The plain body is base64 in the message.
+    const QString mail = QString(mails[0]).remove(QLatin1Char('\r'));
+    const qsizetype start = mail.indexOf("base64\n\n");
+    ASSERT_GE(start, 0);
+    const QString encoded = mail.mid(start + 8, mail.indexOf("\n--", start) - start - 8);
+    const QString body = QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1()));
+    EXPECT_TRUE(body.startsWith("Please subscribe me to the newsletter.tkn")) << body.toStdString();
+    EXPECT_EQ(body.size(), QStringLiteral("Please subscribe me to the newsletter.").size() + 43);
+    EXPECT_EQ(analytics("yes", "SubscribeToNewsletter", "subscribeMenu"), QStringList{"subscribe 1"});
+}
+
+} // namespace
