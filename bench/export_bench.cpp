@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -188,13 +189,19 @@ void BM_OneFrameSteps(benchmark::State& state)
         return;
     }
     const AnimLayeredImage& frame = f.rec->imagePaths()[100];
-    double decode = 0, merge = 0, scale = 0, encode = 0;
+    double decode = 0, merge = 0, scale = 0, encode = 0, scaledDecode = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         QImage base(frame.baseImagePath());
         decode += seconds(t);
+        t.restart();
+        QImageReader reader(frame.baseImagePath());
+        reader.setScaledSize(QSize(640, 480));
+        QImage direct = reader.read();
+        scaledDecode += seconds(t);
+        benchmark::DoNotOptimize(direct.bits());
         t.restart();
         QImage merged = f.rec->mergeLayers(frame);
         merge += seconds(t);
@@ -211,6 +218,7 @@ void BM_OneFrameSteps(benchmark::State& state)
     state.counters["merge_ms"] = merge / n * 1e3;
     state.counters["scale_ms"] = scale / n * 1e3;
     state.counters["encode_ms"] = encode / n * 1e3;
+    state.counters["decode_to_size_ms"] = scaledDecode / n * 1e3;
 }
 
 } // namespace

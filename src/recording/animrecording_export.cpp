@@ -220,13 +220,18 @@ QImage AnimRecording::composeForMovie(const AnimLayeredImage& frame, QSize size)
     if (!full.isValid() || full.isEmpty()) {
         return {};
     }
-    QImage base = reader.read();
-    if (base.isNull()) {
+    // The JPEG reader scales while it decodes, cheaper than scaling the decoded picture.
+    if (full != size) {
+        reader.setScaledSize(size);
+    }
+    QImage out = reader.read();
+    if (out.isNull()) {
         return {};
     }
-    QImage out = base.size() == size ? base.convertToFormat(QImage::Format_RGB32)
-                                     : base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                           .convertToFormat(QImage::Format_RGB32);
+    if (out.size() != size) {
+        out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    out = out.convertToFormat(QImage::Format_RGB32);
     const double sx = double(size.width()) / full.width();
     const double sy = double(size.height()) / full.height();
     QPainter p(&out);

@@ -228,6 +228,48 @@ TEST_F(AnimRecordingExportTest, OverlaysAreDrawnAtTheirPlaceAndOpacityWithoutThe
     EXPECT_EQ(SoundAnimation::sharedImageCache(), nullptr) << "the workers keep off the main thread's cache";
 }
 
+TEST_F(AnimRecordingExportTest, AComposedMovieFrameIsTheMergedStageScaledToTheMovie)
+{
+    // A full-size stage with detail everywhere, and two overlays, one half transparent.
+    QImage stage(1024, 768, QImage::Format_RGB32);
+    QPainter p(&stage);
+    for (int y = 0; y < 768; y += 32) {
+        for (int x = 0; x < 1024; x += 32) {
+            p.fillRect(x, y, 32, 32, QColor((x * 7) % 256, (y * 5) % 256, ((x + y) * 3) % 256));
+        }
+    }
+    p.end();
+    const QString base = bundleDir() + "/stage.jpg";
+    ASSERT_TRUE(stage.save(base, "JPG", 95));
+    QImage tv(404, 228, QImage::Format_ARGB32);
+    tv.fill(QColor(250, 240, 20));
+    const QString tvPath = bundleDir() + "/tv.png";
+    ASSERT_TRUE(tv.save(tvPath));
+    AnimLayeredImage frame(base);
+    frame.addLayeredImage(AnimRecordingImage{tvPath, 0, 1000, QPointF(560, 120), 1.0f});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(101, 333), 0.5f});
+    ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
+
+    QByteArray bytes;
+    const QString path = rec->getJpgDataForLayeredImage(frame, {640, 480}, 7, &bytes);
+    EXPECT_TRUE(path.endsWith("ksxarl/VideoFrame007.jpg"));
+    const QImage made = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        rec->mergeLayers(frame).scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_EQ(made.size(), expected.size());
+    double sum = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const QRgb a = made.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    EXPECT_LT(sum / (3.0 * 640 * 480), 4.0);
+    // The TV sits where the stage had it, scaled.
+    EXPECT_NEAR(made.pixelColor(int(560 * 0.625) + 20, int(120 * 0.625) + 20).blue(), 20, 25);
+}
+
 // The out-of-space case: writes past a small file-size limit fail, as on a full disk.
 class FileSizeLimit
 {
