@@ -41,6 +41,8 @@ EchopalViewController::~EchopalViewController()
     // Touches stop arriving before the screen's parts go.
     delete m_touchTranslator;
     platform::Scheduler::shared().cancelAll(this);
+    // The recording's timer has a target of its own, so that pauses leave it running.
+    platform::Scheduler::shared().cancelAll(&m_recTimer);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (AppsGridNews::sharedAppsGridNews()->delegate() == this) {
         AppsGridNews::sharedAppsGridNews()->setDelegate(nullptr);

@@ -195,4 +195,13 @@ TEST_F(RecordingControlsTest, AwkwardPressesEndInAStoppedShowWithItsMenuOrInNoth
     platform::Application::shared().becomeActive();
 }
 
+TEST_F(RecordingControlsTest, TheRecordingsTimerGoesWithTheStage)
+{
+    recordFor(1.0);
+    delegate.reset();
+    vc = nullptr;
+    // No check of the recording may reach the stage that is gone (the sanitizers see it).
+    advance(2.0);
+}
+
 } // namespace
