@@ -6,6 +6,7 @@
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/paths.h"
 #include "recording/animlayeredimageoperation.h"
 #include "recording/animrecording.h"
@@ -37,13 +38,13 @@ struct Fixture
 {
     QTemporaryDir home;
     platform::VirtualClock clock;
+    platform::ScopedShared<platform::Clock> clockScope{clock};
     std::unique_ptr<AnimRecording> rec;
     bool ready = false;
 
     Fixture()
     {
         av_log_set_level(AV_LOG_QUIET);
-        platform::Clock::setShared(&clock);
         platform::Paths::setHome(home.path());
         platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
         QStringList base;
@@ -233,6 +234,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    platform::Clock::setShared(nullptr);
     return 0;
 }

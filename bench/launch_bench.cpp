@@ -3,16 +3,15 @@
 // character view shows its first picture. Uses the generated bundle beside the binaries.
 
 #include "ksx/ksxhttpproxyhelper.h"
-#include "ksx/ksxnews.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/foundation/virtualscheduler.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/imageview.h"
-#include "promo/appsgridnews.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 
@@ -27,8 +26,8 @@ void BM_LaunchToFirstStageFrame(benchmark::State& state)
 {
     platform::VirtualClock clock;
     platform::VirtualScheduler scheduler(clock);
-    platform::Clock::setShared(&clock);
-    platform::Scheduler::setShared(&scheduler);
+    platform::ScopedShared<platform::Clock> clockScope(clock);
+    platform::ScopedShared<platform::Scheduler> schedulerScope(scheduler);
     platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
     (void)platform::AudioDevices::configure("none", "null");
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
@@ -37,8 +36,6 @@ void BM_LaunchToFirstStageFrame(benchmark::State& state)
         QTemporaryDir home;
         platform::Paths::setHome(home.path());
         platform::UserDefaults::reset();
-        AppsGridNews::setSharedAppsGridNews(nullptr);
-        KsxNews::setSharedNews(nullptr);
         platform::Application::reset();
         state.ResumeTiming();
 
@@ -60,10 +57,6 @@ void BM_LaunchToFirstStageFrame(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    AppsGridNews::setSharedAppsGridNews(nullptr);
-    KsxNews::setSharedNews(nullptr);
-    platform::Scheduler::setShared(nullptr);
-    platform::Clock::setShared(nullptr);
 }
 BENCHMARK(BM_LaunchToFirstStageFrame)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // frame's time (0.1 s).
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/sharedinstance.h"
 #include "recording/animrecording.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@ namespace {
 void BM_FrameListOfBusyShow(benchmark::State& state)
 {
     platform::VirtualClock clock;
-    platform::Clock::setShared(&clock);
+    platform::ScopedShared<platform::Clock> clockScope(clock);
     AnimRecording rec;
     for (auto _ : state) {
         state.PauseTiming();
@@ -32,7 +33,6 @@ void BM_FrameListOfBusyShow(benchmark::State& state)
         benchmark::DoNotOptimize(rec.imagePaths().data());
     }
     state.counters["frames"] = double(rec.imagePaths().size());
-    platform::Clock::setShared(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/virtualscheduler.h"
 #include "platform/ui/device.h"
 #include "stage/vellumcastviewcontroller.h"
@@ -30,8 +31,8 @@ void BM_BuildDeskAnimations(benchmark::State& state)
     useBundle();
     platform::VirtualClock clock;
     platform::VirtualScheduler scheduler(clock);
-    platform::Clock::setShared(&clock);
-    platform::Scheduler::setShared(&scheduler);
+    platform::ScopedShared<platform::Clock> clockScope(clock);
+    platform::ScopedShared<platform::Scheduler> schedulerScope(scheduler);
     int frames = 0;
     for (auto _ : state) {
         VellumcastViewController desk;
@@ -42,8 +43,6 @@ void BM_BuildDeskAnimations(benchmark::State& state)
         }
         benchmark::DoNotOptimize(frames);
     }
-    platform::Scheduler::setShared(nullptr);
-    platform::Clock::setShared(nullptr);
     state.counters["frames"] = frames;
     if (frames == 0) {
         state.SkipWithError("no frames: build the bundle target first");

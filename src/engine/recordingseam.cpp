@@ -1,10 +1,9 @@
 #include "engine/recordingseam.h"
 
-#include <atomic>
+#include "platform/foundation/sharedinstance.h"
 
 namespace {
 RecordingSeam g_nothing;
-std::atomic<RecordingSeam*> g_seam{&g_nothing};
 } // namespace
 
 void RecordingSeam::addImage(const QString&, double) {}
@@ -18,10 +17,6 @@ int RecordingSeam::readAudioFromBuffer(std::int16_t*, unsigned long, int) const
 
 RecordingSeam& RecordingSeam::shared()
 {
-    return *g_seam.load();
-}
-
-void RecordingSeam::setShared(RecordingSeam* seam)
-{
-    g_seam.store(seam ? seam : &g_nothing);
+    RecordingSeam* installed = platform::SharedInstance<RecordingSeam>::get();
+    return installed ? *installed : g_nothing;
 }

@@ -30,7 +30,7 @@ class RecordingSeam
     // number copied (0 past its end).
     [[nodiscard]] virtual int readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const;
 
+    // The installed seam (platform::SharedInstance<RecordingSeam>); while none is, one that
+    // keeps nothing. Any thread.
     static RecordingSeam& shared();
-    // Null restores the seam that keeps nothing.
-    static void setShared(RecordingSeam* seam);
 };

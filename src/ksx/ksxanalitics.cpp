@@ -1,16 +1,11 @@
 #include "ksx/ksxanalitics.h"
 
+#include "platform/foundation/sharedinstance.h"
 #include "platform/services/analyticssink.h"
 
 #include <QSet>
 
 namespace {
-std::unique_ptr<KsxAnalitics>& sharedSlot()
-{
-    static std::unique_ptr<KsxAnalitics> instance;
-    return instance;
-}
-
 struct OneTimeEvents
 {
     QSet<QString> logged;
@@ -28,15 +23,7 @@ KsxAnalitics::~KsxAnalitics() = default;
 
 KsxAnalitics* KsxAnalitics::sharedKsxAnalitics()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<KsxAnalitics>();
-    return slot.get();
-}
-
-void KsxAnalitics::setSharedKsxAnalitics(std::unique_ptr<KsxAnalitics> analitics)
-{
-    sharedSlot() = std::move(analitics);
+    return platform::SharedInstance<KsxAnalitics>::get();
 }
 
 void KsxAnalitics::event(const QString& name)

@@ -13,8 +13,9 @@ class KsxAnalitics
     KsxAnalitics() = default;
     virtual ~KsxAnalitics();
 
-    static KsxAnalitics* sharedKsxAnalitics();
-    static void setSharedKsxAnalitics(std::unique_ptr<KsxAnalitics> analitics);
+    // The installed instance (platform::SharedInstance<KsxAnalitics>); null until the launch
+    // installs one. The event functions below need none.
+    [[nodiscard]] static KsxAnalitics* sharedKsxAnalitics();
 
     static void event(const QString& name);
     static void event(const QString& name, const QVariantMap& args);

@@ -16,6 +16,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 
 #include <QDir>
@@ -32,12 +33,6 @@
 #include <cmath>
 
 namespace {
-std::unique_ptr<KsxAppsGrid>& sharedSlot()
-{
-    static std::unique_ptr<KsxAppsGrid> grid;
-    return grid;
-}
-
 const QString kFirstRequest = QStringLiteral("1st_req");
 const QString kSecondRequest = QStringLiteral("2nd_req");
 constexpr double kUncheckedRecheckGuard = 50;
@@ -82,20 +77,7 @@ KsxAppsGrid::~KsxAppsGrid() = default;
 
 KsxAppsGrid* KsxAppsGrid::sharedAppsGrid()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<KsxAppsGrid>();
-    return slot.get();
-}
-
-void KsxAppsGrid::setSharedAppsGrid(std::unique_ptr<KsxAppsGrid> grid)
-{
-    sharedSlot() = std::move(grid);
-}
-
-bool KsxAppsGrid::hasSharedAppsGrid()
-{
-    return sharedSlot() != nullptr;
+    return platform::SharedInstance<KsxAppsGrid>::get();
 }
 
 // ---------------------------------------------------------------- sync
@@ -459,8 +441,9 @@ void KsxAppsGrid::updateAppsGridWithJSONDict(const std::optional<QJsonObject>& d
         m_newsletterSubscribeEmail = string("subscriptionEmail");
         m_inAppNewsAlertURL = string("promoVideoUrl");
         m_inAppNewsAlertText = string("promoVideoText");
-        if (!isCachedData)
-            KsxNews::sharedNews()->processNewsData(dict->value(QStringLiteral("news")));
+        KsxNews* news = KsxNews::sharedNews();
+        if (!isCachedData && news)
+            news->processNewsData(dict->value(QStringLiteral("news")));
     }
     m_appsGridGroupsPreordered.clear();
     // A text that does not parse leaves no groups, but every other field, the item list

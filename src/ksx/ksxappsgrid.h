@@ -41,9 +41,9 @@ class KsxAppsGrid
     KsxAppsGrid(const KsxAppsGrid&) = delete;
     KsxAppsGrid& operator=(const KsxAppsGrid&) = delete;
 
-    static KsxAppsGrid* sharedAppsGrid();
-    static void setSharedAppsGrid(std::unique_ptr<KsxAppsGrid> grid);
-    [[nodiscard]] static bool hasSharedAppsGrid();
+    // The installed grid (platform::SharedInstance<KsxAppsGrid>); null until the launch (or a
+    // test) installs one, with a KsxAppsGridInstalls beside it.
+    [[nodiscard]] static KsxAppsGrid* sharedAppsGrid();
 
     // --- configuration
     void setAppsGridBaseURL(const QString& url) { m_appsGridBaseURL = url; }

@@ -4,14 +4,9 @@
 #include "ksx/ksxutils.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 
 namespace {
-std::unique_ptr<KsxAppsGridInstalls>& sharedSlot()
-{
-    static std::unique_ptr<KsxAppsGridInstalls> installs;
-    return installs;
-}
-
 constexpr int kMaxRequestsForForcedRefresh = 3;
 } // namespace
 
@@ -23,20 +18,7 @@ KsxAppsGridInstalls::KsxAppsGridInstalls()
 
 KsxAppsGridInstalls* KsxAppsGridInstalls::sharedInstalls()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<KsxAppsGridInstalls>();
-    return slot.get();
-}
-
-void KsxAppsGridInstalls::setSharedInstalls(std::unique_ptr<KsxAppsGridInstalls> installs)
-{
-    sharedSlot() = std::move(installs);
-}
-
-bool KsxAppsGridInstalls::hasSharedInstalls()
-{
-    return sharedSlot() != nullptr;
+    return platform::SharedInstance<KsxAppsGridInstalls>::get();
 }
 
 QString KsxAppsGridInstalls::dataFilePath()

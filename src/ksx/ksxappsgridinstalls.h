@@ -16,9 +16,9 @@ class KsxAppsGridInstalls
   public:
     KsxAppsGridInstalls();
 
-    static KsxAppsGridInstalls* sharedInstalls();
-    static void setSharedInstalls(std::unique_ptr<KsxAppsGridInstalls> installs);
-    [[nodiscard]] static bool hasSharedInstalls();
+    // The installed record (platform::SharedInstance<KsxAppsGridInstalls>); null until the
+    // launch (or a test) installs one beside the grid.
+    [[nodiscard]] static KsxAppsGridInstalls* sharedInstalls();
     [[nodiscard]] static QString dataFilePath();
 
     void loadInstalledApps();

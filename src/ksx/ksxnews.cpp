@@ -14,6 +14,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/device.h"
 
@@ -27,12 +28,6 @@ int g_invalidations = 0;
 const QString kPresent = QStringLiteral("presentNewsDialog");
 // A splash picture far larger than any screen is not a picture we show.
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
-
-std::unique_ptr<KsxNews>& sharedSlot()
-{
-    static std::unique_ptr<KsxNews> news;
-    return news;
-}
 
 QString languageFile(const char* name)
 {
@@ -62,7 +57,7 @@ KsxNews::KsxNews()
 
 KsxNews::~KsxNews()
 {
-    // The shared manager goes at static destruction, after the scheduler and the application:
+    // The manager may go after the scheduler and the application (a test's, or one left over):
     // its pending call checks that the manager lives instead of being cancelled here, and a
     // dialog left open goes with the application's windows.
     if (m_dialog && QCoreApplication::instance())
@@ -71,25 +66,13 @@ KsxNews::~KsxNews()
 
 KsxNews* KsxNews::sharedNews()
 {
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<KsxNews>();
-    return slot.get();
-}
-
-void KsxNews::setSharedNews(std::unique_ptr<KsxNews> news)
-{
-    sharedSlot() = std::move(news);
-}
-
-bool KsxNews::hasSharedNews()
-{
-    return sharedSlot() != nullptr;
+    return platform::SharedInstance<KsxNews>::get();
 }
 
 bool KsxNews::sharedDebugMode()
 {
-    return hasSharedNews() && sharedSlot()->debugMode();
+    const KsxNews* news = sharedNews();
+    return news && news->debugMode();
 }
 
 QString KsxNews::dataFilePath()

@@ -45,9 +45,9 @@ class KsxNews
     KsxNews(const KsxNews&) = delete;
     KsxNews& operator=(const KsxNews&) = delete;
 
-    static KsxNews* sharedNews();
-    static void setSharedNews(std::unique_ptr<KsxNews> news);
-    [[nodiscard]] static bool hasSharedNews();
+    // The installed manager (platform::SharedInstance<KsxNews>); null until the launch (or a
+    // test) installs one.
+    [[nodiscard]] static KsxNews* sharedNews();
 
     [[nodiscard]] static QString dataFilePath();
     [[nodiscard]] static QString dataSplashFilePath();

@@ -32,14 +32,7 @@ AppsGridNews::AppsGridNews()
 
 AppsGridNews* AppsGridNews::sharedAppsGridNews()
 {
-    if (!hasSharedAppsGrid() || !dynamic_cast<AppsGridNews*>(sharedAppsGrid()))
-        setSharedAppsGrid(std::make_unique<AppsGridNews>());
-    return static_cast<AppsGridNews*>(sharedAppsGrid());
-}
-
-void AppsGridNews::setSharedAppsGridNews(std::unique_ptr<AppsGridNews> grid)
-{
-    setSharedAppsGrid(std::move(grid));
+    return dynamic_cast<AppsGridNews*>(sharedAppsGrid());
 }
 
 QString AppsGridNews::getDisplayResolutionStr()

@@ -15,10 +15,9 @@ class AppsGridNews : public KsxAppsGrid
   public:
     AppsGridNews();
 
-    // Creates and installs the program's grid as the shared grid when none is installed yet.
-    static AppsGridNews* sharedAppsGridNews();
-    // Installs (or, with null, forgets) the shared grid; tests start from a fresh one.
-    static void setSharedAppsGridNews(std::unique_ptr<AppsGridNews> grid);
+    // The shared grid when it is the program's; null while none (or a plain one) is installed.
+    // The launch installs one, owned by the application delegate.
+    [[nodiscard]] static AppsGridNews* sharedAppsGridNews();
 
     // "1024" on a tablet, "960" on a retina phone, "480" on a plain phone.
     [[nodiscard]] static QString getDisplayResolutionStr();

@@ -6,8 +6,8 @@
 class KestrixNews : public KsxNews
 {
   public:
-    // Installs a KestrixNews as the shared news manager when none is installed yet, so every
-    // later user of the shared manager gets this one.
-    static KestrixNews* sharedNews();
+    // The shared news manager when it is the program's; null while none (or a plain one) is
+    // installed. The launch installs one, owned by the application delegate.
+    [[nodiscard]] static KestrixNews* sharedNews();
     static void invalidateLastCheckDate();
 };

@@ -35,7 +35,7 @@ bool AnimRecording::forceAviExport()
 AnimRecording::~AnimRecording()
 {
     if (&RecordingSeam::shared() == this) {
-        RecordingSeam::setShared(nullptr);
+        platform::SharedInstance<RecordingSeam>::exchange(nullptr);
     }
 }
 
@@ -51,7 +51,7 @@ AnimRecording* AnimRecording::sharedRecording()
         deleteLayersDir();
     }
     platform::SharedInstance<AnimRecording>::exchange(made.get());
-    RecordingSeam::setShared(made.get());
+    platform::SharedInstance<RecordingSeam>::exchange(made.get());
     return made.get();
 }
 

@@ -108,7 +108,8 @@ SharingSessionData& ShareMainView::session()
 
 QString ShareMainView::promoHTML()
 {
-    return KsxAppsGrid::hasSharedAppsGrid() ? KsxAppsGrid::sharedAppsGrid()->promoHTML() : QString();
+    const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
+    return grid ? grid->promoHTML() : QString();
 }
 
 void ShareMainView::loadView()

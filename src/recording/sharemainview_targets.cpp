@@ -29,7 +29,8 @@ QByteArray readWhole(const QString& path, bool* ok)
 
 QString promo()
 {
-    return KsxAppsGrid::hasSharedAppsGrid() ? KsxAppsGrid::sharedAppsGrid()->promoHTML() : QString();
+    const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
+    return grid ? grid->promoHTML() : QString();
 }
 } // namespace
 

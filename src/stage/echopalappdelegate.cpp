@@ -6,6 +6,7 @@
 #include "engine/soundanimation.h"
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxappsgridinstalls.h"
 #include "ksx/ksxquorvel.h"
 #include "platform/foundation/filereader.h"
 #include "platform/foundation/log.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/analyticssink.h"
 #include "platform/ui/alertview.h"
@@ -32,6 +34,15 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
+
+struct EchopalAppDelegate::SharedObjects
+{
+    std::optional<platform::ScopedShared<KsxNews>> news;
+    std::optional<platform::ScopedShared<KsxAppsGrid>> grid;
+    std::optional<platform::ScopedShared<KsxAppsGridInstalls>> installs;
+    std::optional<platform::ScopedShared<KsxAnalitics>> analitics;
+};
 
 namespace {
 EchopalAppDelegate* g_delegate = nullptr;
@@ -41,7 +52,7 @@ constexpr qint64 kSmallRecordLimit = 256;
 const QString kClearLoginData = QStringLiteral("clear_login_data");
 } // namespace
 
-EchopalAppDelegate::EchopalAppDelegate()
+EchopalAppDelegate::EchopalAppDelegate() : m_shared(std::make_unique<SharedObjects>())
 {
     g_delegate = this;
     m_mainViewFactory = [] { return std::make_unique<VellumcastViewController>(); };
@@ -50,7 +61,9 @@ EchopalAppDelegate::EchopalAppDelegate()
 EchopalAppDelegate::~EchopalAppDelegate()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    KestrixNews::sharedNews()->setDelegate(nullptr);
+    if (KestrixNews* news = KestrixNews::sharedNews()) {
+        news->setDelegate(nullptr);
+    }
     // The window owns the views; the controllers go after it.
     m_window.reset();
     m_viewController.reset();
@@ -84,13 +97,21 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     if (KsxQuorvel::getLibVersion() != QLatin1String("1.4.6")) {
         qFatal("the maker's library reports version %s, not 1.4.6", qPrintable(KsxQuorvel::getLibVersion()));
     }
-    (void)KestrixNews::sharedNews();
-    (void)AppsGridNews::sharedAppsGridNews();
+    // Whatever is already installed (a test's) is used as it is.
+    if (!KestrixNews::sharedNews()) {
+        m_shared->news.emplace(std::make_unique<KestrixNews>());
+    }
+    if (!AppsGridNews::sharedAppsGridNews()) {
+        m_shared->grid.emplace(std::make_unique<AppsGridNews>());
+    }
+    if (!KsxAppsGridInstalls::sharedInstalls()) {
+        m_shared->installs.emplace(std::make_unique<KsxAppsGridInstalls>());
+    }
     // The grid carries the gallery's lists: every parse (the cached document and each fresh one)
     // rebuilds them.
     AppsGridNews::setVideoListsReceiver(
         [](const QJsonValue& videoLists) { MediaList::sharedMediaList().updateListWithJson(videoLists); });
-    KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
+    m_shared->analitics.emplace(std::make_unique<KsxAnalitics>());
     StageScreens::install();
 
     handlePushNotificationsAtLaunch(options);

@@ -84,6 +84,10 @@ class EchopalAppDelegate : public platform::ApplicationDelegate
     void deleteGridFile();
 
   private:
+    // The maker's library's shared objects that the launch creates. First member, so that they
+    // outlive the screens that use them.
+    struct SharedObjects;
+    std::unique_ptr<SharedObjects> m_shared;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<EchopalViewController> m_viewController;
     std::unique_ptr<platform::NavigationController> m_navController;

@@ -44,8 +44,8 @@ EchopalViewController::~EchopalViewController()
     // The recording's timer has a target of its own, so that pauses leave it running.
     platform::Scheduler::shared().cancelAll(&m_recTimer);
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (AppsGridNews::sharedAppsGridNews()->delegate() == this) {
-        AppsGridNews::sharedAppsGridNews()->setDelegate(nullptr);
+    if (AppsGridNews* grid = AppsGridNews::sharedAppsGridNews(); grid && grid->delegate() == this) {
+        grid->setDelegate(nullptr);
     }
     for (const auto& a : m_retained) {
         if (a->delegate() == this) {

@@ -29,7 +29,8 @@ class HouseAd : public AdsTest
     {
         AdsTest::SetUp();
         KsxHttpProxyHelper::reset();
-        KsxAppsGridInstalls::setSharedInstalls(nullptr);
+        // The body of the banner request; fresh for each test, in its home folder.
+        installs.emplace(std::make_unique<KsxAppsGridInstalls>());
         ASSERT_TRUE(api.isRunning());
         KsxHttpProxyHelper::setHosts(api.primary, api.fallback);
     }
@@ -37,7 +38,6 @@ class HouseAd : public AdsTest
     {
         view.reset();
         QCoreApplication::processEvents();
-        KsxAppsGridInstalls::setSharedInstalls(nullptr);
         KsxHttpProxyHelper::reset();
         AdsTest::TearDown();
     }
@@ -76,6 +76,7 @@ class HouseAd : public AdsTest
         view = std::make_unique<KestrixAdView>(p, KestrixAdView::kFormatTablet, &reports);
     }
 
+    std::optional<platform::ScopedShared<KsxAppsGridInstalls>> installs;
     ksxtest::MakerApi api;
     Reports reports;
     std::unique_ptr<KestrixAdView> view;

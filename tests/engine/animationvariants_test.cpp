@@ -111,7 +111,6 @@ class AnimationVariantsTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        RecordingSeam::setShared(&seam);
         makeFrames("ten", 10);
         makeFrames("twenty", 20);
         makeFrames("thirty", 30);
@@ -119,11 +118,6 @@ class AnimationVariantsTest : public VirtualTimeTest
         makeSound("ding");
         makeSound("dong");
         makeSound("dung");
-    }
-    void TearDown() override
-    {
-        RecordingSeam::setShared(nullptr);
-        VirtualTimeTest::TearDown();
     }
 
     void check(const Case& c)
@@ -163,6 +157,7 @@ class AnimationVariantsTest : public VirtualTimeTest
     }
 
     TakenFrames seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
 };
 
 const SoundNames ding{QStringList{"ding"}};

@@ -39,7 +39,6 @@ class PlayerTest : public AudioFixture
             output = out.get();
             return out;
         });
-        RecordingSeam::setShared(&seam);
         auto& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(this, QStringLiteral("playbackQueueStarted"),
                            [this](const platform::Notification& n) {
@@ -52,7 +51,6 @@ class PlayerTest : public AudioFixture
     void TearDown() override
     {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
-        RecordingSeam::setShared(nullptr);
         AudioFixture::TearDown();
     }
     QString writeSound(const QString& name, const std::vector<std::int16_t>& samples)
@@ -75,6 +73,7 @@ class PlayerTest : public AudioFixture
 
     QTemporaryDir dir;
     SoundKept seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
     platform::FakeAudioOutput* output = nullptr;
     bool failStart = false;
     int started = 0;

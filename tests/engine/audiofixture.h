@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/audio/audiodevices.h"
-#include "platform/foundation/clock.h"
-#include "platform/foundation/scheduler.h"
-#include "platform/foundation/virtualscheduler.h"
+#include "support/virtualtime.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +16,16 @@ class AudioFixture : public ::testing::Test
   protected:
     void SetUp() override
     {
-        platform::Clock::setShared(&clock);
-        platform::Scheduler::setShared(&scheduler);
         platform::AudioDevices::reset();
     }
     void TearDown() override
     {
         platform::AudioDevices::reset();
-        platform::Scheduler::setShared(nullptr);
-        platform::Clock::setShared(nullptr);
     }
 
-    platform::VirtualClock clock;
-    platform::VirtualScheduler scheduler{clock};
+    VirtualTime time;
+    platform::VirtualClock& clock = time.clock;
+    platform::VirtualScheduler& scheduler = time.scheduler;
 };
 
 namespace audiotest {

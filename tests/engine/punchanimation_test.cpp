@@ -32,18 +32,13 @@ class PunchAnimationTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        RecordingSeam::setShared(&seam);
         makeFrames("punch", 24);
         makeSound("punch");
         makeSound("fall");
         makeSound("p_stars2s");
     }
-    void TearDown() override
-    {
-        RecordingSeam::setShared(nullptr);
-        VirtualTimeTest::TearDown();
-    }
     TakenFrames seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
     platform::ImageView view;
 };
 

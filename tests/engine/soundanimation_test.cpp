@@ -61,16 +61,10 @@ class SoundAnimationTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        RecordingSeam::setShared(&seam);
         makeFrames("five", 5);
         makeFrames("one", 1);
         makeFrames("twelve", 12);
         makeSound("ding");
-    }
-    void TearDown() override
-    {
-        RecordingSeam::setShared(nullptr);
-        VirtualTimeTest::TearDown();
     }
     // Indices of the frames the view showed, in order.
     std::vector<int> shownFrames;
@@ -80,6 +74,7 @@ class SoundAnimationTest : public VirtualTimeTest
         (void)v;
     }
     CollectingSeam seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
     platform::ImageView view;
     Listener listener;
 };

@@ -36,7 +36,6 @@ class ControllerTest : public AudioFixture
         AudioFixture::SetUp();
         platform::Paths::setHome(home.path());
         platform::UserDefaults::reset();
-        platform::AudioSession::setShared(&session);
         platform::AudioDevices::setInputFactory([this] {
             return std::make_unique<platform::FakeAudioInput>(
                 std::make_shared<const std::vector<std::int16_t>>(
@@ -47,7 +46,6 @@ class ControllerTest : public AudioFixture
     }
     void TearDown() override
     {
-        platform::AudioSession::setShared(nullptr);
         platform::UserDefaults::reset();
         AudioFixture::TearDown();
     }
@@ -55,6 +53,7 @@ class ControllerTest : public AudioFixture
 
     QTemporaryDir home;
     platform::FakeAudioSession session;
+    platform::ScopedShared<platform::AudioSession> sessionScope{session};
 };
 
 } // namespace

@@ -19,15 +19,10 @@ class TalkAnimationTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        RecordingSeam::setShared(&seam);
         makeFrames("talk", 16);
     }
-    void TearDown() override
-    {
-        RecordingSeam::setShared(nullptr);
-        VirtualTimeTest::TearDown();
-    }
     TakenFrames seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
     platform::ImageView view;
 };
 

@@ -66,20 +66,15 @@ class TalkAnimationFromFileTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        RecordingSeam::setShared(&seam);
         makeFrames("quib_talk", 16);
         QDir().mkpath(bundleDir() + "/SoundsVellumcast");
         // 1.05 s: ten whole blocks and half of one more.
         writeWav(soundPath(), 22050, 1, 23152, [](int i, int) { return envelopedTone(i); });
     }
-    void TearDown() override
-    {
-        RecordingSeam::setShared(nullptr);
-        VirtualTimeTest::TearDown();
-    }
     QString soundPath() const { return bundleDir() + "/SoundsVellumcast/word_sponsor.wav"; }
 
     TakenFrames seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
     Listener listener;
     platform::ImageView view;
 };

@@ -109,8 +109,7 @@ TEST_F(KsxAppsGridDocumentTest, MalformedDocumentsGiveDefaultsWithoutCrashing)
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        KsxAppsGrid::setSharedAppsGrid(nullptr);
-        KsxAppsGrid* fresh = KsxAppsGrid::sharedAppsGrid();
+        KsxAppsGrid* fresh = &env.installGrid();
         (void)fresh->updateAppsGridWithJSONStr(text, false);
         EXPECT_EQ(fresh->fbLikeLink(), "0");
         EXPECT_EQ(fresh->aboutFBLink(), "0");
@@ -149,7 +148,7 @@ TEST_F(KsxAppsGridDocumentTest, NewsIsHandedOnOnlyWithFreshData)
 {
     auto news = std::make_unique<RecordingNews>();
     RecordingNews* recorder = news.get();
-    KsxNews::setSharedNews(std::move(news));
+    env.installNews(std::move(news));
     (void)grid->updateAppsGridWithJSONStr(sampleGrid(), true);
     EXPECT_TRUE(recorder->handed.empty());
     (void)grid->updateAppsGridWithJSONStr("{}", false);

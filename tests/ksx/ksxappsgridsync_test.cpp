@@ -29,7 +29,7 @@ class KsxAppsGridSyncTest : public ::testing::Test
         auto owned = std::make_unique<KsxAppsGrid>();
         grid = owned.get();
         grid->setAppsGridBaseURL("http://" + server.primary + "/rest/Chumline/v2/iPhone/");
-        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+        env.installGrid(std::move(owned));
     }
     void TearDown() override
     {
@@ -120,7 +120,7 @@ TEST_F(KsxAppsGridSyncTest, CacheAgeDecidesWhetherALaunchFetches)
         auto owned = std::make_unique<KsxAppsGrid>();
         KsxAppsGrid* fresh = owned.get();
         fresh->setAppsGridBaseURL(grid->appsGridBaseURL());
-        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+        env.installGrid(std::move(owned));
         grid = fresh;
         writeCache(sampleGrid(), c.age);
         loaded.count = 0;
@@ -210,7 +210,7 @@ TEST_F(KsxAppsGridSyncTest, AnAnswerThatIsNotAGridNeverReplacesAGoodCache)
         auto owned = std::make_unique<KsxAppsGrid>();
         grid = owned.get();
         grid->setAppsGridBaseURL("http://" + server.primary + "/rest/Chumline/v2/iPhone/");
-        KsxAppsGrid::setSharedAppsGrid(std::move(owned));
+        env.installGrid(std::move(owned));
         writeCache(sampleGrid(), 2 * 86400);
         loaded.count = 0;
         grid->startUpGridLoadSequence();

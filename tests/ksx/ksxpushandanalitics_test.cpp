@@ -45,15 +45,6 @@ class KsxAnaliticsTest : public ::testing::Test
     EventRecorder recorder;
 };
 
-TEST_F(KsxAnaliticsTest, SharedInstanceIsCreatedOnceAndReplaceable)
-{
-    KsxAnalitics::setSharedKsxAnalitics(nullptr);
-    KsxAnalitics* first = KsxAnalitics::sharedKsxAnalitics();
-    EXPECT_EQ(first, KsxAnalitics::sharedKsxAnalitics());
-    KsxAnalitics::setSharedKsxAnalitics(std::make_unique<KsxAnalitics>());
-    EXPECT_NE(KsxAnalitics::sharedKsxAnalitics(), nullptr);
-}
-
 TEST_F(KsxAnaliticsTest, OneTimeEventsAreLoggedOnceWithARunningNumber)
 {
     KsxAnalitics::resetOneTimeEvents();

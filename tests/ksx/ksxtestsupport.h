@@ -12,6 +12,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/qtscheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/foundation/virtualscheduler.h"
 
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ksxtest {
 
@@ -136,48 +138,73 @@ class MakerApi
     QProcess m_process;
 };
 
-// A fresh home, the program's shared objects forgotten, hosts pointed at `primary`/`fallback`.
+// A fresh home; the virtual clock or the wall clock with the event loop's scheduler; a fresh
+// plain grid, installs record and news manager installed as the shared ones, each replaceable by
+// the test; hosts reset.
 class KsxEnvironment
 {
   public:
     explicit KsxEnvironment(bool virtualTime)
+        : m_schedulerScope(virtualTime ? static_cast<platform::Scheduler&>(virtualScheduler)
+                                       : static_cast<platform::Scheduler&>(qtScheduler))
     {
-        platform::Paths::setHome(m_home.path());
-        platform::UserDefaults::reset();
+        if (virtualTime)
+            m_clockScope.emplace(clock);
         KsxHttpProxyHelper::reset();
-        KsxAppsGrid::setSharedAppsGrid(nullptr);
-        KsxAppsGridInstalls::setSharedInstalls(nullptr);
-        KsxNews::setSharedNews(nullptr);
-        if (virtualTime) {
-            platform::Clock::setShared(&clock);
-            platform::Scheduler::setShared(&virtualScheduler);
-        } else {
-            platform::Clock::setShared(nullptr);
-            platform::Scheduler::setShared(&qtScheduler);
-        }
+        m_installs.emplace(std::make_unique<KsxAppsGridInstalls>());
+        installNews();
+        installGrid();
     }
-    ~KsxEnvironment()
-    {
-        KsxAppsGrid::setSharedAppsGrid(nullptr);
-        KsxAppsGridInstalls::setSharedInstalls(nullptr);
-        KsxNews::setSharedNews(nullptr);
-        KsxHttpProxyHelper::reset();
-        platform::Clock::setShared(nullptr);
-        platform::Scheduler::setShared(nullptr);
-        platform::Paths::setHome(QString());
-        platform::UserDefaults::reset();
-    }
+    ~KsxEnvironment() { KsxHttpProxyHelper::reset(); }
     KsxEnvironment(const KsxEnvironment&) = delete;
     KsxEnvironment& operator=(const KsxEnvironment&) = delete;
 
-    [[nodiscard]] QString home() const { return m_home.path(); }
+    [[nodiscard]] QString home() const { return m_home.dir.path(); }
+
+    // Installs `grid` as the shared grid in place of the one installed before.
+    template <class Grid = KsxAppsGrid>
+    Grid& installGrid(std::unique_ptr<Grid> grid = std::make_unique<Grid>())
+    {
+        Grid& installed = *grid;
+        m_grid.emplace(std::move(grid));
+        return installed;
+    }
+    // Installs `news` as the shared news manager in place of the one installed before.
+    template <class News = KsxNews>
+    News& installNews(std::unique_ptr<News> news = std::make_unique<News>())
+    {
+        News& installed = *news;
+        m_news.emplace(std::move(news));
+        return installed;
+    }
 
     platform::VirtualClock clock;
     platform::VirtualScheduler virtualScheduler{clock};
     platform::QtScheduler qtScheduler;
 
   private:
-    QTemporaryDir m_home;
+    // The program's home for as long as it lives; the shared objects below end before it.
+    struct Home
+    {
+        Home()
+        {
+            platform::Paths::setHome(dir.path());
+            platform::UserDefaults::reset();
+        }
+        ~Home()
+        {
+            platform::Paths::setHome(QString());
+            platform::UserDefaults::reset();
+        }
+        QTemporaryDir dir;
+    };
+
+    Home m_home;
+    std::optional<platform::ScopedShared<platform::Clock>> m_clockScope;
+    platform::ScopedShared<platform::Scheduler> m_schedulerScope;
+    std::optional<platform::ScopedShared<KsxAppsGridInstalls>> m_installs;
+    std::optional<platform::ScopedShared<KsxNews>> m_news;
+    std::optional<platform::ScopedShared<KsxAppsGrid>> m_grid;
 };
 
 // Counts the posts of one notification.

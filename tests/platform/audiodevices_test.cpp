@@ -6,6 +6,7 @@
 #include "platform/audio/file/wavfileinput.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/virtualscheduler.h"
+#include "support/virtualtime.h"
 
 #include <algorithm>
 #include <QFile>
@@ -36,15 +37,11 @@ class DevicesTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        Clock::setShared(&clock);
-        Scheduler::setShared(&scheduler);
         AudioDevices::reset();
     }
     void TearDown() override
     {
         AudioDevices::reset();
-        Scheduler::setShared(nullptr);
-        Clock::setShared(nullptr);
     }
     QString writeWav(const QString& name, const std::vector<std::int16_t>& samples, AudioFormat format = {})
     {
@@ -53,8 +50,9 @@ class DevicesTest : public ::testing::Test
         return path;
     }
 
-    VirtualClock clock;
-    VirtualScheduler scheduler{clock};
+    VirtualTime time;
+    VirtualClock& clock = time.clock;
+    VirtualScheduler& scheduler = time.scheduler;
     QTemporaryDir dir;
 };
 

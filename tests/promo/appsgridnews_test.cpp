@@ -37,9 +37,8 @@ TEST_F(AppsGridNewsTest, DisplayResolutionAndServerAddressFollowTheDevice)
     };
     for (const auto& [kind, resolution, address] : cases) {
         platform::Device::setKind(kind);
-        AppsGridNews::setSharedAppsGridNews(nullptr);
         EXPECT_EQ(AppsGridNews::getDisplayResolutionStr(), resolution);
-        AppsGridNews* grid = AppsGridNews::sharedAppsGridNews();
+        AppsGridNews* grid = &env.installGrid(std::make_unique<AppsGridNews>());
         EXPECT_EQ(grid->appsGridBaseURL(), address);
         EXPECT_EQ(grid, AppsGridNews::sharedAppsGridNews());
         EXPECT_EQ(grid, KsxAppsGrid::sharedAppsGrid());
@@ -55,7 +54,7 @@ TEST_F(AppsGridNewsTest, HandsTheProgramsKeysOnAfterTheLibrarysOwn)
     std::vector<QJsonValue> videoAds;
     AppsGridNews::setVideoListsReceiver([&](const QJsonValue& v) { lists.push_back(v); });
     AppsGridNews::setVideoAdProvidersReceiver([&](const QJsonValue& v) { videoAds.push_back(v); });
-    AppsGridNews* grid = AppsGridNews::sharedAppsGridNews();
+    AppsGridNews* grid = &env.installGrid(std::make_unique<AppsGridNews>());
 
     QFile file(QStringLiteral(VELLUMCAST_SOURCE_DIR "/tools/maker-api/sample-grid.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -78,9 +77,12 @@ TEST_F(AppsGridNewsTest, HandsTheProgramsKeysOnAfterTheLibrarysOwn)
     EXPECT_EQ(lists.size(), 2u);
 }
 
-TEST_F(AppsGridNewsTest, NewsManagerIsInstalledOnce)
+TEST_F(AppsGridNewsTest, ProgramsSharedObjectsAreFoundOnlyWhenTheyAreTheProgramsOwn)
 {
-    KestrixNews* news = KestrixNews::sharedNews();
+    // The environment's plain grid and news manager are not the program's.
+    EXPECT_EQ(AppsGridNews::sharedAppsGridNews(), nullptr);
+    EXPECT_EQ(KestrixNews::sharedNews(), nullptr);
+    KestrixNews* news = &env.installNews(std::make_unique<KestrixNews>());
     EXPECT_EQ(news, KestrixNews::sharedNews());
     EXPECT_EQ(news, KsxNews::sharedNews());
     const int before = KsxNews::invalidationCount();

@@ -95,7 +95,6 @@ class ShareMainViewTest : public VirtualTimeTest
         composerScope.reset();
         exportScope.reset();
         platform::Application::shared().setUrlOpener({});
-        KsxAppsGrid::setSharedAppsGrid(nullptr);
         VirtualTimeTest::TearDown();
     }
 
@@ -296,7 +295,8 @@ TEST_F(ShareMainViewTest, AFailedConversionSaysSoAndGoesBackToTheMenu)
 
 TEST_F(ShareMainViewTest, TheAttachmentMailCarriesTheMovieWithItsSizeTypeAndName)
 {
-    KsxAppsGrid::sharedAppsGrid()->updateAppsGridWithJSONDict(QJsonObject{{"promoRichText", "<b>More apps</b>"}}, true);
+    platform::ScopedShared<KsxAppsGrid> grid(std::make_unique<KsxAppsGrid>());
+    grid->updateAppsGridWithJSONDict(QJsonObject{{"promoRichText", "<b>More apps</b>"}}, true);
     const struct
     {
         QString file;

@@ -1,3 +1,4 @@
+#include "platform/foundation/sharedinstance.h"
 #include "platform/services/reachability.h"
 #include "stage/reachabilityobserver.h"
 #include "stage/uidevicehardware.h"
@@ -19,7 +20,7 @@ TEST(UIDeviceHardware, ModelCodes)
 TEST(ReachabilityObserver, AnswersTheLiveStatus)
 {
     platform::FakeReachability fake(platform::NetworkStatus::NotReachable);
-    platform::Reachability::setShared(&fake);
+    platform::ScopedShared<platform::Reachability> installed(fake);
     {
         ReachabilityObserver observer;
         EXPECT_FALSE(observer.hasInternetReachability());
@@ -28,7 +29,6 @@ TEST(ReachabilityObserver, AnswersTheLiveStatus)
         fake.setStatus(platform::NetworkStatus::ReachableViaWWAN);
         EXPECT_TRUE(observer.hasInternetReachability());
     }
-    platform::Reachability::setShared(nullptr);
 }
 
 // Where the label's ink lands: the first and last rows with dark pixels.

@@ -1,9 +1,12 @@
+#include "ksx/ksxanalitics.h"
+#include "ksx/ksxappsgridinstalls.h"
 #include "ksx/ksxappsgriditem.h"
 #include "ksx/ksxfilelib.h"
 #include "ksx/ksxnews.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -250,6 +253,33 @@ TEST_F(AppDelegateTest, TopViewControllerFollowsModalScreens)
     EXPECT_EQ(delegate->topViewController(), &modal);
     modal.dismissModalViewControllerAnimated(false);
     EXPECT_EQ(delegate->topViewController(), delegate->getMainViewController());
+}
+
+// The launch creates the maker's library's shared objects and they end with the delegate, so that
+// nothing outlives the screens' owner and a later launch starts from fresh ones. A grid installed
+// before the launch is the one the launch uses, and it stays.
+TEST_F(AppDelegateTest, SharedObjectsOfTheLaunchEndWithTheDelegate)
+{
+    const auto installed = [] {
+        return std::vector<bool>{AppsGridNews::sharedAppsGridNews() != nullptr, KestrixNews::sharedNews() != nullptr,
+                                 KsxAppsGridInstalls::sharedInstalls() != nullptr,
+                                 KsxAnalitics::sharedKsxAnalitics() != nullptr};
+    };
+    EXPECT_EQ(installed(), std::vector<bool>(4, false));
+    launch();
+    EXPECT_EQ(installed(), std::vector<bool>(4, true));
+    TearDown();
+    EXPECT_EQ(installed(), std::vector<bool>(4, false));
+
+    SetUp();
+    {
+        platform::ScopedShared<KsxAppsGrid> own(std::make_unique<AppsGridNews>());
+        launch();
+        EXPECT_EQ(KsxAppsGrid::sharedAppsGrid(), &*own);
+        TearDown();
+        EXPECT_EQ(KsxAppsGrid::sharedAppsGrid(), &*own);
+    }
+    SetUp();
 }
 
 TEST_F(AppDelegateTest, MissingBundleStillLaunches)

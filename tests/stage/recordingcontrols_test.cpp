@@ -23,7 +23,6 @@ class RecordingControlsTest : public LaunchTest
     void SetUp() override
     {
         LaunchTest::SetUp();
-        RecordingSeam::setShared(&recording);
         // The desk with the program's own art, past its intro.
         platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
         launch();
@@ -34,11 +33,6 @@ class RecordingControlsTest : public LaunchTest
         advance(6.0);
         vc = delegate->getMainViewController();
         ASSERT_NE(vc, nullptr);
-    }
-    void TearDown() override
-    {
-        LaunchTest::TearDown();
-        RecordingSeam::setShared(nullptr);
     }
     // Starts a recording and moves to `seconds` of it (no microphone: nothing is cut).
     void recordFor(double seconds)
@@ -59,6 +53,7 @@ class RecordingControlsTest : public LaunchTest
     }
 
     AnimRecording recording;
+    platform::ScopedShared<RecordingSeam> seamScope{recording};
     platform::ScopedShared<AnimRecording> installed{recording};
     EchopalViewController* vc = nullptr;
 };

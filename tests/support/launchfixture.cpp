@@ -2,12 +2,10 @@
 
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
-#include "ksx/ksxnews.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/services/analyticssink.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
-#include "promo/appsgridnews.h"
 #include "stage/echopalappdelegate.h"
 
 #include <QElapsedTimer>
@@ -17,13 +15,9 @@ void LaunchTest::SetUp()
     VirtualTimeTest::SetUp();
     events.clear();
     platform::Application::reset();
-    platform::PushService::setShared(&push);
-    platform::Reachability::setShared(&reachability);
     const auto devices = platform::AudioDevices::configure("none", "null");
     ASSERT_TRUE(devices) << devices.errorMessage().toStdString();
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
-    AppsGridNews::setSharedAppsGridNews(nullptr);
-    KsxNews::setSharedNews(nullptr);
     platform::AnalyticsSink::shared().setListener(
         [this](const QString& name, const QVariantMap& args) { events.emplace_back(name, args); });
 }
@@ -42,11 +36,7 @@ void LaunchTest::TearDown()
     }
     delegate.reset();
     QCoreApplication::processEvents();
-    AppsGridNews::setSharedAppsGridNews(nullptr);
-    KsxNews::setSharedNews(nullptr);
     platform::AudioDevices::reset();
-    platform::PushService::setShared(nullptr);
-    platform::Reachability::setShared(nullptr);
     VirtualTimeTest::TearDown();
 }
 

@@ -28,5 +28,7 @@ class LaunchTest : public VirtualTimeTest
     std::unique_ptr<EchopalAppDelegate> delegate;
     platform::FakePushService push;
     platform::FakeReachability reachability;
+    platform::ScopedShared<platform::PushService> pushScope{push};
+    platform::ScopedShared<platform::Reachability> reachabilityScope{reachability};
     std::vector<std::pair<QString, QVariantMap>> events;
 };

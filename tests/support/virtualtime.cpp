@@ -17,10 +17,9 @@
 
 void VirtualTimeTest::SetUp()
 {
-    clock = std::make_unique<platform::VirtualClock>();
-    scheduler = std::make_unique<platform::VirtualScheduler>(*clock);
-    platform::Clock::setShared(clock.get());
-    platform::Scheduler::setShared(scheduler.get());
+    m_time.emplace();
+    clock = &m_time->clock;
+    scheduler = &m_time->scheduler;
     platform::Paths::setHome(home.path());
     platform::Paths::setBundle(bundle.path());
     platform::Log::reset();
@@ -39,8 +38,6 @@ void VirtualTimeTest::TearDown()
     platform::AnalyticsSink::shared().setListener({});
     platform::Application::reset();
     platform::Device::setKind(platform::DeviceKind::Tablet);
-    platform::Scheduler::setShared(nullptr);
-    platform::Clock::setShared(nullptr);
     platform::Log::reset();
     platform::UserDefaults::reset();
     SoundAnimation::resetClassState();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/virtualscheduler.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+
+// A virtual clock and a scheduler on it, installed as the program's for as long as this lives.
+struct VirtualTime
+{
+    explicit VirtualTime(double start = platform::VirtualClock::kDefaultStart) : clock(start) {}
+
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler{clock};
+
+  private:
+    platform::ScopedShared<platform::Clock> m_clockScope{clock};
+    platform::ScopedShared<platform::Scheduler> m_schedulerScope{scheduler};
+};
 
 // A test on the virtual clock, in a fresh home folder and a fresh bundle folder, with the
 // random source seeded. Time moves only through advance(); posted events are delivered on the
@@ -31,10 +46,14 @@ class VirtualTimeTest : public ::testing::Test
     // Writes a silent WAV of `samples` samples (22050 Hz, mono, 16-bit) as a bundle sound.
     void makeSound(const QString& name, int samples = 2205);
 
-    std::unique_ptr<platform::VirtualClock> clock;
-    std::unique_ptr<platform::VirtualScheduler> scheduler;
+    // Fresh at every SetUp(); installed until the next SetUp() or the end of the test.
+    platform::VirtualClock* clock = nullptr;
+    platform::VirtualScheduler* scheduler = nullptr;
     QTemporaryDir home;
     QTemporaryDir bundle;
+
+  private:
+    std::optional<VirtualTime> m_time;
 };
 
 // The colour index a frame written by makeFrames() was given, read back from an image.

@@ -1,12 +1,9 @@
 #include "platform/audio/audiosession.h"
 
 #include "platform/audio/desktopaudiosession.h"
+#include "platform/foundation/sharedinstance.h"
 
 namespace platform {
-
-namespace {
-AudioSession* g_session = nullptr;
-}
 
 bool AudioSession::setCategory(Category category)
 {
@@ -64,16 +61,11 @@ void AudioSession::notifyRouteChange()
 
 AudioSession& AudioSession::shared()
 {
-    if (g_session) {
-        return *g_session;
+    if (AudioSession* installed = SharedInstance<AudioSession>::get()) {
+        return *installed;
     }
     static DesktopAudioSession desktop;
     return desktop;
-}
-
-void AudioSession::setShared(AudioSession* session)
-{
-    g_session = session;
 }
 
 } // namespace platform

@@ -32,9 +32,9 @@ class AudioSession
     void setInputAvailabilityHandler(std::function<void(bool available)> handler);
     void setRouteChangeHandler(std::function<void()> handler);
 
+    // The installed session (SharedInstance<AudioSession>, see sharedinstance.h); while none is,
+    // the desktop's.
     static AudioSession& shared();
-    // Null restores the desktop session.
-    static void setShared(AudioSession* session);
 
   protected:
     void notifyInterruption(Interruption state);

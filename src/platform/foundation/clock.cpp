@@ -15,13 +15,8 @@ SystemClock g_systemClock;
 
 Clock& Clock::shared()
 {
-    Clock* clock = SharedInstance<Clock>::get();
-    return clock ? *clock : g_systemClock;
-}
-
-void Clock::setShared(Clock* clock)
-{
-    SharedInstance<Clock>::exchange(clock);
+    Clock* installed = SharedInstance<Clock>::get();
+    return installed ? *installed : g_systemClock;
 }
 
 double SystemClock::now() const

@@ -10,10 +10,10 @@ class Clock
     virtual ~Clock() = default;
     [[nodiscard]] virtual double now() const = 0;
 
-    // The program's clock. Tests and the stage driver install a VirtualClock before anything
+    // The program's clock: the installed one (SharedInstance<Clock>, see sharedinstance.h), the
+    // wall clock while none is. Tests and the stage driver install a VirtualClock before anything
     // reads the time.
     static Clock& shared();
-    static void setShared(Clock* clock);
 };
 
 // The wall clock.

@@ -31,8 +31,9 @@ class Scheduler
     [[nodiscard]] virtual bool hasPending(const void* target, const QString& name) const = 0;
     [[nodiscard]] virtual int pendingCount(const void* target) const = 0;
 
+    // The installed scheduler (SharedInstance<Scheduler>, see sharedinstance.h); there is no
+    // default, the program and every test install one.
     static Scheduler& shared();
-    static void setShared(Scheduler* scheduler);
 };
 
 } // namespace platform

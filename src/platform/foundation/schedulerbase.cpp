@@ -9,14 +9,9 @@ namespace platform {
 
 Scheduler& Scheduler::shared()
 {
-    Scheduler* scheduler = SharedInstance<Scheduler>::get();
-    Q_ASSERT(scheduler);
-    return *scheduler;
-}
-
-void Scheduler::setShared(Scheduler* scheduler)
-{
-    SharedInstance<Scheduler>::exchange(scheduler);
+    Scheduler* installed = SharedInstance<Scheduler>::get();
+    Q_ASSERT(installed);
+    return *installed;
 }
 
 TimerId SchedulerBase::add(double delay, double interval, const void* target, std::function<void()> fn,

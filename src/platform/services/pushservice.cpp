@@ -1,20 +1,17 @@
 #include "platform/services/pushservice.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 namespace platform {
 
 namespace {
 DesktopPushService g_desktop;
-PushService* g_service = &g_desktop;
 } // namespace
 
 PushService& PushService::shared()
 {
-    return *g_service;
-}
-
-void PushService::setShared(PushService* service)
-{
-    g_service = service ? service : &g_desktop;
+    PushService* installed = SharedInstance<PushService>::get();
+    return installed ? *installed : g_desktop;
 }
 
 void FakePushService::registerForRemoteNotifications(int types, TokenHandler onToken,

@@ -20,8 +20,9 @@ class PushService
     virtual void registerForRemoteNotifications(int types, TokenHandler onToken,
                                                 FailureHandler onFailure) = 0;
 
+    // The installed service (SharedInstance<PushService>, see sharedinstance.h); while none is,
+    // the desktop's.
     static PushService& shared();
-    static void setShared(PushService* service);
 };
 
 class DesktopPushService : public PushService

@@ -7,17 +7,12 @@ namespace platform {
 
 Reachability& Reachability::shared()
 {
-    if (Reachability* reachability = SharedInstance<Reachability>::get()) {
-        return *reachability;
+    if (Reachability* installed = SharedInstance<Reachability>::get()) {
+        return *installed;
     }
     // Nothing installed (a tool, a test that does not care): always online.
     static FakeReachability alwaysOnline;
     return alwaysOnline;
-}
-
-void Reachability::setShared(Reachability* reachability)
-{
-    SharedInstance<Reachability>::exchange(reachability);
 }
 
 void Reachability::postChanged()

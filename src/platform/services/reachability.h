@@ -17,8 +17,9 @@ class Reachability
     virtual ~Reachability() = default;
     [[nodiscard]] virtual NetworkStatus currentStatus() const = 0;
 
+    // The installed monitor (SharedInstance<Reachability>, see sharedinstance.h); while none is,
+    // a network that is always reachable.
     static Reachability& shared();
-    static void setShared(Reachability* reachability);
 
   protected:
     void postChanged();
