@@ -113,7 +113,7 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     }
     if (!options.checkBundle(&error)) {
         if (isWindowSession()) {
-            QMessageBox::critical(nullptr, QStringLiteral("Vellumcast"), error);
+            QMessageBox::critical(nullptr, QStringLiteral("Vellumcast"), error.left(1).toUpper() + error.mid(1));
         }
         return fail(error, 1);
     }
