@@ -99,10 +99,12 @@ TEST(WriteFileAtomically, AFailedWriteReportsItAndLeavesTheOldFile)
         std::function<platform::Result<void>(const QString& folder, const QString& path)> write;
     };
     const std::vector<Row> rows = {
+        // Smaller than a write buffer: a writer that buffers learns of the failure only when it
+        // flushes, and must not rename the short file over the good one then.
         {"a file size limit the new data passes",
          [](const QString&, const QString& path) {
-             FileSizeLimit limit(8192);
-             return platform::writeFileAtomically(path, document('b', 20000));
+             FileSizeLimit limit(4096);
+             return platform::writeFileAtomically(path, document('b'));
          }},
         {"the target is a folder's name",
          [](const QString& folder, const QString&) {
@@ -139,9 +141,10 @@ TEST(WriteFileAtomically, AFullDiskIsAFailureAndTheOldFileStays)
     while (filler.write(QByteArray(4096, 'f')) > 0) {
     }
     filler.close();
-    QFile::resize(dir.filePath("small/filler"), QFileInfo(dir.filePath("small/filler")).size() - 8192);
+    // One page left: the new document (6.6 KB, less than a write buffer) runs out of room part-way.
+    QFile::resize(dir.filePath("small/filler"), QFileInfo(dir.filePath("small/filler")).size() - 4096);
 
-    const auto written = platform::writeFileAtomically(path, document('b', 40000));
+    const auto written = platform::writeFileAtomically(path, document('b'));
     EXPECT_FALSE(written.has_value());
     EXPECT_EQ(readAll(path), document('a'));
     QStringList left = QDir(dir.filePath("small")).entryList(QDir::Files | QDir::Hidden);
