@@ -18,6 +18,8 @@ class MediaCellTest : public ::testing::Test
     void SetUp() override { MediaPlayerView::setPlaysMedia(false); }
     void TearDown() override
     {
+        // Thumbnail requests to the closed test host end before the next test (and before exit).
+        ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0);
         MediaPlayerView::setPlaysMedia(true);

@@ -27,6 +27,8 @@ class GalleryScreenTest : public ::testing::Test, public MediaPreviewDelegate
     }
     void TearDown() override
     {
+        // Thumbnail requests to the closed test host end before the next test (and before exit).
+        ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
         platform::AnalyticsSink::shared().setListener({});
         MediaPlayerView::setPlaysMedia(true);
     }
