@@ -95,28 +95,54 @@ Wav parseWav(const QByteArray& bytes)
     return wav;
 }
 
-// Generating the phone bundle takes about a second; the suite shares two runs of it.
+GeneratorRun phoneBundle(const QString& dir)
+{
+    return runAssetgen({QStringLiteral("--out"), dir, QStringLiteral("--device"), QStringLiteral("phone")});
+}
+
+// A bundle the test run generated before this process started.
+GeneratorRun generatedBefore(const QString& dir)
+{
+    if (QFile::exists(dir + QStringLiteral("/.assetgen-stamp"))) {
+        return {0, QString()};
+    }
+    return {-1, QStringLiteral("no bundle in %1").arg(dir)};
+}
+
+// Generating the phone bundle takes about a second. Under CTest the three bundles the suite reads
+// are generated once for the whole run (the fixture "assetgen_bundles", which names their folder
+// in VELLUMCAST_TEST_BUNDLES); a process started by hand makes its own. "scratch" is the one a
+// test may change.
 class AssetgenTest : public ::testing::Test
 {
   protected:
     static void SetUpTestSuite()
     {
-        first = new QTemporaryDir;
-        second = new QTemporaryDir;
-        firstRun = runAssetgen(
-            {QStringLiteral("--out"), first->path(), QStringLiteral("--device"), QStringLiteral("phone")});
-        secondRun = runAssetgen(
-            {QStringLiteral("--out"), second->path(), QStringLiteral("--device"), QStringLiteral("phone")});
+        const QString shared = qEnvironmentVariable("VELLUMCAST_TEST_BUNDLES");
+        if (!shared.isEmpty()) {
+            first = shared + QStringLiteral("/first");
+            second = shared + QStringLiteral("/second");
+            scratch = shared + QStringLiteral("/scratch");
+            firstRun = generatedBefore(first);
+            secondRun = generatedBefore(second);
+            scratchRun = generatedBefore(scratch);
+            return;
+        }
+        own = new QTemporaryDir;
+        first = own->filePath(QStringLiteral("first"));
+        second = own->filePath(QStringLiteral("second"));
+        scratch = own->filePath(QStringLiteral("scratch"));
+        firstRun = phoneBundle(first);
+        secondRun = phoneBundle(second);
+        scratchRun = phoneBundle(scratch);
     }
     static void TearDownTestSuite()
     {
-        delete first;
-        delete second;
-        first = nullptr;
-        second = nullptr;
+        delete own;
+        own = nullptr;
     }
 
-    static QString bundle(const QString& relative) { return first->filePath(relative); }
+    static QString bundle(const QString& relative) { return first + QLatin1Char('/') + relative; }
     static QStringList frames(const QString& folder)
     {
         return QDir(bundle(kPhoneFrames + QLatin1Char('/') + folder))
@@ -132,10 +158,13 @@ class AssetgenTest : public ::testing::Test
         return parseWav(readAll(bundle(QStringLiteral("SoundsVellumcast/%1.wav").arg(name))));
     }
 
-    static inline QTemporaryDir* first = nullptr;
-    static inline QTemporaryDir* second = nullptr;
+    static inline QTemporaryDir* own = nullptr;
+    static inline QString first;
+    static inline QString second;
+    static inline QString scratch;
     static inline GeneratorRun firstRun;
     static inline GeneratorRun secondRun;
+    static inline GeneratorRun scratchRun;
 };
 
 struct FolderCase
@@ -166,6 +195,7 @@ TEST_F(AssetgenTest, RunsSucceed)
 {
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.toStdString();
     EXPECT_EQ(secondRun.exitCode, 0) << secondRun.output.toStdString();
+    EXPECT_EQ(scratchRun.exitCode, 0) << scratchRun.output.toStdString();
 }
 
 TEST_F(AssetgenTest, StageFoldersHoldNumberedFramesOfTheStageSize)
@@ -347,8 +377,8 @@ TEST_F(AssetgenTest, ButtonImagesHaveTheirSizesAndAlpha)
 
 TEST_F(AssetgenTest, TwoRunsGiveTheSameBytes)
 {
-    const auto a = snapshot(first->path());
-    const auto b = snapshot(second->path());
+    const auto a = snapshot(first);
+    const auto b = snapshot(second);
     ASSERT_GT(a.size(), 700u);
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [path, bytes] : a) {
@@ -363,7 +393,7 @@ TEST_F(AssetgenTest, RunOverAnUpToDateBundleRewritesNothing)
     // Age every file, so that any rewrite shows in its time.
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
     std::map<QString, QDateTime> before;
-    QDirIterator it(second->path(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(scratch, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -371,7 +401,7 @@ TEST_F(AssetgenTest, RunOverAnUpToDateBundleRewritesNothing)
         ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
         before[path] = old;
     }
-    const QStringList args{QStringLiteral("--out"), second->path(), QStringLiteral("--device"),
+    const QStringList args{QStringLiteral("--out"), scratch, QStringLiteral("--device"),
                            QStringLiteral("phone")};
     const GeneratorRun again = runAssetgen(args);
     EXPECT_EQ(again.exitCode, 0);
