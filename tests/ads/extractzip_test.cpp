@@ -1,0 +1,218 @@
+#include "ads/extractzip.h"
+#include "ksx/ksxtestsupport.h"
+#include "ziparchivetestsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using ziptest::Recorder;
+using ziptest::ZipEntry;
+
+namespace {
+
+class ExtractZipTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        archive = dir.filePath("ad.zip");
+        dest = dir.filePath("ksxvad/ad");
+        ASSERT_TRUE(QDir().mkpath(dest));
+        // The folder's own marker, which no archive may replace.
+        writeFile(dest + "/vad_d", "marker");
+    }
+
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Runs one extraction to its end (or, with no final notification, until the archive is gone).
+    void run(Recorder& recorder, bool expectNotification = true)
+    {
+        (new ExtractZip(archive, dest, &item))->startExtracting();
+        if (expectNotification) {
+            ASSERT_TRUE(ksxtest::waitUntil([&] { return recorder.ended(); }));
+        } else {
+            ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(archive); }));
+        }
+        // Anything still queued for the main thread arrives now.
+        ksxtest::waitUntil([] { return false; }, 50);
+    }
+
+    // Files below the temporary folder, outside the destination.
+    [[nodiscard]] QStringList filesOutsideDest() const
+    {
+        QStringList out;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (!f.startsWith(dest + "/") && f != archive) {
+                out << f;
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString archive;
+    QString dest;
+    int item = 0;
+};
+
+TEST_F(ExtractZipTest, FolderAndThreeFilesAreWrittenWithProgressBelowOne)
+{
+    const QByteArray big(40000, 'q'); // more than one buffer
+    ASSERT_TRUE(ziptest::writeZip(archive, {{"clip/", {}},
+                                            {"clip/f_0001.jpg", "one"},
+                                            {"clip/f_0002.jpg", big},
+                                            {"clip/short.txt", "12"}}));
+    Recorder rec("zipArchiveNotification", &item);
+    run(rec);
+
+    EXPECT_EQ(rec.names(), QStringList({"Start", "Progress", "Progress", "Progress", "Done"}));
+    EXPECT_EQ(rec.progress(), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(readFile(dest + "/clip/f_0001.jpg"), "one");
+    EXPECT_EQ(readFile(dest + "/clip/f_0002.jpg"), big);
+    EXPECT_EQ(readFile(dest + "/clip/short.txt"), "12");
+    EXPECT_FALSE(QFile::exists(archive));
+}
+
+TEST_F(ExtractZipTest, ExistingFileIsReplaced)
+{
+    writeFile(dest + "/f.jpg", "old old old");
+    ASSERT_TRUE(ziptest::writeZip(archive, {{"f.jpg", "new"}}));
+    Recorder rec("zipArchiveNotification", &item);
+    run(rec);
+    EXPECT_EQ(rec.names().last(), "Done");
+    EXPECT_EQ(readFile(dest + "/f.jpg"), "new");
+    EXPECT_EQ(readFile(dest + "/vad_d"), "marker");
+}
+
+TEST_F(ExtractZipTest, HostileEntryNamesRefuseTheWholeArchive)
+{
+    const QStringList hostile = {"../evil.jpg", "a/../../evil.jpg", "/tmp/abs.jpg", ".", "", "./",
+                                 "a//b.jpg",    "..\\evil.jpg",     "vad_e",        "vad_d", "a/./b.jpg"};
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(ziptest::writeZip(archive, {{"good.jpg", "fine"}, {name, "bad"}}));
+        Recorder rec("zipArchiveNotification", &item);
+        run(rec);
+
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_TRUE(rec.last().isEmpty()) << "a refused archive is not a full disk";
+        EXPECT_FALSE(QFile::exists(archive));
+        EXPECT_FALSE(QFile::exists(dest + "/good.jpg")) << "nothing is written before the check";
+        EXPECT_EQ(readFile(dest + "/vad_d"), "marker");
+        EXPECT_TRUE(filesOutsideDest().isEmpty()) << filesOutsideDest().join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/abs.jpg") && readFile("/tmp/abs.jpg") == "bad");
+}
+
+TEST_F(ExtractZipTest, NameRuleAcceptsOrdinaryNames)
+{
+    for (const char* name : {"f.jpg", "clip/", "clip/f 1.jpg", "._f.jpg", "a/vad_e", "..f.jpg"}) {
+        EXPECT_TRUE(ExtractZip::isSafeEntryName(QString::fromUtf8(name))) << name;
+    }
+}
+
+TEST_F(ExtractZipTest, SymbolicLinkEntryIsSkipped)
+{
+    ASSERT_TRUE(ziptest::writeZip(archive, {{"link.jpg", "../../outside.jpg", true}, {"f.jpg", "frame"}}));
+    Recorder rec("zipArchiveNotification", &item);
+    run(rec);
+    EXPECT_EQ(rec.names().last(), "Done");
+    EXPECT_FALSE(QFileInfo::exists(dest + "/link.jpg"));
+    EXPECT_EQ(readFile(dest + "/f.jpg"), "frame");
+}
+
+// Damaged archives are reported as damaged (archive deleted, so the next attempt downloads it
+// again), never as a full disk that keeps the archive and blocks every later attempt.
+TEST_F(ExtractZipTest, DamagedArchivesFailAsCorruptNotAsFullDisk)
+{
+    const QByteArray payload = QByteArray("FRAMEDATA-").repeated(50);
+    struct Case
+    {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"flipped byte in stored data",
+         [&](QByteArray& z) { z[z.indexOf(payload) + 100] = 'X'; }},
+        {"truncated", [](QByteArray& z) { z.truncate(z.size() / 2); }},
+        {"not a zip", [](QByteArray& z) { z = "just some text, no archive"; }},
+        {"zero bytes", [](QByteArray& z) { z.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziptest::writeZip(archive, {{"a.jpg", payload, false, true}}));
+        QByteArray bytes = readFile(archive);
+        c.damage(bytes);
+        writeFile(archive, bytes);
+
+        Recorder rec("zipArchiveNotification", &item);
+        run(rec);
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_FALSE(rec.last().contains("stopExtracting"));
+        EXPECT_FALSE(QFile::exists(archive));
+    }
+}
+
+TEST_F(ExtractZipTest, FolderInTheWayIsAFileSystemFailureAndKeepsTheArchive)
+{
+    ASSERT_TRUE(QDir().mkpath(dest + "/f.jpg/inner"));
+    writeFile(dest + "/f.jpg/inner/keep.txt", "kept");
+    ASSERT_TRUE(ziptest::writeZip(archive, {{"f.jpg", "frame"}}));
+    Recorder rec("zipArchiveNotification", &item);
+    run(rec);
+
+    EXPECT_EQ(rec.names().last(), "Failed");
+    EXPECT_EQ(rec.last().value("stopExtracting").toString(), "true");
+    EXPECT_EQ(rec.last().value("error").toString(), "No free space left on device.");
+    EXPECT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(readFile(dest + "/f.jpg/inner/keep.txt"), "kept") << "a folder is never removed";
+}
+
+TEST_F(ExtractZipTest, CancelPostsNothingAndDeletesTheArchive)
+{
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        entries.push_back({QStringLiteral("f_%1.jpg").arg(i), QByteArray(20000, char('a' + i % 26))});
+    }
+    ASSERT_TRUE(ziptest::writeZip(archive, entries));
+    Recorder rec("zipArchiveNotification", &item);
+    (new ExtractZip(archive, dest, &item))->startExtracting();
+    platform::NotificationCenter::defaultCenter().post("ksxcanceldownloadorextract", &item, &item);
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(archive); }));
+    ksxtest::waitUntil([] { return false; }, 100);
+
+    EXPECT_FALSE(rec.ended());
+    EXPECT_LT(QDir(dest).entryList(QDir::Files).size(), 301);
+}
+
+TEST_F(ExtractZipTest, OversizedArchiveIsRefused)
+{
+    // Declared sizes are summed before anything is written; highly compressible data keeps the
+    // fixture small on disk.
+    const QByteArray chunk(64 * 1024 * 1024, '\0');
+    ASSERT_TRUE(ziptest::writeZip(archive, {{"a.bin", chunk}, {"b.bin", chunk}, {"c.bin", chunk},
+                                            {"d.bin", chunk}, {"e.bin", "x"}}));
+    Recorder rec("zipArchiveNotification", &item);
+    run(rec);
+    EXPECT_EQ(rec.names().last(), "Failed");
+    EXPECT_FALSE(QFile::exists(dest + "/a.bin"));
+}
+
+} // namespace
