@@ -94,9 +94,8 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
                     2);
     }
     ProgramOptions options;
-    QString error;
-    if (!options.read(parser, &error)) {
-        return fail(error + QStringLiteral("\nTry 'vellumcast --help'."), 2);
+    if (auto read = options.read(parser); !read) {
+        return fail(read.errorMessage() + QStringLiteral("\nTry 'vellumcast --help'."), 2);
     }
     if (options.listAudioDevices) {
         QCoreApplication core(argc, argv);
@@ -108,14 +107,15 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     QApplication::setApplicationName(QString::fromLatin1(kName));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kName));
-    if (!options.apply(&error)) {
-        return fail(error, 2);
+    if (auto applied = options.apply(); !applied) {
+        return fail(applied.errorMessage(), 2);
     }
-    if (!options.checkBundle(&error)) {
+    if (auto bundle = options.checkBundle(); !bundle) {
         if (isWindowSession()) {
-            QMessageBox::critical(nullptr, QStringLiteral("Vellumcast"), error.left(1).toUpper() + error.mid(1));
+            const QString why = bundle.errorMessage();
+            QMessageBox::critical(nullptr, QStringLiteral("Vellumcast"), why.left(1).toUpper() + why.mid(1));
         }
-        return fail(error, 1);
+        return fail(bundle.errorMessage(), 1);
     }
 
     QApplication::setWindowIcon(QIcon(platform::Paths::bundlePath(QStringLiteral("vellumcast.png"))));

@@ -35,17 +35,13 @@ const QString kAdNetworks = QStringLiteral("ad-networks");
 
 // A folder option: empty means the default; anything else must be, or be able to become, a
 // folder. A file in its place would leave the program unable to save or log anything.
-bool checkFolder(const QString& option, const QString& dir, QString* error)
+platform::Result<> checkFolder(const QString& option, const QString& dir)
 {
-    if (dir.isEmpty()) {
-        return true;
-    }
     const QFileInfo info(dir);
-    if (info.exists() && !info.isDir()) {
-        *error = QStringLiteral("--%1 %2 is not a folder").arg(option, dir);
-        return false;
+    if (!dir.isEmpty() && info.exists() && !info.isDir()) {
+        return platform::failure(QStringLiteral("--%1 %2 is not a folder").arg(option, dir));
     }
-    return true;
+    return {};
 }
 } // namespace
 
@@ -82,32 +78,31 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
     });
 }
 
-bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
+platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
 {
     if (parser.isSet(kDevice)) {
         device = parser.value(kDevice);
         platform::DeviceKind kind;
         if (!platform::Device::parseKind(device, &kind)) {
-            *error = QStringLiteral("--device takes tablet, phone or phone-retina, not \"%1\"").arg(device);
-            return false;
+            return platform::failure(QStringLiteral("--device takes tablet, phone or phone-retina, not \"%1\"").arg(device));
         }
     }
     if (parser.isSet(kHome)) {
         home = parser.value(kHome);
         if (home.isEmpty()) {
-            *error = QStringLiteral("--home needs a folder");
-            return false;
+            return platform::failure(QStringLiteral("--home needs a folder"));
         }
     }
     if (parser.isSet(kBundle)) {
         bundle = parser.value(kBundle);
         if (bundle.isEmpty()) {
-            *error = QStringLiteral("--bundle needs a folder");
-            return false;
+            return platform::failure(QStringLiteral("--bundle needs a folder"));
         }
     }
-    if (!checkFolder(kHome, home, error) || !checkFolder(kBundle, bundle, error)) {
-        return false;
+    for (const auto& [option, dir] : {std::pair{kHome, home}, std::pair{kBundle, bundle}}) {
+        if (auto folder = checkFolder(option, dir); !folder) {
+            return folder;
+        }
     }
     if (parser.isSet(kAudioIn)) {
         audioIn = parser.value(kAudioIn);
@@ -123,16 +118,14 @@ bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
     }
     for (const QString& host : {kApiHost, kFallbackHost}) {
         if (parser.isSet(host) && parser.value(host).trimmed().isEmpty()) {
-            *error = QStringLiteral("--%1 needs HOST:PORT").arg(host);
-            return false;
+            return platform::failure(QStringLiteral("--%1 needs HOST:PORT").arg(host));
         }
     }
     if (parser.isSet(kSeed)) {
         bool ok = false;
         seed = parser.value(kSeed).toULongLong(&ok);
         if (!ok) {
-            *error = QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(kSeed));
-            return false;
+            return platform::failure(QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(kSeed)));
         }
         seedGiven = true;
     }
@@ -140,16 +133,14 @@ bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
         bool ok = false;
         badge = parser.value(kBadge).toInt(&ok);
         if (!ok || badge < 0) {
-            *error = QStringLiteral("--badge takes a whole number, not \"%1\"").arg(parser.value(kBadge));
-            return false;
+            return platform::failure(QStringLiteral("--badge takes a whole number, not \"%1\"").arg(parser.value(kBadge)));
         }
     }
     if (parser.isSet(kOpenUrl)) {
         openUrl = parser.value(kOpenUrl);
         const QUrl url(openUrl, QUrl::StrictMode);
         if (!url.isValid() || url.isEmpty()) {
-            *error = QStringLiteral("--open-url takes a URL, not \"%1\"").arg(openUrl);
-            return false;
+            return platform::failure(QStringLiteral("--open-url takes a URL, not \"%1\"").arg(openUrl));
         }
     }
     pushLaunch = parser.isSet(kPushLaunch);
@@ -157,37 +148,34 @@ bool ProgramOptions::read(const QCommandLineParser& parser, QString* error)
     if (parser.isSet(kAdNetworks)) {
         adNetworks = parser.value(kAdNetworks);
         if (adNetworks.isEmpty()) {
-            *error = QStringLiteral("--ad-networks takes a file");
-            return false;
+            return platform::failure(QStringLiteral("--ad-networks takes a file"));
         }
     }
     listAudioDevices = parser.isSet(kListAudioDevices);
-    return true;
+    return {};
 }
 
-bool ProgramOptions::parse(const QStringList& arguments, QString* error)
+platform::Result<> ProgramOptions::parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
     addTo(parser);
     if (!parser.parse(QStringList{QStringLiteral("vellumcast")} + arguments)) {
-        *error = parser.errorText();
-        return false;
+        return platform::failure(parser.errorText());
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
-        return false;
+        return platform::failure(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
     }
-    return read(parser, error);
+    return read(parser);
 }
 
-bool ProgramOptions::apply(QString* error) const
+platform::Result<> ProgramOptions::apply() const
 {
     platform::DeviceKind kind = platform::DeviceKind::Tablet;
     (void)platform::Device::parseKind(device, &kind);
     platform::Device::setKind(kind);
     if (!home.isEmpty() && !QDir().mkpath(home)) {
-        *error = QStringLiteral("--home %1 cannot be created").arg(home);
-        return false;
+        return platform::failure(QStringLiteral("--home %1 cannot be created").arg(home));
     }
     platform::Paths::setHome(home);
     platform::Paths::setBundle(bundle);
@@ -198,22 +186,20 @@ bool ProgramOptions::apply(QString* error) const
     } else {
         platform::Random::shared().seed(std::random_device{}());
     }
-    if (const auto devices = platform::AudioDevices::configure(audioIn, audioOut); !devices) {
-        *error = devices.error().message;
-        return false;
+    if (auto devices = platform::AudioDevices::configure(audioIn, audioOut); !devices) {
+        return devices;
     }
     KsxHttpProxyHelper::setHosts(apiHost, fallbackHost);
     if (adNetworks.isEmpty()) {
         platform::SimulatedAdScript::shared().useDemonstrationScript();
-    } else if (!platform::SimulatedAdScript::shared().loadFile(adNetworks, error)) {
-        *error = QStringLiteral("--ad-networks %1").arg(*error);
-        return false;
+    } else if (QString error; !platform::SimulatedAdScript::shared().loadFile(adNetworks, &error)) {
+        return platform::failure(QStringLiteral("--ad-networks %1").arg(error));
     }
     platform::Application::shared().setApplicationIconBadgeNumber(badge);
-    return true;
+    return {};
 }
 
-bool ProgramOptions::checkBundle(QString* error) const
+platform::Result<> ProgramOptions::checkBundle() const
 {
     const QString dir = platform::Paths::bundle();
     // The generator writes its stamp last, naming the devices it drew for: a bundle without it
@@ -231,12 +217,10 @@ bool ProgramOptions::checkBundle(QString* error) const
         }
     }
     if (why.isEmpty()) {
-        return true;
+        return {};
     }
-    *error = why + QStringLiteral(
-                       ". The pictures and sounds are drawn by the build (scripts/build release, or "
-                       "scripts/run); --bundle DIR points at another bundle.");
-    return false;
+    return platform::failure(why + QStringLiteral(". The pictures and sounds are drawn by the build (scripts/build "
+                                                  "release, or scripts/run); --bundle DIR points at another bundle."));
 }
 
 QVariantMap ProgramOptions::launchOptions() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -30,16 +32,16 @@ struct ProgramOptions
 
     // Declares the options on a parser; a caller adds its own before or after.
     static void addTo(QCommandLineParser& parser);
-    // Reads the options back from a parser that has parsed the arguments. False, with a message
+    // Reads the options back from a parser that has parsed the arguments. Fails, with a message
     // that names the option, for a value that cannot be used.
-    [[nodiscard]] bool read(const QCommandLineParser& parser, QString* error);
+    platform::Result<> read(const QCommandLineParser& parser);
     // Parses `arguments` (without the program's name) with only the program's options.
-    [[nodiscard]] bool parse(const QStringList& arguments, QString* error);
+    platform::Result<> parse(const QStringList& arguments);
     // Puts the options in force: device, folders, random seed, audio devices, hosts, logging.
-    [[nodiscard]] bool apply(QString* error) const;
-    // Whether the bundle in force is a finished one for the device in force; false with a
+    [[nodiscard]] platform::Result<> apply() const;
+    // Whether the bundle in force is a finished one for the device in force; fails with a
     // message that says where it was looked for and what to do.
-    [[nodiscard]] bool checkBundle(QString* error) const;
+    [[nodiscard]] platform::Result<> checkBundle() const;
     // The launch options the application delegate receives.
     [[nodiscard]] QVariantMap launchOptions() const;
 };

@@ -67,7 +67,8 @@ void StageDriver::addOptions(QCommandLineParser& parser)
 
 bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
 {
-    if (!m_options.read(parser, error)) {
+    if (auto read = m_options.read(parser); !read) {
+        *error = read.errorMessage();
         return false;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -134,7 +135,11 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     m_clockScope.emplace(*m_clock);
     m_schedulerScope.emplace(*m_scheduler);
     m_reachabilityScope.emplace(*m_reachability);
-    return m_options.apply(error);
+    if (auto applied = m_options.apply(); !applied) {
+        *error = applied.errorMessage();
+        return false;
+    }
+    return true;
 }
 
 void StageDriver::writeTrace(const QString& kind, const QString& name)
