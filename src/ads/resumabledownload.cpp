@@ -1,0 +1,295 @@
+#include "resumabledownload.h"
+
+#include "platform/foundation/notificationcenter.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+const QString kCancelNotification = QStringLiteral("ksxcanceldownloadorextract");
+const QString kStart = QStringLiteral("resumableDownloadNotificationStart");
+const QString kProgress = QStringLiteral("resumableDownloadNotificationProgress");
+const QString kDone = QStringLiteral("resumableDownloadNotificationDone");
+const QString kFailed = QStringLiteral("resumableDownloadNotificationFailed");
+
+// How long quitting the program waits for a download to put its file away.
+constexpr unsigned long kQuitWaitMs = 3000;
+// An ending that is no error of ours: the connection failed without a status.
+constexpr int kTransportError = -1;
+
+std::mutex& probeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+ResumableDownload::FreeSpaceProbe& probe()
+{
+    static ResumableDownload::FreeSpaceProbe p;
+    return p;
+}
+
+qint64 freeSpaceFor(const QString& path)
+{
+    {
+        std::scoped_lock lock(probeMutex());
+        if (probe()) {
+            return probe()(path);
+        }
+    }
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// The first byte of a "bytes S-E/T" answer, or nullopt when it cannot be read.
+std::optional<qint64> contentRangeStart(const QByteArray& header)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*bytes\s+(\d{1,18})-(\d{1,18})/(\d{1,18}|\*)\s*$)"));
+    const auto match = form.match(QString::fromLatin1(header));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toLongLong();
+}
+
+} // namespace
+
+ResumableDownload::ResumableDownload(const QString& path, const void* item)
+    : m_path(path)
+    , m_item(item)
+{
+}
+
+ResumableDownload::~ResumableDownload()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ResumableDownload::setFreeSpaceProbe(FreeSpaceProbe probeFunction)
+{
+    std::scoped_lock lock(probeMutex());
+    probe() = std::move(probeFunction);
+}
+
+void ResumableDownload::startDownloading(const QString& url)
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(kStart, m_item, m_item);
+    center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
+                       m_item);
+    QThread* thread = QThread::create([this, url] { download(url); });
+    QObject::connect(thread, &QThread::finished, thread, [this, thread] {
+        thread->deleteLater();
+        delete this;
+    });
+    if (QCoreApplication::instance()) {
+        // The thread closes its own file; quitting only asks it to stop and waits a little.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [this, thread] {
+            stopForQuit();
+            thread->wait(kQuitWaitMs);
+        });
+    }
+    thread->start(QThread::LowPriority);
+}
+
+void ResumableDownload::stopForQuit()
+{
+    m_quitting = true;
+    std::scoped_lock lock(m_replyMutex);
+    if (m_reply) {
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+}
+
+void ResumableDownload::download(const QString& url)
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    QFile file(m_path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly)) {
+        center.post(kFailed, m_item, m_item);
+        return;
+    }
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        QFile::remove(m_path);
+        center.post(kFailed, m_item, m_item);
+        return;
+    }
+    qint64 receivedData = file.size();
+    qint64 expectedContentLength = -1;
+
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Range", "bytes=" + QByteArray::number(receivedData) + '-');
+    // The length check counts the bytes as sent; a decoded body would never match it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QEventLoop loop;
+    QNetworkReply* reply = network.get(request);
+    {
+        std::scoped_lock lock(m_replyMutex);
+        m_reply = reply;
+    }
+    if (m_quitting) {
+        reply->abort();
+    }
+
+    std::optional<int> ending; // 0 for success, else the code
+    bool decided = false;
+    const auto end = [&](int code) {
+        if (!ending) {
+            ending = code;
+        }
+        // The transfer is aborted once the loop has returned, outside the reply's own signals.
+        loop.quit();
+    };
+
+    // The status decides before anything else, the transport's own error included.
+    const auto decide = [&]() -> bool {
+        if (decided) {
+            return true;
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            return false;
+        }
+        decided = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        expectedContentLength = length.isValid() ? length.toLongLong() : -1;
+        const int code = status.toInt();
+        if (code == 416) {
+            end(kBadLength);
+            return true;
+        }
+        if (code != 200 && code != 206) {
+            end(kBadStatus);
+            return true;
+        }
+        const qint64 free = freeSpaceFor(m_path);
+        if (free >= 0 && free < expectedContentLength) {
+            end(kNoSpace);
+            return true;
+        }
+        bool restart = code == 200 && receivedData > 0; // the server ignored the Range
+        if (code == 206) {
+            const auto start = contentRangeStart(reply->rawHeader("Content-Range"));
+            if (start && *start == receivedData) {
+                if (expectedContentLength >= 0) {
+                    expectedContentLength += receivedData;
+                }
+            } else if (start && *start == 0) {
+                restart = true;
+            } else {
+                // Appending it would splice two different pieces into one file.
+                end(kBadLength);
+                return true;
+            }
+        }
+        if (restart && receivedData > 0) {
+            if (!file.resize(0)) {
+                end(kBadLength);
+                return true;
+            }
+            receivedData = 0;
+        }
+        return true;
+    };
+
+    const auto takeData = [&] {
+        if (ending || !decide()) {
+            return;
+        }
+        if (m_cancelAndLock) {
+            end(kCancelled);
+            return;
+        }
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty()) {
+            return;
+        }
+        receivedData += chunk.size();
+        center.post(kProgress, m_item, m_item,
+                    {{QStringLiteral("progress"),
+                      static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
+        if (file.write(chunk) != chunk.size()) {
+            end(kNoSpace);
+        }
+    };
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        if (!ending) {
+            decide();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, takeData);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
+        if (ending) {
+            loop.quit();
+            return;
+        }
+        if (!decide()) {
+            end(kTransportError);
+            return;
+        }
+        takeData();
+        if (ending) {
+            return;
+        }
+        // Cut off in the middle: what arrived stays for the next attempt. The network does not
+        // always report a dropped connection as an error, so a body that ended short counts as
+        // one too.
+        if (reply->error() != QNetworkReply::NoError ||
+            (expectedContentLength >= 0 && receivedData < expectedContentLength)) {
+            end(kTransportError);
+        } else if (expectedContentLength >= 0 && receivedData != expectedContentLength) {
+            end(kBadLength);
+        } else if (m_cancelAndLock) {
+            end(kCancelled);
+        } else {
+            end(0);
+        }
+    });
+    if (!reply->isFinished()) {
+        loop.exec();
+    }
+    {
+        std::scoped_lock lock(m_replyMutex);
+        m_reply = nullptr;
+    }
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    if (!reply->isFinished()) {
+        reply->abort();
+    }
+
+    const bool flushed = file.flush();
+    file.close();
+    if (m_quitting && (!ending || *ending != 0)) {
+        return; // the program is ending: the partial file stays for next time
+    }
+    const int code = !ending ? kTransportError : (*ending == 0 && !flushed ? kNoSpace : *ending);
+    if (code == 0) {
+        center.post(kDone, m_item, m_item);
+        return;
+    }
+    if (code == kNoSpace) {
+        center.post(kFailed, m_item, m_item,
+                    {{QStringLiteral("error"),
+                      QCoreApplication::translate("ResumableDownload", "No free space left on device.")}});
+        return;
+    }
+    if (code != kTransportError) {
+        QFile::remove(m_path);
+    }
+    if (code != kCancelled) {
+        center.post(kFailed, m_item, m_item);
+    }
+}

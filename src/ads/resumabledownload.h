@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class QNetworkReply;
+
+// Fetches one URL into one file on a thread of its own. A file left by an interrupted attempt is
+// continued: every request asks for "bytes=N-" from the file's current length, and a partial
+// answer is appended only when it starts exactly there. Start, progress, completion and failure
+// are posted as notifications whose object is the caller's item
+// ("resumableDownloadNotification..."); a "ksxcanceldownloadorextract" notification sent by that
+// item stops the download at its next chunk.
+//
+// Failures (the file is kept where a later attempt can resume it):
+//   1  less free space than the answer's length, or writing failed   kept; userInfo "error"
+//   2  416, a length that does not add up, a partial answer from elsewhere   deleted
+//   3  the file could not be created                                  deleted
+//   4  cancelled                                                      deleted, nothing posted
+//   5  any status but 200, 206 and 416                                deleted
+//   a transport failure without a status                              kept
+//
+// "Done" is posted only once the file is flushed and closed. Created with new; the object deletes
+// itself once its thread has ended.
+class ResumableDownload
+{
+  public:
+    static constexpr const char* kErrorDomain = "com.kestrix.resumabledownload";
+    enum Code { kNoSpace = 1, kBadLength = 2, kCannotCreate = 3, kCancelled = 4, kBadStatus = 5 };
+
+    // Bytes free on the file system that holds a path; below 0 when unknown.
+    using FreeSpaceProbe = std::function<qint64(const QString& path)>;
+
+    ResumableDownload(const QString& path, const void* item);
+    ResumableDownload(const ResumableDownload&) = delete;
+    ResumableDownload& operator=(const ResumableDownload&) = delete;
+
+    void startDownloading(const QString& url);
+
+    // Replaces the free-space reading (an empty function restores the real one).
+    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+
+  private:
+    ~ResumableDownload();
+
+    // Runs on the download thread until the transfer has ended.
+    void download(const QString& url);
+    void stopForQuit();
+
+    QString m_path;
+    const void* m_item;
+    std::atomic<bool> m_cancelAndLock{false};
+    std::atomic<bool> m_quitting{false};
+    std::mutex m_replyMutex;
+    QNetworkReply* m_reply = nullptr;
+};
