@@ -2,7 +2,6 @@
 
 #include "engine/soundanimation.h"
 #include "ksx/ksxanalitics.h"
-#include "ksx/ksxappsgrid.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
@@ -104,12 +103,6 @@ QString ShareMainView::getShareObjectTypeString() const
 SharingSessionData& ShareMainView::session()
 {
     return SharingSessionData::shared();
-}
-
-QString ShareMainView::promoHTML()
-{
-    const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
-    return grid ? grid->promoHTML() : QString();
 }
 
 void ShareMainView::loadView()
@@ -265,6 +258,7 @@ void ShareMainView::startConversion()
 {
     joinConversion();
     ShareMovieExport* exporter = ShareMovieExport::shared();
+    m_conversionWork = std::make_unique<platform::BackgroundWork::Token>();
     QPointer<ShareMainView> self(this);
     // The export runs on its own thread and only ever reaches the screen through messages to
     // the main thread, which find the screen gone if it closed meanwhile.
@@ -296,6 +290,7 @@ void ShareMainView::joinConversion()
 void ShareMainView::conversionFinished()
 {
     joinConversion();
+    m_conversionWork.reset();
     if (m_closed) {
         return;
     }

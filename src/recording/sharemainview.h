@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/backgroundwork.h"
 #include "platform/media/mailcomposer.h"
 #include "platform/media/mailmessage.h"
 #include "platform/ui/viewcontroller.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <thread>
 
 class SharingSessionData;
@@ -161,7 +163,6 @@ class ShareMainView : public platform::ViewController
     void joinConversion();
     void dismissSelf();
     [[nodiscard]] static SharingSessionData& session();
-    [[nodiscard]] static QString promoHTML();
 
     ShareMainViewDelegate* m_delegate = nullptr;
     QString m_videoPath;
@@ -180,4 +181,6 @@ class ShareMainView : public platform::ViewController
     QPointer<ConvertingVideoView> m_convertingVideoView;
     platform::MailMessage m_pendingMail;
     std::thread m_conversion;
+    // Held from the conversion's start until its end reaches the main thread.
+    std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;
 };

@@ -16,11 +16,11 @@ class ShareMovieExport
     [[nodiscard]] virtual QString videoRecordingPath() const = 0;
     [[nodiscard]] virtual bool isVideoProcessed() const = 0;
     // Makes the movie. Called on the conversion thread, returns when done; progress reports
-    // (0 to 1) come on that thread too.
+    // (0 to 1) may come on any thread, during the call or shortly after it.
     virtual void writeFilesForVideoEncoding(const Progress& progress) = 0;
     virtual void deleteFilesForVideoEncoding() = 0;
 
     // The installed export (platform::SharedInstance<ShareMovieExport>), else the shared
-    // recording's; null when there is none.
+    // recording's.
     [[nodiscard]] static ShareMovieExport* shared();
 };

@@ -4,6 +4,7 @@
 
 #include "platform/audio/audiodevices.h"
 #include "platform/audio/wavfile.h"
+#include "platform/foundation/backgroundwork.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
@@ -212,10 +213,12 @@ int StageDriver::run()
 
 void StageDriver::advanceTo(double t)
 {
+    waitForBackgroundWork();
     while (m_clock->now() < t - 1e-9) {
         m_scheduler->advanceTo(std::min(t, m_clock->now() + kStep));
         QCoreApplication::processEvents();
         waitForMediaLoads();
+        waitForBackgroundWork();
     }
     m_scheduler->advanceTo(t);
     QCoreApplication::processEvents();
@@ -229,6 +232,17 @@ void StageDriver::waitForMediaLoads()
     waited.start();
     while (MediaPlayerView::loadsInFlight() > 0 && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+void StageDriver::waitForBackgroundWork()
+{
+    // The clock stands still while a movie is made: the script sees it take no time, however
+    // fast the machine. Work that never ends stops holding time after two minutes.
+    QElapsedTimer waited;
+    waited.start();
+    while (platform::BackgroundWork::pending() > 0 && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 QWidget* StageDriver::named(const QString& name) const

@@ -48,6 +48,7 @@ class StageDriver
   private:
     void advanceTo(double t);
     void waitForMediaLoads();
+    void waitForBackgroundWork();
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);
     [[nodiscard]] QWidget* named(const QString& name) const;
