@@ -8,6 +8,7 @@
 #include "platform/ui/touchtranslator.h"
 #include "platform/ui/viewcontroller.h"
 #include "recording/preshare.h"
+#include "recording/sharemainviewdelegate.h"
 #include "stage/listentalkcycle.h"
 #include "stage/stageservices.h"
 #include "stage/touchs.h"
@@ -30,12 +31,15 @@ class ImageButton;
 // animations, and how the stage pauses and resumes around other screens and the application's
 // background phases. Everything particular to one character screen happens in the hooks, which
 // a subclass overrides. Main thread only.
+class ShareMainView;
+
 class EchopalViewController : public platform::ViewController,
                               public SoundAnimationDelegate,
                               public platform::TouchReceiver,
                               public KsxAppsGridDelegate,
                               public KsxNewsDelegate,
                               public PreshareDelegate,
+                              public ShareMainViewDelegate,
                               private ListenTalkStage
 {
   public:
@@ -76,7 +80,7 @@ class EchopalViewController : public platform::ViewController,
     void playbackQueueStarted(const platform::Notification& notification);
 
     // Pause and resume.
-    void pauseAnimations() { pauseAnimations(true); }
+    void pauseAnimations() override { pauseAnimations(true); }
     void pauseAnimations(bool deactivateAudioSession);
     void resumeAnimations();
     void processNotificationResignActive();
@@ -150,7 +154,9 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] QLabel* countDownLabel() const { return m_countDownLabel; }
 
     // The share menu.
-    void showActionSheet();
+    void showActionSheet() override;
+    // The menu again, once the share screen closing back to it is gone.
+    void showActionSheetIpadOnMainThread() override;
     void reshowActionSheet();
     void preshareSelectedButton(int tag) override;
     [[nodiscard]] bool actionSheetImageMode() const override { return m_actionSheetImageMode; }
@@ -158,7 +164,7 @@ class EchopalViewController : public platform::ViewController,
     void logShareEvent(const QString& item);
     void showNoInternetConnectionDialog();
     void shareVideo(int shareType);
-    void shareMainViewDidClose();
+    void shareMainViewDidClose() override;
     void resumeAfterShareView();
     [[nodiscard]] Preshare* preshare() const { return m_preshare; }
     void createMediaView();
@@ -331,6 +337,7 @@ class EchopalViewController : public platform::ViewController,
     platform::TimerId m_recTimer = 0;
     int m_recButtonAnimImageIndex = -1;
     QPointer<Preshare> m_preshare;
+    QPointer<ShareMainView> m_shareMainView;
     bool m_actionSheetImageMode = false;
     QPointer<QLabel> m_lblStatus;
     QPointer<QWidget> m_adParentView;

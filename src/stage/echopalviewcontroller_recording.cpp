@@ -7,6 +7,7 @@
 #include "ksx/ksxanalitics.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/alertview.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/imageview.h"
 #include "recording/animrecording.h"
 #include "recording/recordinganimation.h"
+#include "recording/sharemainview.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/reachabilityobserver.h"
@@ -349,10 +351,25 @@ void EchopalViewController::showNoInternetConnectionDialog()
 
 void EchopalViewController::shareVideo(int shareType)
 {
-    // The share screen is not part of this program yet: the menu comes back instead of a dead
-    // button.
-    platform::logInfo(QStringLiteral("share type %1 chosen; sharing is not available yet").arg(shareType));
-    reshowActionSheet();
+    pauseAnimations();
+    // The screen owns itself once presented and goes when it closes; the stage keeps a weak
+    // reference only, and is the screen's parent so that nothing is left at exit.
+    auto* screen = new ShareMainView(this);
+    m_shareMainView = screen;
+    screen->setShareType(shareType);
+    screen->setDelegate(this);
+    const EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
+    const bool animated = platform::Device::isTablet() && !(app && app->isSingleSignOnStart());
+    presentModalViewController(screen, animated);
+}
+
+void EchopalViewController::showActionSheetIpadOnMainThread()
+{
+    platform::MainThread::post([self = QPointer<EchopalViewController>(this)] {
+        if (self) {
+            self->showActionSheet();
+        }
+    });
 }
 
 void EchopalViewController::shareMainViewDidClose()
