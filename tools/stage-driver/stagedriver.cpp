@@ -175,12 +175,9 @@ int StageDriver::run()
     m_delegate = std::make_unique<EchopalAppDelegate>();
     m_delegate->setRedirectOutput(false);
     auto& app = platform::Application::shared();
-    // Links the program opens (the store's review page, a video page) go into the trace instead
-    // of a browser.
-    app.setUrlOpener([](const QUrl& url) {
-        platform::Trace::event(QStringLiteral("url-opened"), url.toString());
-        return true;
-    });
+    // Links the program opens (the store's review page, a video page) only go into the trace:
+    // a headless run opens no browser.
+    app.setUrlOpener([](const QUrl&) { return true; });
     app.setDelegate(m_delegate.get());
     if (m_windowSize.isValid()) {
         m_host = std::make_unique<platform::StageWindow>();
