@@ -252,7 +252,8 @@ void EchopalViewController::stopAnimationReplay()
 
 void EchopalViewController::showActionSheet()
 {
-    setAdParentViewVisible(false);
+    // The banner rotation stops with the slot while the menu is up, and starts again after it.
+    showAds(false);
     reshowActionSheet();
 }
 
@@ -385,5 +386,5 @@ void EchopalViewController::resumeAfterShareView()
     }
     m_actionSheetImageMode = false;
     toggleAllControls(true);
-    setAdParentViewVisible(true);
+    showAds(true);
 }
