@@ -213,6 +213,17 @@ TEST_F(ExtractZipTest, OversizedArchiveIsRefused)
     run(rec);
     EXPECT_EQ(rec.names().last(), "Failed");
     EXPECT_FALSE(QFile::exists(dest + "/a.bin"));
+
+    std::vector<ZipEntry> many;
+    for (std::uint64_t i = 0; i <= ExtractZip::kMaxEntries; ++i) {
+        many.push_back({QStringLiteral("f_%1.jpg").arg(i), "x"});
+    }
+    ASSERT_TRUE(ziptest::writeZip(archive, many));
+    Recorder tooMany("zipArchiveNotification", &item);
+    run(tooMany);
+    EXPECT_EQ(tooMany.names().last(), "Failed");
+    EXPECT_TRUE(tooMany.last().isEmpty());
+    EXPECT_FALSE(QFile::exists(dest + "/f_0.jpg"));
 }
 
 } // namespace
