@@ -17,6 +17,7 @@
 #include "platform/ui/imageview.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -172,6 +173,11 @@ void MediaInfoTableViewCell::paintEvent(QPaintEvent*)
         p.fillRect(rect(), QColor::fromRgbF(0.855f, 0.917f, 0.957f));
     else if (!m_background.isNull())
         p.drawImage(rect(), m_background);
+}
+
+void MediaInfoTableViewCell::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 void MediaInfoTableViewCell::setSelected(bool selected)

@@ -68,6 +68,9 @@ class MediaInfoTableViewCell : public QWidget
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // A row takes the press, so that its release (which selects it) comes back to it also where
+    // the stage is shown scaled and only a widget that took the press hears the release.
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     void getIconImage();

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QPainter>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace {
 bool g_playsMedia = true;
@@ -58,9 +60,18 @@ MediaPlayerView::~MediaPlayerView()
 void MediaPlayerView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_video)
-        m_video->setGeometry(rect());
     m_panel->setGeometry(rect());
+}
+
+void MediaPlayerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (m_frame.isNull())
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_frame);
 }
 
 void MediaPlayerView::setPlaysMedia(bool plays)
@@ -96,14 +107,18 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
     m_panel->hide();
     if (!m_player) {
         m_player = new QMediaPlayer(this);
-        m_video = new QVideoWidget(this);
-        m_player->setVideoOutput(m_video);
+        m_video = new QVideoSink(this);
+        m_player->setVideoSink(m_video);
+        connect(m_video, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            m_frame = frame.toImage();
+            update();
+        });
         // Playing starts once the source has loaded; the load counts as done when a picture or a
         // sound turns up in it. A web page "loads" too, then fails to decode: it gets the panel.
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadedMedia)
                 m_player->play();
-            else if (status == QMediaPlayer::InvalidMedia)
+            else if (status == QMediaPlayer::InvalidMedia && !m_playing)
                 showPagePanel(true);
         });
         const auto streamFound = [this](bool found) {
@@ -116,15 +131,15 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
         connect(m_player, &QMediaPlayer::hasVideoChanged, this, streamFound);
         connect(m_player, &QMediaPlayer::hasAudioChanged, this, streamFound);
         connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-            if (error == QMediaPlayer::NoError)
+            // A clip that played keeps its last picture when the stream falters later on.
+            if (error == QMediaPlayer::NoError || m_playing)
                 return;
             platform::Log::write(platform::Log::Level::Info,
                                  QStringLiteral("gallery: %1 is not a playable file (%2)").arg(m_media->videoId, text));
             showPagePanel(true);
         });
     }
-    m_video->setGeometry(rect());
-    m_video->show();
+    m_frame = QImage();
     m_player->setSource(QUrl(media->mediaUrl.trimmed()));
 }
 
@@ -132,8 +147,7 @@ void MediaPlayerView::showPagePanel(bool offerOpening)
 {
     if (m_player)
         m_player->stop();
-    if (m_video)
-        m_video->hide();
+    m_frame = QImage();
     m_playing = false;
     m_panelTitle->setText(m_media ? m_media->title : QString());
     m_openButton->setVisible(offerOpening);

@@ -2,13 +2,14 @@
 
 #include "mediainfo.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
-class QVideoWidget;
+class QVideoSink;
 
 // Plays a gallery video in place, over the thumbnail. A media file plays through Qt Multimedia;
 // an address that is not one (a service's web page) shows the title with a button that opens it
@@ -39,6 +40,7 @@ class MediaPlayerView : public QWidget
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void showPagePanel(bool offerOpening);
@@ -46,7 +48,10 @@ class MediaPlayerView : public QWidget
 
     MediaInfoPtr m_media;
     QMediaPlayer* m_player = nullptr;
-    QVideoWidget* m_video = nullptr;
+    // Frames are drawn by this view itself, so the video shows wherever the view is shown, the
+    // stage's scaled window included (a native video widget stays black there).
+    QVideoSink* m_video = nullptr;
+    QImage m_frame;
     QWidget* m_panel = nullptr;
     QLabel* m_panelTitle = nullptr;
     QPushButton* m_openButton = nullptr;
