@@ -2,6 +2,7 @@
 // read back without a crash, fresh or cached, on the phone's and the tablet's layouts.
 #include "fuzzsupport.h"
 
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
 #include "promo/appsgridnews.h"
 
@@ -19,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[0];
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     platform::Device::setKind((flags & 1) ? platform::DeviceKind::Phone : platform::DeviceKind::Tablet);
-    AppsGridNews* grid = AppsGridNews::sharedAppsGridNews();
+    // The program's grid, installed once as the launch installs it.
+    static AppsGridNews* const grid = [] {
+        auto* installed = new AppsGridNews;
+        platform::SharedInstance<KsxAppsGrid>::exchange(installed);
+        return installed;
+    }();
     (void)grid->updateAppsGridWithJSONStr(text, (flags & 2) != 0);
     for (int page = -1; page < grid->getGroupCount() + 1; ++page)
         (void)grid->getGridItemsForPage(page);
