@@ -1,5 +1,7 @@
 #include "ksxappsgriditemview.h"
 
+#include "ksx/ksxresources.h"
+
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
@@ -11,32 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-
-QImage resource(const QString& name)
-{
-    return QImage(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + name));
-}
-
-// Icons have rounded corners (radius 10), whatever the server sends.
-QImage roundedIcon(const QImage& image, QSize size)
-{
-    if (image.isNull())
-        return image;
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
-    p.setClipPath(clip);
-    p.drawImage(QRect(QPoint(0, 0), size), image);
-    return out;
-}
-
-} // namespace
 
 KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidget* parent)
     : QWidget(parent), m_isIpad(isIpad)
@@ -55,14 +31,9 @@ KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidge
     font.setBold(true);
     font.setPixelSize(isIpad ? 15 : 12);
     m_iconLabel->setFont(font);
-    m_iconLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_iconLabel);
-    shadow->setColor(Qt::black);
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    m_iconLabel->setGraphicsEffect(shadow);
+    KsxResources::styleShadowedLabel(m_iconLabel, Qt::white, Qt::black);
 
-    const QImage badge = resource(isIpad ? QStringLiteral("install-iPad.png") : QStringLiteral("install.png"));
+    const QImage badge = KsxResources::image(isIpad ? QStringLiteral("install-iPad.png") : QStringLiteral("install.png"));
     m_imgCheck = new platform::ImageView(this);
     m_imgCheck->setImage(badge);
     m_imgCheck->setGeometry(isIpad ? 108 : 56, 0, badge.width(), badge.height());
@@ -98,7 +69,7 @@ void KsxAppsGridItemView::setGridItem(const KsxAppsGridItemPtr& item)
     if (item->giftIconEnabled() && !m_giftButton) {
         const bool send = item->isFreeApp() || KsxAppsGrid::sharedAppsGrid()->appStoreGiftUrl().isEmpty();
         const QString name = QStringLiteral("%1%2").arg(send ? "send" : "gift", m_isIpad ? "-iPad.png" : ".png");
-        const QImage image = resource(name);
+        const QImage image = KsxResources::image(name);
         m_giftButton = new platform::ImageButton(this);
         m_giftButton->setObjectName(QStringLiteral("gridGift_") + item->appId());
         m_giftButton->setImage(image);
@@ -112,7 +83,8 @@ void KsxAppsGridItemView::setGridItem(const KsxAppsGridItemPtr& item)
 
 void KsxAppsGridItemView::showIcon(const QImage& image)
 {
-    m_iconButton->setImage(roundedIcon(image, m_iconButton->size()));
+    // Icons have rounded corners, whatever the server sends.
+    m_iconButton->setImage(KsxResources::roundedImage(image, m_iconButton->size(), 10));
 }
 
 void KsxAppsGridItemView::iconLoadCallback(KsxAsyncHttpRequest& request)

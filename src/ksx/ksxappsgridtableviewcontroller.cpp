@@ -2,6 +2,7 @@
 
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxappsgridrowcell.h"
+#include "ksx/ksxresources.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/media/mailcomposer.h"
 #include "platform/ui/alertview.h"
@@ -42,12 +43,7 @@ KsxAppsGridTableViewController::KsxAppsGridTableViewController(int page, const K
     m_lblTitle->setTextFormat(Qt::PlainText);
     m_lblTitle->setWordWrap(true);
     m_lblTitle->setAlignment(Qt::AlignCenter);
-    m_lblTitle->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_lblTitle);
-    shadow->setColor(Qt::black);
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    m_lblTitle->setGraphicsEffect(shadow);
+    KsxResources::styleShadowedLabel(m_lblTitle, Qt::white, Qt::black);
     const QJsonValue title = group ? group->title() : QJsonValue();
     m_lblTitle->setText(title.isString() ? title.toString() : QString());
     QFont font = m_lblTitle->font();

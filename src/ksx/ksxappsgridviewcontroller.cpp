@@ -1,5 +1,7 @@
 #include "ksxappsgridviewcontroller.h"
 
+#include "ksx/ksxresources.h"
+
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
@@ -14,11 +16,6 @@
 namespace {
 
 const QString kPerformPageUpdate = QStringLiteral("performPageUpdate");
-
-QImage resource(const QString& name)
-{
-    return QImage(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + name));
-}
 
 bool isLandscape()
 {
@@ -101,7 +98,7 @@ void KsxAppsGridViewController::loadView()
     m_scrollContent->setGeometry(0, 0, m_scrollView->width() * std::max(1, m_numberOfPages), m_scrollView->height());
     m_scrollView->installEventFilter(this);
 
-    const QImage close = resource(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png"));
+    const QImage close = KsxResources::image(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png"));
     m_btnClose = new platform::ImageButton(m_sheet);
     m_btnClose->setObjectName(QStringLiteral("btnGridClose"));
     m_btnClose->setImage(close);
@@ -206,7 +203,7 @@ void KsxAppsGridViewController::updateControls(int page)
 void KsxAppsGridViewController::updateBackgroud(int index)
 {
     m_backgroundIndex = index;
-    const QImage image = resource(backgroundName(index, m_isIpad, m_landscape));
+    const QImage image = KsxResources::image(backgroundName(index, m_isIpad, m_landscape));
     if (!m_background) {
         m_background = new platform::ImageView(m_sheet);
         m_background->setObjectName(QStringLiteral("gridBackground"));

@@ -1,5 +1,7 @@
 #include "ksx/ksxnewsviewcontroller.h"
 
+#include "ksx/ksxresources.h"
+
 #include "ksx/ksxnews.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/application.h"
@@ -12,29 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextEdit>
-
-namespace {
-
-QImage resource(const QString& name)
-{
-    return QImage(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + name));
-}
-
-QImage roundedCorners(const QImage& image, QSize size, double radius)
-{
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    p.setClipPath(clip);
-    p.drawImage(QRect(QPoint(0, 0), size), image);
-    return out;
-}
-
-} // namespace
 
 KsxNewsViewController::KsxNewsViewController(KsxNewsItemPtr item, KsxNews* manager)
     : m_item(std::move(item)), m_manager(manager), m_isIpad(platform::Device::isTablet())
@@ -75,7 +54,7 @@ void KsxNewsViewController::loadView()
 
     auto* background = new platform::ImageView(sheet);
     background->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
-    background->setImage(resource(m_isIpad     ? QStringLiteral("splash-advert-form.png")
+    background->setImage(KsxResources::image(m_isIpad     ? QStringLiteral("splash-advert-form.png")
                                   : m_portrait ? QStringLiteral("wealth-splash-background.png")
                                                : QStringLiteral("New-Splash-LANDSCAPE.png")));
     background->setGeometry(sheet->rect());
@@ -88,12 +67,7 @@ void KsxNewsViewController::loadView()
     titleFont.setBold(true);
     titleFont.setPixelSize(m_isIpad ? 36 : 24);
     m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: rgb(24, 64, 96); background: transparent;"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_title);
-    shadow->setColor(Qt::white);
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    m_title->setGraphicsEffect(shadow);
+    KsxResources::styleShadowedLabel(m_title, QColor(24, 64, 96), Qt::white);
 
     m_description = new QTextEdit(sheet);
     m_description->setObjectName(QStringLiteral("newsDescription"));
@@ -107,7 +81,7 @@ void KsxNewsViewController::loadView()
     m_description->setFont(text);
 
     auto* badge = new platform::ImageView(sheet);
-    badge->setImage(resource(m_isIpad ? QStringLiteral("splash-advert-new.png") : QStringLiteral("wealth-splash-new.png")));
+    badge->setImage(KsxResources::image(m_isIpad ? QStringLiteral("splash-advert-new.png") : QStringLiteral("wealth-splash-new.png")));
     badge->setGeometry(m_isIpad ? QRect(420, 267, 75, 75) : m_portrait ? QRect(258, 235, 44, 44) : QRect(248, 25, 44, 44));
 
     m_imageButton = new platform::ImageButton(sheet);
@@ -118,7 +92,7 @@ void KsxNewsViewController::loadView()
     const auto answerButton = [&](const char* name, const QString& image, int portraitY, int tabletY, QRect landscape) {
         auto* button = new platform::ImageButton(sheet);
         button->setObjectName(QLatin1String(name));
-        const QImage picture = resource(image);
+        const QImage picture = KsxResources::image(image);
         button->setImage(picture);
         QFont font = button->font();
         font.setBold(true);
@@ -149,7 +123,7 @@ void KsxNewsViewController::updateNewsItemDisplay()
     m_actionButton->setText(m_item->newsActionButtonText.isEmpty() ? QStringLiteral("More info") : m_item->newsActionButtonText);
     m_closeButton->setText(m_item->newsCloseButtonText.isEmpty() ? QStringLiteral("Close") : m_item->newsCloseButtonText);
     if (!m_item->newsUIImage.isNull()) {
-        m_imageButton->setImage(roundedCorners(m_item->newsUIImage, m_imageButton->size(), 25));
+        m_imageButton->setImage(KsxResources::roundedImage(m_item->newsUIImage, m_imageButton->size(), 25));
         m_imageButton->show();
     } else {
         m_imageButton->hide();

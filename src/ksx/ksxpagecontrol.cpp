@@ -1,18 +1,11 @@
 #include "ksxpagecontrol.h"
 
+#include "ksx/ksxresources.h"
+
 #include "platform/foundation/paths.h"
 #include "platform/ui/imagebutton.h"
 
 #include <QLabel>
-
-namespace {
-
-QImage resource(const QString& name)
-{
-    return QImage(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + name));
-}
-
-} // namespace
 
 KsxPageControl::KsxPageControl(int pages, bool horizontal, bool isIpad, QWidget* parent)
     : QWidget(parent), m_pages(pages), m_isIpad(isIpad), m_numbers(isIpad)
@@ -24,7 +17,7 @@ KsxPageControl::KsxPageControl(int pages, bool horizontal, bool isIpad, QWidget*
     const auto arrow = [this](const char* name, const QString& image, QRect frame) {
         auto* button = new platform::ImageButton(this);
         button->setObjectName(QLatin1String(name));
-        button->setImage(resource(image));
+        button->setImage(KsxResources::image(image));
         button->setAspectFit(true);
         button->setGeometry(frame);
         return button;
@@ -52,7 +45,7 @@ KsxPageControl::KsxPageControl(int pages, bool horizontal, bool isIpad, QWidget*
     const int size = isIpad ? 19 : 13;
     const int step = isIpad ? 30 : 18;
     int x = isIpad ? static_cast<int>((540 - count * 30) * 0.5) : static_cast<int>((width - count * 18) * 0.5 + 3);
-    const QImage blank = resource(isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
+    const QImage blank = KsxResources::image(isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
     for (int i = 0; i < count; ++i, x += step) {
         auto* dot = new platform::ImageButton(this);
         dot->setObjectName(QStringLiteral("gridDot%1").arg(i));
@@ -88,8 +81,8 @@ void KsxPageControl::setPageDot(int page)
         start = page - 5;
     else
         start = m_pages - kMaxDots;
-    const QImage full = resource(m_isIpad ? QStringLiteral("ipad-dot-full-black.png") : QStringLiteral("dot-full-black.png"));
-    const QImage blank = resource(m_isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
+    const QImage full = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-full-black.png") : QStringLiteral("dot-full-black.png"));
+    const QImage blank = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
     m_litDot = page - start;
     for (int i = 0; i < m_dotsArray.size(); ++i)
         m_dotsArray[i]->setImage(i == m_litDot ? full : blank);
