@@ -41,6 +41,8 @@ class PromoTest : public ::testing::Test
     }
     void TearDown() override
     {
+        // Requests the grid started (icons, the news picture) end before the next test and exit.
+        ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
         for (platform::AlertView* alert : platform::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0);
         platform::Application::shared().setUrlOpener({});
