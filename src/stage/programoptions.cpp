@@ -6,6 +6,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
+#include "platform/social/desktopsocialclient.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 
@@ -26,6 +27,7 @@ const QString kAudioOut = QStringLiteral("audio-out");
 const QString kListAudioDevices = QStringLiteral("list-audio-devices");
 const QString kApiHost = QStringLiteral("api-host");
 const QString kFallbackHost = QStringLiteral("fallback-host");
+const QString kSocialHost = QStringLiteral("social-host");
 const QString kSeed = QStringLiteral("seed");
 const QString kPushLaunch = QStringLiteral("push-launch");
 const QString kBadge = QStringLiteral("badge");
@@ -66,6 +68,8 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
         {kListAudioDevices, QStringLiteral("List the microphones and speakers, then exit.")},
         {kApiHost, QStringLiteral("The maker's API host."), QStringLiteral("HOST:PORT")},
         {kFallbackHost, QStringLiteral("The maker's fallback host."), QStringLiteral("HOST:PORT")},
+        {kSocialHost, QStringLiteral("The social network's host (default: the local stand-in's)."),
+         QStringLiteral("HOST:PORT")},
         {kSeed, QStringLiteral("Seed of every random choice."), QStringLiteral("N")},
         {kPushLaunch, QStringLiteral("Launch as if from a push notification.")},
         {kBadge, QStringLiteral("Launch with this icon badge number."), QStringLiteral("N")},
@@ -116,7 +120,10 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
     if (parser.isSet(kFallbackHost)) {
         fallbackHost = parser.value(kFallbackHost);
     }
-    for (const QString& host : {kApiHost, kFallbackHost}) {
+    if (parser.isSet(kSocialHost)) {
+        socialHost = parser.value(kSocialHost);
+    }
+    for (const QString& host : {kApiHost, kFallbackHost, kSocialHost}) {
         if (parser.isSet(host) && parser.value(host).trimmed().isEmpty()) {
             return platform::failure(QStringLiteral("--%1 needs HOST:PORT").arg(host));
         }
@@ -190,6 +197,7 @@ platform::Result<> ProgramOptions::apply() const
         return devices;
     }
     KsxHttpProxyHelper::setHosts(apiHost, fallbackHost);
+    platform::DesktopSocialClient::setHost(socialHost);
     if (adNetworks.isEmpty()) {
         platform::SimulatedAdScript::shared().useDemonstrationScript();
     } else if (QString error; !platform::SimulatedAdScript::shared().loadFile(adNetworks, &error)) {

@@ -1,0 +1,447 @@
+#include "platform/social/desktopsocialclient.h"
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/social/socialanswer.h"
+#include "platform/social/socialfeeddialog.h"
+#include "platform/social/socialloginredirect.h"
+#include "platform/ui/application.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+namespace platform {
+
+namespace {
+
+QString& hostSetting()
+{
+    static QString host = QStringLiteral("127.0.0.1:18080");
+    return host;
+}
+
+int& inFlight()
+{
+    static int count = 0;
+    return count;
+}
+
+QUrl serviceUrl(const QString& path)
+{
+    return QUrl(QStringLiteral("http://") + hostSetting() + path);
+}
+
+QString randomState()
+{
+    // Not the program's seeded source: the state guards the redirect against forged logins.
+    QString state;
+    for (int i = 0; i < 4; ++i) {
+        state += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    }
+    return state;
+}
+
+QByteArray formBody(const QVariantMap& params, const QString& token)
+{
+    QUrlQuery form;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        form.addQueryItem(it.key(), it.value().toString());
+    }
+    if (!token.isEmpty()) {
+        form.addQueryItem(QStringLiteral("access_token"), token);
+    }
+    form.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
+    // Percent-encode what a form body must not carry raw ('+' and '&' inside values).
+    return form.query(QUrl::FullyEncoded).replace('+', "%2B").toUtf8();
+}
+
+} // namespace
+
+struct DesktopSocialClient::Pending
+{
+    SocialCall call;
+    SocialReceiver* receiver = nullptr;
+    QPointer<QNetworkReply> reply;
+    bool counted = false;
+};
+
+struct DesktopSocialClient::OpenDialog
+{
+    SocialCall call;
+    SocialReceiver* receiver = nullptr;
+    QPointer<SocialFeedDialog> panel;
+    QPointer<QNetworkReply> reply;
+};
+
+DesktopSocialClient::DesktopSocialClient() = default;
+
+DesktopSocialClient::~DesktopSocialClient()
+{
+    Scheduler::shared().cancelAll(this);
+    for (auto& p : m_pending) {
+        if (p->reply) {
+            p->reply->disconnect();
+            p->reply->abort();
+            p->reply->deleteLater();
+        }
+        if (p->counted) {
+            --inFlight();
+        }
+    }
+    for (auto& d : m_dialogs) {
+        if (d->reply) {
+            d->reply->disconnect();
+            d->reply->abort();
+            d->reply->deleteLater();
+            --inFlight();
+        }
+        if (d->panel) {
+            d->panel->close();
+        }
+    }
+    delete m_redirect.data();
+}
+
+void DesktopSocialClient::setHost(const QString& hostAndPort)
+{
+    hostSetting() = hostAndPort;
+}
+
+QString DesktopSocialClient::host()
+{
+    return hostSetting();
+}
+
+int DesktopSocialClient::requestsInFlight()
+{
+    return inFlight();
+}
+
+QNetworkAccessManager& DesktopSocialClient::network()
+{
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+    }
+    return *m_network;
+}
+
+// --- login
+
+void DesktopSocialClient::authorize(const QStringList& permissions)
+{
+    endLoginWait();
+    const QString state = randomState();
+    auto* redirect = new SocialLoginRedirect(state, [this](const QUrlQuery& query) { finishLogin(query); });
+    m_redirect = redirect;
+    if (!redirect->listen()) {
+        logWarning(QStringLiteral("social login: no loopback port to receive the login on"));
+        endLoginWait();
+        MainThread::post([this] {
+            if (SocialReceiver* r = sessionDelegate()) {
+                r->socialDidNotLogin(false);
+            }
+        });
+        return;
+    }
+    QUrl page = serviceUrl(QStringLiteral("/social/dialog/oauth"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), appId());
+    query.addQueryItem(QStringLiteral("redirect_uri"), redirect->redirectUri().toString());
+    query.addQueryItem(QStringLiteral("scope"), permissions.join(QLatin1Char(',')));
+    query.addQueryItem(QStringLiteral("state"), state);
+    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("token"));
+    page.setQuery(query);
+    if (!Application::shared().openURL(page)) {
+        logWarning(QStringLiteral("social login: the browser could not be opened"));
+        endLoginWait();
+        MainThread::post([this] {
+            if (SocialReceiver* r = sessionDelegate()) {
+                r->socialDidNotLogin(false);
+            }
+        });
+        return;
+    }
+    // A page left open in the browser must not hold the share forever.
+    Scheduler::shared().after(
+        kLoginTimeout, this,
+        [this] {
+            endLoginWait();
+            if (SocialReceiver* r = sessionDelegate()) {
+                r->socialDidNotLogin(false);
+            }
+        },
+        QStringLiteral("socialLoginTimeout"));
+}
+
+void DesktopSocialClient::endLoginWait()
+{
+    Scheduler::shared().cancel(this, QStringLiteral("socialLoginTimeout"));
+    if (m_redirect) {
+        // Not now: the listener may be inside its own report.
+        m_redirect->deleteLater();
+        m_redirect = nullptr;
+    }
+}
+
+void DesktopSocialClient::finishLogin(const QUrlQuery& query)
+{
+    endLoginWait();
+    const QString token = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+    SocialReceiver* receiver = sessionDelegate();
+    if (token.isEmpty()) {
+        if (receiver) {
+            receiver->socialDidNotLogin(query.queryItemValue(QStringLiteral("error_reason")) ==
+                                        QLatin1String("user_denied"));
+        }
+        return;
+    }
+    std::optional<QDateTime> expiry;
+    bool ok = false;
+    const qint64 seconds = query.queryItemValue(QStringLiteral("expires_in")).toLongLong(&ok);
+    if (ok && seconds > 0) {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+        expiry = reference.addSecs(qint64(Clock::shared().now()) + seconds);
+    }
+    loggedIn(token, expiry);
+    if (receiver) {
+        receiver->socialDidLogin();
+    }
+}
+
+void DesktopSocialClient::logout(SocialReceiver* receiver)
+{
+    setAccessToken({});
+    setExpirationDate(std::nullopt);
+    setSessionDelegate(receiver);
+    MainThread::post([this, receiver] {
+        if (receiver && sessionDelegate() == receiver) {
+            receiver->socialDidLogout();
+        }
+    });
+}
+
+// --- requests
+
+void DesktopSocialClient::requestWithMethodName(const QString& method, const QVariantMap& params,
+                                                const QString& httpMethod, SocialReceiver* receiver)
+{
+    start(SocialCall{SocialCall::Kind::Rest, method, params}, httpMethod, receiver);
+}
+
+void DesktopSocialClient::requestWithGraphPath(const QString& path, const QVariantMap& params,
+                                               const QString& httpMethod, SocialReceiver* receiver)
+{
+    start(SocialCall{SocialCall::Kind::Graph, path, params}, httpMethod, receiver);
+}
+
+void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, SocialReceiver* receiver)
+{
+    auto pending = std::make_unique<Pending>();
+    pending->call = std::move(call);
+    pending->receiver = receiver;
+    Pending* p = pending.get();
+    const SocialCall& c = p->call;
+    QNetworkReply* reply = nullptr;
+    const QByteArray verb = httpMethod.isEmpty() ? QByteArrayLiteral("GET") : httpMethod.toUpper().toUtf8();
+    if (c.kind == SocialCall::Kind::Rest) {
+        QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + c.name));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        request.setTransferTimeout(kTransferTimeoutMs);
+        reply = network().sendCustomRequest(request, verb, formBody(c.params, accessToken()));
+    } else {
+        QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
+        request.setTransferTimeout(kTransferTimeoutMs);
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const QString contentType = c.params.value(QStringLiteral("contentType")).toString();
+        auto addText = [multipart](const QString& name, const QString& value) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(name));
+            part.setBody(value.toUtf8());
+            multipart->append(part);
+        };
+        for (auto it = c.params.cbegin(); it != c.params.cend(); ++it) {
+            if (it.value().typeId() == QMetaType::QByteArray) {
+                QHttpPart part;
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
+                part.setHeader(QNetworkRequest::ContentTypeHeader,
+                               contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+                part.setBody(it.value().toByteArray());
+                multipart->append(part);
+            } else if (it.key() != QLatin1String("contentType")) {
+                addText(it.key(), it.value().toString());
+            }
+        }
+        if (!accessToken().isEmpty()) {
+            addText(QStringLiteral("access_token"), accessToken());
+        }
+        reply = network().sendCustomRequest(request, verb, multipart);
+        multipart->setParent(reply);
+    }
+    p->reply = reply;
+    p->counted = true;
+    ++inFlight();
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, p](qint64 sent, qint64 total) {
+        if (p->receiver && total > 0) {
+            p->receiver->requestProgress(p->call, sent, total);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, p] { finished(p); });
+    m_pending.push_back(std::move(pending));
+    MainThread::post([this, p] {
+        const bool running = std::any_of(m_pending.begin(), m_pending.end(), [p](const auto& e) { return e.get() == p; });
+        if (running && p->receiver) {
+            p->receiver->requestLoading(p->call);
+        }
+    });
+}
+
+void DesktopSocialClient::finished(Pending* p)
+{
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [p](const auto& e) { return e.get() == p; });
+    if (it == m_pending.end()) {
+        return;
+    }
+    std::unique_ptr<Pending> done = std::move(*it);
+    m_pending.erase(it);
+    if (done->counted) {
+        --inFlight();
+    }
+    QNetworkReply* reply = done->reply;
+    if (!reply) {
+        return;
+    }
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    if (!done->receiver) {
+        return;
+    }
+    if (answer.ok) {
+        done->receiver->requestLoaded(done->call, answer.value);
+    } else {
+        done->receiver->requestFailed(done->call, answer.error);
+    }
+}
+
+void DesktopSocialClient::cancelRunningRequest()
+{
+    if (m_pending.empty()) {
+        return;
+    }
+    std::unique_ptr<Pending> running = std::move(m_pending.back());
+    m_pending.pop_back();
+    if (running->counted) {
+        --inFlight();
+    }
+    if (running->reply) {
+        running->reply->disconnect();
+        running->reply->abort();
+        running->reply->deleteLater();
+    }
+}
+
+void DesktopSocialClient::forget(SocialReceiver* receiver)
+{
+    SocialClient::forget(receiver);
+    for (auto& p : m_pending) {
+        if (p->receiver == receiver) {
+            p->receiver = nullptr;
+        }
+    }
+    for (auto it = m_dialogs.begin(); it != m_dialogs.end();) {
+        OpenDialog* d = it->get();
+        if (d->receiver != receiver) {
+            ++it;
+            continue;
+        }
+        d->receiver = nullptr;
+        if (d->panel) {
+            d->panel->close();
+        }
+        // A post on its way ends by itself, unheard; a dialog still waiting for the user goes.
+        it = d->reply ? std::next(it) : m_dialogs.erase(it);
+    }
+}
+
+// --- the feed dialog
+
+void DesktopSocialClient::dialog(const QString& action, const QVariantMap& params, SocialReceiver* receiver)
+{
+    auto open = std::make_unique<OpenDialog>();
+    open->call = SocialCall{SocialCall::Kind::Dialog, action, params};
+    open->receiver = receiver;
+    OpenDialog* d = open.get();
+    m_dialogs.push_back(std::move(open));
+    const QJsonObject attachment =
+        QJsonDocument::fromJson(params.value(QStringLiteral("attachment")).toString().toUtf8()).object();
+    auto* panel = new SocialFeedDialog(
+        attachment.value(QLatin1String("name")).toString(), attachment.value(QLatin1String("caption")).toString(),
+        attachment.value(QLatin1String("description")).toString(), [this, d] { dialogPost(d); },
+        [this, d] { dialogEnded(d, nullptr); });
+    d->panel = panel;
+    panel->present();
+}
+
+void DesktopSocialClient::dialogPost(OpenDialog* d)
+{
+    if (d->reply) {
+        return;
+    }
+    if (d->panel) {
+        d->panel->setSending();
+    }
+    QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + d->call.name));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(kTransferTimeoutMs);
+    QNetworkReply* reply = network().post(request, formBody(d->call.params, accessToken()));
+    d->reply = reply;
+    ++inFlight();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, d, reply] {
+        --inFlight();
+        dialogEnded(d, reply);
+    });
+}
+
+void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)
+{
+    auto it = std::find_if(m_dialogs.begin(), m_dialogs.end(), [d](const auto& e) { return e.get() == d; });
+    if (it == m_dialogs.end()) {
+        return;
+    }
+    std::unique_ptr<OpenDialog> done = std::move(*it);
+    m_dialogs.erase(it);
+    if (done->panel) {
+        done->panel->close();
+    }
+    SocialReceiver* receiver = done->receiver;
+    if (!reply) {
+        if (receiver) {
+            receiver->dialogNotCompleted(done->call);
+        }
+        return;
+    }
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    if (!receiver) {
+        return;
+    }
+    if (answer.ok) {
+        receiver->dialogCompleted(done->call);
+    } else {
+        receiver->dialogFailed(done->call, answer.error);
+    }
+}
+
+} // namespace platform

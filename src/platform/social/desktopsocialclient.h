@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/social/socialclient.h"
+
+#include <QPointer>
+
+#include <list>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+class SocialFeedDialog;
+class SocialLoginRedirect;
+
+// The client on the desktop, speaking HTTP to the social network's host (the local stand-in
+// server unless told otherwise):
+// - login: the system browser opens the host's login page, which redirects to a one-shot
+//   listener on the loopback address with the token, or with the refusal;
+// - REST calls: POST /social/method/NAME, a form with the parameters and the token;
+// - graph calls: POST /social/graph/PATH, multipart, data parameters as files;
+// - the feed dialog: a panel in the window that sends the post as the REST call of its action.
+// Answers are JSON; a service error comes as {"error_code", "error_msg"} (REST) or
+// {"error": {"code", "message"}} (graph).
+class DesktopSocialClient : public SocialClient
+{
+  public:
+    DesktopSocialClient();
+    ~DesktopSocialClient() override;
+
+    // HOST:PORT of the service, for every client.
+    static void setHost(const QString& hostAndPort);
+    [[nodiscard]] static QString host();
+    // Requests of every desktop client that have not ended yet (the stage driver holds its
+    // clock still while there are some).
+    [[nodiscard]] static int requestsInFlight();
+
+    // A login left unanswered in the browser counts as failed after this long.
+    static constexpr double kLoginTimeout = 300;
+    // A request that moves no byte for this long fails.
+    static constexpr int kTransferTimeoutMs = 60000;
+
+    void authorize(const QStringList& permissions) override;
+    void logout(SocialReceiver* receiver) override;
+    void requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,
+                               SocialReceiver* receiver) override;
+    void requestWithGraphPath(const QString& path, const QVariantMap& params, const QString& httpMethod,
+                              SocialReceiver* receiver) override;
+    void dialog(const QString& action, const QVariantMap& params, SocialReceiver* receiver) override;
+    void cancelRunningRequest() override;
+    void forget(SocialReceiver* receiver) override;
+
+  private:
+    struct Pending;
+    struct OpenDialog;
+
+    void finishLogin(const QUrlQuery& query);
+    void endLoginWait();
+    void start(SocialCall call, const QString& httpMethod, SocialReceiver* receiver);
+    void finished(Pending* pending);
+    void dialogPost(OpenDialog* dialog);
+    void dialogEnded(OpenDialog* dialog, QNetworkReply* reply);
+    [[nodiscard]] QNetworkAccessManager& network();
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QPointer<SocialLoginRedirect> m_redirect;
+    std::list<std::unique_ptr<Pending>> m_pending;
+    std::list<std::unique_ptr<OpenDialog>> m_dialogs;
+};
+
+} // namespace platform
