@@ -15,6 +15,11 @@ int RecordingSeam::readAudioFromBuffer(std::int16_t*, unsigned long, int) const
     return 0;
 }
 
+bool RecordingSeam::isEndTimeSet() const
+{
+    return false;
+}
+
 RecordingSeam& RecordingSeam::shared()
 {
     RecordingSeam* installed = platform::SharedInstance<RecordingSeam>::get();

@@ -29,6 +29,9 @@ class RecordingSeam
     // The replay's sound: up to `count` samples of the recorded soundtrack from `start` on; the
     // number copied (0 past its end).
     [[nodiscard]] virtual int readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const;
+    // Whether the show being recorded has been given its end: from then on a layer that is
+    // cleared stays as it was in the recording.
+    [[nodiscard]] virtual bool isEndTimeSet() const;
 
     // The installed seam (platform::SharedInstance<RecordingSeam>); while none is, one that
     // keeps nothing. Any thread.

@@ -74,7 +74,7 @@ class AnimRecording : public RecordingSeam
     void setRecordingPaused(bool paused);
     [[nodiscard]] bool isRecording() const { return m_isRecording; }
     [[nodiscard]] bool recordingPaused() const { return m_recordingPaused; }
-    [[nodiscard]] bool isEndTimeSet() const { return m_endTime != 0; }
+    [[nodiscard]] bool isEndTimeSet() const override { return m_endTime != 0; }
     [[nodiscard]] bool isAnimationReplay() const { return m_isAnimationReplay; }
     void setIsAnimationReplay(bool value) { m_isAnimationReplay = value; }
     [[nodiscard]] bool didAddSoundWhileNotRecording() const { return m_didAddSoundWhileNotRecording; }

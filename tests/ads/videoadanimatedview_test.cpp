@@ -1,0 +1,235 @@
+#include "ads/ksxvideoadcontroller.h"
+#include "ads/videoadanimatedview.h"
+#include "engine/recordingseam.h"
+#include "ksx/ksxappsgriditem.h"
+#include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/trace.h"
+#include "platform/services/reachability.h"
+#include "platform/ui/application.h"
+#include "support/virtualtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Server ads are written straight into the cache as a previous launch would have left them: the
+// cached list, and for each ad its unpacked frames with the "ready" marker.
+struct CachedAd
+{
+    QString id;
+    int frames = 2;
+    QString appId = QStringLiteral("ksxother");
+    QString link = QStringLiteral("http://maker.test/open");
+    int shortCount = 0;
+};
+
+class VideoAdAnimatedViewTest : public VirtualTimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        VirtualTimeTest::SetUp();
+        KsxVideoAdController::setSharedController(nullptr);
+        platform::Trace::setSink([this](const QString& kind, const QString& name) {
+            if (kind == QLatin1String("animation-start")) {
+                clips << name;
+            }
+        });
+        platform::Application::shared().setUrlOpener([this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+        KsxAppsGridItem::setInstalledAppChecker([this](const QString& scheme) { return installed.contains(scheme); });
+        makeFrames("newsIntro", 2);
+    }
+    void TearDown() override
+    {
+        KsxVideoAdController::setSharedController(nullptr);
+        KsxAppsGridItem::setInstalledAppChecker({});
+        platform::Application::shared().setUrlOpener({});
+        VirtualTimeTest::TearDown();
+    }
+
+    void cacheAds(const std::vector<CachedAd>& ads)
+    {
+        QVariantList entries;
+        for (const CachedAd& ad : ads) {
+            QVariantMap first{{"imageURL", "http://maker.test/vads/404/" + ad.id + ".zip"}};
+            if (!ad.link.isEmpty()) {
+                first.insert("actionURL", ad.link);
+            }
+            entries << QVariantMap{{"advertisedAppId", ad.appId}, {"ad", QVariantList{first}}};
+            const QString dir = home.path() + "/Caches/ksxvad/" + ad.id;
+            writeFrames(dir, ad.id, ad.frames);
+            QFile(dir + "/vad_e").open(QIODevice::WriteOnly);
+            if (ad.shortCount > 0) {
+                QFile f(dir + "/short.txt");
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray::number(ad.shortCount));
+            }
+        }
+        QDir().mkpath(home.path() + "/Caches/ksxvad");
+        ASSERT_TRUE(platform::PropertyList::writeFile(KsxVideoAdController::cachedListPath(),
+                                                      QVariantMap{{"ads", entries}}));
+    }
+    static void writeFrames(const QString& dir, const QString& prefix, int count)
+    {
+        QDir().mkpath(dir);
+        for (int i = 0; i < count; ++i) {
+            QImage image(16, 12, QImage::Format_RGB32);
+            image.fill(QColor(10 * i, 0, 0));
+            image.save(QStringLiteral("%1/%2_%3.jpg").arg(dir, prefix).arg(i), "JPG");
+        }
+    }
+
+    QStringList clips;
+    QStringList opened;
+    QStringList installed;
+    platform::FakeReachability reachability;
+    platform::ScopedShared<platform::Reachability> reachabilityScope{reachability};
+};
+
+} // namespace
+
+TEST_F(VideoAdAnimatedViewTest, AdModePlaysTheIntroAsEveryFourthClip)
+{
+    cacheAds({{"A"}, {"B"}, {"C"}, {"D"}});
+    VideoAdAnimatedView view(44);
+    view.play();
+    advance(9 * 0.2 - 0.05);
+    EXPECT_EQ(clips, QStringList({"newsIntro", "A", "B", "C", "newsIntro", "D", "A", "B", "newsIntro"}));
+}
+
+TEST_F(VideoAdAnimatedViewTest, WithoutReadyAdsOnlyTheIntroPlays)
+{
+    for (const bool noList : {true, false}) {
+        SCOPED_TRACE(noList ? "no list" : "empty list");
+        clips.clear();
+        KsxVideoAdController::setSharedController(nullptr);
+        if (!noList) {
+            cacheAds({});
+        }
+        VideoAdAnimatedView view(44);
+        view.play();
+        advance(5 * 0.2 - 0.05);
+        EXPECT_EQ(clips, QStringList(5, "newsIntro"));
+    }
+}
+
+TEST_F(VideoAdAnimatedViewTest, AClipWithoutFramesGivesWayToTheIntro)
+{
+    cacheAds({{"A"}, {"B", 0}});
+    VideoAdAnimatedView view(44);
+    view.play();
+    advance(4 * 0.2 - 0.05);
+    EXPECT_EQ(clips, QStringList({"newsIntro", "A", "newsIntro", "A"}));
+}
+
+TEST_F(VideoAdAnimatedViewTest, UserVideoLoopsThreeTimesBetweenIntros)
+{
+    writeFrames(home.path() + "/movie", "u", 3);
+    const QStringList frames = VideoAdAnimatedView::getAnimationImages(home.path() + "/movie");
+    VideoAdAnimatedView view(44, frames);
+    view.play();
+    advance(3 * 0.3 + 0.2 + 3 * 0.3 + 0.2 - 0.05);
+    EXPECT_EQ(clips, QStringList({"intro", "intro", "intro", "newsIntro", "intro", "intro", "intro", "newsIntro"}));
+}
+
+TEST_F(VideoAdAnimatedViewTest, UserVideoKeepsLoopingWhenTheIntroHasNoFrames)
+{
+    QDir(bundleDir() + "/" + SoundAnimation::getAnimationsFolder() + "newsIntro").removeRecursively();
+    writeFrames(home.path() + "/movie", "u", 3);
+    VideoAdAnimatedView view(44, VideoAdAnimatedView::getAnimationImages(home.path() + "/movie"));
+    view.play();
+    advance(6 * 0.3 - 0.05);
+    EXPECT_EQ(clips, QStringList(6, "intro"));
+}
+
+TEST_F(VideoAdAnimatedViewTest, FramesAreTheFoldersJpegsInNaturalOrder)
+{
+    const QString dir = home.path() + "/clip";
+    QDir().mkpath(dir);
+    for (const char* name : {"f10.jpg", "f2.jpg", "f1.jpg", "f02b.jpg", "._f3.jpg", "x.JPG", "y.png", "f100.jpg",
+                             "short.txt", "vad_e", "a9.jpg"}) {
+        QFile(dir + "/" + name).open(QIODevice::WriteOnly);
+    }
+    QDir().mkpath(dir + "/sub.jpg");
+    QStringList names;
+    for (const QString& path : VideoAdAnimatedView::getAnimationImages(dir)) {
+        EXPECT_TRUE(path.startsWith(dir + "/"));
+        names << path.section('/', -1);
+    }
+    EXPECT_EQ(names, QStringList({"a9.jpg", "f1.jpg", "f2.jpg", "f02b.jpg", "f10.jpg", "f100.jpg"}));
+}
+
+TEST_F(VideoAdAnimatedViewTest, ShortVersionOutsideFullModeAndRebuiltWhenTheModeChanges)
+{
+    cacheAds({{"A", 8, "ksxa", "http://maker.test/a", 5}});
+    auto framesOfA = [&] {
+        const auto ads = KsxVideoAdController::sharedController()->videoAds();
+        return ads.front()->adAnimation() ? int(ads.front()->adAnimation()->images().size()) : -1;
+    };
+    {
+        // Online with the app not installed: full mode, the whole clip.
+        VideoAdAnimatedView view(44);
+        view.play();
+        advance(0.25);
+        ASSERT_EQ(clips.last(), "A");
+        EXPECT_EQ(framesOfA(), 8);
+    }
+    {
+        // Offline: the short version, built anew.
+        reachability.setStatus(platform::NetworkStatus::NotReachable);
+        VideoAdAnimatedView view(44);
+        view.play();
+        advance(0.25);
+        ASSERT_EQ(clips.last(), "A");
+        EXPECT_EQ(framesOfA(), 5);
+    }
+}
+
+TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)
+{
+    cacheAds({{"A", 5, "ksxa", "http://maker.test/a"}, {"B", 5, "ksxb", QString()}});
+    auto press = [](QWidget& w) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    {
+        VideoAdAnimatedView view(44);
+        view.play();
+        press(view); // the intro: no link
+        advance(0.25);
+        ASSERT_EQ(clips.last(), "A");
+        press(view);
+        advance(0.5);
+        ASSERT_EQ(clips.last(), "B");
+        press(view); // no link
+        EXPECT_EQ(opened, QStringList({"http://maker.test/a"}));
+    }
+    opened.clear();
+    {
+        // Offline the clips play short and a touch opens nothing.
+        reachability.setStatus(platform::NetworkStatus::NotReachable);
+        VideoAdAnimatedView view(44);
+        view.play();
+        advance(0.25);
+        ASSERT_EQ(clips.last(), "A");
+        press(view);
+    }
+    {
+        // Nor does a touch on the user's own video.
+        writeFrames(home.path() + "/movie", "u", 3);
+        VideoAdAnimatedView view(44, VideoAdAnimatedView::getAnimationImages(home.path() + "/movie"));
+        view.play();
+        press(view);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
