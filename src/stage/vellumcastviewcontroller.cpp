@@ -27,6 +27,8 @@ VellumcastViewController::VellumcastViewController(QObject* parent) : EchopalVie
 
 VellumcastViewController::~VellumcastViewController()
 {
+    // A cut still running reports to this controller; it ends first.
+    joinCutThread();
     // The recorder's thread hands mouth levels to the talk animations through the pipeline;
     // it must be quiet before they go.
     if (ListenTalkCycle* cycle = listenTalk()) {
@@ -276,6 +278,7 @@ void VellumcastViewController::initViews()
     installMouthLevels();
     QObject::connect(m_btnTalkDorv, &QAbstractButton::pressed, this, [this] { talkSwitchDorv(); });
     QObject::connect(m_btnTalkQuib, &QAbstractButton::pressed, this, [this] { talkSwitchQuib(); });
+    QObject::connect(m_btnOpenGallery, &QAbstractButton::pressed, this, [this] { toggleGalleryBubble(); });
     QObject::connect(m_btnFight, &QAbstractButton::pressed, this, [this] { startFighting(); });
     QObject::connect(m_btnDorvActions, &QAbstractButton::pressed, this, [this] { startDorvAction(); });
     QObject::connect(m_btnQuibActions, &QAbstractButton::pressed, this, [this] { startQuibAction(); });
@@ -471,10 +474,8 @@ void VellumcastViewController::toggleCharacterControls(bool show)
             b->hide();
         }
     }
-    // The user-video bubble comes with the TV's user video, which this program does not have
-    // yet: its button stays hidden.
     if (m_btnOpenGallery) {
-        m_btnOpenGallery->hide();
+        m_btnOpenGallery->setHidden(!show || !deviceSupportsVideoGallery());
     }
     for (auto* b : {m_btnQuibActions.data(), m_btnDorvActions.data(), m_btnFight.data()}) {
         if (b) {

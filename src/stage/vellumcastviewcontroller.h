@@ -1,7 +1,14 @@
 #pragma once
 
 #include "engine/permutationgenerator.h"
+#include "platform/foundation/result.h"
 #include "stage/echopalviewcontroller.h"
+#include "stage/progressviewcontroller.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
 
 class GizmarHornAnimation;
 class InfiniteRepeatedAnimation;
@@ -89,6 +96,27 @@ class VellumcastViewController : public EchopalViewController
     [[nodiscard]] QWidget* quibBody() const { return m_btnQuibBody; }
     [[nodiscard]] QWidget* dorvBody() const { return m_btnDorvBody; }
 
+    // --- the user's own video (vellumcastviewcontroller_uservideo.cpp)
+    // The user-video button: with a camera the source bubble, without one the picker at once.
+    void toggleGalleryBubble();
+    void openGallery() { openMediaPickerWithCamera(false); }
+    void openCamera() { openMediaPickerWithCamera(true); }
+    // Pauses the stage (stopping a recording) and puts the picker up.
+    void openMediaPickerWithCamera(bool camera);
+    void imagePickerControllerDidCancel();
+    // Covers the stage with the progress overlay and cuts the movie on a thread of its own.
+    void didFinishPickingMedia(const QString& path);
+    void updateProgressInMainThread(int value);
+    void updateFrameCountInMainThread(int count);
+    // "AD" while the TV plays ads, else "CAMERA" or "FILE" after where the user's video came from.
+    [[nodiscard]] QString getNewsVideoTypeStr() override;
+    [[nodiscard]] static bool deviceSupportsVideoGallery();
+    // The user video's frames; empty while the TV plays ads.
+    [[nodiscard]] const QStringList& videoAdAnimationImages() const { return m_videoAdAnimationImages; }
+    [[nodiscard]] bool videoFromCamera() const { return m_videoFromCamera; }
+    [[nodiscard]] ProgressViewController* promoProgress() const { return m_promoProgress; }
+    [[nodiscard]] bool isCuttingVideo() const { return m_cutting; }
+
   protected:
     // The desk's answers to the stage's hooks.
     void loadCharacterAnimations() override;
@@ -119,6 +147,10 @@ class VellumcastViewController : public EchopalViewController
     [[nodiscard]] bool isPlaying(const AnimationPtr& animation) const;
     [[nodiscard]] bool fightOrDifficultiesPlay() const;
     void installMouthLevels();
+    // Background thread: the cut, reported to the main thread as it goes and when it ends.
+    void extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate);
+    void extractFinished(const platform::Result<QStringList>& cut);
+    void joinCutThread();
 
     Anchor m_animMode = Anchor::Quib;
     AnimationPtr m_animBlinkQuib;
@@ -159,4 +191,11 @@ class VellumcastViewController : public EchopalViewController
     QPointer<platform::ImageButton> m_btnTalkQuib;
     QPointer<platform::ImageButton> m_btnTalkDorv;
     bool m_buttonsWired = false;
+
+    QStringList m_videoAdAnimationImages;
+    bool m_videoFromCamera = false;
+    bool m_shouldRotateVideo = false;
+    bool m_cutting = false;
+    QPointer<ProgressViewController> m_promoProgress;
+    std::thread m_cutThread;
 };

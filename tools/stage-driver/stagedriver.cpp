@@ -136,6 +136,7 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     m_clockScope.emplace(*m_clock);
     m_schedulerScope.emplace(*m_scheduler);
     m_reachabilityScope.emplace(*m_reachability);
+    m_mediaPickerScope.emplace(m_mediaPicker);
     if (auto applied = m_options.apply(); !applied) {
         *error = applied.errorMessage();
         return false;
@@ -438,6 +439,17 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         exportMovie(e.args[0] == "mp4");
     } else if (c == "dump-recording") {
         return dumpRecording(error);
+    } else if (c == "pick-file" || c == "cancel-file") {
+        std::optional<QString> file;
+        if (c == "pick-file") {
+            file = QFileInfo(e.args[0]).absoluteFilePath();
+        }
+        if (!m_mediaPicker.choose(file)) {
+            *error = QStringLiteral("no file dialog is open");
+            return false;
+        }
+        // The answer comes after the dialog has gone, as a person's choice does.
+        advanceTo(m_clock->now() + kStep);
     }
     return true;
 }

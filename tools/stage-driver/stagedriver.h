@@ -5,6 +5,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/media/fake/fakemediapicker.h"
 #include "platform/services/reachability.h"
 #include "stage/programoptions.h"
 
@@ -69,10 +70,13 @@ class StageDriver
     std::unique_ptr<platform::VirtualClock> m_clock;
     std::unique_ptr<platform::VirtualScheduler> m_scheduler;
     std::unique_ptr<platform::FakeReachability> m_reachability;
+    // The file dialog, answered by the script.
+    platform::FakeMediaPicker m_mediaPicker;
     // Declared after what they install and before what uses them: teardown follows.
     std::optional<platform::ScopedShared<platform::Clock>> m_clockScope;
     std::optional<platform::ScopedShared<platform::Scheduler>> m_schedulerScope;
     std::optional<platform::ScopedShared<platform::Reachability>> m_reachabilityScope;
+    std::optional<platform::ScopedShared<platform::MediaPicker>> m_mediaPickerScope;
     std::unique_ptr<platform::StageWindow> m_host;
     std::unique_ptr<EchopalAppDelegate> m_delegate;
     QSize m_windowSize;

@@ -19,6 +19,8 @@ const QHash<QString, int>& commandArity()
         {"become-active", 0}, {"terminate", 0},  {"quit", 0},       {"memory-warning", 0},
         {"key", 1}, // a key sequence: F11, Ctrl+Q
         {"export-movie", 1},  {"dump-recording", 0},
+        {"pick-file", -1}, // PATH (the rest of the line) in the open file dialog
+        {"cancel-file", 0},
     };
     return arity;
 }
@@ -68,6 +70,12 @@ bool StageScript::parse(const QString& text, QString* error)
             if (!point && !name) {
                 return fail(QStringLiteral("tap takes X Y or a view's name"));
             }
+        } else if (e.command == QLatin1String("pick-file")) {
+            if (e.args.isEmpty()) {
+                return fail(QStringLiteral("pick-file takes a file's path"));
+            }
+            // A path may hold spaces: it is the rest of the line as written.
+            e.args = QStringList{line.section(QRegularExpression(QStringLiteral("\\s+")), 2)};
         } else if (e.args.size() != *arity) {
             return fail(QStringLiteral("%1 takes %2 argument(s)").arg(e.command).arg(*arity));
         } else if (e.command.startsWith(QLatin1String("touch-")) &&

@@ -1,5 +1,6 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/desktopmailcomposer.h"
+#include "platform/media/desktopmediapicker.h"
 #include "platform/media/desktopphotoalbum.h"
 
 namespace platform {
@@ -19,6 +20,15 @@ PhotoAlbum& PhotoAlbum::shared()
         return *installed;
     }
     static DesktopPhotoAlbum desktop;
+    return desktop;
+}
+
+MediaPicker& MediaPicker::shared()
+{
+    if (MediaPicker* installed = SharedInstance<MediaPicker>::get()) {
+        return *installed;
+    }
+    static DesktopMediaPicker desktop;
     return desktop;
 }
 
