@@ -140,7 +140,7 @@ class EchopalViewController : public platform::ViewController,
     // The record button's picture "RecButton<index>": 1 idle, 0 and 2 the blink pair, 3 replay.
     void setRecButtonImage(int index, bool animated);
     void animateRecButtonImage();
-    void startAnimationRecording();
+    virtual void startAnimationRecording();
     void stopAnimationRecording() { stopAnimationRecording(true); }
     void stopAnimationRecording(bool showMenu) { stopAnimationRecording(showMenu, true); }
     void stopAnimationRecording(bool showMenu, bool stopAudio);
@@ -148,8 +148,8 @@ class EchopalViewController : public platform::ViewController,
     void stopRecording();
     void animationRecordingLoop();
     void processBufferedAnimationRecording(SoundAnimation* animation);
-    void startAnimationReplay();
-    void stopAnimationReplay();
+    virtual void startAnimationReplay();
+    virtual void stopAnimationReplay();
     [[nodiscard]] bool isRecording() const;
     [[nodiscard]] QLabel* countDownLabel() const { return m_countDownLabel; }
 

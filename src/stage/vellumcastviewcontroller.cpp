@@ -353,6 +353,14 @@ bool VellumcastViewController::startFullScreenAdLeadIn()
     return true;
 }
 
+void VellumcastViewController::startAnimationRecording()
+{
+    if (isPlaying(m_animFullScreenAd)) {
+        return;
+    }
+    EchopalViewController::startAnimationRecording();
+}
+
 void VellumcastViewController::playCharacterRandomAnimation(bool idleIntervalElapsed)
 {
     if (startFullScreenAdLeadIn()) {

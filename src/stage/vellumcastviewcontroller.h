@@ -45,6 +45,8 @@ class VellumcastViewController : public EchopalViewController
     void KestrixNewsDidClose() override;
     // Plays the announcement of a full-screen ad when one is due; true when it started.
     bool startFullScreenAdLeadIn();
+    // No show is recorded from under the announcement of a full-screen ad.
+    void startAnimationRecording() override;
     // Every animation of the desk from its frame folder: paths only, no image is decoded.
     void buildStageAnimations();
 
