@@ -228,6 +228,10 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
     [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
     [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
+    // The soundtrack as WAV and as AAC in the export folder; safe beside the frame composition.
+    [[nodiscard]] bool writeSoundFilesForVideoEncoding() const;
+    // One link per frame, "AR_%04d.jpg" numbered from 0, to the frame's JPEG file.
+    [[nodiscard]] bool linkFramesForVideoEncoding() const;
 
     std::atomic<bool> m_isVideoProcessed{false};
     bool m_isFFmpegVideo = false;

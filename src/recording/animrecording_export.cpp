@@ -26,6 +26,7 @@
 #include <QThreadPool>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
 
@@ -332,23 +333,24 @@ bool AnimRecording::writeSoundToWAVFileMono(const QString& path) const
     return true;
 }
 
-bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
+bool AnimRecording::writeSoundFilesForVideoEncoding() const
 {
-    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR())) {
+    const QString wav = documentsPathAR(kSoundWav);
+    if (!writeSoundToWAVFileMono(wav) || !nonEmptyFile(wav)) {
         return false;
     }
-    const QString wav = documentsPathAR(kSoundWav);
-    const bool wavWritten = writeSoundToWAVFileMono(wav) && nonEmptyFile(wav);
     const QString aac = documentsPathAR(kSoundAac);
-    bool converted = false;
-    if (wavWritten) {
-        const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
-                                                                QFile::encodeName(aac).toStdString());
-        converted = conversion && nonEmptyFile(aac);
-        if (!converted) {
-            platform::logError(QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
-        }
+    const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
+                                                            QFile::encodeName(aac).toStdString());
+    if (!conversion || !nonEmptyFile(aac)) {
+        platform::logError(QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
+        return false;
     }
+    return true;
+}
+
+bool AnimRecording::linkFramesForVideoEncoding() const
+{
     for (std::size_t i = 0; i < m_imageFinalPaths.size(); ++i) {
         const QString link = documentsPathAR(QString::asprintf("AR_%04d.jpg", int(i)));
         std::error_code ec;
@@ -358,7 +360,16 @@ bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
             return false;
         }
     }
-    return wavWritten && converted;
+    return true;
+}
+
+bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
+{
+    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR())) {
+        return false;
+    }
+    const bool soundWritten = writeSoundFilesForVideoEncoding();
+    return linkFramesForVideoEncoding() && soundWritten;
 }
 
 // --- the export ---
@@ -414,6 +425,15 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     m_progressBarBase.store(0);
     m_progressBarCurrentFactor.store(0.5f);
 
+    // The soundtrack needs nothing from the pictures: it is written and converted while they
+    // are composed, into the export folder made fresh for this export.
+    std::future<std::pair<bool, double>> sound = std::async(std::launch::async, [this] {
+        QElapsedTimer soundTimer;
+        soundTimer.start();
+        const bool ok = writeSoundFilesForVideoEncoding();
+        return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
+    });
+
     const int count = int(m_imagePaths.size());
     std::vector<std::unique_ptr<AnimLayeredImageOperation>> operations;
     operations.reserve(std::size_t(count));
@@ -449,14 +469,17 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
         }
     }
     m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
+    const auto [soundWritten, soundSeconds] = sound.get();
+    m_exportTimes.sound = soundSeconds;
     if (!framesOk) {
         return platform::failure(QStringLiteral("a frame could not be composed"));
     }
-    timer.restart();
-    if (!writeFilesForVideoEncodingFFMPEG()) {
-        return platform::failure(QStringLiteral("the soundtrack or the frame links could not be written"));
+    if (!soundWritten) {
+        return platform::failure(QStringLiteral("the soundtrack could not be written"));
     }
-    m_exportTimes.sound = double(timer.nsecsElapsed()) / 1e9;
+    if (!linkFramesForVideoEncoding()) {
+        return platform::failure(QStringLiteral("the frame links could not be written"));
+    }
 
     timer.restart();
     m_progressBarBase.store(0.5f);
