@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,9 @@ bool sameFile(const std::string& a, const std::string& b)
 // The longest gap one picture is repeated over to keep the output's rate: no real recording
 // holds a picture this long, while a damaged stamp would have it copied without end.
 constexpr double kLongestHeldPictureSeconds = 600;
+
+// More decoders than this only hold more pictures in memory: the encoder is slower than they.
+constexpr int kMostPictureDecoders = 8;
 
 } // namespace
 
@@ -349,6 +353,7 @@ bool TranscodeJob::openDecoder()
     if (ret < 0) {
         return fail("Could not open the picture decoder: " + ffmpegErrorText(ret));
     }
+    openParallelDecoder(codec, st);
 
     const TranscodeOptions::Input& spec = *mInputs[mVideoInput].spec;
     AVFormatContext* ctx = mInputs[mVideoInput].ctx.get();
@@ -447,8 +452,55 @@ bool TranscodeJob::readFrom(Input& input)
     return true;
 }
 
+void TranscodeJob::openParallelDecoder(const AVCodec* codec, const AVStream* stream)
+{
+    // The files of a picture sequence are whole pictures each; when the decoder can neither
+    // share one picture's work nor hold pictures back, several decoders take turns instead.
+    const AVFormatContext* ctx = mInputs[mVideoInput].ctx.get();
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+    const bool independentPictures = std::string(ctx->iformat->name) == "image2" && descriptor &&
+                                     (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) &&
+                                     !(codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_DELAY));
+    const int threads = std::min(kMostPictureDecoders, int(std::thread::hardware_concurrency()));
+    if (!independentPictures || threads < 2) {
+        return;
+    }
+    mParallelDecoder = std::make_unique<ParallelPictureDecoder>();
+    if (!mParallelDecoder->open(codec, stream->codecpar, stream->time_base, threads)) {
+        // The one decoder already open does the work alone.
+        mParallelDecoder.reset();
+    }
+}
+
+bool TranscodeJob::decodeVideoInParallel(const AVPacket* packet)
+{
+    if (packet && !mParallelDecoder->queue(packet)) {
+        return fail("Out of memory");
+    }
+    // At the end every picture still queued is used; before it, only as many as keep the
+    // decoders from running too far ahead.
+    std::vector<platform::FramePtr> pictures;
+    while (!mVideoFinished && (packet ? !mParallelDecoder->canQueue() : mParallelDecoder->pending())) {
+        if (!mParallelDecoder->next(pictures)) {
+            return true;
+        }
+        for (platform::FramePtr& picture : pictures) {
+            if (!handleDecodedFrame(picture.get())) {
+                return false;
+            }
+            if (mVideoFinished) {
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 bool TranscodeJob::decodeVideo(const AVPacket* packet)
 {
+    if (mParallelDecoder) {
+        return decodeVideoInParallel(packet);
+    }
     int ret = avcodec_send_packet(mDecoder.get(), packet);
     if (ret < 0 && ret != AVERROR_EOF) {
         // A damaged picture is skipped, as the usual transcoder does.

@@ -3,10 +3,12 @@
 #include "platform/foundation/result.h"
 
 #include "platform/ffmpeg/ffmpegptr.h"
+#include "recording/parallelpicturedecoder.h"
 #include "recording/transcodeoptions.h"
 #include "recording/videosync.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
@@ -57,6 +59,8 @@ class TranscodeJob
     bool transcodeLoop();
     bool readFrom(Input& input);
     bool decodeVideo(const AVPacket* packet);
+    void openParallelDecoder(const AVCodec* codec, const AVStream* stream);
+    bool decodeVideoInParallel(const AVPacket* packet);
     bool handleDecodedFrame(AVFrame* frame);
     bool configureFilters(const AVFrame* frame);
     bool doVideoOut(AVFrame* picture);
@@ -94,6 +98,7 @@ class TranscodeJob
     std::vector<platform::PacketPtr> mPendingAudio; // copied before the header could be written
 
     platform::CodecContextPtr mDecoder;
+    std::unique_ptr<ParallelPictureDecoder> mParallelDecoder; // when it takes the decoder's place
     platform::CodecContextPtr mEncoder;
     platform::FilterGraphPtr mGraph;
     AVFilterContext* mSource = nullptr;

@@ -317,6 +317,51 @@ TEST_F(MainFfmpegTest, PictureFilesAreWrittenInTheKindTheirNameSays)
     }
 }
 
+TEST_F(MainFfmpegTest, PicturesOfASequenceKeepTheirOrderAndADamagedOneIsSkipped)
+{
+    // Each picture a flat grey of its own, so that the output shows which input it came from;
+    // picture 17 is no picture at all. Enough pictures that several are decoded at once.
+    constexpr int kCount = 30;
+    constexpr int kDamaged = 17;
+    const std::string folder = path("order");
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/AR_%04d.jpg", i);
+        if (i == kDamaged) {
+            std::ofstream(folder + name, std::ios::binary) << std::string(300, 'x');
+            continue;
+        }
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(i * 8, i * 8, i * 8));
+        ASSERT_TRUE(image.save(QString::fromStdString(folder + name), "JPG", 95));
+    }
+    struct Case
+    {
+        std::vector<std::string> limit;
+        int pictures;
+    };
+    for (const Case& c : {Case{{}, kCount - 1}, Case{{"-t", "1"}, 10}}) {
+        const std::string out = path("order-out" + std::to_string(c.pictures));
+        std::filesystem::create_directories(out);
+        std::vector<std::string> args = {"ffmpeg", "-f", "image2", "-r", "10", "-i", folder + "/AR_%04d.jpg", "-r", "10"};
+        args.insert(args.end(), c.limit.begin(), c.limit.end());
+        args.push_back(out + "/o%03d.png");
+        std::string message;
+        ASSERT_EQ(run(args, &message), 0) << message;
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), c.pictures);
+        int source = 0;
+        for (int k = 1; k <= c.pictures; ++k, ++source) {
+            source += source == kDamaged ? 1 : 0;
+            char name[32];
+            std::snprintf(name, sizeof(name), "/o%03d.png", k);
+            const QImage picture(QString::fromStdString(out + name));
+            ASSERT_FALSE(picture.isNull()) << name;
+            EXPECT_NEAR(qGray(picture.pixel(32, 24)), source * 8, 3) << name;
+        }
+    }
+}
+
 TEST_F(MainFfmpegTest, TwoRunsInOneProcessGiveTheSameMovie)
 {
     const std::string frames = writeFrames("again", 20, 160, 120);

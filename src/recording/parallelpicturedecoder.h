@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ffmpeg/ffmpegptr.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Decodes a sequence of independent pictures (each packet a whole picture that needs nothing from
+// any other, as the files of a picture sequence are) on several threads at once, each with its
+// own decoder, and hands the pictures back in the order of their packets. For decoders that
+// cannot share the work of one stream themselves. A packet that does not decode gives no
+// picture, as with one decoder. All calls come from one thread.
+class ParallelPictureDecoder
+{
+  public:
+    ParallelPictureDecoder() = default;
+    ~ParallelPictureDecoder();
+    ParallelPictureDecoder(const ParallelPictureDecoder&) = delete;
+    ParallelPictureDecoder& operator=(const ParallelPictureDecoder&) = delete;
+
+    // Opens `threads` decoders for the stream; false when one cannot be opened.
+    [[nodiscard]] bool open(const AVCodec* codec, const AVCodecParameters* parameters, AVRational packetTimeBase,
+                            int threads);
+    // Whether another packet can be queued without holding more pictures than the threads can
+    // work on ahead of the caller.
+    [[nodiscard]] bool canQueue() const;
+    // Queues a copy of the packet; false when out of memory.
+    [[nodiscard]] bool queue(const AVPacket* packet);
+    // Whether a queued packet has not been handed back yet.
+    [[nodiscard]] bool pending() const;
+    // The pictures of the oldest queued packet (none when it did not decode), waiting until its
+    // decoder is done; false when nothing is queued.
+    [[nodiscard]] bool next(std::vector<platform::FramePtr>& pictures);
+
+  private:
+    struct Job
+    {
+        int64_t number = 0;
+        platform::PacketPtr packet;
+    };
+    void work(AVCodecContext* decoder);
+
+    std::vector<platform::CodecContextPtr> m_decoders;
+    std::vector<std::thread> m_threads;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_jobReady;
+    std::condition_variable m_resultReady;
+    std::deque<Job> m_jobs;
+    std::map<int64_t, std::vector<platform::FramePtr>> m_results;
+    int64_t m_nextQueued = 0;
+    int64_t m_nextHandedBack = 0;
+    bool m_stopping = false;
+};
