@@ -9,6 +9,7 @@
 #include "platform/social/desktopsocialclient.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "recording/animrecording.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -34,6 +35,7 @@ const QString kBadge = QStringLiteral("badge");
 const QString kOpenUrl = QStringLiteral("open-url");
 const QString kVerbose = QStringLiteral("verbose");
 const QString kAdNetworks = QStringLiteral("ad-networks");
+const QString kExportAvi = QStringLiteral("export-avi");
 
 // A folder option: empty means the default; anything else must be, or be able to become, a
 // folder. A file in its place would leave the program unable to save or log anything.
@@ -78,6 +80,9 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
          QStringLiteral("How the simulated ad networks answer: a JSON file (see the README). Without it banners "
                         "fill half of their requests."),
          QStringLiteral("FILE")},
+        {kExportAvi,
+         QStringLiteral("Export recordings as Motion JPEG AVI movies, as where no AAC encoder exists (the share "
+                        "menu then offers no Photos album).")},
         {kVerbose, QStringLiteral("Keep the console and print the log to it.")},
     });
 }
@@ -159,6 +164,7 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
         }
     }
     listAudioDevices = parser.isSet(kListAudioDevices);
+    exportAvi = parser.isSet(kExportAvi);
     return {};
 }
 
@@ -204,6 +210,7 @@ platform::Result<> ProgramOptions::apply() const
         return platform::failure(QStringLiteral("--ad-networks %1").arg(error));
     }
     platform::Application::shared().setApplicationIconBadgeNumber(badge);
+    AnimRecording::setForceAviExport(exportAvi);
     return {};
 }
 

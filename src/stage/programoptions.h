@@ -30,6 +30,9 @@ struct ProgramOptions
     QString openUrl;
     // How the simulated ad networks answer; empty for the demonstration script.
     QString adNetworks;
+    // Recordings export Motion JPEG AVI movies even where MP4 could be made (and the share menu
+    // then offers no Photos album, as on a device without an AAC encoder).
+    bool exportAvi = false;
 
     // Declares the options on a parser; a caller adds its own before or after.
     static void addTo(QCommandLineParser& parser);

@@ -1,5 +1,8 @@
 #include "stage/programoptions.h"
 
+#include "engine/convertaudioutils.h"
+#include "recording/animrecording.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,4 +61,21 @@ TEST(ProgramOptions, ABundleWithoutTheGeneratorsStampIsIncomplete)
     ASSERT_FALSE(checked.has_value());
     EXPECT_TRUE(checked.errorMessage().contains("incomplete")) << checked.errorMessage().toStdString();
     EXPECT_TRUE(checked.errorMessage().contains("--bundle DIR"));
+}
+
+TEST(ProgramOptions, ExportAviMakesLaterRecordingsExportAviMovies)
+{
+    QTemporaryDir home;
+    for (const bool forced : {true, false}) {
+        ProgramOptions options;
+        QStringList arguments = {"--audio-in", "none", "--audio-out", "null", "--home", home.path()};
+        if (forced) {
+            arguments << "--export-avi";
+        }
+        ASSERT_TRUE(options.parse(arguments));
+        ASSERT_TRUE(options.apply().has_value());
+        const AnimRecording recording;
+        EXPECT_EQ(recording.isFFmpegVideo(), !forced && ConvertAudioUtils::IsAACAudioEncoderAvailable());
+        EXPECT_EQ(recording.videoRecordingPath().endsWith(".avi"), !recording.isFFmpegVideo());
+    }
 }
