@@ -10,6 +10,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/social/videoserviceclient.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -85,6 +86,10 @@ ShareMainView::~ShareMainView()
 {
     if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
         scheduler->cancelAll(this);
+    }
+    // An upload still running reports to no one; it is stopped rather than left to finish.
+    if (m_uploadTicket != platform::VideoServiceClient::kNoTicket) {
+        platform::VideoServiceClient::shared().cancel(m_uploadTicket);
     }
     joinConversion();
 }
@@ -340,18 +345,6 @@ void ShareMainView::doneConvertingVideo()
 void ShareMainView::showFacebookUpload()
 {
     platform::logInfo(QStringLiteral("sharing to the social network is not available yet"));
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::showYouTubeUpload()
-{
-    platform::logInfo(QStringLiteral("uploading to the video service is not available yet"));
-    closeShareMainViewWithActionSheetBackOn();
-}
-
-void ShareMainView::justShowYouTubeFinished()
-{
-    platform::logInfo(QStringLiteral("the video service's result view is not available yet"));
     closeShareMainViewWithActionSheetBackOn();
 }
 

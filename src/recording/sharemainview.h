@@ -14,6 +14,14 @@
 
 class SharingSessionData;
 class ShareMainViewDelegate;
+class QNetworkAccessManager;
+class QNetworkReply;
+class YouTubeUpload;
+class YouTubeUploadFinished;
+class YouTubeUploadProgress;
+namespace platform {
+struct VideoUploadResult;
+}
 class ShareMovieExport;
 class ShareMessage;
 class QWidget;
@@ -129,6 +137,31 @@ class ShareMainView : public platform::ViewController
     void mailComposeController(platform::MailComposeResult result, const QString& error);
     void mailComposeSentOrSaved();
 
+    // The video service: the form, the upload with its progress and stop, the result view.
+    void closeYouTubeUpload();
+    void showYouTubeUploadProgress();
+    void shareVideo();
+    void uploadVideoFileWithUserName(const QString& username, const QString& password, const QString& videoPath,
+                                     const QString& title, const QString& category, const QString& description,
+                                     const QString& keywords);
+    void stopUploadClicked();
+    void hideUploadProgress();
+    void closeUploadToYouTubeOnErrorView();
+    void closeUploadToYouTubeViews();
+    void closeUploadYouTubeFinished();
+    // The result view's Facebook button: the link goes to the social network.
+    virtual void shareToFacebook();
+    [[nodiscard]] YouTubeUpload* youtubeupload() const;
+    [[nodiscard]] YouTubeUploadProgress* youTubeUploadProgress() const;
+    [[nodiscard]] YouTubeUploadFinished* uploadYouTubeFinished() const;
+    [[nodiscard]] QString youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
+    [[nodiscard]] QString youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
+    [[nodiscard]] QString ytDescription() const { return m_ytDescription; }
+    // The text between the first `start` and the next `end` after it (ignoring case), without
+    // the quote that follows `start` and the one before `end`; null when either is missing or
+    // nothing lies between the quotes.
+    [[nodiscard]] static QString getSubstring(const QString& start, const QString& end, const QString& content);
+
   protected:
     // The steps of the online targets. Until those targets exist here, each says so in the log
     // and goes back to the share menu, so that no choice leads nowhere.
@@ -162,6 +195,11 @@ class ShareMainView : public platform::ViewController
     void sendMailDismissMailDialog();
     void joinConversion();
     void dismissSelf();
+    void youTubeUploadProgress(qint64 delivered, qint64 total);
+    void youTubeUploadFinished(const platform::VideoUploadResult& result);
+    void youTubeUploadFailed(const platform::VideoUploadResult& result);
+    void youTubeEntryFetched(const QByteArray& entry);
+    void stopSelfLinkFetch();
     [[nodiscard]] static SharingSessionData& session();
 
     ShareMainViewDelegate* m_delegate = nullptr;
@@ -183,4 +221,15 @@ class ShareMainView : public platform::ViewController
     std::thread m_conversion;
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;
+
+    QPointer<YouTubeUpload> m_youtubeupload;
+    QPointer<YouTubeUploadProgress> m_youTubeUploadProgress;
+    QPointer<YouTubeUploadFinished> m_uploadYouTubeFinished;
+    QString m_ytUsername;
+    QString m_ytPassword;
+    quint64 m_uploadTicket = 0;
+    // The uploaded entry as the service gave it, for the registration.
+    QString m_uploadedEntryXml;
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_selfLinkFetch;
 };

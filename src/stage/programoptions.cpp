@@ -7,6 +7,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
 #include "platform/social/desktopsocialclient.h"
+#include "platform/social/desktopvideoserviceclient.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "recording/animrecording.h"
@@ -29,6 +30,7 @@ const QString kListAudioDevices = QStringLiteral("list-audio-devices");
 const QString kApiHost = QStringLiteral("api-host");
 const QString kFallbackHost = QStringLiteral("fallback-host");
 const QString kSocialHost = QStringLiteral("social-host");
+const QString kVideoHost = QStringLiteral("video-host");
 const QString kSeed = QStringLiteral("seed");
 const QString kPushLaunch = QStringLiteral("push-launch");
 const QString kBadge = QStringLiteral("badge");
@@ -72,6 +74,7 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
         {kFallbackHost, QStringLiteral("The maker's fallback host."), QStringLiteral("HOST:PORT")},
         {kSocialHost, QStringLiteral("The social network's host (default: the local stand-in's)."),
          QStringLiteral("HOST:PORT")},
+        {kVideoHost, QStringLiteral("The video service's host."), QStringLiteral("HOST:PORT")},
         {kSeed, QStringLiteral("Seed of every random choice."), QStringLiteral("N")},
         {kPushLaunch, QStringLiteral("Launch as if from a push notification.")},
         {kBadge, QStringLiteral("Launch with this icon badge number."), QStringLiteral("N")},
@@ -128,7 +131,10 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
     if (parser.isSet(kSocialHost)) {
         socialHost = parser.value(kSocialHost);
     }
-    for (const QString& host : {kApiHost, kFallbackHost, kSocialHost}) {
+    if (parser.isSet(kVideoHost)) {
+        videoHost = parser.value(kVideoHost);
+    }
+    for (const QString& host : {kApiHost, kFallbackHost, kSocialHost, kVideoHost}) {
         if (parser.isSet(host) && parser.value(host).trimmed().isEmpty()) {
             return platform::failure(QStringLiteral("--%1 needs HOST:PORT").arg(host));
         }
@@ -204,6 +210,7 @@ platform::Result<> ProgramOptions::apply() const
     }
     KsxHttpProxyHelper::setHosts(apiHost, fallbackHost);
     platform::DesktopSocialClient::setHost(socialHost);
+    platform::DesktopVideoServiceClient::setHost(videoHost);
     if (adNetworks.isEmpty()) {
         platform::SimulatedAdScript::shared().useDemonstrationScript();
     } else if (QString error; !platform::SimulatedAdScript::shared().loadFile(adNetworks, &error)) {

@@ -21,6 +21,7 @@ struct ProgramOptions
     QString apiHost = QStringLiteral("127.0.0.1:18080");
     QString fallbackHost = QStringLiteral("127.0.0.1:18081");
     QString socialHost = QStringLiteral("127.0.0.1:18080");
+    QString videoHost = QStringLiteral("127.0.0.1:18080");
     std::uint64_t seed = 0;
     bool seedGiven = false;
     bool verbose = false;

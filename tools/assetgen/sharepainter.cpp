@@ -37,6 +37,14 @@ void shareButton(QPainter& p, double w, double h)
     p.drawRoundedRect(r, h * 0.3, h * 0.3);
 }
 
+// An input field's well: dark, so the fields' light grey text reads on it.
+void textField(QPainter& p, double w, double h)
+{
+    p.setPen(QPen(QColor(150, 170, 200), 1.5));
+    p.setBrush(QColor(10, 18, 34, 220));
+    p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 6, 6);
+}
+
 void backdrop(QPainter& p, double w, double h)
 {
     QLinearGradient g(0, 0, 0, h);
@@ -173,6 +181,10 @@ std::vector<SharePainter::NamedImage> SharePainter::images()
     both("PhotoProgressIconIpad.png", "PhotoProgressIcon.png", {128, 128}, {64, 64}, photoIcon);
     both("youtubeLogoIpad.png", "poweredByYouTube.png", {160, 100}, {96, 40}, videoServiceLogo);
     both("poweredByFBLogoIpad.png", "poweredByFacebook.png", {100, 100}, {96, 40}, socialLogo);
+    both("shareSmallTextFieldIpad.png", "shareSmallTextField.png", {228, 36}, {160, 30}, textField);
+    both("shareTitleTextFieldIpad.png", "shareTitleTextFieldLandscape.png", {400, 40}, {428, 30}, textField);
+    both("shareDescriptionTextFieldIpad.png", "shareDescriptionTextFieldLandscape.png", {400, 150}, {428, 60},
+         textField);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/virtualscheduler.h"
 #include "platform/services/analyticssink.h"
 #include "platform/services/reachability.h"
+#include "platform/social/servicetransfers.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stagewindow.h"
 #include "recording/animrecording.h"
@@ -28,7 +29,9 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -217,6 +220,7 @@ void StageDriver::advanceTo(double t)
         QCoreApplication::processEvents();
         waitForMediaLoads();
         waitForBackgroundWork();
+        waitForServiceTransfers();
     }
     m_scheduler->advanceTo(t);
     QCoreApplication::processEvents();
@@ -230,6 +234,28 @@ void StageDriver::waitForMediaLoads()
     waited.start();
     while (MediaPlayerView::loadsInFlight() > 0 && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+void StageDriver::waitForServiceTransfers()
+{
+    // An upload to the local stand-in takes no time in the show. One the stand-in holds up (a
+    // scene that stops an upload midway) releases the clock after 3 s, until it ends.
+    if (platform::ServiceTransfers::pending() == 0) {
+        m_transfersHeld = false;
+        return;
+    }
+    if (m_transfersHeld) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (platform::ServiceTransfers::pending() > 0) {
+        if (waited.elapsed() > 3000) {
+            m_transfersHeld = true;
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
 }
 
 void StageDriver::waitForBackgroundWork()
@@ -437,6 +463,24 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         m_finished = true;
     } else if (c == "export-movie") {
         exportMovie(e.args[0] == "mp4");
+    } else if (c == "type") {
+        QWidget* w = nullptr;
+        if (!widget(&w)) {
+            return false;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            line->setFocus();
+            line->selectAll();
+            line->insert(e.args[1]);
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+            text->setFocus();
+            text->selectAll();
+            text->insertPlainText(e.args[1]);
+        } else {
+            *error = QStringLiteral("%1 is not a text field").arg(e.args[0]);
+            return false;
+        }
+        QCoreApplication::processEvents();
     } else if (c == "dump-recording") {
         return dumpRecording(error);
     } else if (c == "pick-file" || c == "cancel-file") {

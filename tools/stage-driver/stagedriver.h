@@ -50,6 +50,7 @@ class StageDriver
     void advanceTo(double t);
     void waitForMediaLoads();
     void waitForBackgroundWork();
+    void waitForServiceTransfers();
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);
     [[nodiscard]] QWidget* named(const QString& name) const;
@@ -86,4 +87,6 @@ class StageDriver
     // The view under a finger that is down; a screen may delete it before the finger lifts.
     QPointer<QWidget> m_pressed;
     bool m_finished = false;
+    // A transfer the stand-in holds up no longer holds the clock.
+    bool m_transfersHeld = false;
 };

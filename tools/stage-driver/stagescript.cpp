@@ -21,6 +21,7 @@ const QHash<QString, int>& commandArity()
         {"export-movie", 1},  {"dump-recording", 0},
         {"pick-file", -1}, // PATH (the rest of the line) in the open file dialog
         {"cancel-file", 0},
+        {"type", -1}, // NAME TEXT...: the text replaces what the field holds
     };
     return arity;
 }
@@ -76,6 +77,13 @@ bool StageScript::parse(const QString& text, QString* error)
             }
             // A path may hold spaces: it is the rest of the line as written.
             e.args = QStringList{line.section(QRegularExpression(QStringLiteral("\\s+")), 2)};
+        } else if (e.command == QLatin1String("type")) {
+            if (e.args.isEmpty()) {
+                return fail(QStringLiteral("type takes a field's name and the text"));
+            }
+            // The text is the rest of the line as written, inner blanks included.
+            const QRegularExpression head(QStringLiteral("^\\S+\\s+type\\s+\\S+\\s?"));
+            e.args = QStringList{e.args[0], line.mid(head.match(line).capturedLength())};
         } else if (e.args.size() != *arity) {
             return fail(QStringLiteral("%1 takes %2 argument(s)").arg(e.command).arg(*arity));
         } else if (e.command.startsWith(QLatin1String("touch-")) &&

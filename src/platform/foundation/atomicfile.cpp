@@ -78,7 +78,7 @@ bool writeAll(int fd, const char* data, qint64 size)
 }
 } // namespace
 
-Result<void> writeFileAtomically(const QString& path, const QByteArray& data)
+Result<void> writeFileAtomically(const QString& path, const QByteArray& data, int permissions)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -91,8 +91,11 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& data)
 
     // The new file keeps the permissions of the one it replaces.
     struct stat old = {};
-    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    (void)::fchmod(temp.fd(), mode);
+    mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (permissions >= 0)
+        mode = mode_t(permissions) & 07777;
+    if (::fchmod(temp.fd(), mode) != 0 && permissions >= 0)
+        return failure(systemError(QStringLiteral("cannot set the permissions of"), path, errno));
 
     if (!writeAll(temp.fd(), data.constData(), data.size()))
         return failure(systemError(QStringLiteral("cannot write"), path, errno));

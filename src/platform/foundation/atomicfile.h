@@ -11,7 +11,9 @@ namespace platform {
 // forced to the disk, and only then renamed over the target. Every step is checked, the flush
 // included, so a full disk or a failing device is an error and the old file stays as it was;
 // a process killed at any moment leaves the old file or the new one, never a mix of the two.
-// The folder is created when missing.
-[[nodiscard]] Result<void> writeFileAtomically(const QString& path, const QByteArray& data);
+// The folder is created when missing. The new file keeps the permissions of the one it replaces
+// (0644 for a new one) unless `permissions` says otherwise; a file holding a secret passes 0600,
+// so that it is never readable by others, not even for a moment.
+[[nodiscard]] Result<void> writeFileAtomically(const QString& path, const QByteArray& data, int permissions = -1);
 
 } // namespace platform
