@@ -33,6 +33,8 @@ class AdViewControllerDelegate
 // walk shows a banner. Main thread only.
 class AdViewController : public QObject, public KestrixAdViewDelegate
 {
+    Q_OBJECT
+
   public:
     static constexpr double kLoadTimeout = 10.0;
     static constexpr double kHouseAdLoadTimeout = 20.0;

@@ -29,6 +29,8 @@ class KestrixAdViewDelegate
 // Main thread only.
 class KestrixAdView : public QWidget
 {
+    Q_OBJECT
+
   public:
     static constexpr int kFormatPhone = 11;
     static constexpr int kFormatTablet = 21;

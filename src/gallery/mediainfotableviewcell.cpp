@@ -41,6 +41,8 @@ QImage aspectFill(const QImage& image)
 // The busy mark over the thumbnail while its picture or the player loads.
 class ActivityIndicator : public QWidget
 {
+    Q_OBJECT
+
   public:
     using QWidget::QWidget;
 
@@ -483,3 +485,5 @@ void MediaInfoTableViewCell::updateCell()
     showButtons(false);
     showAdditionalInfo(true);
 }
+
+#include "mediainfotableviewcell.moc"

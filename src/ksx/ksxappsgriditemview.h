@@ -27,6 +27,8 @@ class KsxAppsGridItemViewDelegate
 // gift (or send) button.
 class KsxAppsGridItemView : public QWidget
 {
+    Q_OBJECT
+
   public:
     KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidget* parent = nullptr);
 

@@ -8,6 +8,8 @@
 // One row of the grid's page: three icons, or four in the phone's landscape layout.
 class KsxAppsGridRowCell : public QWidget
 {
+    Q_OBJECT
+
   public:
     KsxAppsGridRowCell(KsxAppsGridItemViewDelegate* delegate, bool horizontal, bool isIpad, QWidget* parent = nullptr);
 

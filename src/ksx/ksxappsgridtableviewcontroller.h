@@ -21,6 +21,8 @@ class KsxAppsGridPageDelegate
 // tell-a-friend mail for an app.
 class KsxAppsGridTableViewController : public QWidget, public KsxAppsGridItemViewDelegate
 {
+    Q_OBJECT
+
   public:
     KsxAppsGridTableViewController(int page, const KsxAppsGridGroupPtr& group, bool isIpad, QWidget* parent = nullptr);
 

@@ -29,6 +29,8 @@ class KsxAppsGridViewController : public platform::ViewController,
                                   public KsxPageControlDelegate,
                                   public KsxAppsGridPageDelegate
 {
+    Q_OBJECT
+
   public:
     explicit KsxAppsGridViewController(platform::ViewController* parent);
     ~KsxAppsGridViewController() override;

@@ -12,6 +12,8 @@ class ImageButton;
 // button. Touches outside the controls are swallowed.
 class KsxNewsViewController : public platform::ViewController
 {
+    Q_OBJECT
+
   public:
     KsxNewsViewController(KsxNewsItemPtr item, KsxNews* manager);
 

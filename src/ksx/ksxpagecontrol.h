@@ -26,6 +26,8 @@ class KsxPageControlDelegate
 // tapping a dot is then off.
 class KsxPageControl : public QWidget
 {
+    Q_OBJECT
+
   public:
     static constexpr int kMaxDots = 11;
 

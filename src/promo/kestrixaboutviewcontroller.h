@@ -22,6 +22,8 @@ class KestrixAboutDelegate
 // its link. Links in the page open outside the program.
 class KestrixAboutViewController : public platform::ViewController, public NewsletterHost
 {
+    Q_OBJECT
+
   public:
     // The maker's social page id that a social link's "%@" stands for.
     static constexpr const char* kFacebookPageId = "104915066221430";

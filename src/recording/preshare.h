@@ -25,6 +25,8 @@ class PreshareDelegate
 // Main thread only.
 class Preshare : public platform::ViewController
 {
+    Q_OBJECT
+
   public:
     enum Tag { TagClose = 0, TagPlay = 1, TagPhotos = 2, TagMail = 3, TagFacebook = 4, TagYouTube = 5 };
 

@@ -46,6 +46,8 @@ QSize panelSize()
 // dimmed stage on a tablet, the whole screen on a phone.
 class ShareRootView : public QWidget
 {
+    Q_OBJECT
+
   public:
     ShareRootView()
     {
@@ -505,3 +507,5 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
         break;
     }
 }
+
+#include "sharemainview.moc"

@@ -42,6 +42,8 @@ class EchopalViewController : public platform::ViewController,
                               public ShareMainViewDelegate,
                               private ListenTalkStage
 {
+    Q_OBJECT
+
   public:
     using AnimationPtr = std::shared_ptr<SoundAnimation>;
 

@@ -6,6 +6,8 @@
 // and cancellations of touches go nowhere.
 class UITextViewWithLinks : public QTextBrowser
 {
+    Q_OBJECT
+
   public:
     explicit UITextViewWithLinks(QWidget* parent = nullptr);
 

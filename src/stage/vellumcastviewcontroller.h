@@ -30,6 +30,8 @@ enum class Anchor : int
 // fight with its technical difficulties, and the intro.
 class VellumcastViewController : public EchopalViewController
 {
+    Q_OBJECT
+
   public:
     // The desk's own delayed call, by name.
     static constexpr const char* kCheckNewsletterOrNews = "checkNewsletterOrNews";

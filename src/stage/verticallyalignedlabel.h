@@ -6,6 +6,8 @@
 // (2) of its bounds.
 class VerticallyAlignedLabel : public QLabel
 {
+    Q_OBJECT
+
   public:
     explicit VerticallyAlignedLabel(QWidget* parent = nullptr);
     [[nodiscard]] int verticalAlignment() const { return m_verticalAlignment; }

@@ -20,6 +20,8 @@ class SimulatedAdScreen;
 // the call that asked), and the modal screen it puts over the window. Main thread only.
 class SimulatedAdNetwork : public QObject
 {
+    Q_OBJECT
+
   public:
     // `network` is the script's key ("inmobi"), `title` the name drawn on screen ("InMobi").
     SimulatedAdNetwork(const QString& network, const QString& title, const QString& kind);

@@ -16,6 +16,8 @@ namespace platform {
 // and "screen-closed" named "simulated <network> <label>".
 class SimulatedAdScreen : public QWidget
 {
+    Q_OBJECT
+
   public:
     SimulatedAdScreen(QWidget* window, const QString& network, const QString& label, QSize size,
                       double closeAfterSeconds, std::function<void()> closed);

@@ -13,6 +13,8 @@ namespace platform {
 // modal screen when the script allows it. Main thread only.
 class SimulatedBannerView : public QWidget
 {
+    Q_OBJECT
+
   public:
     struct Listener
     {

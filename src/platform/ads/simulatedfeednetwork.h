@@ -14,6 +14,8 @@ namespace platform {
 // names of the network's notifications. Main thread only.
 class SimulatedFeedNetwork : public SimulatedAdNetwork
 {
+    Q_OBJECT
+
   public:
     struct Listener
     {

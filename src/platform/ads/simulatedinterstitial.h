@@ -11,6 +11,8 @@ namespace platform {
 // scripted time. A shown ad is used up. Main thread only.
 class SimulatedInterstitial : public SimulatedAdNetwork
 {
+    Q_OBJECT
+
   public:
     struct Listener
     {

@@ -12,6 +12,8 @@ namespace platform {
 // says no keeps the view and shows it later with showInterstitial(). Main thread only.
 class SimulatedQueryNetwork : public SimulatedAdNetwork
 {
+    Q_OBJECT
+
   public:
     struct Delegate
     {

@@ -13,6 +13,8 @@ namespace platform {
 // full-window screen. Main thread only.
 class SimulatedVideoTakeover : public SimulatedAdNetwork
 {
+    Q_OBJECT
+
   public:
     struct Delegate
     {

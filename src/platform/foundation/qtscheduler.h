@@ -13,6 +13,8 @@ namespace platform {
 // The program's scheduler: one Qt timer per pending call, on the main thread's event loop.
 class QtScheduler : public QObject, public SchedulerBase
 {
+    Q_OBJECT
+
   public:
     explicit QtScheduler(QObject* parent = nullptr) : QObject(parent) {}
     ~QtScheduler() override;

@@ -20,6 +20,8 @@ namespace platform {
 // when there is neither a writable outbox nor a hand-over.
 class DesktopMailComposer : public QObject, public MailComposer
 {
+    Q_OBJECT
+
   public:
     struct Options
     {

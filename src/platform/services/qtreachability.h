@@ -11,6 +11,8 @@ namespace platform {
 // then fail on their own, as they would on a phone with a captive network.
 class QtReachability : public QObject, public Reachability
 {
+    Q_OBJECT
+
   public:
     explicit QtReachability(QObject* parent = nullptr);
     [[nodiscard]] NetworkStatus currentStatus() const override;

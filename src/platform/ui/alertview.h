@@ -16,6 +16,8 @@ namespace platform {
 // "alertButton0", "alertButton1", ... so scripts can press them.
 class AlertView : public QWidget
 {
+    Q_OBJECT
+
   public:
     using Handler = std::function<void(AlertView* alert, int buttonIndex)>;
 

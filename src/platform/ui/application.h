@@ -33,6 +33,8 @@ class ApplicationDelegate
 // alone does not pause the stage.
 class Application : public QObject
 {
+    Q_OBJECT
+
   public:
     static inline const QString kLaunchOptionsURLKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
     static inline const QString kLaunchOptionsRemoteNotificationKey =

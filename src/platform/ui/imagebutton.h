@@ -10,6 +10,8 @@ namespace platform {
 // own shape.
 class ImageButton : public QAbstractButton
 {
+    Q_OBJECT
+
   public:
     explicit ImageButton(QWidget* parent = nullptr);
 

@@ -9,6 +9,8 @@ namespace platform {
 // character view is, or stretched to fill).
 class ImageView : public QWidget
 {
+    Q_OBJECT
+
   public:
     enum class ContentMode { AspectFit, ScaleToFill };
 

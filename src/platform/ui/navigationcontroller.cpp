@@ -92,7 +92,7 @@ QList<ViewController*> NavigationController::viewControllers() const
 ViewController* topmostViewController(ViewController* root)
 {
     ViewController* top = root;
-    if (auto* n = dynamic_cast<NavigationController*>(root); n && n->topViewController()) {
+    if (auto* n = qobject_cast<NavigationController*>(root); n && n->topViewController()) {
         top = n->topViewController();
     }
     while (top && top->modalViewController()) {

@@ -13,6 +13,8 @@ namespace platform {
 // and its top screen matter.
 class NavigationController : public ViewController
 {
+    Q_OBJECT
+
   public:
     explicit NavigationController(ViewController* root, QObject* parent = nullptr);
 

@@ -17,6 +17,8 @@ namespace platform {
 // the same way as its close button.
 class StageWindow : public QGraphicsView
 {
+    Q_OBJECT
+
   public:
     explicit StageWindow(QWidget* parent = nullptr);
     ~StageWindow() override;

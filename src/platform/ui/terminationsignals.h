@@ -12,6 +12,8 @@ namespace platform {
 // only writes a byte to a pipe; the quit happens on the main thread. One instance at a time.
 class TerminationSignals : public QObject
 {
+    Q_OBJECT
+
   public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;

@@ -36,6 +36,8 @@ class TouchReceiver
 // view, an ancestor of the watched views. The watched views' other events pass on untouched.
 class TouchTranslator : public QObject
 {
+    Q_OBJECT
+
   public:
     static constexpr int kMouseTouch = 1;
     static constexpr int kFirstScreenTouch = 1000;

@@ -15,6 +15,8 @@ class NavigationController;
 // traced as "screen-shown" and "screen-closed" with the screen's object name.
 class ViewController : public QObject
 {
+    Q_OBJECT
+
   public:
     explicit ViewController(QObject* parent = nullptr);
     ~ViewController() override;

@@ -19,6 +19,8 @@ class SampleConverter;
 // running-state changes are reported on the main thread after the call that caused them.
 class QtAudioOutput : public QObject, public AudioOutput
 {
+    Q_OBJECT
+
   public:
     QtAudioOutput();
     ~QtAudioOutput() override;

@@ -18,6 +18,8 @@ namespace platform {
 // collects what the device delivers and hands on whole buffers.
 class QtInputWorker : public QObject
 {
+    Q_OBJECT
+
   public:
     QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback);
     ~QtInputWorker() override;

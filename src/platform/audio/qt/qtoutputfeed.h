@@ -12,6 +12,8 @@ namespace platform {
 // each time a whole buffer has been taken.
 class QtOutputFeed : public QIODevice
 {
+    Q_OBJECT
+
   public:
     explicit QtOutputFeed(std::function<void(int bufferId)> taken, QObject* parent = nullptr);
 
