@@ -18,12 +18,6 @@ namespace {
 const QString kTimeout = QStringLiteral("adProviderLoadAdTimeout");
 const QString kNext = QStringLiteral("loadNextAdProviderInQueue");
 
-std::unique_ptr<KsxFullScreenAdController>& sharedSlot()
-{
-    static std::unique_ptr<KsxFullScreenAdController> slot;
-    return slot;
-}
-
 } // namespace
 
 KsxFullScreenAdController::KsxFullScreenAdController() = default;
@@ -35,23 +29,9 @@ KsxFullScreenAdController::~KsxFullScreenAdController()
     }
 }
 
-KsxFullScreenAdController* KsxFullScreenAdController::existingController()
-{
-    return sharedSlot().get();
-}
-
 KsxFullScreenAdController* KsxFullScreenAdController::sharedController()
 {
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = std::make_unique<KsxFullScreenAdController>();
-    }
-    return slot.get();
-}
-
-void KsxFullScreenAdController::setSharedController(std::unique_ptr<KsxFullScreenAdController> controller)
-{
-    sharedSlot() = std::move(controller);
+    return platform::SharedInstance<KsxFullScreenAdController>::get();
 }
 
 void KsxFullScreenAdController::setNewAdProviders(const std::optional<QStringList>& providers)

@@ -35,6 +35,8 @@ class KsxFullScreenAdControllerDelegate
 // another thread are handed to the main thread.
 class KsxFullScreenAdController : public QObject
 {
+    Q_OBJECT
+
   public:
     static constexpr double kLoadTimeout = 15.0;
     static inline const QString kSponsorVideoAd = QStringLiteral("SPONSOR_VIDEO_AD");
@@ -42,11 +44,9 @@ class KsxFullScreenAdController : public QObject
     KsxFullScreenAdController();
     ~KsxFullScreenAdController() override;
 
-    // Created at the first call; a test or the program may install its own (null removes it).
-    static KsxFullScreenAdController* sharedController();
-    static void setSharedController(std::unique_ptr<KsxFullScreenAdController> controller);
-    // The shared controller when there is one; never creates it.
-    [[nodiscard]] static KsxFullScreenAdController* existingController();
+    // The installed controller (platform::ScopedShared): the launch makes one, a test may
+    // install its own first. Null before either.
+    [[nodiscard]] static KsxFullScreenAdController* sharedController();
 
     void setDelegate(KsxFullScreenAdControllerDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] KsxFullScreenAdControllerDelegate* delegate() const { return m_delegate; }

@@ -44,15 +44,18 @@ AnimRecording* AnimRecording::sharedRecording()
     if (auto* installed = platform::SharedInstance<AnimRecording>::get()) {
         return installed;
     }
-    static std::unique_ptr<AnimRecording> made;
-    if (!made) {
-        made = std::make_unique<AnimRecording>();
+    // Kept for the life of the process and never destroyed, like the other instances made on
+    // first use: static destruction runs after the clock it reads and the players and
+    // animations that feed it are gone, in no order the program controls.
+    static AnimRecording* processRecording = [] {
+        auto* made = new AnimRecording;
         // Composition left over from an export that never finished.
         deleteLayersDir();
-    }
-    platform::SharedInstance<AnimRecording>::exchange(made.get());
-    platform::SharedInstance<RecordingSeam>::exchange(made.get());
-    return made.get();
+        return made;
+    }();
+    platform::SharedInstance<AnimRecording>::exchange(processRecording);
+    platform::SharedInstance<RecordingSeam>::exchange(processRecording);
+    return processRecording;
 }
 
 double AnimRecording::now() const

@@ -62,8 +62,9 @@ class AnimRecording : public RecordingSeam
     AnimRecording(const AnimRecording&) = delete;
     AnimRecording& operator=(const AnimRecording&) = delete;
 
-    // The program's recording: the installed one, or one made on first use. Making it also
-    // makes it the recording seam that the animations and the player feed.
+    // The program's recording: the installed one, or one made on first use and kept, never
+    // destroyed, for the life of the process. Making it also makes it the recording seam that
+    // the animations and the player feed.
     [[nodiscard]] static AnimRecording* sharedRecording();
 
     // Lifecycle.

@@ -42,6 +42,8 @@ struct EchopalAppDelegate::SharedObjects
     std::optional<platform::ScopedShared<KsxAppsGrid>> grid;
     std::optional<platform::ScopedShared<KsxAppsGridInstalls>> installs;
     std::optional<platform::ScopedShared<KsxAnalitics>> analitics;
+    // Goes with the program, while the scheduler its delayed calls use is still there.
+    std::optional<platform::ScopedShared<KsxFullScreenAdController>> fullScreenAds;
 };
 
 namespace {
@@ -68,8 +70,6 @@ EchopalAppDelegate::~EchopalAppDelegate()
     m_window.reset();
     m_viewController.reset();
     m_navController.reset();
-    // The full-screen ads go with the program, while the scheduler they use is still there.
-    KsxFullScreenAdController::setSharedController(nullptr);
     if (g_delegate == this) {
         g_delegate = nullptr;
     }
@@ -106,6 +106,9 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     }
     if (!KsxAppsGridInstalls::sharedInstalls()) {
         m_shared->installs.emplace(std::make_unique<KsxAppsGridInstalls>());
+    }
+    if (!KsxFullScreenAdController::sharedController()) {
+        m_shared->fullScreenAds.emplace(std::make_unique<KsxFullScreenAdController>());
     }
     // The grid carries the gallery's lists: every parse (the cached document and each fresh one)
     // rebuilds them.

@@ -26,7 +26,7 @@ StageServices::StageServices(Stage stage) : m_stage(std::move(stage)) {}
 
 StageServices::~StageServices()
 {
-    auto* fullScreen = KsxFullScreenAdController::existingController();
+    auto* fullScreen = KsxFullScreenAdController::sharedController();
     if (fullScreen && fullScreen->delegate() == this) {
         fullScreen->setDelegate(nullptr);
     }
@@ -217,8 +217,11 @@ void StageServices::fullScreenAdInit(bool force)
     if (!force && g_fullScreenClockStarted) {
         return;
     }
-    m_fullScreenAdsTime = platform::Clock::shared().now();
     auto* fullScreen = KsxFullScreenAdController::sharedController();
+    if (!fullScreen) {
+        return;
+    }
+    m_fullScreenAdsTime = platform::Clock::shared().now();
     fullScreen->setDelegate(this);
     fullScreen->setHostView(m_stage.controller ? m_stage.controller->view() : nullptr);
     g_fullScreenClockStarted = true;
@@ -229,8 +232,11 @@ void StageServices::loadNewFullScreenAdOnStartup(const std::optional<QStringList
     if (g_fullScreenWalkStarted) {
         return;
     }
-    g_fullScreenWalkStarted = true;
     auto* fullScreen = KsxFullScreenAdController::sharedController();
+    if (!fullScreen) {
+        return;
+    }
+    g_fullScreenWalkStarted = true;
     fullScreen->setNewAdProviders(providers);
     fullScreen->startNewAdLoadingSeqence();
 }
@@ -239,6 +245,7 @@ bool StageServices::showFullScreenAd()
 {
     if (m_didShowFullScreenAd || (m_stage.isRecording && m_stage.isRecording()) || m_fullScreenAdsTime == 0 ||
         platform::Clock::shared().now() - m_fullScreenAdsTime <= kFullScreenAdWait ||
+        !KsxFullScreenAdController::sharedController() ||
         !KsxFullScreenAdController::sharedController()->presentFullScreenAd(false)) {
         return false;
     }
@@ -251,8 +258,11 @@ void StageServices::presentFullScreenAd()
     if (m_didShowFullScreenAd) {
         return;
     }
-    m_didShowFullScreenAd = true;
     auto* fullScreen = KsxFullScreenAdController::sharedController();
+    if (!fullScreen) {
+        return;
+    }
+    m_didShowFullScreenAd = true;
     fullScreen->setHostView(m_stage.controller ? m_stage.controller->view() : nullptr);
     (void)fullScreen->presentFullScreenAd(true);
 }

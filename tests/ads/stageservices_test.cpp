@@ -2,12 +2,16 @@
 // slot, the full-screen ad clock and the stored social-network login.
 
 #include "adstestsupport.h"
+#include "ads/ksxfullscreenadcontroller.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/analyticssink.h"
 #include "platform/ui/viewcontroller.h"
 #include "stage/stageservices.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -27,6 +31,7 @@ class Glue : public AdsTest
         for (Service s : kServices) {
             StageServices::setOpener(s, {});
         }
+        fullScreenAds.emplace(std::make_unique<KsxFullScreenAdController>());
         controller = std::make_unique<platform::ViewController>();
         controller->view()->resize(1024, 768);
         StageServices::Stage stage;
@@ -46,7 +51,7 @@ class Glue : public AdsTest
     void TearDown() override
     {
         services.reset();
-        KsxFullScreenAdController::setSharedController(nullptr);
+        fullScreenAds.reset();
         controller.reset();
         for (Service s : kServices) {
             StageServices::setOpener(s, {});
@@ -55,6 +60,7 @@ class Glue : public AdsTest
     }
 
     std::unique_ptr<platform::ViewController> controller;
+    std::optional<platform::ScopedShared<KsxFullScreenAdController>> fullScreenAds;
     std::unique_ptr<StageServices> services;
     bool paused = false;
     bool recording = false;
