@@ -15,6 +15,7 @@
 #include "recording/mainffmpeg.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,51 @@ bool removeTree(const QString& path)
     std::error_code ec;
     fs::remove_all(fsPath(path), ec);
     return !ec;
+}
+
+// Composition folders moved aside to be deleted; the process id keeps apart those a process
+// is still deleting from those an ended process left behind.
+const QString kDiscardedLayersPrefix = QStringLiteral(".ksxarl-discarded-");
+
+QString discardedLayersName(qint64 pid, int number)
+{
+    return kDiscardedLayersPrefix + QString::number(pid) + QLatin1Char('-') + QString::number(number);
+}
+
+// Moves the folder aside at once and deletes it on a thread of its own: the composed frames are
+// hundreds of files, and on a busy disk deleting them can take a second nobody needs to wait
+// for. Where it cannot be moved it is deleted here and now.
+void discardTree(const QString& path)
+{
+    static std::atomic<int> discarded{0};
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fsPath(path), ec))) {
+        return;
+    }
+    const QString aside = QFileInfo(path).dir().filePath(
+        discardedLayersName(QCoreApplication::applicationPid(), discarded.fetch_add(1)));
+    fs::rename(fsPath(path), fsPath(aside), ec);
+    if (ec) {
+        (void)removeTree(path);
+        return;
+    }
+    std::thread([aside = fsPath(aside)] {
+        std::error_code ignored;
+        fs::remove_all(aside, ignored);
+    }).detach();
+}
+
+// Folders an ended process was still deleting when it stopped.
+void removeAbandonedDiscards(const QString& folder)
+{
+    const QString ours = kDiscardedLayersPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    const QStringList names =
+        QDir(folder).entryList({kDiscardedLayersPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(ours)) {
+            (void)removeTree(folder + QLatin1Char('/') + name);
+        }
+    }
 }
 
 bool makeFolder(const QString& path)
@@ -108,7 +155,8 @@ void AnimRecording::setProcessedVideoPath(const QString& path)
 
 void AnimRecording::deleteLayersDir()
 {
-    (void)removeTree(layersPathAR());
+    removeAbandonedDiscards(platform::Paths::caches());
+    discardTree(layersPathAR());
 }
 
 void AnimRecording::deleteFilesForVideoEncoding()

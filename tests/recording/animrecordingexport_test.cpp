@@ -136,6 +136,22 @@ TEST_F(AnimRecordingExportTest, AnMp4MovieHasEveryFrameAtTenPerSecondWithItsAacS
     }
 }
 
+TEST_F(AnimRecordingExportTest, CompositionFoldersAnEndedProcessLeftAreDeletedWithoutFollowingTheirLinks)
+{
+    // Process 0 is never this one: the folder is what an ended process was still deleting.
+    const QString stale = platform::Paths::cachesPath(".ksxarl-discarded-0-3");
+    ASSERT_TRUE(QDir().mkpath(stale));
+    ASSERT_TRUE(QFile::link(frames[0], stale + "/AR_0000.jpg"));
+    QFile composed(stale + "/VideoFrame000.jpg");
+    ASSERT_TRUE(composed.open(QIODevice::WriteOnly));
+    composed.write("jpeg");
+    composed.close();
+
+    AnimRecording::deleteLayersDir();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(bundleIntact());
+}
+
 TEST_F(AnimRecordingExportTest, ARecordingIsExportedOnceAndANewRecordingAgain)
 {
     recordShow(1.0);
