@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <unzip.h>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,28 @@ struct Entry
     bool folder = false;
     bool symlink = false;
 };
+
+// Whether the entries need a folder where another entry, or the folder's own marker file, is a
+// file ("a.jpg" and "a.jpg/b.jpg", or "vad_d/x.jpg"). Such an archive can never be written,
+// whatever the disk: it is refused as an archive, not failed as a full disk.
+bool entriesCollide(const std::vector<Entry>& entries)
+{
+    QSet<QString> files{QStringLiteral("vad_d"), QStringLiteral("vad_e")};
+    QSet<QString> folders;
+    for (const Entry& e : entries) {
+        const QString body = e.name.endsWith(QLatin1Char('/')) ? e.name.chopped(1) : e.name;
+        if (e.folder) {
+            folders.insert(body);
+        } else if (!e.symlink) {
+            files.insert(body);
+        }
+        for (qsizetype slash = body.indexOf(QLatin1Char('/')); slash >= 0;
+             slash = body.indexOf(QLatin1Char('/'), slash + 1)) {
+            folders.insert(body.left(slash));
+        }
+    }
+    return files.intersects(folders);
+}
 
 // The current entry's name and kind; false when the reader cannot describe it.
 bool describeCurrent(unzFile zip, Entry& entry, std::uint64_t& size)
@@ -136,6 +160,9 @@ ExtractZip::Outcome ExtractZip::extract()
             return {kArchiveError};
         }
         entries.push_back(entry);
+    }
+    if (entriesCollide(entries)) {
+        return {kArchiveError};
     }
 
     const QString root = QDir::cleanPath(QFileInfo(m_outPath).absoluteFilePath());

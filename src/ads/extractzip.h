@@ -12,7 +12,8 @@
 //
 // An archive is checked before anything is written: every entry name must be a plain relative
 // path inside the destination (no "..", no absolute or backslash paths, no empty or "." names,
-// not one of the folder's own marker files), and the entry count and total size are capped.
+// not one of the folder's own marker files, no folder needed where a file goes), and the entry
+// count and total size are capped.
 // Symbolic-link entries are skipped.
 //
 // Failures: code 1 is a file-system failure (the archive is kept, the userInfo carries "error"

@@ -104,7 +104,8 @@ TEST_F(ExtractZipTest, ExistingFileIsReplaced)
 TEST_F(ExtractZipTest, HostileEntryNamesRefuseTheWholeArchive)
 {
     const QStringList hostile = {"../evil.jpg", "a/../../evil.jpg", "/tmp/abs.jpg", ".", "", "./",
-                                 "a//b.jpg",    "..\\evil.jpg",     "vad_e",        "vad_d", "a/./b.jpg"};
+                                 "a//b.jpg",    "..\\evil.jpg",     "vad_e",        "vad_d", "a/./b.jpg",
+                                 "vad_d/x.jpg", "good.jpg/x.jpg"};
     for (const QString& name : hostile) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(ziptest::writeZip(archive, {{"good.jpg", "fine"}, {name, "bad"}}));
