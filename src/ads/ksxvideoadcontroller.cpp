@@ -11,6 +11,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
 
 #include <QDir>
@@ -25,14 +26,6 @@ const QString kDownloadFailed = QStringLiteral("resumableDownloadNotificationFai
 const QString kExtractDone = QStringLiteral("zipArchiveNotificationDone");
 const QString kExtractFailed = QStringLiteral("zipArchiveNotificationFailed");
 const QString kProviderPrefix = QStringLiteral("kestrixv:");
-
-// Never destroyed with the program's statics: the clips' animations stop their timers on the
-// scheduler, which may be gone by then. Whoever wants it gone earlier clears it.
-std::unique_ptr<KsxVideoAdController>& sharedSlot()
-{
-    static auto* slot = new std::unique_ptr<KsxVideoAdController>();
-    return *slot;
-}
 
 // A JSON value as a property list can hold it: nulls have no property-list form and are left
 // out (they read back as a missing key, which the list reads the same way).
@@ -70,6 +63,8 @@ QString stringOrNone(const QJsonObject& object, const QString& key)
 
 KsxVideoAdController::KsxVideoAdController()
 {
+    // The impressions are reported once per run of the list's keeper.
+    KsxVideoAd::forgetReportedImpressions();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, kDownloadDone, [this](const platform::Notification& n) { downloadDone(n); });
     center.addObserver(this, kDownloadFailed, [this](const platform::Notification& n) { downloadFailed(n); });
@@ -89,23 +84,14 @@ KsxVideoAdController::~KsxVideoAdController()
 
 KsxVideoAdController* KsxVideoAdController::sharedController()
 {
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = std::make_unique<KsxVideoAdController>();
+    if (auto* installed = platform::SharedInstance<KsxVideoAdController>::get()) {
+        return installed;
     }
-    return slot.get();
-}
-
-void KsxVideoAdController::setSharedController(std::unique_ptr<KsxVideoAdController> controller)
-{
-    // A new controller starts a new round of impressions, as a new process would.
-    KsxVideoAd::forgetReportedImpressions();
-    sharedSlot() = std::move(controller);
-}
-
-KsxVideoAdController* KsxVideoAdController::existingController()
-{
-    return sharedSlot().get();
+    // Never destroyed, like the other instances made on first use: the clips' animations stop
+    // their timers on the scheduler, which may be gone by the time statics are destroyed.
+    static KsxVideoAdController* processController = new KsxVideoAdController;
+    platform::SharedInstance<KsxVideoAdController>::exchange(processController);
+    return processController;
 }
 
 std::shared_ptr<KsxVideoAd> KsxVideoAdController::introAd()

@@ -31,11 +31,9 @@ class KsxVideoAdController
     KsxVideoAdController(const KsxVideoAdController&) = delete;
     KsxVideoAdController& operator=(const KsxVideoAdController&) = delete;
 
-    // Created at the first call; a test or the program may install its own (null removes it).
-    static KsxVideoAdController* sharedController();
-    static void setSharedController(std::unique_ptr<KsxVideoAdController> controller);
-    // The shared controller when there is one; never creates it.
-    [[nodiscard]] static KsxVideoAdController* existingController();
+    // The installed controller (platform::ScopedShared), or one made at the first call and kept,
+    // never destroyed, for the life of the process.
+    [[nodiscard]] static KsxVideoAdController* sharedController();
 
     // The grid's "videoAdProviders": a list whose first entry is "kestrixv:" + the list address.
     void setAdProviders(const QJsonValue& providers);

@@ -32,12 +32,11 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
         VirtualTimeTest::SetUp();
         ASSERT_TRUE(api.isRunning());
         KsxHttpProxyHelper::reset();
-        KsxVideoAdController::setSharedController(nullptr);
         makeFrames("newsIntro", 2);
     }
     void TearDown() override
     {
-        KsxVideoAdController::setSharedController(nullptr);
+        controller.reset();
         KsxAppsGridItem::setInstalledAppChecker({});
         KsxHttpProxyHelper::reset();
         VirtualTimeTest::TearDown();
@@ -54,11 +53,17 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
     // prepares what it can.
     KsxVideoAdController* launch(const QJsonArray& providers = {})
     {
-        KsxVideoAdController::setSharedController(nullptr);
-        KsxVideoAdController* c = KsxVideoAdController::sharedController();
+        KsxVideoAdController* c = fresh();
         c->setAdProviders(providers.isEmpty() ? QJsonArray{"kestrixv:" + listAddress()} : providers);
         c->refreshAdsList();
         return c;
+    }
+    // A fresh list keeper over what the cache holds, without the server's list.
+    KsxVideoAdController* fresh()
+    {
+        controller.reset();
+        controller.emplace(std::make_unique<KsxVideoAdController>());
+        return &**controller;
     }
     // Waits until the server's list is in and no ad is being prepared.
     static bool settle(KsxVideoAdController* c)
@@ -110,6 +115,7 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
     ksxtest::MakerApi api;
     KsxAppsGridInstalls installs;
     platform::ScopedShared<KsxAppsGridInstalls> installsScope{installs};
+    std::optional<platform::ScopedShared<KsxVideoAdController>> controller;
 };
 
 QStringList names(const QStringList& paths)
@@ -256,7 +262,7 @@ TEST_F(KsxVideoAdControllerTest, HostileArchivesChangeNothingOutsideTheirFolder)
     for (const auto& tc : cases) {
         const QString id = QStringLiteral("hostile_%1").arg(tc.kind);
         SCOPED_TRACE(id.toStdString());
-        KsxVideoAdController::setSharedController(nullptr);
+        controller.reset();
         QDir(home.path() + "/Caches/ksxvad").removeRecursively();
         control("/__ctl/videoads?list=" + id + ",puzzle");
         // Something of the user's beside the ads' folder, and an earlier ad's folder.
@@ -367,8 +373,7 @@ TEST_F(KsxVideoAdControllerTest, ListRepliesAreTakenWholeOrNotAtAll)
         } else {
             EXPECT_EQ(ids(c), tc.expected);
             // What was accepted is what the next launch starts from.
-            KsxVideoAdController::setSharedController(nullptr);
-            EXPECT_EQ(ids(KsxVideoAdController::sharedController()), tc.expected);
+            EXPECT_EQ(ids(fresh()), tc.expected);
         }
         control("/__ctl/reset");
     }
@@ -405,7 +410,7 @@ TEST_F(KsxVideoAdControllerTest, ReadyAdsDependOnTheNetworkAndTheInstalledApps)
         }
         return out;
     };
-    KsxVideoAdController* c = KsxVideoAdController::sharedController();
+    KsxVideoAdController* c = fresh();
     EXPECT_TRUE(c->readyAdsChanged());
     EXPECT_EQ(ready(c), QStringList({"ksxmine", "other"}));
     EXPECT_FALSE(c->readyAdsChanged());
@@ -414,8 +419,7 @@ TEST_F(KsxVideoAdControllerTest, ReadyAdsDependOnTheNetworkAndTheInstalledApps)
 
     // Every advertised app installed: not full mode even online.
     KsxAppsGridItem::setInstalledAppChecker([](const QString&) { return true; });
-    KsxVideoAdController::setSharedController(nullptr);
-    c = KsxVideoAdController::sharedController();
+    c = fresh();
     EXPECT_FALSE(c->isPlayingFullAds());
     EXPECT_EQ(ready(c), QStringList({"ksxmine", "ksxinstalled"}));
 }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // Server ads are written straight into the cache as a previous launch would have left them: the
@@ -35,7 +38,6 @@ class VideoAdAnimatedViewTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        KsxVideoAdController::setSharedController(nullptr);
         platform::Trace::setSink([this](const QString& kind, const QString& name) {
             if (kind == QLatin1String("animation-start")) {
                 clips << name;
@@ -50,10 +52,17 @@ class VideoAdAnimatedViewTest : public VirtualTimeTest
     }
     void TearDown() override
     {
-        KsxVideoAdController::setSharedController(nullptr);
+        controller.reset();
         KsxAppsGridItem::setInstalledAppChecker({});
         platform::Application::shared().setUrlOpener({});
         VirtualTimeTest::TearDown();
+    }
+
+    // A launch: a fresh list keeper, which reads what the cache holds.
+    void launch()
+    {
+        controller.reset();
+        controller.emplace(std::make_unique<KsxVideoAdController>());
     }
 
     void cacheAds(const std::vector<CachedAd>& ads)
@@ -93,6 +102,7 @@ class VideoAdAnimatedViewTest : public VirtualTimeTest
     QStringList installed;
     platform::FakeReachability reachability;
     platform::ScopedShared<platform::Reachability> reachabilityScope{reachability};
+    std::optional<platform::ScopedShared<KsxVideoAdController>> controller;
 };
 
 } // namespace
@@ -100,6 +110,7 @@ class VideoAdAnimatedViewTest : public VirtualTimeTest
 TEST_F(VideoAdAnimatedViewTest, AdModePlaysTheIntroAsEveryFourthClip)
 {
     cacheAds({{"A"}, {"B"}, {"C"}, {"D"}});
+    launch();
     VideoAdAnimatedView view(44);
     view.play();
     advance(9 * 0.2 - 0.05);
@@ -111,10 +122,10 @@ TEST_F(VideoAdAnimatedViewTest, WithoutReadyAdsOnlyTheIntroPlays)
     for (const bool noList : {true, false}) {
         SCOPED_TRACE(noList ? "no list" : "empty list");
         clips.clear();
-        KsxVideoAdController::setSharedController(nullptr);
         if (!noList) {
             cacheAds({});
         }
+        launch();
         VideoAdAnimatedView view(44);
         view.play();
         advance(5 * 0.2 - 0.05);
@@ -125,6 +136,7 @@ TEST_F(VideoAdAnimatedViewTest, WithoutReadyAdsOnlyTheIntroPlays)
 TEST_F(VideoAdAnimatedViewTest, AClipWithoutFramesGivesWayToTheIntro)
 {
     cacheAds({{"A"}, {"B", 0}});
+    launch();
     VideoAdAnimatedView view(44);
     view.play();
     advance(4 * 0.2 - 0.05);
@@ -133,6 +145,7 @@ TEST_F(VideoAdAnimatedViewTest, AClipWithoutFramesGivesWayToTheIntro)
 
 TEST_F(VideoAdAnimatedViewTest, UserVideoLoopsThreeTimesBetweenIntros)
 {
+    launch();
     writeFrames(home.path() + "/movie", "u", 3);
     const QStringList frames = VideoAdAnimatedView::getAnimationImages(home.path() + "/movie");
     VideoAdAnimatedView view(44, frames);
@@ -143,6 +156,7 @@ TEST_F(VideoAdAnimatedViewTest, UserVideoLoopsThreeTimesBetweenIntros)
 
 TEST_F(VideoAdAnimatedViewTest, UserVideoKeepsLoopingWhenTheIntroHasNoFrames)
 {
+    launch();
     QDir(bundleDir() + "/" + SoundAnimation::getAnimationsFolder() + "newsIntro").removeRecursively();
     writeFrames(home.path() + "/movie", "u", 3);
     VideoAdAnimatedView view(44, VideoAdAnimatedView::getAnimationImages(home.path() + "/movie"));
@@ -171,6 +185,7 @@ TEST_F(VideoAdAnimatedViewTest, FramesAreTheFoldersJpegsInNaturalOrder)
 TEST_F(VideoAdAnimatedViewTest, ShortVersionOutsideFullModeAndRebuiltWhenTheModeChanges)
 {
     cacheAds({{"A", 8, "ksxa", "http://maker.test/a", 5}});
+    launch();
     auto framesOfA = [&] {
         const auto ads = KsxVideoAdController::sharedController()->videoAds();
         return ads.front()->adAnimation() ? int(ads.front()->adAnimation()->images().size()) : -1;
@@ -197,6 +212,7 @@ TEST_F(VideoAdAnimatedViewTest, ShortVersionOutsideFullModeAndRebuiltWhenTheMode
 TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)
 {
     cacheAds({{"A", 5, "ksxa", "http://maker.test/a"}, {"B", 5, "ksxb", QString()}});
+    launch();
     auto press = [](QWidget& w) {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
