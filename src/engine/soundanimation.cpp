@@ -1,5 +1,6 @@
 #include "engine/soundanimation.h"
 
+#include "engine/framestore.h"
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
@@ -27,6 +28,8 @@ struct ClassState
     QImage startImage;
     bool cacheEnabled = false;
     std::unique_ptr<MemImageCache> cache;
+    // The pictures shown by animations that are not cached, kept compactly (see FrameStore).
+    std::unique_ptr<FrameStore> shownFrames;
     bool retina = false;
 };
 
@@ -195,7 +198,23 @@ QImage SoundAnimation::loadCachedImageWithPath(const QString& path)
 
 QImage SoundAnimation::loadImageWithPath(const QString& path) const
 {
-    return m_isCachedAnimation ? loadCachedImageWithPath(path) : loadImageFromPathRetina(path);
+    if (m_isCachedAnimation) {
+        return loadCachedImageWithPath(path);
+    }
+    // Frames are decoded again each time they show; decoding a stage-sized picture ten
+    // times a second is most of what an idle stage costs, so the decoded pictures are kept
+    // in the frame store, which gives back exactly what decoding would.
+    return shownFrameStore().image(path);
+}
+
+FrameStore& SoundAnimation::shownFrameStore()
+{
+    ClassState& state = classState();
+    if (!state.shownFrames) {
+        state.shownFrames = std::make_unique<FrameStore>(
+            platform::Device::isTablet() ? kTabletCacheBytes : kPhoneCacheBytes, &loadImageFromPathRetina);
+    }
+    return *state.shownFrames;
 }
 
 void SoundAnimation::loadAllImagesIntoCacheNow()
@@ -221,6 +240,7 @@ bool SoundAnimation::isImageCacheEnabled()
 void SoundAnimation::clearStaticContent()
 {
     classState().cache.reset();
+    classState().shownFrames.reset();
 }
 
 MemImageCache* SoundAnimation::sharedImageCache()

@@ -13,6 +13,7 @@
 
 class SoundAnimation;
 class MemImageCache;
+class FrameStore;
 
 // Who hears from an animation: the main view controller. Every message is optional.
 class SoundAnimationDelegate
@@ -72,6 +73,9 @@ class SoundAnimation
     [[nodiscard]] static bool isImageCacheEnabled();
     static void clearStaticContent();
     [[nodiscard]] static MemImageCache* sharedImageCache();
+    // Where the pictures of animations that are not cached are kept between showings;
+    // cleared with the cache on a memory warning.
+    [[nodiscard]] static FrameStore& shownFrameStore();
     static void setAnimationStartImagePath(const QString& path);
     [[nodiscard]] static QString animationStartImagePath();
     [[nodiscard]] static QImage animationStartImage();

@@ -1,7 +1,10 @@
 #include "platform/ui/imageview.h"
+#include "platform/ui/imagedifference.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -53,4 +56,103 @@ TEST(ImageView, RedrawsOnlyWhenThePictureChanges)
     EXPECT_GT(counter.paints, first);
     EXPECT_EQ(QColor(view.grab().toImage().pixel(32, 24)), QColor(Qt::blue));
     EXPECT_EQ(view.image().format(), QImage::Format_RGB888); // what was set is what is read back
+}
+
+namespace {
+class PaintRegion : public QObject
+{
+  public:
+    QRegion painted;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(e)->region();
+        }
+        return false;
+    }
+};
+
+// A picture whose every pixel differs from its neighbours, so smoothing shows any miss.
+QImage noise(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+} // namespace
+
+// Animation frames differ from the one before in a small part: only that part is drawn
+// again, and it holds every pixel of the view that the new frame changes, at the scales a
+// window shows the stage at.
+TEST(ImageView, RedrawsOnlyThePartThatChanged)
+{
+    struct Case
+    {
+        QSize view;
+        platform::ImageView::ContentMode mode;
+    };
+    const Case cases[] = {
+        {{150, 113}, platform::ImageView::ContentMode::AspectFit},   // shrunk
+        {{700, 400}, platform::ImageView::ContentMode::AspectFit},   // enlarged, letterboxed
+        {{333, 500}, platform::ImageView::ContentMode::ScaleToFill}, // stretched unevenly
+    };
+    const QImage first = noise({400, 300});
+    QImage second = first;
+    for (int y = 120; y < 131; ++y) {
+        for (int x = 200; x < 207; ++x) {
+            second.setPixel(x, y, 0xff00ff00u);
+        }
+    }
+    auto drawn = [](platform::ImageView& view) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.width() << "x" << c.view.height());
+        platform::ImageView view;
+        view.setContentMode(c.mode);
+        view.resize(c.view);
+        view.show();
+        for (int i = 0; i < 100 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i) {
+            QApplication::processEvents();
+        }
+        view.setImage(first);
+        QApplication::processEvents();
+        const QImage before = drawn(view);
+
+        PaintRegion region;
+        view.installEventFilter(&region);
+        view.setImage(second);
+        QApplication::processEvents();
+        view.removeEventFilter(&region);
+        const QRect redrawn = region.painted.boundingRect();
+        EXPECT_LT(redrawn.width() * redrawn.height(), c.view.width() * c.view.height() / 10);
+        const QImage after = drawn(view);
+        int outside = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                outside += before.pixel(x, y) != after.pixel(x, y) && !region.painted.contains(QPoint(x, y));
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        EXPECT_FALSE(platform::differingRect(before, after).isEmpty());
+
+        // The same pixels under another picture's name draw nothing.
+        region.painted = QRegion();
+        view.installEventFilter(&region);
+        view.setImage(second.copy());
+        QApplication::processEvents();
+        EXPECT_TRUE(region.painted.isEmpty());
+    }
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/imageview.h"
 
+#include "platform/ui/imagedifference.h"
+
 #include <QPainter>
 
 namespace platform {
@@ -15,9 +17,11 @@ void ImageView::setImage(const QImage& image)
     if (image.cacheKey() == m_image.cacheKey() && image.isNull() == m_image.isNull()) {
         return; // the same picture again: nothing to draw
     }
+    const QImage before = m_drawn;
+    const QRectF beforeTarget = targetRect();
     m_image = image;
-    // Decoded frames come as 24-bit pixels, which the painter would convert at every draw,
-    // scaled: convert once here to a format it draws directly.
+    // Decoded frames may come as 24-bit pixels, which the painter would convert at every
+    // draw, scaled: convert once here to a format it draws directly.
     const QImage::Format format = image.format();
     if (image.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
         m_drawn = image;
@@ -25,7 +29,42 @@ void ImageView::setImage(const QImage& image)
         m_drawn = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                 : QImage::Format_RGB32);
     }
-    update();
+    // Successive frames of an animation are whole pictures of the stage that differ in a
+    // small part: only that part is drawn again, and nothing when they are the same.
+    if (before.isNull() || m_drawn.isNull() || before.size() != m_drawn.size() ||
+        before.format() != m_drawn.format() || targetRect() != beforeTarget) {
+        update();
+        return;
+    }
+    const QRect changed = differingRect(before, m_drawn);
+    if (!changed.isEmpty()) {
+        update(toWidget(changed));
+    }
+}
+
+QRectF ImageView::targetRect() const
+{
+    if (m_image.isNull()) {
+        return {};
+    }
+    if (m_mode == ContentMode::ScaleToFill) {
+        return rect();
+    }
+    const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
+}
+
+QRect ImageView::toWidget(const QRect& pixels) const
+{
+    const QRectF target = targetRect();
+    const double sx = target.width() / m_image.width();
+    const double sy = target.height() / m_image.height();
+    // Smooth scaling blends each drawn point from the picture's pixels around it, so a
+    // changed pixel reaches one pixel further; a pixel more covers the rounding.
+    const QRectF grown = QRectF(pixels).adjusted(-1, -1, 1, 1);
+    const QRectF mapped(target.x() + grown.x() * sx, target.y() + grown.y() * sy, grown.width() * sx,
+                        grown.height() * sy);
+    return mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 void ImageView::setContentMode(ContentMode mode)
@@ -41,13 +80,7 @@ void ImageView::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRectF target = rect();
-    if (m_mode == ContentMode::AspectFit) {
-        const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        target =
-            QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
-    }
-    p.drawImage(target, m_drawn);
+    p.drawImage(targetRect(), m_drawn);
 }
 
 } // namespace platform

@@ -27,6 +27,11 @@ class ImageView : public QWidget
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Where the picture is drawn, in the view's coordinates.
+    [[nodiscard]] QRectF targetRect() const;
+    // The part of the view that shows the picture's `pixels`.
+    [[nodiscard]] QRect toWidget(const QRect& pixels) const;
+
     QImage m_image;
     QImage m_drawn; // m_image in a format the painter draws without converting
     ContentMode m_mode = ContentMode::AspectFit;

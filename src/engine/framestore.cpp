@@ -1,0 +1,167 @@
+#include "engine/framestore.h"
+
+#include "platform/ui/imagedifference.h"
+
+#include <QColorSpace>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A frame that differs from every reference in more than this share of its area becomes a
+// reference itself: a patch that large saves little.
+constexpr qint64 kMaxPatchShare = 4;
+// References are compared with every new frame, so there are few; a frame that matches none
+// while all are in use is decoded each time it shows.
+constexpr std::size_t kMaxReferences = 8;
+
+bool samePixelLayout(const QImage& a, const QImage& b)
+{
+    return !a.isNull() && a.size() == b.size() && a.format() == b.format() &&
+           a.colorSpace() == b.colorSpace() && a.devicePixelRatio() == b.devicePixelRatio();
+}
+
+qint64 area(const QRect& r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+} // namespace
+
+FrameStore::FrameStore(qint64 maxBytes, Decoder decode) : m_maxBytes(maxBytes), m_decode(std::move(decode)) {}
+
+QImage FrameStore::image(const QString& path)
+{
+    const FileStamp stamp = FileStamp::of(path);
+    auto it = m_entries.find(path);
+    if (it != m_entries.end()) {
+        if (stamp.valid && it->stamp == stamp) {
+            m_recency.splice(m_recency.begin(), m_recency, it->recency);
+            return rebuild(*it);
+        }
+        drop(it); // the file changed since it was read
+    }
+    ++m_decodes;
+    QImage image = m_decode(path);
+    if (!image.isNull() && stamp.valid) {
+        keep(path, image, stamp);
+    }
+    return image;
+}
+
+void FrameStore::clear()
+{
+    m_entries.clear();
+    m_recency.clear();
+    m_references.clear();
+    m_bytes = 0;
+}
+
+QImage FrameStore::rebuild(const Entry& entry)
+{
+    const QImage& base = entry.reference->image;
+    if (entry.rect.isEmpty()) {
+        return base;
+    }
+    QImage out = base.copy();
+    // Pictures of fewer than 8 bits a pixel differ in whole rows (x is 0).
+    const qsizetype offset = qsizetype(entry.rect.x()) * out.depth() / 8;
+    const qsizetype bytes = (qsizetype(entry.rect.width()) * out.depth() + 7) / 8;
+    for (int y = 0; y < entry.rect.height(); ++y) {
+        std::memcpy(out.scanLine(entry.rect.y() + y) + offset, entry.patch.constScanLine(y), bytes);
+    }
+    return out;
+}
+
+FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+void FrameStore::keep(const QString& path, const QImage& image, const FileStamp& stamp)
+{
+    std::shared_ptr<Reference> best;
+    QRect bestRect;
+    for (const auto& reference : m_references) {
+        if (!samePixelLayout(reference->image, image)) {
+            continue;
+        }
+        const QRect r = platform::differingRect(reference->image, image);
+        if (!best || area(r) < area(bestRect)) {
+            best = reference;
+            bestRect = r;
+        }
+    }
+    const qint64 frameArea = qint64(image.width()) * image.height();
+    Entry entry;
+    entry.stamp = stamp;
+    qint64 cost = 0;
+    bool newReference = false;
+    if (best && area(bestRect) * kMaxPatchShare <= frameArea) {
+        entry.reference = best;
+        entry.rect = bestRect;
+        if (!bestRect.isEmpty()) {
+            entry.patch = image.copy(bestRect);
+            cost = entry.patch.sizeInBytes();
+        }
+    } else if (m_references.size() < kMaxReferences) {
+        entry.reference = std::make_shared<Reference>(Reference{image, 0});
+        cost = image.sizeInBytes();
+        newReference = true;
+    } else {
+        return;
+    }
+    if (cost > m_maxBytes) {
+        return;
+    }
+    ++entry.reference->users; // held through the eviction below
+    evictFor(cost);
+    if (m_bytes + cost > m_maxBytes) {
+        // Only the reference itself is left and the patch does not fit beside it.
+        release(entry.reference);
+        return;
+    }
+    if (newReference) {
+        m_references.push_back(entry.reference);
+    }
+    m_bytes += cost;
+    m_recency.push_front(path);
+    entry.recency = m_recency.begin();
+    m_entries.insert(path, std::move(entry));
+}
+
+void FrameStore::drop(QHash<QString, Entry>::iterator it)
+{
+    m_recency.erase(it->recency);
+    m_bytes -= it->patch.isNull() ? 0 : it->patch.sizeInBytes();
+    const std::shared_ptr<Reference> reference = it->reference;
+    m_entries.erase(it);
+    release(reference);
+}
+
+void FrameStore::release(const std::shared_ptr<Reference>& reference)
+{
+    if (--reference->users > 0) {
+        return;
+    }
+    const auto listed = std::find(m_references.begin(), m_references.end(), reference);
+    if (listed != m_references.end()) {
+        m_references.erase(listed);
+        m_bytes -= reference->image.sizeInBytes();
+    }
+}
+
+void FrameStore::evictFor(qint64 bytes)
+{
+    while (m_bytes + bytes > m_maxBytes && !m_recency.empty()) {
+        drop(m_entries.find(m_recency.back()));
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+// Decoded frame pictures kept for showing them again without decoding their files. The
+// stage's frames are full pictures of the stage that differ from each other in a small part
+// (an anchor's eyes, a hand), so a frame is kept as the rectangle in which it differs from a
+// reference picture of the same size, and the reference once: the whole idle loop costs a
+// few megabytes instead of hundreds. A picture given back is the decoded one, pixel for
+// pixel. The kept bytes stay under a limit, the frame shown longest ago leaving first; a
+// frame file that changed on disk since it was read is read again. Main thread only.
+class FrameStore
+{
+  public:
+    using Decoder = std::function<QImage(const QString& path)>;
+
+    // `decode` reads a frame file (a null image when it cannot).
+    FrameStore(qint64 maxBytes, Decoder decode);
+
+    // The picture of the frame file at `path`: kept, or decoded now (and kept when it fits).
+    [[nodiscard]] QImage image(const QString& path);
+    void clear();
+
+    [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
+    // Pixel bytes held: every patch and every reference picture once.
+    [[nodiscard]] qint64 currentBytes() const { return m_bytes; }
+    [[nodiscard]] int count() const { return int(m_entries.size()); }
+    [[nodiscard]] int referenceCount() const { return int(m_references.size()); }
+    // Files decoded so far (misses), for measuring.
+    [[nodiscard]] int decodes() const { return m_decodes; }
+
+  private:
+    struct Reference
+    {
+        QImage image;
+        int users = 0;
+    };
+    // Which file a frame was read from: a file replaced or rewritten gives another stamp.
+    struct FileStamp
+    {
+        bool valid = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 seconds = 0;
+        qint64 nanoseconds = 0;
+        static FileStamp of(const QString& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Entry
+    {
+        std::shared_ptr<Reference> reference;
+        QRect rect;   // where the frame differs from its reference
+        QImage patch; // the frame's pixels in `rect`
+        FileStamp stamp;
+        std::list<QString>::iterator recency;
+    };
+
+    void keep(const QString& path, const QImage& image, const FileStamp& stamp);
+    [[nodiscard]] static QImage rebuild(const Entry& entry);
+    void drop(QHash<QString, Entry>::iterator it);
+    // One user fewer; a reference nobody uses any more is let go.
+    void release(const std::shared_ptr<Reference>& reference);
+    void evictFor(qint64 bytes);
+
+    qint64 m_maxBytes;
+    Decoder m_decode;
+    QHash<QString, Entry> m_entries;
+    std::list<QString> m_recency; // most recently shown first
+    std::vector<std::shared_ptr<Reference>> m_references;
+    qint64 m_bytes = 0;
+    int m_decodes = 0;
+};

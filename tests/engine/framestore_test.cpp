@@ -1,0 +1,168 @@
+#include "engine/framestore.h"
+#include "engine/soundanimation.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stage-like picture: a busy background (so that a patch must hold real pixels) with a
+// small figure at `spot`.
+QImage stage(QPoint spot, QColor figure = Qt::red, QSize size = {320, 240})
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            row[x] = 0xff000000u | quint32((x * 7 + y * 13) % 251) << 8 | quint32((x ^ y) & 0xff);
+        }
+    }
+    QPainter p(&image);
+    p.fillRect(QRect(spot, QSize(20, 16)), figure);
+    return image;
+}
+
+QImage decoded(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+class FrameStoreTest : public testing::Test
+{
+  protected:
+    QString write(const QString& name, const QImage& image)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    FrameStore store(qint64 maxBytes = 64 << 20)
+    {
+        return FrameStore(maxBytes, [](const QString& path) { return decoded(path); });
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// Every kind of frame comes back exactly as decoding its file gives it, the first time and
+// from the store; only the first showing decodes, and a frame close to a kept one costs its
+// changed part only.
+TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
+{
+    const QString rest = write("a_0000.png", stage({10, 10}));
+    const QStringList frames{
+        rest,
+        write("a_0001.png", stage({12, 10})),                          // a small move
+        write("a_0002.png", stage({10, 10})),                          // the same as the rest picture
+        write("a_0003.png", stage({30, 40}, Qt::blue)),                // another small change
+        write("b_0000.png", stage({10, 10}).transformed(QTransform().rotate(180))), // all different
+        write("c_0000.png", stage({10, 10}, Qt::red, {100, 80})),      // another size
+    };
+    FrameStore s = store();
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& path : frames) {
+            SCOPED_TRACE(path.toStdString() + (round ? " kept" : " first"));
+            EXPECT_EQ(s.image(path), decoded(path));
+        }
+    }
+    EXPECT_EQ(s.decodes(), frames.size());
+    EXPECT_EQ(s.count(), frames.size());
+    EXPECT_EQ(s.referenceCount(), 3); // the rest picture, the turned one, the small one
+    const qint64 wholePictures = 2 * 320 * 240 * 4 + 100 * 80 * 4;
+    EXPECT_GT(s.currentBytes(), wholePictures);
+    EXPECT_LT(s.currentBytes(), wholePictures + 320 * 240 * 4 / 4);
+}
+
+// Past its limit the store lets go of the frames shown longest ago, and a reference picture
+// goes with the last frame that needed it.
+TEST_F(FrameStoreTest, StaysUnderItsLimitDroppingTheLeastRecentlyShown)
+{
+    const qint64 whole = 320 * 240 * 4;
+    const qint64 patch = 10 * 10 * 4;
+    const QImage restPicture = stage({10, 10});
+    const QString rest = write("f_0000.png", restPicture);
+    QStringList moves; // the rest picture with a small mark somewhere else each time
+    for (int i = 1; i <= 6; ++i) {
+        QImage frame = restPicture;
+        QPainter(&frame).fillRect(QRect(50 + 30 * i, 100, 10, 10), Qt::black);
+        moves << write(QStringLiteral("f_%1.png").arg(i, 4, 10, QChar('0')), frame);
+    }
+    FrameStore s = store(whole + 3 * patch + 100); // the reference and three patches
+    (void)s.image(rest);
+    for (const QString& path : moves) {
+        (void)s.image(path);
+        EXPECT_LE(s.currentBytes(), s.maxBytes());
+    }
+    EXPECT_EQ(s.count(), 3);
+    EXPECT_EQ(s.decodes(), 7);
+    (void)s.image(moves[3]); // kept: now the most recently shown
+    EXPECT_EQ(s.decodes(), 7);
+    (void)s.image(moves[0]); // gone: read again, pushing out moves[4]
+    EXPECT_EQ(s.decodes(), 8);
+    (void)s.image(moves[5]);
+    EXPECT_EQ(s.decodes(), 8);
+    (void)s.image(moves[4]);
+    EXPECT_EQ(s.decodes(), 9);
+
+    // A picture unlike any other needs a reference of its own: the old one leaves with the
+    // frames that used it.
+    FrameStore one = store(whole + patch);
+    (void)one.image(rest);
+    (void)one.image(moves[0]);
+    const QString turned = write("turned.png", restPicture.transformed(QTransform().rotate(180)));
+    EXPECT_EQ(one.image(turned), decoded(turned));
+    EXPECT_EQ(one.referenceCount(), 1);
+    EXPECT_EQ(one.count(), 1);
+    EXPECT_EQ(one.currentBytes(), whole);
+
+    // A limit below one picture keeps nothing and still shows every frame.
+    FrameStore tiny = store(1000);
+    EXPECT_EQ(tiny.image(rest), decoded(rest));
+    EXPECT_EQ(tiny.count(), 0);
+    EXPECT_EQ(tiny.currentBytes(), 0);
+
+    s.clear();
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_EQ(s.referenceCount(), 0);
+    EXPECT_EQ(s.currentBytes(), 0);
+}
+
+// A frame file written anew (an ad's frames are replaced in their folder) shows its new
+// picture; one that cannot be read shows nothing and is not kept.
+TEST_F(FrameStoreTest, ReadsAChangedOrBrokenFileAgain)
+{
+    FrameStore s = store();
+    const QString path = write("tv_0000.png", stage({10, 10}));
+    (void)s.image(path);
+    // The same size, the same second: only the file's identity tells.
+    const QString other = write("other.png", stage({40, 40}, Qt::green));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(other, path));
+    EXPECT_EQ(s.image(path), decoded(path));
+
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a picture");
+    broken.close();
+    EXPECT_TRUE(s.image(path).isNull());
+    EXPECT_TRUE(s.image(dir.filePath("missing.png")).isNull());
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_EQ(s.currentBytes(), 0);
+}
+
+// A memory warning releases the shown frames along with the cache.
+TEST(FrameStoreMemoryWarning, ClearStaticContentEmptiesTheStore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.png");
+    ASSERT_TRUE(stage({10, 10}).save(path, "PNG"));
+    (void)SoundAnimation::shownFrameStore().image(path);
+    ASSERT_EQ(SoundAnimation::shownFrameStore().count(), 1);
+    SoundAnimation::clearStaticContent();
+    EXPECT_EQ(SoundAnimation::shownFrameStore().count(), 0);
+    EXPECT_EQ(SoundAnimation::shownFrameStore().currentBytes(), 0);
+}
