@@ -34,7 +34,7 @@ qint64 area(const QRect& r)
 
 FrameStore::FrameStore(qint64 maxBytes, Decoder decode) : m_maxBytes(maxBytes), m_decode(std::move(decode)) {}
 
-QImage FrameStore::image(const QString& path)
+FrameStore::Frame FrameStore::frame(const QString& path)
 {
     const FileStamp stamp = FileStamp::of(path);
     auto it = m_entries.find(path);
@@ -50,7 +50,7 @@ QImage FrameStore::image(const QString& path)
     if (!image.isNull() && stamp.valid) {
         keep(path, image, stamp);
     }
-    return image;
+    return {image, 0, {}};
 }
 
 void FrameStore::clear()
@@ -58,23 +58,49 @@ void FrameStore::clear()
     m_entries.clear();
     m_recency.clear();
     m_references.clear();
+    m_workspace = Workspace();
     m_bytes = 0;
 }
 
-QImage FrameStore::rebuild(const Entry& entry)
+FrameStore::Frame FrameStore::rebuild(const Entry& entry)
 {
     const QImage& base = entry.reference->image;
     if (entry.rect.isEmpty()) {
-        return base;
+        return {base, base.cacheKey(), {}};
     }
-    QImage out = base.copy();
+    Workspace& work = m_workspace;
+    if (work.reference != entry.reference) {
+        work = Workspace{entry.reference, {}, {}, 0};
+    }
+    // The picture nobody else holds is changed without a copy; a held one is copied by
+    // the first write, so a picture once given out never changes.
+    int i = work.next;
+    if (!work.pictures[i].isNull() && !work.pictures[i].isDetached() && work.pictures[1 - i].isDetached()) {
+        i = 1 - i;
+    }
+    work.next = 1 - i;
+    QImage& out = work.pictures[i];
+    if (out.isNull()) {
+        out = base.copy();
+        work.differsIn[i] = QRect();
+    }
     // Pictures of fewer than 8 bits a pixel differ in whole rows (x is 0).
-    const qsizetype offset = qsizetype(entry.rect.x()) * out.depth() / 8;
-    const qsizetype bytes = (qsizetype(entry.rect.width()) * out.depth() + 7) / 8;
-    for (int y = 0; y < entry.rect.height(); ++y) {
-        std::memcpy(out.scanLine(entry.rect.y() + y) + offset, entry.patch.constScanLine(y), bytes);
+    auto paste = [&out](const QImage& from, QPoint fromAt, const QRect& to) {
+        const qsizetype offset = qsizetype(to.x()) * out.depth() / 8;
+        const qsizetype fromOffset = qsizetype(fromAt.x()) * out.depth() / 8;
+        const qsizetype bytes = (qsizetype(to.width()) * out.depth() + 7) / 8;
+        for (int y = 0; y < to.height(); ++y) {
+            std::memcpy(out.scanLine(to.y() + y) + offset, from.constScanLine(fromAt.y() + y) + fromOffset,
+                        bytes);
+        }
+    };
+    const QRect stale = work.differsIn[i];
+    if (!stale.isEmpty()) {
+        paste(base, stale.topLeft(), stale);
     }
-    return out;
+    paste(entry.patch, QPoint(0, 0), entry.rect);
+    work.differsIn[i] = entry.rect;
+    return {out, base.cacheKey(), entry.rect};
 }
 
 FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)

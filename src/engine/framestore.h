@@ -25,8 +25,18 @@ class FrameStore
     // `decode` reads a frame file (a null image when it cannot).
     FrameStore(qint64 maxBytes, Decoder decode);
 
+    // A frame's picture, and what is known of it: it equals the picture whose cache key is
+    // `base` everywhere outside `differsIn` (`base` 0: nothing is known).
+    struct Frame
+    {
+        QImage image;
+        qint64 base = 0;
+        QRect differsIn;
+    };
+
     // The picture of the frame file at `path`: kept, or decoded now (and kept when it fits).
-    [[nodiscard]] QImage image(const QString& path);
+    [[nodiscard]] Frame frame(const QString& path);
+    [[nodiscard]] QImage image(const QString& path) { return frame(path).image; }
     void clear();
 
     [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
@@ -64,8 +74,19 @@ class FrameStore
         std::list<QString>::iterator recency;
     };
 
+    // Two pictures of the last reference used, which frames on it are built in: the one the
+    // screen does not hold any more is changed in place, back to the reference where the frame
+    // before differed and to the new frame where it differs.
+    struct Workspace
+    {
+        std::shared_ptr<Reference> reference;
+        QImage pictures[2];
+        QRect differsIn[2];
+        int next = 0;
+    };
+
     void keep(const QString& path, const QImage& image, const FileStamp& stamp);
-    [[nodiscard]] static QImage rebuild(const Entry& entry);
+    [[nodiscard]] Frame rebuild(const Entry& entry);
     void drop(QHash<QString, Entry>::iterator it);
     // One user fewer; a reference nobody uses any more is let go.
     void release(const std::shared_ptr<Reference>& reference);
@@ -76,6 +97,7 @@ class FrameStore
     QHash<QString, Entry> m_entries;
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
+    Workspace m_workspace;
     qint64 m_bytes = 0;
     int m_decodes = 0;
 };

@@ -207,6 +207,16 @@ QImage SoundAnimation::loadImageWithPath(const QString& path) const
     return shownFrameStore().image(path);
 }
 
+void SoundAnimation::showImage(platform::ImageView& view, const QString& path) const
+{
+    if (m_isCachedAnimation) {
+        view.setImage(loadCachedImageWithPath(path));
+        return;
+    }
+    const FrameStore::Frame frame = shownFrameStore().frame(path);
+    view.setImage(frame.image, {frame.base, frame.differsIn});
+}
+
 FrameStore& SoundAnimation::shownFrameStore()
 {
     ClassState& state = classState();
@@ -496,7 +506,7 @@ void SoundAnimation::playNextFrame()
             continue;
         }
         if (show && m_layerView) {
-            m_layerView->setImage(loadImageWithPath(path));
+            showImage(*m_layerView, path);
         }
         if (!path.isNull()) {
             addNewAnimationRecordingImage(path);

@@ -68,6 +68,8 @@ class SoundAnimation
     [[nodiscard]] static QImage loadImageFromPathRetina(const QString& path);
     [[nodiscard]] static QImage loadCachedImageWithPath(const QString& path);
     [[nodiscard]] QImage loadImageWithPath(const QString& path) const;
+    // Sets the picture of `path` on `view`, as loadImageWithPath gives it.
+    void showImage(platform::ImageView& view, const QString& path) const;
     void loadAllImagesIntoCacheNow();
     static void enableImageCache(bool enable);
     [[nodiscard]] static bool isImageCacheEnabled();

@@ -1,5 +1,6 @@
 #include "engine/framestore.h"
 #include "engine/soundanimation.h"
+#include "platform/ui/imagedifference.h"
 
 #include <QFile>
 #include <QPainter>
@@ -63,10 +64,27 @@ TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
         write("c_0000.png", stage({10, 10}, Qt::red, {100, 80})),      // another size
     };
     FrameStore s = store();
-    for (int round = 0; round < 2; ++round) {
+    std::vector<FrameStore::Frame> given; // held, as a screen holds what it shows
+    for (int round = 0; round < 3; ++round) {
         for (const QString& path : frames) {
             SCOPED_TRACE(path.toStdString() + (round ? " kept" : " first"));
-            EXPECT_EQ(s.image(path), decoded(path));
+            given.push_back(s.frame(path));
+            EXPECT_EQ(given.back().image, decoded(path));
+        }
+    }
+    // A picture once given out never changes, and what is said of it holds: it equals the
+    // picture named as its base outside the rectangle given.
+    QHash<qint64, QImage> bases;
+    for (const auto& f : given) {
+        bases.insert(f.image.cacheKey(), f.image);
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const FrameStore::Frame& f = given[i];
+        EXPECT_EQ(f.image, decoded(frames[int(i) % frames.size()])) << i;
+        if (f.base != 0) {
+            ASSERT_TRUE(bases.contains(f.base)) << i;
+            const QRect differs = platform::differingRect(f.image, bases[f.base]);
+            EXPECT_TRUE(differs.isEmpty() || f.differsIn.contains(differs)) << i;
         }
     }
     EXPECT_EQ(s.decodes(), frames.size());

@@ -13,13 +13,20 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent)
 
 void ImageView::setImage(const QImage& image)
 {
+    setImage(image, Likeness());
+}
+
+void ImageView::setImage(const QImage& image, const Likeness& likeness)
+{
     ++m_changes;
     if (image.cacheKey() == m_image.cacheKey() && image.isNull() == m_image.isNull()) {
         return; // the same picture again: nothing to draw
     }
     const QImage before = m_drawn;
     const QRectF beforeTarget = targetRect();
+    const Likeness beforeLikeness = m_likeness;
     m_image = image;
+    m_likeness = likeness;
     // Decoded frames may come as 24-bit pixels, which the painter would convert at every
     // draw, scaled: convert once here to a format it draws directly.
     const QImage::Format format = image.format();
@@ -36,7 +43,9 @@ void ImageView::setImage(const QImage& image)
         update();
         return;
     }
-    const QRect changed = differingRect(before, m_drawn);
+    const bool sameBase = likeness.base != 0 && likeness.base == beforeLikeness.base;
+    const QRect changed =
+        sameBase ? likeness.differsIn.united(beforeLikeness.differsIn) : differingRect(before, m_drawn);
     if (!changed.isEmpty()) {
         update(toWidget(changed));
     }

@@ -16,7 +16,17 @@ class ImageView : public QWidget
 
     explicit ImageView(QWidget* parent = nullptr);
 
+    // What is known of a picture: it equals the picture whose cache key is `base` everywhere
+    // outside `differsIn` (`base` 0: nothing is known). Frames kept as patches over one
+    // picture say so, which spares comparing whole pictures to find what changed.
+    struct Likeness
+    {
+        qint64 base = 0;
+        QRect differsIn;
+    };
+
     void setImage(const QImage& image);
+    void setImage(const QImage& image, const Likeness& likeness);
     [[nodiscard]] const QImage& image() const { return m_image; }
     void setContentMode(ContentMode mode);
     [[nodiscard]] ContentMode contentMode() const { return m_mode; }
@@ -34,6 +44,7 @@ class ImageView : public QWidget
 
     QImage m_image;
     QImage m_drawn; // m_image in a format the painter draws without converting
+    Likeness m_likeness;
     ContentMode m_mode = ContentMode::AspectFit;
     int m_changes = 0;
 };
