@@ -45,7 +45,7 @@ void showPanel(QWidget* view)
 
 void hidePanel(QWidget* view)
 {
-    if (view && view->isVisible()) {
+    if (view && !view->isHidden()) {
         view->hide();
         platform::Trace::event(QStringLiteral("view-closed"), view->objectName());
     }
@@ -163,13 +163,9 @@ void ShareMainView::uploadVideoFileWithUserName(const QString& username, const Q
 {
     platform::Application::shared().setIdleTimerDisabled(true);
     platform::VideoServiceClient& service = platform::VideoServiceClient::shared();
-    // The service is set up once per process; the credentials change with every upload.
-    static bool configured = false;
-    if (!configured) {
-        service.setServiceShouldFollowNextLinks(true);
-        service.setIsServiceRetryEnabled(true);
-        configured = true;
-    }
+    // The one service of the process, set up again for every upload: the credentials change.
+    service.setServiceShouldFollowNextLinks(true);
+    service.setIsServiceRetryEnabled(true);
     if (username.isEmpty()) {
         service.setUserCredentials(QString(), QString());
     } else {
@@ -264,6 +260,9 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         }
         m_selfLinkFetch = nullptr;
         platform::Scheduler::shared().cancel(this, QStringLiteral("selfLinkTimeout"));
+        if (reply->error() != QNetworkReply::NoError) {
+            platform::logWarning(QStringLiteral("the uploaded entry could not be fetched: %1").arg(reply->errorString()));
+        }
         const QByteArray entry = reply->error() == QNetworkReply::NoError ? reply->read(kMaxEntryBytes) : QByteArray();
         youTubeEntryFetched(entry);
     });
