@@ -1,0 +1,243 @@
+// Uploading a recorded show to the video service, whole program, against the local stand-in:
+// the form, the upload, the registration with the maker's host and the result view; and every
+// failure of the service, each ending on the form with its alert and a screen that still closes.
+
+#include "driverrun.h"
+#include "ksx/ksxtestsupport.h"
+#include "support/mailfile.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace driverrun;
+
+namespace {
+
+// Half a minute of silence as the microphone: the show is recorded with the anchors' own sounds.
+void writeSilence(const QString& path)
+{
+    const quint32 samples = 22050 * 30;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(22050) << quint32(44100) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    f.write(QByteArray(int(samples * 2), '\0'));
+}
+
+QList<QJsonObject> analytics(const QString& path)
+{
+    QList<QJsonObject> out;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        }
+    }
+    return out;
+}
+
+bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
+{
+    return firstAfter(trace, event, 0, {name}).has_value();
+}
+
+// Recorded, converted, the form filled and sent at 12.5 s.
+QString uploadScene()
+{
+    return "6.0 tap recordVideoButton\n"
+           "10.0 tap recordVideoButton\n"
+           "11.0 tap btnShareYoutube\n"
+           "12.0 type usernameView bob\n"
+           "12.1 type passwordView secret\n"
+           "12.2 type titleView Tonight on the desk\n"
+           "12.3 type descriptionView Two anchors, one story.\n"
+           "12.5 tap youtubeShareButton\n";
+}
+
+class YouTubeScene : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(api.isRunning());
+        mic = dir.filePath("mic.wav");
+        writeSilence(mic);
+    }
+    void TearDown() override { api.control(api.primary, "/__ctl/video?reset=1"); }
+
+    DriverRun drive(const QString& script, const QString& out)
+    {
+        return driverrun::drive(script, out,
+                                {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
+                                 api.primary, "--audio-in", "wav:" + mic});
+    }
+    QJsonArray controlJson(const QString& path) const
+    {
+        return QJsonDocument::fromJson(api.control(api.primary, path)).array();
+    }
+    static unsigned modeOf(const QString& path)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+    }
+
+    ksxtest::MakerApi api;
+    QTemporaryDir dir;
+    QString mic;
+};
+
+} // namespace
+
+TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
+{
+    const QString out = dir.filePath("upload");
+    const auto r = drive(uploadScene() + "14.0 screenshot result.png\n"
+                                         "14.5 tap alertButton0\n"
+                                         "15.0 quit\n",
+                         out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    EXPECT_TRUE(traced(trace, "view-shown", "youtubeupload"));
+    EXPECT_TRUE(traced(trace, "view-shown", "youTubeUploadProgress"));
+    const auto result = firstAfter(trace, "view-shown", 0, {"uploadYouTubeFinished"});
+    ASSERT_TRUE(result);
+    EXPECT_LT(result->t, 14.0);
+    EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it in the App Store!"));
+    EXPECT_TRUE(select(trace, "alert-shown", 0, 1e9, {"Error"}).empty());
+
+    // The movie reached the service whole.
+    QStringList movies;
+    for (QDirIterator it(out + "/home", {"AR_Video.*"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        movies << it.next();
+    ASSERT_EQ(movies.size(), 1);
+    QFile movie(movies[0]);
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    const QByteArray bytes = movie.readAll();
+    const QJsonArray uploads = controlJson("/__ctl/video/uploads");
+    ASSERT_EQ(uploads.size(), 1);
+    const QJsonObject upload = uploads[0].toObject();
+    EXPECT_EQ(upload["movieSha1"].toString(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    EXPECT_EQ(upload["slug"].toString(), QFileInfo(movies[0]).fileName());
+    EXPECT_EQ(upload["user"].toString(), "bob");
+    EXPECT_TRUE(upload["entry"].toString().contains("Tonight on the desk"));
+    EXPECT_TRUE(upload["entry"].toString().contains("Two anchors, one story."));
+
+    // The registration: the watch page, signed, with the uploaded entry as its body.
+    const QJsonArray registrations = controlJson("/__ctl/video/registrations");
+    ASSERT_EQ(registrations.size(), 1);
+    const QJsonObject reg = registrations[0].toObject();
+    EXPECT_TRUE(reg["signatureValid"].toBool());
+    EXPECT_EQ(reg["method"].toString(), "POST");
+    EXPECT_EQ(reg["family"].toString(), "iPad");
+    const QJsonObject query = reg["query"].toObject();
+    const QString watch = "http://" + api.primary + "/watch?v=" + upload["id"].toString();
+    EXPECT_EQ(query["videoUrl"].toString(), watch);
+    for (const char* field : {"did", "lc", "v", "model", "sig"})
+        EXPECT_FALSE(query[field].toString().isEmpty()) << field;
+    EXPECT_TRUE(query.contains("addOns"));
+    EXPECT_FALSE(query.contains("appname"));
+    EXPECT_TRUE(reg["body"].toString().contains(watch));
+    EXPECT_TRUE(reg["body"].toString().contains("rel='self'"));
+    EXPECT_FALSE(reg["contentType"].toString().contains("json"));
+
+    // Kept for the next time, for its owner's eyes only.
+    EXPECT_EQ(modeOf(out + "/home/Documents/kCredentialsFilename"), 0600u);
+}
+
+TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
+{
+    const QString out = dir.filePath("close");
+    const auto r = drive(uploadScene() + "14.5 tap alertButton0\n"
+                                         "15.0 tap buttonSendViaEmail\n"
+                                         "16.0 tap shareMessageClose\n"
+                                         "17.0 tap buttonCloseYouTubeFinished\n"
+                                         "18.0 quit\n",
+                         out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    EXPECT_TRUE(traced(trace, "view-closed", "uploadYouTubeFinished"));
+    EXPECT_TRUE(traced(trace, "screen-closed", "shareMainView"));
+    int youtube = 0;
+    for (const QJsonObject& e : analytics(out + "/analytics.jsonl"))
+        youtube += e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "youtube"}};
+    EXPECT_EQ(youtube, 1);
+    QStringList mails;
+    for (QDirIterator it(out + "/home/Documents/Outbox", {"*.eml"}, QDir::Files); it.hasNext();)
+        mails << it.next();
+    ASSERT_EQ(mails.size(), 1);
+    const MailFile mail = MailFile::read(mails[0]);
+    ASSERT_TRUE(mail.ok);
+    EXPECT_EQ(mail.decodedHeader("Subject"), "Tonight on the desk");
+    ASSERT_FALSE(mail.parts.isEmpty());
+    EXPECT_TRUE(mail.parts[0].content.contains("/watch?v=")) << mail.parts[0].content.toStdString();
+}
+
+struct Failure
+{
+    const char* name;
+    const char* script; // /__ctl/video query
+    const char* alert;  // nullptr: none (a stop)
+};
+
+void PrintTo(const Failure& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class YouTubeFailure : public YouTubeScene, public ::testing::WithParamInterface<Failure>
+{
+};
+
+TEST_P(YouTubeFailure, EndsOnTheFormWithItsAlertAndTheScreenStillCloses)
+{
+    const Failure& f = GetParam();
+    api.control(api.primary, QStringLiteral("/__ctl/video?") + f.script);
+    const QString out = dir.filePath(f.name);
+    // A held upload keeps the clock a moment, then lets the stop come.
+    const QString afterUpload = f.alert ? "14.0 tap alertButton0\n" : "13.5 tap buttonStopUploading\n";
+    const auto r = drive(uploadScene() + afterUpload +
+                             "15.0 screenshot form.png\n"
+                             "15.5 tap youtubeCloseButton\n"
+                             "16.0 quit\n",
+                         out);
+    api.control(api.primary, "/__ctl/video?release=1");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    if (f.alert) {
+        const auto shown = firstAfter(trace, "alert-shown", 12.5);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->name, f.alert);
+    } else {
+        EXPECT_FALSE(firstAfter(trace, "alert-shown", 12.5).has_value());
+    }
+    // The form again, then the share menu: nothing is left on the screen.
+    EXPECT_EQ(select(trace, "view-shown", 12.5, 15.0, {"youtubeupload"}).size(), 1u);
+    EXPECT_FALSE(traced(trace, "view-shown", "uploadYouTubeFinished"));
+    EXPECT_TRUE(firstAfter(trace, "screen-closed", 15.0, {"shareMainView"}).has_value());
+    EXPECT_TRUE(firstAfter(trace, "screen-shown", 15.0, {"preshare"}).has_value());
+    EXPECT_TRUE(controlJson("/__ctl/video/registrations").isEmpty());
+    EXPECT_EQ(modeOf(out + "/home/Documents/kCredentialsFilename"), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, YouTubeFailure,
+    ::testing::Values(Failure{"BadCredentials", "signin=BadAuthentication", "Wrong username or password"},
+                      Failure{"Captcha", "signin=CaptchaRequired", "Cannot upload at the moment. Try again in 10 sec."},
+                      Failure{"Unlinked", "upload=NoLinkedYouTubeAccount",
+                              "Cannot upload because your Google account is not connected with a YouTube account."},
+                      Failure{"OtherCode", "upload=RateLimited", "Error while uploading to YouTube"},
+                      Failure{"ServerError", "upload=status:500", "The video service answered 500 Internal Server Error."},
+                      Failure{"MalformedEntry", "upload=malformed", "The video service's answer could not be read."},
+                      Failure{"StopMidway", "upload=hold", nullptr}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
