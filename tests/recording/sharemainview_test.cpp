@@ -588,7 +588,7 @@ TEST_F(ShareMainViewTest, AResumedShareCarriesOnFromTheSessionWithoutConverting)
         EXPECT_EQ(s->ytTitle(), "My show");
         EXPECT_EQ(exporter->exports(), 0);
         if (!c.step.isEmpty()) {
-            EXPECT_TRUE(static_cast<ProbedShareMainView*>(s)->steps.contains(c.step));
+            EXPECT_TRUE(s->steps.contains(c.step));
         }
         if (!c.attached.isEmpty()) {
             ASSERT_EQ(composer.messages().size(), sent + 1);
@@ -598,7 +598,7 @@ TEST_F(ShareMainViewTest, AResumedShareCarriesOnFromTheSessionWithoutConverting)
     }
     // The publish step comes half a second later on a tablet.
     session.shareType = ShareMainView::ShareTypeYouTubeLinkToFacebook;
-    auto* s = static_cast<ProbedShareMainView*>(open(ShareMainView::ShareTypeSingleSignOnResume));
+    auto* s = open(ShareMainView::ShareTypeSingleSignOnResume);
     EXPECT_FALSE(s->steps.contains("facebookStreamPublish"));
     advance(0.5);
     EXPECT_TRUE(s->steps.contains("facebookStreamPublish"));

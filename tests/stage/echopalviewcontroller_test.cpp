@@ -188,6 +188,8 @@ TEST_F(TouchTest, RecordLimitEmptiesTheListAboveFifty)
 // Records which points reach the character screen as taps.
 class TapRecorder : public VellumcastViewController
 {
+    Q_OBJECT
+
   public:
     void processCharacterTouchWithPoint(QPointF p) override { taps.push_back(p); }
     std::vector<QPointF> taps;
@@ -204,7 +206,8 @@ class TapTest : public StageTest
         Application::shared().setDelegate(delegate.get());
         Application::shared().launch({});
         advance(6.0);
-        rec = static_cast<TapRecorder*>(delegate->getMainViewController());
+        rec = qobject_cast<TapRecorder*>(delegate->getMainViewController());
+        ASSERT_NE(rec, nullptr);
         view = rec->myAnimatedView();
     }
     TapRecorder* rec = nullptr;
@@ -303,3 +306,5 @@ TEST_F(StageTest, CountdownDigitsCarryAWhiteShadow)
     ASSERT_GT(redPixels, 10);
     EXPECT_GT(shadowed, 3);
 }
+
+#include "echopalviewcontroller_test.moc"

@@ -28,7 +28,7 @@ class StageTest : public LaunchTest
     }
     VellumcastViewController* stage()
     {
-        return static_cast<VellumcastViewController*>(delegate->getMainViewController());
+        return qobject_cast<VellumcastViewController*>(delegate->getMainViewController());
     }
     QStringList started;
     void traceStarts()

@@ -59,6 +59,8 @@ const char* const kSounds[] = {"dorv_shooes_short",
 // The desk with its hooks open to the tests, which drive the desk's answers directly.
 class OpenDesk : public VellumcastViewController
 {
+    Q_OBJECT
+
   public:
     using VellumcastViewController::characterTalkDidFinish;
     using VellumcastViewController::processCharacterTouchWithPoint;
@@ -88,7 +90,8 @@ class DeskTest : public LaunchTest
         platform::Application::shared().setDelegate(delegate.get());
         ASSERT_TRUE(platform::Application::shared().launch({}));
         advance(6.0);
-        vc = static_cast<OpenDesk*>(delegate->getMainViewController());
+        vc = qobject_cast<OpenDesk*>(delegate->getMainViewController());
+        ASSERT_NE(vc, nullptr);
         quib = vc->quibBody()->geometry();
         dorv = vc->dorvBody()->geometry();
     }
@@ -345,3 +348,5 @@ TEST_F(DeskTest, DorvsButtonRepeatsTheGloveAndRepicksTheShotWithinItsWindow)
     const SoundAnimation* shot = vc->currAnimation();
     EXPECT_TRUE(shot == vc->animDorvGunHit().get() || shot == vc->animDorvGunMiss().get());
 }
+
+#include "vellumcastviewcontroller_test.moc"
