@@ -34,6 +34,7 @@ bool AnimRecording::forceAviExport()
 
 AnimRecording::~AnimRecording()
 {
+    finishDeletingFolders();
     if (&RecordingSeam::shared() == this) {
         platform::SharedInstance<RecordingSeam>::exchange(nullptr);
     }

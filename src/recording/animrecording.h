@@ -156,6 +156,8 @@ class AnimRecording : public RecordingSeam
     // made again.
     void deleteFilesForVideoEncoding();
     static void deleteLayersDir();
+    // Waits until the folders deleteLayersDir moved aside are deleted.
+    static void finishDeletingFolders();
     [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed.load(); }
     void setIsVideoProcessed(bool value) { m_isVideoProcessed.store(value); }
     [[nodiscard]] QString processedVideoPath() const;
@@ -229,6 +231,9 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
     [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
     [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
+    // Progress `framesDone` of the frames through a phase that fills `factor` of the bar from
+    // `base`; safe on any thread.
+    void reportProgress(float base, float factor, int framesDone);
     // The soundtrack as WAV and as AAC in the export folder; safe beside the frame composition.
     [[nodiscard]] bool writeSoundFilesForVideoEncoding() const;
     // One link per frame, "AR_%04d.jpg" numbered from 0, to the frame's JPEG file.

@@ -12,6 +12,7 @@
 #include "platform/ui/device.h"
 #include "recording/animlayeredimageoperation.h"
 #include "recording/aviwriter.h"
+#include "recording/composedframes.h"
 #include "recording/mainffmpeg.h"
 
 #include <QBuffer>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,19 @@ QString discardedLayersName(qint64 pid, int number)
     return kDiscardedLayersPrefix + QString::number(pid) + QLatin1Char('-') + QString::number(number);
 }
 
+struct DiscardThreads
+{
+    std::mutex mutex;
+    std::vector<std::thread> running;
+};
+
+DiscardThreads& discardThreads()
+{
+    // Never destroyed: a deletion may still be running when the process ends.
+    static auto* threads = new DiscardThreads;
+    return *threads;
+}
+
 // Moves the folder aside at once and deletes it on a thread of its own: the composed frames are
 // hundreds of files, and on a busy disk deleting them can take a second nobody needs to wait
 // for. Where it cannot be moved it is deleted here and now.
@@ -84,10 +99,12 @@ void discardTree(const QString& path)
         (void)removeTree(path);
         return;
     }
-    std::thread([aside = fsPath(aside)] {
+    DiscardThreads& threads = discardThreads();
+    std::scoped_lock lock(threads.mutex);
+    threads.running.emplace_back([aside = fsPath(aside)] {
         std::error_code ignored;
         fs::remove_all(aside, ignored);
-    }).detach();
+    });
 }
 
 // Folders an ended process was still deleting when it stopped.
@@ -120,6 +137,11 @@ bool nonEmptyFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.size() > 0;
+}
+
+QString composedFramePath(int frameNumber)
+{
+    return AnimRecording::layersPathAR(QString::asprintf("VideoFrame%03d.jpg", frameNumber));
 }
 
 } // namespace
@@ -159,6 +181,19 @@ void AnimRecording::deleteLayersDir()
     discardTree(layersPathAR());
 }
 
+void AnimRecording::finishDeletingFolders()
+{
+    std::vector<std::thread> running;
+    {
+        DiscardThreads& threads = discardThreads();
+        std::scoped_lock lock(threads.mutex);
+        running.swap(threads.running);
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
+
 void AnimRecording::deleteFilesForVideoEncoding()
 {
     std::scoped_lock lock(m_exportMutex);
@@ -188,12 +223,17 @@ AnimRecording::ExportParameters AnimRecording::exportParameters() const
 
 void AnimRecording::updateProgress(int framesDone)
 {
+    reportProgress(m_progressBarBase.load(), m_progressBarCurrentFactor.load(), framesDone);
+}
+
+void AnimRecording::reportProgress(float base, float factor, int framesDone)
+{
     const auto count = int(m_imagePaths.size());
     if (count == 0) {
         return;
     }
     const float share = std::min(1.0f, float(framesDone) / float(count));
-    const float value = std::min(1.0f, m_progressBarBase.load() + m_progressBarCurrentFactor.load() * share);
+    const float value = std::min(1.0f, base + factor * share);
     const int generation = m_progressGeneration.load();
     // Reports from the workers and the transcoder may arrive out of order: the delegate sees
     // each export's values only ever growing, and 1 once.
@@ -329,7 +369,7 @@ QString AnimRecording::getJpgDataForLayeredImage(const AnimLayeredImage& frame, 
 {
     if (frame.hasLayers()) {
         const QByteArray bytes = resizeAndRecompressImageFrame(composeForMovie(frame, size), size);
-        const QString path = layersPathAR(QString::asprintf("VideoFrame%03d.jpg", frameNumber));
+        const QString path = composedFramePath(frameNumber);
         if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
             return {};
         }
@@ -470,36 +510,53 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
 {
     QElapsedTimer timer;
     timer.start();
-    m_progressBarBase.store(0);
-    m_progressBarCurrentFactor.store(0.5f);
-
-    // The soundtrack needs nothing from the pictures: it is written and converted while they
-    // are composed, into the export folder made fresh for this export.
-    std::future<std::pair<bool, double>> sound = std::async(std::launch::async, [this] {
-        QElapsedTimer soundTimer;
-        soundTimer.start();
-        const bool ok = writeSoundFilesForVideoEncoding();
-        return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
-    });
-
     const int count = int(m_imagePaths.size());
+
+    // Frames with overlays are composed on the pool; the others are the bundle's own JPEG
+    // files, linked as they are and scaled by the transcoder.
+    ComposedFrames composed{std::size_t(count)};
     std::vector<std::unique_ptr<AnimLayeredImageOperation>> operations;
     operations.reserve(std::size_t(count));
-    std::atomic<int> done{0};
     for (int i = 0; i < count; ++i) {
         const AnimLayeredImage& frame = m_imagePaths[std::size_t(i)];
         if (frame.hasLayers()) {
             operations.push_back(std::make_unique<AnimLayeredImageOperation>(
-                this, &frame, parameters.size, i, [this, &done] { updateProgress(done.fetch_add(1) + 1); }));
+                this, &frame, parameters.size, i, [this, &composed, &operations, i] {
+                    const int done = composed.finish(std::size_t(i), !operations[std::size_t(i)]->imgPath().isEmpty());
+                    reportProgress(0, 0.5f, done);
+                }));
+            m_imageFinalPaths.push_back(composedFramePath(i));
         } else {
-            // Base pictures are the bundle's own JPEG files: linked as they are, and scaled by
-            // the transcoder. One that cannot be read would end the picture sequence early.
             const QString base = frame.baseImagePath();
-            operations.push_back(
-                std::make_unique<AnimLayeredImageOperation>(nonEmptyFile(base) ? base : QString()));
-            done.fetch_add(1);
+            if (!nonEmptyFile(base)) {
+                // The transcoder would end the picture sequence early at a picture it cannot read.
+                return platform::failure(QStringLiteral("frame %1's picture %2 is missing").arg(i).arg(base));
+            }
+            operations.push_back(std::make_unique<AnimLayeredImageOperation>(base));
+            m_imageFinalPaths.push_back(base);
+            composed.finish(std::size_t(i), true);
         }
     }
+    // The transcoder reads the frames as the pool writes them, through the links made now: each
+    // composed frame's file is there from the start (empty until written), so the whole
+    // sequence is found, and the transcoder opens a frame only once it is written.
+    for (int i = 0; i < count; ++i) {
+        if (m_imagePaths[std::size_t(i)].hasLayers() && !QFile(composedFramePath(i)).open(QIODevice::WriteOnly)) {
+            return platform::failure(QStringLiteral("cannot write in %1").arg(layersPathAR()));
+        }
+    }
+    if (!linkFramesForVideoEncoding()) {
+        return platform::failure(QStringLiteral("the frame links could not be written"));
+    }
+
+    // The soundtrack needs nothing from the pictures: it is written and converted meanwhile.
+    std::shared_future<std::pair<bool, double>> sound = std::async(std::launch::async, [this] {
+        QElapsedTimer soundTimer;
+        soundTimer.start();
+        const bool ok = writeSoundFilesForVideoEncoding();
+        return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
+    }).share();
+
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     for (auto& op : operations) {
@@ -507,31 +564,22 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
             pool.start(op.get());
         }
     }
-    pool.waitForDone();
+    reportProgress(0, 0.5f, composed.finishedCount());
 
-    bool framesOk = true;
-    for (const auto& op : operations) {
-        m_imageFinalPaths.push_back(op->imgPath());
-        if (op->imgPath().isEmpty()) {
-            framesOk = false;
+    std::unordered_map<std::string, std::size_t> frameOfLink;
+    for (int i = 0; i < count; ++i) {
+        frameOfLink.emplace(QFile::encodeName(documentsPathAR(QString::asprintf("AR_%04d.jpg", i))).toStdString(),
+                            std::size_t(i));
+    }
+    const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
+    const auto gate = [&](const std::string& path) {
+        if (path == soundFile) {
+            return sound.get().first;
         }
-    }
-    m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
-    const auto [soundWritten, soundSeconds] = sound.get();
-    m_exportTimes.sound = soundSeconds;
-    if (!framesOk) {
-        return platform::failure(QStringLiteral("a frame could not be composed"));
-    }
-    if (!soundWritten) {
-        return platform::failure(QStringLiteral("the soundtrack could not be written"));
-    }
-    if (!linkFramesForVideoEncoding()) {
-        return platform::failure(QStringLiteral("the frame links could not be written"));
-    }
+        const auto frame = frameOfLink.find(path);
+        return frame == frameOfLink.end() || composed.waitFor(frame->second);
+    };
 
-    timer.restart();
-    m_progressBarBase.store(0.5f);
-    m_progressBarCurrentFactor.store(0.5f);
     QString folder = documentsPathAR();
     folder.replace(QLatin1Char('%'), QStringLiteral("%%")); // the frame pattern's own '%' stays
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
@@ -547,16 +595,37 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
                           "mpeg4",  "-b",     bitRateArg.constData(), "-s",  sizeArg.constData(),
                           "-y",     movieArg.constData()};
     int written = 0;
+    QElapsedTimer transcodeTimer;
+    transcodeTimer.start();
     const platform::Result<void> run = runTranscode(
         int(std::size(argv)), argv,
         [this, &written](int n) {
             written = std::max(written, n);
-            updateProgress(n);
+            reportProgress(0.5f, 0.5f, n);
         },
-        {});
-    m_exportTimes.transcode = double(timer.nsecsElapsed()) / 1e9;
+        {}, gate);
+    m_exportTimes.transcode = double(transcodeTimer.nsecsElapsed()) / 1e9;
+
+    if (!run) {
+        // Nothing more will be read: frames not started yet need not be made.
+        for (auto& op : operations) {
+            op->cancel();
+        }
+    }
+    pool.waitForDone();
+    m_exportTimes.composition = composed.lastFinishedAfter();
+    m_exportTimes.sound = sound.get().second;
+    if (composed.anyFailed()) {
+        return platform::failure(QStringLiteral("a frame could not be composed"));
+    }
+    if (!sound.get().first) {
+        return platform::failure(QStringLiteral("the soundtrack could not be written"));
+    }
     if (!run) {
         return platform::failure(QStringLiteral("the transcoder failed: %1").arg(run.error().message));
+    }
+    if (!composed.allWritten()) {
+        return platform::failure(QStringLiteral("a frame could not be composed"));
     }
     if (!nonEmptyFile(videoRecordingPath())) {
         return platform::failure(QStringLiteral("the transcoder left no movie"));

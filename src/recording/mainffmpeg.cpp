@@ -19,6 +19,7 @@ struct RunState
 {
     FfmpegCallback progress;
     FfmpegCallback duration;
+    FfmpegFileGate gate;
     bool quiet = false;
 };
 RunState runState;
@@ -56,6 +57,12 @@ void initVars()
 platform::Result<void> runTranscode(int argc, const char* const* argv, const FfmpegCallback& progress,
                                     const FfmpegCallback& duration)
 {
+    return runTranscode(argc, argv, progress, duration, {});
+}
+
+platform::Result<void> runTranscode(int argc, const char* const* argv, const FfmpegCallback& progress,
+                                    const FfmpegCallback& duration, const FfmpegFileGate& gate)
+{
     if (insideRun) {
         return platform::failure(QStringLiteral("A transcode is already running on this thread."));
     }
@@ -64,6 +71,7 @@ platform::Result<void> runTranscode(int argc, const char* const* argv, const Ffm
     initVars();
     runState.progress = progress;
     runState.duration = duration;
+    runState.gate = gate;
 
     platform::Result<void> result = platform::failure(QStringLiteral("No command line given."));
     if (argc >= 1 && argv) {
@@ -73,7 +81,7 @@ platform::Result<void> runTranscode(int argc, const char* const* argv, const Ffm
         } else {
             runState.quiet = options->quiet;
             QuietLog quiet(options->quiet);
-            TranscodeJob job(*options, runState.progress, runState.duration);
+            TranscodeJob job(*options, runState.progress, runState.duration, runState.gate);
             result = job.run();
         }
     }

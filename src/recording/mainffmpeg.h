@@ -28,6 +28,17 @@ using FfmpegCallback = std::function<void(int)>;
                                                   const FfmpegCallback& progress,
                                                   const FfmpegCallback& duration);
 
+// Asked, on the run's thread, before the run opens a file to read it (each input, and each picture
+// of a picture sequence as its turn comes): returns once the file may be read, true, or false
+// when it will never be there, which fails the run. For a caller whose files are still being
+// written while the transcode runs.
+using FfmpegFileGate = std::function<bool(const std::string& path)>;
+
+// The same run, reading each file only once the gate lets it.
+[[nodiscard]] platform::Result<void> runTranscode(int argc, const char* const* argv,
+                                                  const FfmpegCallback& progress,
+                                                  const FfmpegCallback& duration, const FfmpegFileGate& gate);
+
 // Restores the driver's run state (the stored callbacks) to that of a fresh process;
 // main_ffmpeg does it itself at the start and the end of every run.
 void initVars();

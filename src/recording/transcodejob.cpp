@@ -99,10 +99,21 @@ std::string TranscodeJob::pictureName(int64_t number) const
     return name;
 }
 
-TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration)
+TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate)
     : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
-      mDuration(std::move(duration)), mDecoded(av_frame_alloc()), mFiltered(av_frame_alloc())
+      mDuration(std::move(duration)), mGate(std::move(gate)), mDecoded(av_frame_alloc()),
+      mFiltered(av_frame_alloc())
 {
+}
+
+int TranscodeJob::openGated(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
+                            AVDictionary** options)
+{
+    auto* job = static_cast<TranscodeJob*>(ctx->opaque);
+    if ((flags & AVIO_FLAG_READ) && !job->mGate(url)) {
+        return AVERROR(ENOENT);
+    }
+    return job->mDefaultOpen(ctx, pb, url, flags, options);
 }
 
 TranscodeJob::~TranscodeJob() = default;
@@ -153,6 +164,15 @@ bool TranscodeJob::openInputs()
         }
         std::unique_ptr<AVDictionary, platform::AVDictionaryDeleter> demuxerOptions(rawOptions);
         AVFormatContext* raw = nullptr;
+        if (mGate) {
+            raw = avformat_alloc_context();
+            if (!raw) {
+                return fail("Out of memory");
+            }
+            mDefaultOpen = raw->io_open;
+            raw->opaque = this;
+            raw->io_open = &TranscodeJob::openGated;
+        }
         AVDictionary* opts = demuxerOptions.release();
         int ret = avformat_open_input(&raw, spec.path.c_str(), format, &opts);
         av_dict_free(&opts);

@@ -23,8 +23,10 @@ class TranscodeJob
 {
   public:
     using Callback = std::function<void(int)>;
+    // Returns once the named file may be read; false when it will never be there.
+    using FileGate = std::function<bool(const std::string& path)>;
 
-    TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration);
+    TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate = {});
     ~TranscodeJob();
     TranscodeJob(const TranscodeJob&) = delete;
     TranscodeJob& operator=(const TranscodeJob&) = delete;
@@ -53,6 +55,9 @@ class TranscodeJob
     };
 
     bool openInputs();
+    // Opens the files an input reads once the gate lets each one be read.
+    static int openGated(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
+                         AVDictionary** options);
     bool selectStreams();
     bool openOutput();
     bool openDecoder();
@@ -81,6 +86,8 @@ class TranscodeJob
     const TranscodeOptions::Output& mOut;
     Callback mProgress;
     Callback mDuration;
+    FileGate mGate;
+    decltype(AVFormatContext::io_open) mDefaultOpen = nullptr;
     std::string mError;
 
     std::vector<Input> mInputs;

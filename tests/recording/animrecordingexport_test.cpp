@@ -322,6 +322,12 @@ TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTh
         pictures[3] = bundleDir() + "/missing.jpg";
         recordShow(1.0, pictures);
     };
+    const auto uncomposableFrame = [this] {
+        // Frame 7 has an overlay, so it is composed, with the transcoder already waiting for it.
+        QStringList pictures = frames;
+        pictures[7] = bundleDir() + "/missing.jpg";
+        recordShow(1.0, pictures);
+    };
     const auto brokenFrame = [this] {
         // A picture the transcoder cannot read: it is linked, not composed.
         QFile bad(bundleDir() + "/broken.jpg");
@@ -345,6 +351,8 @@ TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTh
         {"transcoder fails on a frame it cannot read", true, brokenFrame},
         {"missing frame, avi", false, missingFrame},
         {"missing frame, mp4", true, missingFrame},
+        {"frame with an overlay that cannot be composed, mp4", true, uncomposableFrame},
+        {"frame with an overlay that cannot be composed, avi", false, uncomposableFrame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -362,6 +362,69 @@ TEST_F(MainFfmpegTest, PicturesOfASequenceKeepTheirOrderAndADamagedOneIsSkipped)
     }
 }
 
+TEST_F(MainFfmpegTest, TheGateLetsEachFileBeReadOnlyOnceItIsWritten)
+{
+    // The sequence is there from the start as empty files; each picture is written only when the
+    // run asks for it, as a caller still writing them would. A refused file fails the run.
+    writeWav(path("gate.wav"), 22050, 22050);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("gate.wav"), path("gate.m4a")));
+    writeFrames("gate-src", 12, 64, 48);
+    const std::string folder = path("gated");
+    std::filesystem::create_directories(folder);
+    const auto pictureName = [&](const std::string& dir, int i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/AR_%04d.jpg", i);
+        return dir + name;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string refused; // empty: every file is let through
+    };
+    for (const Case& c : {Case{"all written", ""}, Case{"a picture refused", pictureName(folder, 5)},
+                          Case{"the sound refused", path("gate.m4a")}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 12; ++i) {
+            std::ofstream(pictureName(folder, i), std::ios::trunc);
+        }
+        std::vector<std::string> asked;
+        const auto gate = [&](const std::string& file) {
+            asked.push_back(file);
+            if (file == c.refused) {
+                return false;
+            }
+            for (int i = 0; i < 12; ++i) {
+                if (file == pictureName(folder, i)) {
+                    std::filesystem::copy_file(pictureName(path("gate-src"), i), file,
+                                               std::filesystem::copy_options::overwrite_existing);
+                }
+            }
+            return true;
+        };
+        const std::string movie = path("gated.mp4");
+        const char* argv[] = {"ffmpeg", "-i", nullptr, "-f", "image2", "-r", "10", "-i", nullptr, "-r", "10",
+                              "-acodec", "copy", "-vcodec", "mpeg4", "-y", nullptr};
+        const std::string sound = path("gate.m4a");
+        const std::string pattern = folder + "/AR_%04d.jpg";
+        argv[2] = sound.c_str();
+        argv[8] = pattern.c_str();
+        argv[16] = movie.c_str();
+        const auto result = runTranscode(int(std::size(argv)), argv, {}, {}, gate);
+        EXPECT_EQ(result.has_value(), c.refused.empty()) << result.errorMessage().toStdString();
+        if (c.refused.empty()) {
+            EXPECT_EQ(probe(movie).videoPackets, 12);
+            // Each picture was asked for once, in order, after the sound.
+            std::vector<std::string> expected = {sound};
+            for (int i = 0; i < 12; ++i) {
+                expected.push_back(pictureName(folder, i));
+            }
+            EXPECT_EQ(asked, expected);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(movie));
+        }
+    }
+}
+
 TEST_F(MainFfmpegTest, TwoRunsInOneProcessGiveTheSameMovie)
 {
     const std::string frames = writeFrames("again", 20, 160, 120);

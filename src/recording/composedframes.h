@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// Which frames of a movie export are finished, for the transcoder that reads them as the
+// composition writes them. Safe on any thread.
+class ComposedFrames
+{
+  public:
+    explicit ComposedFrames(std::size_t count);
+
+    // Marks the frame finished, written or failed; returns how many frames are finished now.
+    int finish(std::size_t frame, bool written);
+    // Waits until the frame is finished; whether it was written.
+    [[nodiscard]] bool waitFor(std::size_t frame);
+    [[nodiscard]] int finishedCount() const;
+    [[nodiscard]] bool anyFailed() const;
+    [[nodiscard]] bool allWritten() const;
+    // Seconds from construction until the last frame finished.
+    [[nodiscard]] double lastFinishedAfter() const;
+
+  private:
+    enum class State : std::uint8_t { Pending, Written, Failed };
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<State> m_states;
+    int m_finished = 0;
+    double m_lastFinished = 0;
+    QElapsedTimer m_clock;
+};
