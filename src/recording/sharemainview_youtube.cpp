@@ -246,10 +246,19 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
     m_youtubeVideoSwfUrl.clear();
     // The entry's own page holds the thumbnail and the player. It is fetched without holding up
     // the screen; whatever the fetch gives, the registration and the result follow.
+    // An address the service gave is only ever fetched from the network: never a file of the
+    // user's. An inline (data:) page carries its own text.
+    const QUrl selfLink(result.selfLink);
+    const QString scheme = selfLink.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("data")) {
+        platform::logWarning(QStringLiteral("the uploaded entry's address is no web address: %1").arg(result.selfLink));
+        youTubeEntryFetched({});
+        return;
+    }
     if (!m_network) {
         m_network = new QNetworkAccessManager(this);
     }
-    QNetworkRequest request{QUrl(result.selfLink)};
+    QNetworkRequest request{selfLink};
     QNetworkReply* reply = m_network->get(request);
     m_selfLinkFetch = reply;
     auto transfer = std::make_shared<platform::ServiceTransfers::Token>();

@@ -400,7 +400,13 @@ TEST_F(YouTubeShareTest, AnEntryPageThatCannotBeReadLeavesTheAddressesEmptyAndTh
         dataUrl(""),                                                 // empty
         dataUrl("media:thumbnail url= media:content url='x' "),      // no document at all
         QStringLiteral("http://127.0.0.1:1/refused"),
+        // Never a file of the user's, whatever the service says: this one would be readable.
+        QUrl::fromLocalFile(homeDir() + "/entry.xml").toString(),
     };
+    QFile local(homeDir() + "/entry.xml");
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(kEntryPage.toUtf8());
+    local.close();
     auto* f = openForm();
     for (const QString& page : cases) {
         client.outcome = uploaded(page);
