@@ -14,6 +14,8 @@
 // with the intro after every three loops. Every finished clip starts the next. Main thread only.
 class VideoAdAnimatedView : public PimsyAnimatedView
 {
+    Q_OBJECT
+
   public:
     // Ad mode.
     explicit VideoAdAnimatedView(int layerIndex, QWidget* parent = nullptr);

@@ -16,6 +16,8 @@
 // Main thread only.
 class PimsyAnimatedView : public platform::ImageView, public SoundAnimationDelegate
 {
+    Q_OBJECT
+
   public:
     explicit PimsyAnimatedView(int layerIndex, QWidget* parent = nullptr);
     ~PimsyAnimatedView() override;

@@ -423,3 +423,30 @@ TEST_F(KsxVideoAdControllerTest, ReadyAdsDependOnTheNetworkAndTheInstalledApps)
     EXPECT_FALSE(c->isPlayingFullAds());
     EXPECT_EQ(ready(c), QStringList({"ksxmine", "ksxinstalled"}));
 }
+
+// Before any server list, and whenever the kept one cannot be read, the bundle's clips play.
+TEST_F(KsxVideoAdControllerTest, UnreadableKeptListFallsBackToTheBuiltInClips)
+{
+    makeFrames("promo_garden_404", 2);
+    const QByteArray array = platform::PropertyList::toXml(QVariantList{1, 2});
+    const QByteArray badEntry = platform::PropertyList::toXml(QVariantMap{{"ads", QVariantList{QVariantMap{{"ad", 3}}}}});
+    for (const QByteArray& kept : {QByteArray(), QByteArray("\x00\x01garbage", 9), array, badEntry}) {
+        SCOPED_TRACE(kept.left(40).toStdString());
+        QDir().mkpath(home.path() + "/Caches/ksxvad");
+        QFile::remove(KsxVideoAdController::cachedListPath());
+        if (!kept.isEmpty()) {
+            QFile f(KsxVideoAdController::cachedListPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kept);
+        }
+        KsxVideoAdController* c = fresh();
+        // Only the built-in clips the bundle carries are listed; they are ready at once.
+        ASSERT_EQ(c->videoAds().size(), 1u);
+        const auto ad = c->videoAds().front();
+        EXPECT_EQ(ad->adId(), "promo_garden_404");
+        EXPECT_EQ(ad->adAppId(), "ksxgardenipad");
+        EXPECT_TRUE(ad->isBuiltIn());
+        EXPECT_EQ(c->getReadyAds().size(), 1u);
+        EXPECT_FALSE(c->pendingAd());
+    }
+}
