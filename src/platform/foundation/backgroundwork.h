@@ -4,11 +4,9 @@
 
 namespace platform {
 
-// Work on a background thread whose outcome the main thread is waiting for (a movie being
-// made). The program does not need to know; the stage driver does: its virtual clock stands
-// still while such work runs, so a script sees the work take no time at all, the same on a fast
-// machine and a slow one.
-class BackgroundWork
+// Counts pieces of work of one kind for as long as each lives, from any thread.
+template <class Kind>
+class WorkCounter
 {
   public:
     // Counts one piece of work for as long as it lives.
@@ -30,5 +28,11 @@ class BackgroundWork
         return count;
     }
 };
+
+// Work on a background thread whose outcome the main thread is waiting for (a movie being
+// made). The program does not need to know; the stage driver does: its virtual clock stands
+// still while such work runs, so a script sees the work take no time at all, the same on a fast
+// machine and a slow one.
+using BackgroundWork = WorkCounter<struct BackgroundWorkKind>;
 
 } // namespace platform

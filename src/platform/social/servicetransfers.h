@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include "platform/foundation/backgroundwork.h"
 
 namespace platform {
 
@@ -8,27 +8,6 @@ namespace platform {
 // result). The program does not need to know; the stage driver does: its virtual clock waits a
 // little for them, so a script sees an upload to a local stand-in end at the same moment of the
 // show however fast the machine is.
-class ServiceTransfers
-{
-  public:
-    // Counts one transfer for as long as it lives.
-    class Token
-    {
-      public:
-        Token() { ++counter(); }
-        ~Token() { --counter(); }
-        Token(const Token&) = delete;
-        Token& operator=(const Token&) = delete;
-    };
-
-    [[nodiscard]] static int pending() { return counter().load(); }
-
-  private:
-    static std::atomic<int>& counter()
-    {
-        static std::atomic<int> count{0};
-        return count;
-    }
-};
+using ServiceTransfers = WorkCounter<struct ServiceTransfersKind>;
 
 } // namespace platform
