@@ -1,5 +1,6 @@
 // The TV's video-ad list and the clip archives it names, with ways to misbehave per test.
 
+#include "rangeheader.h"
 #include "routegroups.h"
 
 #include <QByteArray>
@@ -245,20 +246,6 @@ std::optional<std::string> archiveBytes(const std::string& name)
         return std::nullopt;
     }
     return file.readAll().toStdString();
-}
-
-long long rangeStart(const httplib::Request& req)
-{
-    const std::string range = req.get_header_value("Range");
-    const std::string head = "bytes=";
-    if (range.rfind(head, 0) != 0 || range.size() > 40 || range.back() != '-') {
-        return -1;
-    }
-    const std::string digits = range.substr(head.size(), range.size() - head.size() - 1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return -1;
-    }
-    return std::stoll(digits);
 }
 
 void serveArchive(const httplib::Request& req, httplib::Response& res, const std::string& name)

@@ -1,5 +1,6 @@
 // The video-ad archives: files of any length for the resumable download, with ways to misbehave.
 
+#include "rangeheader.h"
 #include "routegroups.h"
 
 #include <algorithm>
@@ -28,21 +29,6 @@ std::string pattern(std::size_t from, std::size_t to)
         out.push_back(patternByte(i));
     }
     return out;
-}
-
-// The "bytes=N-" offset of a request, or -1 without a usable one.
-long long rangeStart(const httplib::Request& req)
-{
-    const std::string range = req.get_header_value("Range");
-    const std::string head = "bytes=";
-    if (range.rfind(head, 0) != 0 || range.size() > 40 || range.back() != '-') {
-        return -1;
-    }
-    const std::string digits = range.substr(head.size(), range.size() - head.size() - 1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return -1;
-    }
-    return std::stoll(digits);
 }
 
 std::mutex& lastMutex()
