@@ -2,6 +2,7 @@
 // up, left alone with its idle loop for 10 s of real time, with and without the grid button
 // (the local stand-in serving the grid). The figure is the program's CPU time over that time,
 // from its own usage counters, as a share of one core: cpu_percent. Goal: at most 2 %.
+// max_rss_mib is the most memory the program held up to the end of the measured time.
 
 #include "platform/audio/audiodevice.h"
 #include "platform/audio/wavfile.h"
@@ -38,6 +39,21 @@ double cpuSeconds(qint64 pid)
         return -1;
     }
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The most memory the process has held so far, in MiB (/proc/PID/status, VmHWM).
+double maxRssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
 }
 
 void sleepFor(double seconds)
@@ -86,6 +102,7 @@ void BM_IdleStageInAWindow(benchmark::State& state)
         sleepFor(kMeasured);
         const double after = cpuSeconds(program.processId());
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double rss = maxRssMiB(program.processId());
         ::kill(pid_t(program.processId()), SIGTERM);
         program.waitForFinished(20000);
         if (before < 0 || after < 0) {
@@ -94,6 +111,7 @@ void BM_IdleStageInAWindow(benchmark::State& state)
         }
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * (after - before) / wall;
+        state.counters["max_rss_mib"] = rss;
     }
     server.terminate();
     server.waitForFinished();

@@ -1,8 +1,10 @@
 #include "engine/framestore.h"
 
+#include "platform/foundation/mainthread.h"
 #include "platform/ui/imagedifference.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -33,6 +35,61 @@ qint64 area(const QRect& r)
 } // namespace
 
 FrameStore::FrameStore(qint64 maxBytes, Decoder decode) : m_maxBytes(maxBytes), m_decode(std::move(decode)) {}
+
+FrameStore::~FrameStore()
+{
+    m_prefetch->alive = false;
+    m_prefetch->handedOver.release();
+    if (m_prefetcher) {
+        m_prefetcher->waitForDone();
+    }
+}
+
+void FrameStore::prefetch(const QStringList& paths)
+{
+    QStringList wanted;
+    for (const QString& path : paths) {
+        if (!m_entries.contains(path) && !wanted.contains(path)) {
+            wanted << path;
+        }
+    }
+    if (wanted.isEmpty() || !QCoreApplication::instance()) {
+        return;
+    }
+    if (!m_prefetcher) {
+        m_prefetcher = std::make_unique<QThreadPool>();
+        m_prefetcher->setMaxThreadCount(1);
+    }
+    const std::shared_ptr<Prefetch> state = m_prefetch;
+    m_prefetcher->start([this, state, wanted, decode = m_decode] {
+        for (const QString& path : wanted) {
+            // One decoded picture at a time waits for the main thread: a busy main thread
+            // must not find a pile of whole pictures queued up for it.
+            while (!state->handedOver.tryAcquire(1, 100)) {
+                if (!state->alive) {
+                    return;
+                }
+            }
+            if (!state->alive || !QCoreApplication::instance()) {
+                return;
+            }
+            const FileStamp stamp = FileStamp::of(path);
+            const QImage image = decode(path);
+            if (image.isNull() || !stamp.valid) {
+                state->handedOver.release();
+                continue;
+            }
+            platform::MainThread::post([this, state, path, image, stamp] {
+                // Shown (and kept) meanwhile, or rewritten since: what is there stands.
+                if (state->alive && platform::MainThread::isCurrent() && !m_entries.contains(path) &&
+                    FileStamp::of(path) == stamp) {
+                    keep(path, image, stamp);
+                }
+                state->handedOver.release();
+            });
+        }
+    });
+}
 
 FrameStore::Frame FrameStore::frame(const QString& path)
 {

@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QSemaphore>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -22,8 +26,13 @@ class FrameStore
   public:
     using Decoder = std::function<QImage(const QString& path)>;
 
-    // `decode` reads a frame file (a null image when it cannot).
+    // `decode` reads a frame file (a null image when it cannot); it must be safe to call
+    // from a background thread.
     FrameStore(qint64 maxBytes, Decoder decode);
+    // Waits for a prefetch under way to stop.
+    ~FrameStore();
+    FrameStore(const FrameStore&) = delete;
+    FrameStore& operator=(const FrameStore&) = delete;
 
     // A frame's picture, and what is known of it: it equals the picture whose cache key is
     // `base` everywhere outside `differsIn` (`base` 0: nothing is known).
@@ -38,6 +47,10 @@ class FrameStore
     [[nodiscard]] Frame frame(const QString& path);
     [[nodiscard]] QImage image(const QString& path) { return frame(path).image; }
     void clear();
+    // Decodes the frames of `paths` not kept yet on a background thread, one after the other,
+    // and keeps each on the main thread when it is ready: frames about to loop for a long
+    // time cost nothing when they first show.
+    void prefetch(const QStringList& paths);
 
     [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
     // Pixel bytes held: every patch and every reference picture once.
@@ -98,6 +111,15 @@ class FrameStore
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
     Workspace m_workspace;
+    // Shared with the background decoding: prefetched frames reach the store only while it
+    // lives, one at a time.
+    struct Prefetch
+    {
+        std::atomic<bool> alive{true};
+        QSemaphore handedOver{1};
+    };
+    std::shared_ptr<Prefetch> m_prefetch = std::make_shared<Prefetch>();
+    std::unique_ptr<QThreadPool> m_prefetcher;
     qint64 m_bytes = 0;
     int m_decodes = 0;
 };

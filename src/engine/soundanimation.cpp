@@ -207,6 +207,13 @@ QImage SoundAnimation::loadImageWithPath(const QString& path) const
     return shownFrameStore().image(path);
 }
 
+void SoundAnimation::prefetchImages() const
+{
+    if (!m_isCachedAnimation) {
+        shownFrameStore().prefetch(m_images);
+    }
+}
+
 void SoundAnimation::showImage(platform::ImageView& view, const QString& path) const
 {
     if (m_isCachedAnimation) {

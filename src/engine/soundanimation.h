@@ -68,6 +68,9 @@ class SoundAnimation
     [[nodiscard]] static QImage loadImageFromPathRetina(const QString& path);
     [[nodiscard]] static QImage loadCachedImageWithPath(const QString& path);
     [[nodiscard]] QImage loadImageWithPath(const QString& path) const;
+    // Has the frames of an animation that is not cached decoded in the background now, for
+    // an animation that will play again and again.
+    void prefetchImages() const;
     // Sets the picture of `path` on `view`, as loadImageWithPath gives it.
     void showImage(platform::ImageView& view, const QString& path) const;
     void loadAllImagesIntoCacheNow();

@@ -134,6 +134,11 @@ void VellumcastViewController::buildIdleAnimations()
     addAnimation(m_animBlinkDorv);
     addAnimation(shooes);
     addAnimation(impatient);
+    // The idle animations loop for as long as nobody speaks: their frames are decoded in the
+    // background now rather than while they first play.
+    for (const auto& a : {m_animBlinkQuib, m_animBlinkDorv, shooes, impatient}) {
+        a->prefetchImages();
+    }
 }
 
 void VellumcastViewController::buildTalkAndListen()

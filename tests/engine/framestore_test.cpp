@@ -2,6 +2,8 @@
 #include "engine/soundanimation.h"
 #include "platform/ui/imagedifference.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -170,6 +172,36 @@ TEST_F(FrameStoreTest, ReadsAChangedOrBrokenFileAgain)
     EXPECT_TRUE(s.image(dir.filePath("missing.png")).isNull());
     EXPECT_EQ(s.count(), 0);
     EXPECT_EQ(s.currentBytes(), 0);
+}
+
+// Frames fetched ahead are decoded in the background and kept on the main thread: their
+// first showing decodes nothing and gives the same pixels. A store that goes away while
+// fetching neither waits for long nor leaves work behind.
+TEST_F(FrameStoreTest, PrefetchedFramesShowWithoutDecoding)
+{
+    QStringList frames;
+    for (int i = 0; i < 6; ++i) {
+        frames << write(QStringLiteral("p_%1.png").arg(i, 4, 10, QChar('0')), stage({10 + 5 * i, 10}));
+    }
+    FrameStore s = store();
+    s.prefetch(frames + frames);
+    QElapsedTimer waited;
+    waited.start();
+    while (s.count() < frames.size() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(s.count(), frames.size());
+    for (const QString& path : frames) {
+        EXPECT_EQ(s.image(path), decoded(path));
+    }
+    EXPECT_EQ(s.decodes(), 0);
+
+    for (int i = 0; i < 3; ++i) {
+        auto gone = std::make_unique<FrameStore>(64 << 20, [](const QString& path) { return decoded(path); });
+        gone->prefetch(frames);
+        gone.reset();
+    }
+    QCoreApplication::processEvents(); // what was posted for them lands nowhere
 }
 
 // A memory warning releases the shown frames along with the cache.
