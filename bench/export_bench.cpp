@@ -1,7 +1,11 @@
 // The movie export of a 45-second tablet show on a busy stage (the base picture changing every
 // frame, two overlay layers), from the stopped recording to the finished MP4. Also each stage
 // alone: composition on all cores, the soundtrack to AAC, the transcode of the linked frames.
-// Reports seconds per stage as counters; the goal is the whole export within 2.5 s.
+// Reports seconds per stage as counters; the goal is the whole export within 2.5 s and within
+// 1.3 times the sum of the stages alone. In the whole export the stages overlap (the sound is
+// made and the frames are transcoded while the pool composes), so its stage times add up to
+// more than its total: composition_s is when the last frame was composed, transcode_s the
+// transcoder's whole run.
 
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
@@ -84,6 +88,9 @@ Fixture& fixture()
     return f;
 }
 
+// The sum of the stages alone, once measured, for the whole export's comparison.
+double g_sumAlone = 0;
+
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -149,6 +156,7 @@ void BM_ExportStagesAlone(benchmark::State& state)
     state.counters["sound_s"] = sound;
     state.counters["transcode_s"] = transcode;
     state.counters["sum_s"] = composition + sound + transcode;
+    g_sumAlone = composition + sound + transcode;
     AnimRecording::deleteLayersDir();
 }
 
@@ -179,6 +187,9 @@ void BM_ExportWhole(benchmark::State& state)
     state.counters["transcode_s"] = times.transcode;
     state.counters["total_s"] = total;
     state.counters["show_over_export"] = kShowSeconds / total;
+    if (g_sumAlone > 0) {
+        state.counters["total_over_sum_alone"] = total / g_sumAlone;
+    }
 }
 
 // One composed frame, single-threaded, split into its steps.
