@@ -1,5 +1,7 @@
 #include "stage/vellumcastviewcontroller.h"
 
+#include "ads/ksxvideoadcontroller.h"
+#include "ads/videoadanimatedview.h"
 #include "engine/gizmarhornanimation.h"
 #include "engine/infiniterepeatedanimation.h"
 #include "engine/repeatedanimation.h"
@@ -101,6 +103,7 @@ void VellumcastViewController::loadCharacterAnimations()
     // The TV keeps its own time while an anchor listens.
     AnimRecording::sharedRecording()->setFfLayersTimeStampsWhenListening(true);
     buildStageAnimations();
+    initPromoAnim();
     m_recAnimation = keep(std::make_shared<RecordingAnimation>(AnimRecording::sharedRecording()));
     // Every intro frame is read once now, so that the first play does not wait on the disk.
     for (const QString& path : m_animIntro->images()) {
@@ -274,6 +277,7 @@ void VellumcastViewController::initViews()
     services().fullScreenAdInit(false);
     EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
     if (app && app->gridHasBeenLoaded()) {
+        KsxVideoAdController::sharedController()->refreshAdsList();
         services().loadNewFullScreenAdOnStartup(AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
     }
     if (m_buttonsWired) {
@@ -329,6 +333,7 @@ void VellumcastViewController::gridHasBeenLoaded()
 {
     EchopalViewController::gridHasBeenLoaded();
     refreshAdProvidersFromGrid();
+    KsxVideoAdController::sharedController()->refreshAdsList();
     services().loadNewFullScreenAdOnStartup(AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
 }
 
@@ -391,6 +396,7 @@ EchopalViewController::AnimationPtr
 VellumcastViewController::playCharacterAnimation(const AnimationPtr& animation)
 {
     if (animation == m_animIntro) {
+        removePromoAd();
         toggleAllControls(false);
     }
     // Interrupting a talking anchor passes the turn.
@@ -427,6 +433,7 @@ bool VellumcastViewController::fightOrDifficultiesPlay() const
 bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* animation)
 {
     if (animation == m_animIntro.get()) {
+        playPromoAd();
         toggleAllControls(true);
         playAnimation(m_animBlankAnimation);
         setAdParentViewVisible(true);
@@ -447,6 +454,7 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         return false;
     }
     if (animation == m_animQuibDorvFight.get()) {
+        pausePromoAd();
         techDifficultiesStart();
         playAnimation(m_animTechDifficulties);
         return false;
@@ -509,6 +517,7 @@ void VellumcastViewController::resumeCharacterAnimations()
 
 void VellumcastViewController::techDifficultiesStart()
 {
+    removePromoAd();
     toggleAllControls(false);
     setAdParentViewVisible(false);
 }
@@ -521,10 +530,12 @@ void VellumcastViewController::techDifficultiesEnd()
     }
     toggleAllControls(true);
     setAdParentViewVisible(true);
+    playPromoAd();
 }
 
 void VellumcastViewController::backToTheNews()
 {
+    playPromoAd();
     toggleAllControls(true);
     playAnimation(m_animBlankAnimation);
     setAdParentViewVisible(true);

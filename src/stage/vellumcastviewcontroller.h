@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/videoadanimatedview.h"
 #include "engine/permutationgenerator.h"
 #include "platform/foundation/result.h"
 #include "stage/echopalviewcontroller.h"
@@ -100,6 +101,19 @@ class VellumcastViewController : public EchopalViewController
     [[nodiscard]] QWidget* quibBody() const { return m_btnQuibBody; }
     [[nodiscard]] QWidget* dorvBody() const { return m_btnDorvBody; }
 
+    // --- the TV (vellumcastviewcontroller_tv.cpp)
+    // The TV's recording layer.
+    static constexpr int kPromoAdLayer = 44;
+    // A new TV over the desk's TV rectangle: the user's video once there is one, else the ads.
+    void initPromoAnim();
+    void playPromoAd();
+    void pausePromoAd();
+    void removePromoAd();
+    [[nodiscard]] VideoAdAnimatedView* promoAdView() const { return m_promoAdView; }
+    // The TV hides while the recorded show replays, since the replay draws the recorded TV.
+    void startAnimationReplay() override;
+    void stopAnimationReplay() override;
+
     // --- the user's own video (vellumcastviewcontroller_uservideo.cpp)
     // The user-video button: with a camera the source bubble, without one the picker at once.
     void toggleGalleryBubble();
@@ -138,7 +152,7 @@ class VellumcastViewController : public EchopalViewController
     void touchesInCharacterEndedAfterMoved(int touch, TouchS* record, QPointF point) override;
     void toggleCharacterControls(bool show) override;
     void resumeCharacterAnimations() override;
-    void pauseCharacterAnimations() override {}
+    void pauseCharacterAnimations() override;
 
   private:
     AnimationPtr keep(const AnimationPtr& animation);
@@ -196,6 +210,7 @@ class VellumcastViewController : public EchopalViewController
     QPointer<platform::ImageButton> m_btnTalkDorv;
     bool m_buttonsWired = false;
 
+    QPointer<VideoAdAnimatedView> m_promoAdView;
     QStringList m_videoAdAnimationImages;
     bool m_videoFromCamera = false;
     bool m_shouldRotateVideo = false;
