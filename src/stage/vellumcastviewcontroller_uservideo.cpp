@@ -94,15 +94,18 @@ void VellumcastViewController::didFinishPickingMedia(const QString& path)
     platform::Application::shared().setIdleTimerDisabled(true);
     m_cutting = true;
     joinCutThread();
-    m_cutThread = std::thread([this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo] {
-        extractImagesFromVideo(path, camera, rotate);
-    });
+    // The work is counted from now, not from when the thread gets going: the stage driver's
+    // clock must not move on in between.
+    auto busy = std::make_unique<platform::BackgroundWork::Token>();
+    m_cutThread = std::thread(
+        [this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo, busy = std::move(busy)]() mutable {
+            extractImagesFromVideo(path, camera, rotate);
+            busy.reset();
+        });
 }
 
 void VellumcastViewController::extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate)
 {
-    // The stage driver's clock waits for the cut, so a script sees it take no time.
-    platform::BackgroundWork::Token busy;
     QPointer<VellumcastViewController> self(this);
     const UserVideoCut::Request request{path, UserVideoCut::frameSize(), fromCamera, rotate,
                                         UserVideoCut::cutFolderPath()};
