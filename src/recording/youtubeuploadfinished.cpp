@@ -38,11 +38,11 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     const QImage stripImage =
         shareArt(QStringLiteral("share-background-portraitIpad.png"), QStringLiteral("share-background-landscape.png"));
     strip->setImage(stripImage);
-    const int stripTop = tablet ? 200 : 110;
+    const int stripTop = tablet ? 200 : 114;
     strip->setGeometry(centred(stripImage, stripTop));
 
     m_labelUploadFinished =
-        new ShareLabel(tablet ? QRect(20, 140, bounds.width() - 40, 40) : QRect(20, 62, bounds.width() - 40, 48), this);
+        new ShareLabel(tablet ? QRect(20, 140, bounds.width() - 40, 40) : QRect(20, 68, bounds.width() - 40, 44), this);
     m_labelUploadFinished->setObjectName(QStringLiteral("labelUploadFinished"));
     m_labelUploadFinished->setAlignment(Qt::AlignCenter);
     m_labelUploadFinished->setWordWrap(!tablet);
@@ -53,8 +53,8 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     m_labelShare->setText(QStringLiteral("Share link:"));
 
     const QImage buttonImage = shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
-    const int gap = tablet ? 24 : 12;
-    const int firstTop = stripTop + (tablet ? 80 : 56);
+    const int gap = tablet ? 24 : 10;
+    const int firstTop = stripTop + (tablet ? 80 : 50);
     m_buttonPostToFacebook = ShareButton::buttonWithText(
         QStringLiteral("Facebook"), tablet ? QStringLiteral("facebookIconIpad.png") : QStringLiteral("facebookIcon.png"),
         QPoint((bounds.width() - buttonImage.width()) / 2, firstTop), this);
