@@ -90,6 +90,7 @@ TEST(StageDriver, MalformedScriptStopsWithItsLineNumber)
         {"# a comment\n\nnot-a-time tap 1 2\n", "line 3"},
         {"1.0 tap 10\n", "line 1"},
         {"1.0 swipe btnQuibBody sideways\n", "line 1"},
+        {"1.0 screenshot a.png\n2.0 type\n", "line 2"},
     };
     for (const auto& [script, line] : scripts) {
         QTemporaryDir dir;
@@ -105,6 +106,14 @@ TEST(StageDriver, UnknownViewNameFailsTheRun)
     const auto run = drive("1.0 tap noSuchButton\n", dir.path() + "/out");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.stdErr.contains("noSuchButton"));
+}
+
+TEST(StageDriver, TypingGoesOnlyIntoTextFields)
+{
+    QTemporaryDir dir;
+    const auto run = drive("1.0 type recordVideoButton hello\n", dir.path() + "/out");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.stdErr.contains("recordVideoButton is not a text field")) << run.stdErr.toStdString();
 }
 
 TEST(StageDriver, DamagedInputsStillStart)
