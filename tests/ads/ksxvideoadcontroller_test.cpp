@@ -36,6 +36,11 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
     }
     void TearDown() override
     {
+        // Requests still in flight (an impression) keep themselves alive until answered: let
+        // them end, so that none is left at exit.
+        ksxtest::waitUntil([] {
+            return KsxAsyncHttpRequest::inFlightCount() == 0 && KsxAsyncHttpRequest::queuedCount() == 0;
+        });
         controller.reset();
         KsxAppsGridItem::setInstalledAppChecker({});
         KsxHttpProxyHelper::reset();
@@ -448,5 +453,33 @@ TEST_F(KsxVideoAdControllerTest, UnreadableKeptListFallsBackToTheBuiltInClips)
         EXPECT_TRUE(ad->isBuiltIn());
         EXPECT_EQ(c->getReadyAds().size(), 1u);
         EXPECT_FALSE(c->pendingAd());
+    }
+}
+
+// What an earlier launch left half done: an archive in with its marker is only unpacked; a marker
+// whose archive is gone sends the ad back to the download.
+TEST_F(KsxVideoAdControllerTest, EarlierLaunchesWorkIsTakenUpWhereItStopped)
+{
+    for (const bool archiveKept : {true, false}) {
+        SCOPED_TRACE(archiveKept ? "archive kept" : "archive gone");
+        controller.reset();
+        QDir(home.path() + "/Caches/ksxvad").removeRecursively();
+        control("/__ctl/videoads?list=puzzle");
+        // The list as the earlier launch accepted it, and its download marked done.
+        ASSERT_TRUE(settle(launch()));
+        const int requestsBefore = int(archiveLog().size());
+        controller.reset();
+        QDir(cache("news_puzzle_404")).removeRecursively();
+        QDir().mkpath(cache("news_puzzle_404"));
+        QFile(cache("news_puzzle_404/vad_d")).open(QIODevice::WriteOnly);
+        if (archiveKept) {
+            ASSERT_TRUE(QFile::copy(VELLUMCAST_BIN_DIR "/media/vads/news_puzzle_404.zip", cache("news_puzzle_404.zip")));
+        }
+
+        KsxVideoAdController* c = fresh();
+        ASSERT_TRUE(ksxtest::waitUntil([c] { return !c->pendingAd(); }, 30000));
+        EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+        EXPECT_EQ(filesIn(cache("news_puzzle_404")).filter(".jpg").size(), 30);
+        EXPECT_EQ(int(archiveLog().size()) - requestsBefore, archiveKept ? 0 : 1);
     }
 }
