@@ -110,9 +110,10 @@ void discardTree(const QString& path)
 // Folders an ended process was still deleting when it stopped.
 void removeAbandonedDiscards(const QString& folder)
 {
-    const QString ours = kDiscardedLayersPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
-    const QStringList names =
-        QDir(folder).entryList({kDiscardedLayersPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::System);
+    const QString ours =
+        kDiscardedLayersPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    const QStringList names = QDir(folder).entryList({kDiscardedLayersPrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!name.startsWith(ours)) {
             (void)removeTree(folder + QLatin1Char('/') + name);
@@ -259,9 +260,8 @@ QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSi
     if (image.isNull() || size.isEmpty()) {
         return {};
     }
-    const QImage scaled = image.size() == size
-                              ? image
-                              : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled =
+        image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -412,9 +412,11 @@ bool AnimRecording::writeSoundToWAVFileMono(const QString& path) const
 {
     QFile::remove(path);
     const int samples = std::clamp(m_currentAudioFrame, 0, kNumberOfFramesMax);
-    const auto written = platform::WavFile::write(path, m_audioBuffer.data(), std::size_t(samples), platform::AudioFormat{});
+    const auto written =
+        platform::WavFile::write(path, m_audioBuffer.data(), std::size_t(samples), platform::AudioFormat{});
     if (!written) {
-        platform::logError(QStringLiteral("export: cannot write the soundtrack (%1)").arg(written.error().message));
+        platform::logError(
+            QStringLiteral("export: cannot write the soundtrack (%1)").arg(written.error().message));
         QFile::remove(path);
         return false;
     }
@@ -431,7 +433,8 @@ bool AnimRecording::writeSoundFilesForVideoEncoding() const
     const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
                                                             QFile::encodeName(aac).toStdString());
     if (!conversion || !nonEmptyFile(aac)) {
-        platform::logError(QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
+        platform::logError(
+            QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
         return false;
     }
     return true;
@@ -481,8 +484,8 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
     if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR()) || !makeFolder(layersPathAR())) {
         removeTree(documentsPathAR());
         deleteLayersDir();
-        return platform::failure(QStringLiteral("cannot create the export folders under %1")
-                                     .arg(platform::Paths::caches()));
+        return platform::failure(
+            QStringLiteral("cannot create the export folders under %1").arg(platform::Paths::caches()));
     }
     m_imageFinalPaths.clear();
     m_imageFinalPaths.reserve(m_imagePaths.size());
@@ -508,8 +511,6 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
 
 platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
 {
-    QElapsedTimer timer;
-    timer.start();
     const int count = int(m_imagePaths.size());
 
     // Frames with overlays are composed on the pool; the others are the bundle's own JPEG
@@ -522,7 +523,8 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
         if (frame.hasLayers()) {
             operations.push_back(std::make_unique<AnimLayeredImageOperation>(
                 this, &frame, parameters.size, i, [this, &composed, &operations, i] {
-                    const int done = composed.finish(std::size_t(i), !operations[std::size_t(i)]->imgPath().isEmpty());
+                    const int done =
+                        composed.finish(std::size_t(i), !operations[std::size_t(i)]->imgPath().isEmpty());
                     reportProgress(0, 0.5f, done);
                 }));
             m_imageFinalPaths.push_back(composedFramePath(i));
@@ -541,7 +543,8 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     // composed frame's file is there from the start (empty until written), so the whole
     // sequence is found, and the transcoder opens a frame only once it is written.
     for (int i = 0; i < count; ++i) {
-        if (m_imagePaths[std::size_t(i)].hasLayers() && !QFile(composedFramePath(i)).open(QIODevice::WriteOnly)) {
+        if (m_imagePaths[std::size_t(i)].hasLayers() &&
+            !QFile(composedFramePath(i)).open(QIODevice::WriteOnly)) {
             return platform::failure(QStringLiteral("cannot write in %1").arg(layersPathAR()));
         }
     }
@@ -550,12 +553,13 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     }
 
     // The soundtrack needs nothing from the pictures: it is written and converted meanwhile.
-    std::shared_future<std::pair<bool, double>> sound = std::async(std::launch::async, [this] {
-        QElapsedTimer soundTimer;
-        soundTimer.start();
-        const bool ok = writeSoundFilesForVideoEncoding();
-        return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
-    }).share();
+    std::shared_future<std::pair<bool, double>> sound =
+        std::async(std::launch::async, [this] {
+            QElapsedTimer soundTimer;
+            soundTimer.start();
+            const bool ok = writeSoundFilesForVideoEncoding();
+            return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
+        }).share();
 
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -568,8 +572,9 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
 
     std::unordered_map<std::string, std::size_t> frameOfLink;
     for (int i = 0; i < count; ++i) {
-        frameOfLink.emplace(QFile::encodeName(documentsPathAR(QString::asprintf("AR_%04d.jpg", i))).toStdString(),
-                            std::size_t(i));
+        frameOfLink.emplace(
+            QFile::encodeName(documentsPathAR(QString::asprintf("AR_%04d.jpg", i))).toStdString(),
+            std::size_t(i));
     }
     const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
     const auto gate = [&](const std::string& path) {
@@ -585,15 +590,32 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
     const QByteArray patternArg = QFile::encodeName(folder + QLatin1Char('/') + kFramePattern);
     const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);
-    const QByteArray sizeArg = QStringLiteral("%1x%2").arg(parameters.size.width()).arg(parameters.size.height()).toLatin1();
+    const QByteArray sizeArg =
+        QStringLiteral("%1x%2").arg(parameters.size.width()).arg(parameters.size.height()).toLatin1();
     const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
     // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
     // whose output many players refuse.
-    const char* argv[] = {"ffmpeg", "-i",     soundArg.constData(), "-f",    "image2",
-                          "-r",     "10",     "-i",                 patternArg.constData(),
-                          "-r",     "10",     "-acodec",            "copy",  "-vcodec",
-                          "mpeg4",  "-b",     bitRateArg.constData(), "-s",  sizeArg.constData(),
-                          "-y",     movieArg.constData()};
+    const char* argv[] = {"ffmpeg",
+                          "-i",
+                          soundArg.constData(),
+                          "-f",
+                          "image2",
+                          "-r",
+                          "10",
+                          "-i",
+                          patternArg.constData(),
+                          "-r",
+                          "10",
+                          "-acodec",
+                          "copy",
+                          "-vcodec",
+                          "mpeg4",
+                          "-b",
+                          bitRateArg.constData(),
+                          "-s",
+                          sizeArg.constData(),
+                          "-y",
+                          movieArg.constData()};
     int written = 0;
     QElapsedTimer transcodeTimer;
     transcodeTimer.start();
@@ -644,8 +666,9 @@ platform::Result<> AnimRecording::exportAVI(const ExportParameters& parameters)
     m_progressBarBase.store(0);
     m_progressBarCurrentFactor.store(1);
     const AviWriterAudio audio{1, 16, kSampleRate};
-    auto writer = AviWriter::open(QFile::encodeName(videoRecordingPath()).toStdString(), parameters.size.width(),
-                                  parameters.size.height(), "MJPG", kFramesPerSecond, &audio);
+    auto writer =
+        AviWriter::open(QFile::encodeName(videoRecordingPath()).toStdString(), parameters.size.width(),
+                        parameters.size.height(), "MJPG", kFramesPerSecond, &audio);
     if (!writer) {
         return platform::failure(QStringLiteral("cannot create %1").arg(videoRecordingPath()));
     }
@@ -665,7 +688,8 @@ platform::Result<> AnimRecording::exportAVI(const ExportParameters& parameters)
             }
             countdown = 10;
         }
-        const QString path = getJpgDataForLayeredImage(m_imagePaths[std::size_t(i)], parameters.size, i, &bytes);
+        const QString path =
+            getJpgDataForLayeredImage(m_imagePaths[std::size_t(i)], parameters.size, i, &bytes);
         if (path.isEmpty() || bytes.isEmpty()) {
             platform::logError(QStringLiteral("export: frame %1 could not be made").arg(i));
             ok = false;

@@ -25,8 +25,8 @@ class ParallelPictureDecoder
     ParallelPictureDecoder& operator=(const ParallelPictureDecoder&) = delete;
 
     // Opens `threads` decoders for the stream; false when one cannot be opened.
-    [[nodiscard]] bool open(const AVCodec* codec, const AVCodecParameters* parameters, AVRational packetTimeBase,
-                            int threads);
+    [[nodiscard]] bool open(const AVCodec* codec, const AVCodecParameters* parameters,
+                            AVRational packetTimeBase, int threads);
     // Whether another packet can be queued without holding more pictures than the threads can
     // work on ahead of the caller.
     [[nodiscard]] bool canQueue() const;

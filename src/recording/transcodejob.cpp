@@ -69,7 +69,9 @@ constexpr int kMostPictureDecoders = 8;
 
 std::optional<TranscodeJob::FileIdentity> TranscodeJob::regularFileAt(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
@@ -99,7 +101,8 @@ std::string TranscodeJob::pictureName(int64_t number) const
     return name;
 }
 
-TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate)
+TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration,
+                           FileGate gate)
     : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
       mDuration(std::move(duration)), mGate(std::move(gate)), mDecoded(av_frame_alloc()),
       mFiltered(av_frame_alloc())
@@ -478,9 +481,10 @@ void TranscodeJob::openParallelDecoder(const AVCodec* codec, const AVStream* str
     // share one picture's work nor hold pictures back, several decoders take turns instead.
     const AVFormatContext* ctx = mInputs[mVideoInput].ctx.get();
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
-    const bool independentPictures = std::string(ctx->iformat->name) == "image2" && descriptor &&
-                                     (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) &&
-                                     !(codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_DELAY));
+    const bool independentPictures =
+        std::string(ctx->iformat->name) == "image2" && descriptor &&
+        (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) &&
+        !(codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_DELAY));
     const int threads = std::min(kMostPictureDecoders, int(std::thread::hardware_concurrency()));
     if (!independentPictures || threads < 2) {
         return;
@@ -696,7 +700,8 @@ bool TranscodeJob::doVideoOut(AVFrame* picture)
     if (decision.tooManyCopies) {
         return fail("A picture of '" + mInputs[mVideoInput].spec->path +
                     "' is stamped too far after the previous one: filling the gap would repeat it "
-                    "more than " + std::to_string(maxCopiesPerPicture()) + " times.");
+                    "more than " +
+                    std::to_string(maxCopiesPerPicture()) + " times.");
     }
     for (int i = 0; i < decision.copies && !mVideoFinished; ++i) {
         AVFrame* in = (i < decision.previousCopies && mLastPicture) ? mLastPicture.get() : picture;
