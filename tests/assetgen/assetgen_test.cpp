@@ -1,3 +1,5 @@
+#include "support/wavsamples.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -62,36 +63,14 @@ std::map<QString, QByteArray> snapshot(const QString& root)
     return files;
 }
 
-struct Wav
+// A bundle sound as the generator must write it: the plain 44-byte header and a data chunk that
+// is exactly the rest of the file.
+WavSamples parseWav(const QByteArray& bytes)
 {
-    bool valid = false;
-    int format = 0;
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    std::vector<std::int16_t> samples;
-};
-
-Wav parseWav(const QByteArray& bytes)
-{
-    Wav wav;
-    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt " ||
-        bytes.mid(36, 4) != "data") {
-        return wav;
+    WavSamples wav = WavSamples::parse(bytes);
+    if (wav.dataOffset != 44 || qsizetype(wav.declaredBytes) != bytes.size() - 44 || wav.declaredBytes % 2 != 0) {
+        wav.ok = false;
     }
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    wav.format = qFromLittleEndian<quint16>(data + 20);
-    wav.channels = qFromLittleEndian<quint16>(data + 22);
-    wav.rate = int(qFromLittleEndian<quint32>(data + 24));
-    wav.bits = qFromLittleEndian<quint16>(data + 34);
-    const auto dataBytes = qFromLittleEndian<quint32>(data + 40);
-    if (dataBytes != quint32(bytes.size() - 44) || dataBytes % 2 != 0) {
-        return wav;
-    }
-    for (qsizetype at = 44; at + 1 < bytes.size(); at += 2) {
-        wav.samples.push_back(qFromLittleEndian<qint16>(data + at));
-    }
-    wav.valid = true;
     return wav;
 }
 
@@ -153,7 +132,7 @@ class AssetgenTest : public ::testing::Test
         return readAll(bundle(
             QStringLiteral("%1/%2/%2_%3.jpg").arg(kPhoneFrames, folder).arg(index, 4, 10, QLatin1Char('0'))));
     }
-    static Wav sound(const QString& name)
+    static WavSamples sound(const QString& name)
     {
         return parseWav(readAll(bundle(QStringLiteral("SoundsVellumcast/%1.wav").arg(name))));
     }
@@ -301,8 +280,8 @@ TEST_F(AssetgenTest, SoundsArePlainMonoPcmThatFitTheirAnimations)
     const QStringList files = QDir(bundle(QStringLiteral("SoundsVellumcast"))).entryList(QDir::Files);
     EXPECT_EQ(files.size(), int(std::size(kSounds)));
     for (const SoundCase& c : kSounds) {
-        const Wav wav = sound(QString::fromLatin1(c.name));
-        ASSERT_TRUE(wav.valid) << c.name;
+        const WavSamples wav = sound(QString::fromLatin1(c.name));
+        ASSERT_TRUE(wav.ok) << c.name;
         EXPECT_EQ(wav.format, 1) << c.name;
         EXPECT_EQ(wav.channels, 1) << c.name;
         EXPECT_EQ(wav.rate, 22050) << c.name;
@@ -310,7 +289,7 @@ TEST_F(AssetgenTest, SoundsArePlainMonoPcmThatFitTheirAnimations)
         EXPECT_GT(wav.samples.size(), 2205u) << c.name;
         EXPECT_LE(wav.samples.size(), std::size_t(c.maxSeconds * 22050)) << c.name;
     }
-    const Wav sponsor = sound(QStringLiteral("word_sponsor"));
+    const WavSamples sponsor = sound(QStringLiteral("word_sponsor"));
     EXPECT_NEAR(double(sponsor.samples.size()) / 22050.0, 3.0, 0.5);
 }
 
@@ -325,8 +304,8 @@ TEST_F(AssetgenTest, LoopRegionsRepeatSeamlessly)
         int end;
     };
     for (const LoopCase& c : {LoopCase{"horn", 38906, 64193}, LoopCase{"quib_squirt_loop", 28665, 42895}}) {
-        const Wav wav = sound(QString::fromLatin1(c.name));
-        ASSERT_TRUE(wav.valid) << c.name;
+        const WavSamples wav = sound(QString::fromLatin1(c.name));
+        ASSERT_TRUE(wav.ok) << c.name;
         ASSERT_GT(wav.samples.size(), std::size_t(c.end + 100)) << c.name;
         for (int k = 0; k < 50; ++k) {
             EXPECT_NEAR(wav.samples[std::size_t(c.end + k)], wav.samples[std::size_t(c.start + k)], 650)
@@ -343,7 +322,7 @@ TEST_F(AssetgenTest, LoopRegionsRepeatSeamlessly)
         }
         EXPECT_GT(quietest, 1500.0) << c.name;
     }
-    const Wav horn = sound(QStringLiteral("horn"));
+    const WavSamples horn = sound(QStringLiteral("horn"));
     EXPECT_LT(std::abs(horn.samples[38906]), 200);
     EXPECT_LT(std::abs(horn.samples[64193]), 200);
 }

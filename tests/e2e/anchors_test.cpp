@@ -155,7 +155,7 @@ TEST_P(AnchorsOnDevice, ActionButtonsPlayTheirActionsHeldLoopsEndOnReleaseAndThe
     script += line(56.0, "quit");
     const auto trace = run(script);
     SCOPED_TRACE(dump(trace));
-    const Wav speaker = readWav(out + "/speaker.wav");
+    const WavSamples speaker = WavSamples::read(out + "/speaker.wav");
     ASSERT_EQ(speaker.rate, 22050);
 
     QStringList seen;
@@ -240,7 +240,7 @@ TEST_P(AnchorsOnDevice, PressDuringTheHornsPlayOutKeepsItsSound)
     script += line(h + 9.0, "quit");
     const auto trace = run(script);
     SCOPED_TRACE(dump(trace));
-    const Wav speaker = readWav(out + "/speaker.wav");
+    const WavSamples speaker = WavSamples::read(out + "/speaker.wav");
 
     EXPECT_EQ(select(trace, "animation-start", h, h + 9.0, {"quib_airhorn"}).size(), 1u);
     EXPECT_EQ(select(trace, "sound", h, h + 9.0, {"horn"}).size(), 1u) << "the press restarted the horn";

@@ -1,19 +1,18 @@
 #pragma once
 
 // Running the stage driver from a test and reading back what it wrote: the trace of animations
-// and sounds, and the speaker's output.
+// and sounds (the speaker's output is read with WavSamples).
+
+#include "support/jsonlines.h"
+#include "support/wavsamples.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -57,15 +56,7 @@ struct Event
 inline std::vector<Event> readTrace(const QString& path)
 {
     std::vector<Event> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return out;
-    }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.trimmed().isEmpty()) {
-            continue;
-        }
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& o : jsonLines(path)) {
         out.push_back({o["t"].toDouble(), o["event"].toString(), o["name"].toString()});
     }
     return out;
@@ -95,58 +86,6 @@ inline std::optional<Event> firstAfter(const std::vector<Event>& trace, const QS
         }
     }
     return std::nullopt;
-}
-
-// The samples of a 16-bit mono WAV file as the driver writes it (44-byte header).
-struct Wav
-{
-    int rate = 0;
-    std::vector<std::int16_t> samples;
-
-    // The largest absolute sample within [from, to] seconds.
-    [[nodiscard]] int peak(double from, double to) const
-    {
-        if (rate <= 0) {
-            return 0;
-        }
-        const auto first = std::size_t(std::max(0.0, from) * rate);
-        const auto last = std::min(samples.size(), std::size_t(std::max(0.0, to) * rate));
-        int p = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            p = std::max(p, std::abs(int(samples[i])));
-        }
-        return p;
-    }
-};
-
-inline Wav readWav(const QString& path)
-{
-    Wav wav;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return wav;
-    }
-    const QByteArray all = f.readAll();
-    if (all.size() < 44 || !all.startsWith("RIFF")) {
-        return wav;
-    }
-    std::uint32_t rate = 0;
-    std::memcpy(&rate, all.constData() + 24, 4);
-    wav.rate = int(rate);
-    // Walk the chunks to the data, whatever comes before it.
-    qsizetype at = 12;
-    while (at + 8 <= all.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, all.constData() + at + 4, 4);
-        if (all.mid(at, 4) == "data") {
-            const qsizetype n = std::min<qsizetype>(size, all.size() - at - 8) / 2;
-            wav.samples.resize(std::size_t(n));
-            std::memcpy(wav.samples.data(), all.constData() + at + 8, std::size_t(n) * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return wav;
 }
 
 } // namespace driverrun

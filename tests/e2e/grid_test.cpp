@@ -1,6 +1,8 @@
 // The program against the local stand-in of the maker's API host: the grid is asked for at
 // launch and its arrival reaches the stage.
 
+#include "ksx/ksxtestsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -11,35 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct MakerApi
-{
-    QProcess process;
-    QString primary;
-    QString fallback;
-
-    bool start(const QString& log)
-    {
-        process.start(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"),
-                      {"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0", "--log", log});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000)) {
-            return false;
-        }
-        // "maker-api primary HOST:PORT fallback HOST:PORT"
-        const QStringList words = QString::fromUtf8(process.readLine()).split(' ', Qt::SkipEmptyParts);
-        if (words.size() < 5) {
-            return false;
-        }
-        primary = words[2].trimmed();
-        fallback = words[4].trimmed();
-        return true;
-    }
-    ~MakerApi()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 int drive(const QString& dir, const QString& script, const QStringList& extra)
 {
@@ -65,13 +38,12 @@ QString readAll(const QString& path)
 TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
 {
     QTemporaryDir dir;
-    MakerApi api;
-    ASSERT_TRUE(api.start(dir.path() + "/api.log"));
+    ksxtest::MakerApi api({"--log", dir.path() + "/api.log"});
+    ASSERT_TRUE(api.isRunning());
     ASSERT_EQ(drive(dir.path(), "3.0 screenshot a.png\n20.0 quit\n",
                     {"--api-host", api.primary, "--fallback-host", api.fallback}),
               0);
-    api.process.terminate();
-    api.process.waitForFinished(5000);
+    api.stop();
 
     const QString log = readAll(dir.path() + "/api.log");
     EXPECT_TRUE(log.contains("POST /rest/Chumline/v2/iPad/")) << log.toStdString();

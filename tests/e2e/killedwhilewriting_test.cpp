@@ -3,6 +3,7 @@
 // few and bounded in CI; VELLUMCAST_KILL_RUNS asks for more, VELLUMCAST_KILL_SEED repeats a
 // sequence of moments.
 
+#include "ksx/ksxtestsupport.h"
 #include "platform/foundation/propertylist.h"
 
 #include <QDir>
@@ -19,32 +20,6 @@
 #include <map>
 
 namespace {
-
-struct MakerApi
-{
-    QProcess process;
-    QString primary;
-    QString fallback;
-
-    bool start()
-    {
-        process.start(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"),
-                      {"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
-            return false;
-        const QStringList words = QString::fromUtf8(process.readLine()).split(' ', Qt::SkipEmptyParts);
-        if (words.size() < 5)
-            return false;
-        primary = words[2].trimmed();
-        fallback = words[4].trimmed();
-        return true;
-    }
-    ~MakerApi()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 QByteArray readAll(const QString& path)
 {
@@ -117,8 +92,8 @@ QByteArray busyScript()
 
 TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
 {
-    MakerApi api;
-    ASSERT_TRUE(api.start());
+    ksxtest::MakerApi api;
+    ASSERT_TRUE(api.isRunning());
     QTemporaryDir dir;
     const QString script = dir.filePath("script.txt");
     writeAll(script, busyScript());

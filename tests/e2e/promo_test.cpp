@@ -26,10 +26,7 @@ class PromoScene : public ::testing::Test
     QStringList analytics(const QString& name, const QString& event, const QString& key)
     {
         QStringList out;
-        QFile f(dir.path() + "/" + name + "/analytics.jsonl");
-        f.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject& o : jsonLines(dir.path() + "/" + name + "/analytics.jsonl")) {
             if (o["event"].toString() == event)
                 out << o["args"].toObject()[key].toString();
         }

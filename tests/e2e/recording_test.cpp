@@ -44,20 +44,6 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-std::vector<QJsonObject> analytics(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& l : f.readAll().split('\n')) {
-            if (!l.trimmed().isEmpty()) {
-                out.push_back(QJsonDocument::fromJson(l).object());
-            }
-        }
-    }
-    return out;
-}
-
 class RecordingScene : public ::testing::Test
 {
   protected:
@@ -74,7 +60,7 @@ class RecordingScene : public ::testing::Test
     {
         const auto mic = speech::microphone(length, {{at, sentence}});
         const QString micPath = dir.path() + "/mic.wav";
-        EXPECT_TRUE(speech::writeWav(micPath, mic));
+        EXPECT_TRUE(WavSamples::write(micPath, mic));
         const auto [from, to] = speech::span(mic);
         speechStart = from;
         speechEnd = to;
@@ -121,7 +107,7 @@ TEST_F(RecordingScene, AShowStopsAtItsLimitOpensTheMenuAndReplaysWithItsOwnSound
     EXPECT_TRUE(frames == 460 || frames == 470) << frames;
     EXPECT_EQ(recording["samples"].toInt(), frames * 2205);
     bool logged = false;
-    for (const QJsonObject& e : analytics(out + "/analytics.jsonl")) {
+    for (const QJsonObject& e : jsonLines(out + "/analytics.jsonl")) {
         if (e["event"].toString() == "VideoRecording") {
             logged = e["args"].toObject()["duration"].toString() == "45-50";
         }
@@ -136,7 +122,7 @@ TEST_F(RecordingScene, AShowStopsAtItsLimitOpensTheMenuAndReplaysWithItsOwnSound
     EXPECT_TRUE(firstAfter(trace, "screen-shown", replayEnd->t, {"preshare"}));
 
     // What the speaker played during the show comes back, in place, during the replay.
-    const auto speaker = speech::readWav(out + "/speaker.wav");
+    const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
     const auto during = speech::stretches(speaker, start->t, stop->t);
     const auto again = speech::stretches(speaker, replay->t, replayEnd->t);
     ASSERT_FALSE(during.empty());
@@ -194,7 +180,7 @@ TEST_F(RecordingScene, AStopDuringATalkKeepsTheWholeUtteranceWithItsTalkFrames)
     EXPECT_GE(lastTalk, int(length * 10) - 1);
 
     // The soundtrack holds the whole utterance where the talk starts.
-    const auto soundtrack = speech::readWav(out + "/recording.wav");
+    const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
     const auto [from, to] = speech::span(soundtrack, size_t(std::max(0.0, talkOnShow - 0.3) * speech::kRate));
     EXPECT_NEAR(from, talkOnShow, 0.3);
     EXPECT_NEAR(to - from, voice, 0.08 * voice);
@@ -304,8 +290,8 @@ TEST_F(ExportScene, ATwelveSecondShowBecomesAnMpeg4MovieWhosePicturesAndSoundMat
     // The movie's sound has its voiced stretches where the show's soundtrack has them.
     const QString decoded = dir.path() + "/movie.wav";
     ASSERT_TRUE(speech::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-ar", "22050", "-ac", "1", decoded}));
-    const auto show = speech::stretches(speech::readWav(out + "/recording.wav"), 0, 13.0);
-    const auto heard = speech::stretches(speech::readWav(decoded), 0, 13.0);
+    const auto show = speech::stretches(WavSamples::read(out + "/recording.wav").mono(), 0, 13.0);
+    const auto heard = speech::stretches(WavSamples::read(decoded).mono(), 0, 13.0);
     ASSERT_FALSE(show.empty());
     ASSERT_EQ(heard.size(), show.size());
     for (std::size_t i = 0; i < show.size(); ++i) {

@@ -3,7 +3,10 @@
 // failure path, against the local stand-in of the maker's API host (for the grid's promotion).
 
 #include "driverrun.h"
+#include "ksx/ksxtestsupport.h"
+#include "speech.h"
 #include "support/mailfile.h"
+#include "support/movieprobe.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,45 +22,6 @@
 using namespace driverrun;
 
 namespace {
-
-struct MakerApi
-{
-    QProcess process;
-    QStringList hosts;
-
-    bool start()
-    {
-        process.start(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"),
-                      {"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000)) {
-            return false;
-        }
-        const QStringList words = QString::fromUtf8(process.readLine()).split(' ', Qt::SkipEmptyParts);
-        if (words.size() < 5) {
-            return false;
-        }
-        hosts = {"--api-host", words[2].trimmed(), "--fallback-host", words[4].trimmed()};
-        return true;
-    }
-    ~MakerApi()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
-
-bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        return false;
-    }
-    if (out) {
-        *out = p.readAllStandardOutput();
-    }
-    return true;
-}
 
 QStringList filesUnder(const QString& dir, const QString& pattern)
 {
@@ -75,17 +39,6 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QList<QJsonObject> analytics(const QString& path)
-{
-    QList<QJsonObject> out;
-    for (const QByteArray& line : readBytes(path).split('\n')) {
-        if (!line.trimmed().isEmpty()) {
-            out << QJsonDocument::fromJson(line).object();
-        }
-    }
-    return out;
-}
-
 bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
 {
     return firstAfter(trace, event, 0, {name}).has_value();
@@ -96,19 +49,20 @@ class ShareScene : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("espeak-ng").isEmpty() || QStandardPaths::findExecutable("sox").isEmpty()) {
+        if (!speech::available()) {
             GTEST_SKIP() << "espeak-ng and sox are needed to make the voice (scripts/setup installs them)";
         }
-        ASSERT_TRUE(api.start());
+        ASSERT_TRUE(api.isRunning());
         // A sentence 7 s into the show, for Quib to repeat while the show is recorded.
         mic = dir.filePath("mic.wav");
-        ASSERT_TRUE(run("espeak-ng", {"-w", dir.filePath("raw.wav"), "Good evening. Here is the news."}));
-        ASSERT_TRUE(run("sox", {dir.filePath("raw.wav"), "-r", "22050", "-c", "1", "-b", "16", mic, "pad", "7", "30"}));
+        const auto sentence = speech::speak(dir.path(), "sentence", "Good evening. Here is the news.", 7, 30);
+        ASSERT_FALSE(sentence.empty());
+        ASSERT_TRUE(WavSamples::write(mic, sentence));
     }
 
     DriverRun drive(const QString& script, const QString& out, const QStringList& extra = {})
     {
-        return driverrun::drive(script, out, api.hosts + QStringList{"--audio-in", "wav:" + mic} + extra);
+        return driverrun::drive(script, out, api.hostOptions() + QStringList{"--audio-in", "wav:" + mic} + extra);
     }
 
     // Records about 12 s with speech, stops with the record button: the share menu is up.
@@ -119,7 +73,7 @@ class ShareScene : public ::testing::Test
                "19.0 screenshot menu.png\n";
     }
 
-    MakerApi api;
+    ksxtest::MakerApi api;
     QTemporaryDir dir;
     QString mic;
 };
@@ -146,29 +100,17 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     // The movie in the videos folder, as a player reads it.
     const QStringList movies = filesUnder(out + "/home/Videos", "*.mp4");
     ASSERT_EQ(movies.size(), 1);
-    QByteArray probe;
-    ASSERT_TRUE(run("ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json", movies[0]}, &probe));
-    const QJsonObject info = QJsonDocument::fromJson(probe).object();
-    EXPECT_TRUE(info["format"].toObject()["format_name"].toString().contains("mp4"));
-    bool video = false;
-    bool audio = false;
-    for (const auto& s : info["streams"].toArray()) {
-        const QJsonObject stream = s.toObject();
-        if (stream["codec_type"] == "video") {
-            video = true;
-            EXPECT_EQ(stream["codec_name"].toString(), "mpeg4");
-            EXPECT_EQ(stream["width"].toInt(), 640);
-            EXPECT_EQ(stream["height"].toInt(), 480);
-            EXPECT_EQ(stream["r_frame_rate"].toString(), "10/1");
-        } else if (stream["codec_type"] == "audio") {
-            audio = true;
-            EXPECT_EQ(stream["codec_name"].toString(), "aac");
-        }
-    }
-    EXPECT_TRUE(video && audio);
+    const auto probe = movieprobe::probe(movies[0]);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_TRUE(probe.format.contains("mp4"));
+    EXPECT_EQ(probe.videoCodec, "mpeg4");
+    EXPECT_EQ(probe.width, 640);
+    EXPECT_EQ(probe.height, 480);
+    EXPECT_DOUBLE_EQ(probe.frameRate, 10.0);
+    EXPECT_EQ(probe.audioCodec, "aac");
 
     int library = 0;
-    for (const QJsonObject& e : analytics(out + "/analytics.jsonl")) {
+    for (const QJsonObject& e : jsonLines(out + "/analytics.jsonl")) {
         if (e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "library"}}) {
             ++library;
         }

@@ -3,12 +3,12 @@
 // A microphone for whole-program scenes: sentences spoken by espeak-ng at 22050 Hz mono
 // 16-bit, placed at given times over a little room noise, and the voiced stretches of a sound.
 
+#include "support/wavsamples.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,41 +25,6 @@ inline bool available()
     return !QStandardPaths::findExecutable("espeak-ng").isEmpty() && !QStandardPaths::findExecutable("sox").isEmpty();
 }
 
-inline std::vector<short> readWav(const QString& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-    if (!f) {
-        return {};
-    }
-    std::vector<short> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_short(f, samples.data(), info.frames);
-    sf_close(f);
-    if (info.channels > 1) {
-        std::vector<short> mono(size_t(info.frames));
-        for (sf_count_t i = 0; i < info.frames; ++i) {
-            mono[size_t(i)] = samples[size_t(i) * size_t(info.channels)];
-        }
-        return mono;
-    }
-    return samples;
-}
-
-inline bool writeWav(const QString& path, const std::vector<short>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!f) {
-        return false;
-    }
-    sf_writef_short(f, samples.data(), sf_count_t(samples.size()));
-    sf_close(f);
-    return true;
-}
-
 inline bool run(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -67,15 +32,20 @@ inline bool run(const QString& program, const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// One sentence, trimmed to its voice.
-inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text)
+// One sentence as espeak-ng says it, with seconds of silence before and after it.
+inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text, double before = 0,
+                                double after = 0)
 {
     const QString raw = dir + "/" + name + "-raw.wav";
     const QString out = dir + "/" + name + ".wav";
-    if (!run("espeak-ng", {"-w", raw, text}) || !run("sox", {raw, "-r", "22050", "-c", "1", "-b", "16", out})) {
+    QStringList convert{raw, "-r", "22050", "-c", "1", "-b", "16", out};
+    if (before > 0 || after > 0) {
+        convert << "pad" << QString::number(before) << QString::number(after);
+    }
+    if (!run("espeak-ng", {"-w", raw, text}) || !run("sox", convert)) {
         return {};
     }
-    return readWav(out);
+    return WavSamples::read(out).mono();
 }
 
 // `seconds` of room noise with each sentence placed at its time.

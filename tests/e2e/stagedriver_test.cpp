@@ -14,21 +14,6 @@ namespace {
 
 using driverrun::drive;
 
-std::vector<QJsonObject> jsonLines(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return out;
-    }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty()) {
-            out.push_back(QJsonDocument::fromJson(line).object());
-        }
-    }
-    return out;
-}
-
 int countEvents(const std::vector<QJsonObject>& lines, const QString& event, const QStringList& names = {})
 {
     int n = 0;

@@ -5,9 +5,9 @@
 #include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
 #include "support/mailfile.h"
+#include "support/wavsamples.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -20,31 +20,7 @@ namespace {
 // Half a minute of silence as the microphone: the show is recorded with the anchors' own sounds.
 void writeSilence(const QString& path)
 {
-    const quint32 samples = 22050 * 30;
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QDataStream out(&f);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(22050) << quint32(44100) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    f.write(QByteArray(int(samples * 2), '\0'));
-}
-
-QList<QJsonObject> analytics(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        }
-    }
-    return out;
+    ASSERT_TRUE(WavSamples::write(path, std::vector<std::int16_t>(22050 * 30, 0)));
 }
 
 bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
@@ -169,7 +145,7 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
     EXPECT_TRUE(traced(trace, "view-closed", "uploadYouTubeFinished"));
     EXPECT_TRUE(traced(trace, "screen-closed", "shareMainView"));
     int youtube = 0;
-    for (const QJsonObject& e : analytics(out + "/analytics.jsonl"))
+    for (const QJsonObject& e : jsonLines(out + "/analytics.jsonl"))
         youtube += e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "youtube"}};
     EXPECT_EQ(youtube, 1);
     QStringList mails;

@@ -1,4 +1,5 @@
 #include "engine/convertaudioutils.h"
+#include "support/wavsamples.h"
 
 #include <QTemporaryDir>
 
@@ -17,27 +18,11 @@ namespace {
 
 void writeWav(const std::string& path, int sampleRate, int samples)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + static_cast<uint32_t>(samples) * 2);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(sampleRate));
-    u32(static_cast<uint32_t>(sampleRate) * 2);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(static_cast<uint32_t>(samples) * 2);
-    for (int i = 0; i < samples; ++i) {
-        const auto s = static_cast<int16_t>((i % 50) * 400 - 10000);
-        std::fwrite(&s, 2, 1, f);
-    }
-    std::fclose(f);
+    ASSERT_TRUE(WavSamples::write(QString::fromStdString(path),
+                                  WavSamples::generate(samples, [](std::int64_t i) {
+                                      return static_cast<int16_t>((i % 50) * 400 - 10000);
+                                  }),
+                                  sampleRate));
 }
 
 struct Decoded

@@ -4,12 +4,12 @@
 #include "platform/ui/imageview.h"
 #include "support/takenframes.h"
 #include "support/virtualtime.h"
+#include "support/wavsamples.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdint>
@@ -32,20 +32,10 @@ class Listener : public SoundAnimationDelegate
 void writeWav(const QString& path, int rate, int channels, int frames,
               const std::function<double(int, int)>& sample)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    std::vector<short> data(std::size_t(frames * channels));
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            data[std::size_t(i * channels + c)] = short(std::lround(sample(i, c)));
-        }
-    }
-    sf_writef_short(file, data.data(), frames);
-    sf_close(file);
+    const auto data = WavSamples::generate(std::int64_t(frames) * channels, [&](std::int64_t i) {
+        return std::int16_t(std::lround(sample(int(i / channels), int(i % channels))));
+    });
+    ASSERT_TRUE(WavSamples::write(path, data, rate, channels));
 }
 
 // A 490 Hz tone (45 samples a period, whole periods per 0.1 s block) whose amplitude puts each
@@ -215,11 +205,8 @@ void writeWavClaimingRate(const QString& path, std::uint32_t rate)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const auto u32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [](std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     const QByteArray data(200, '\x10');
-    file.write("RIFF" + u32(36 + std::uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
-               u32(rate * 2) + u16(2) + u16(16) + "data" + u32(std::uint32_t(data.size())) + data);
+    file.write(WavSamples::header(rate, 1, 16, std::uint32_t(data.size())) + data);
 }
 
 TEST_F(TalkAnimationFromFileTest, ReaderRefusesWhatItCannotOpen)

@@ -58,14 +58,14 @@ inline int refusedPort()
     return port;
 }
 
-// The maker-api program on two free loopback ports.
+// The maker-api program on two free loopback ports; `extra` arguments go to it (a --log file).
 class MakerApi
 {
   public:
-    MakerApi()
+    explicit MakerApi(const QStringList& extra = {})
     {
         m_process.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"));
-        m_process.setArguments({"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"});
+        m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"} + extra);
         m_process.start();
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000))
             return;
@@ -75,11 +75,17 @@ class MakerApi
             fallback = words[4];
         }
     }
-    ~MakerApi()
+    ~MakerApi() { stop(); }
+    // Ends the program (its log is complete afterwards).
+    void stop()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
     MakerApi(const MakerApi&) = delete;
     MakerApi& operator=(const MakerApi&) = delete;
@@ -126,6 +132,8 @@ class MakerApi
     {
         return QJsonDocument::fromJson(control(authority, "/__ctl/requests")).array();
     }
+    // The stage driver's and the program's options that point them at this stand-in.
+    [[nodiscard]] QStringList hostOptions() const { return {"--api-host", primary, "--fallback-host", fallback}; }
     [[nodiscard]] QString url(const QString& authority, const QString& path) const
     {
         return QStringLiteral("http://") + authority + path;

@@ -1,5 +1,7 @@
 #include "engine/convertaudioutils.h"
 #include "recording/mainffmpeg.h"
+#include "support/movieprobe.h"
+#include "support/wavsamples.h"
 
 #include <QColor>
 #include <QImage>
@@ -9,7 +11,6 @@
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -31,47 +32,6 @@ extern "C" {
 
 namespace {
 
-struct Probe
-{
-    AVCodecID video = AV_CODEC_ID_NONE;
-    AVCodecID audio = AV_CODEC_ID_NONE;
-    int width = 0;
-    int height = 0;
-    int videoPackets = 0;
-    int audioPackets = 0;
-    double frameRate = 0;
-};
-
-Probe probe(const std::string& path)
-{
-    Probe p;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) {
-        return p;
-    }
-    avformat_find_stream_info(ctx, nullptr);
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVStream* st = ctx->streams[i];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            p.video = st->codecpar->codec_id;
-            p.width = st->codecpar->width;
-            p.height = st->codecpar->height;
-            p.frameRate = av_q2d(st->avg_frame_rate);
-        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            p.audio = st->codecpar->codec_id;
-        }
-    }
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ctx, pkt) >= 0) {
-        const auto type = ctx->streams[pkt->stream_index]->codecpar->codec_type;
-        (type == AVMEDIA_TYPE_VIDEO ? p.videoPackets : p.audioPackets)++;
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ctx);
-    return p;
-}
-
 std::vector<char> readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -81,33 +41,11 @@ std::vector<char> readAll(const std::string& path)
 // 16-bit mono PCM WAV of the given number of samples (a quiet ramp).
 void writeWav(const std::string& path, int sampleRate, int64_t samples)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    const auto bytes = static_cast<uint32_t>(samples * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(sampleRate));
-    u32(static_cast<uint32_t>(sampleRate * 2));
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(bytes);
-    std::vector<int16_t> block(4096);
-    for (int64_t done = 0; done < samples;) {
-        const auto n = static_cast<std::size_t>(std::min<int64_t>(4096, samples - done));
-        for (std::size_t i = 0; i < n; ++i) {
-            block[i] = static_cast<int16_t>(((done + static_cast<int64_t>(i)) % 200) * 50 - 5000);
-        }
-        std::fwrite(block.data(), 2, n, f);
-        done += static_cast<int64_t>(n);
-    }
-    std::fclose(f);
+    ASSERT_TRUE(WavSamples::write(QString::fromStdString(path),
+                                  WavSamples::generate(samples, [](std::int64_t i) {
+                                      return static_cast<int16_t>((i % 200) * 50 - 5000);
+                                  }),
+                                  sampleRate));
 }
 
 class MainFfmpegTest : public ::testing::Test
@@ -174,7 +112,7 @@ TEST_F(MainFfmpegTest, ExportVectorMakesAnMpeg4MovieWithTheSoundCopied)
 {
     writeWav(path("AR_Audio.wav"), 22050, 13 * 22050);
     ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("AR_Audio.wav"), path("AR_Audio.m4a")));
-    const Probe sound = probe(path("AR_Audio.m4a"));
+    const auto sound = movieprobe::probe(QString::fromStdString(path("AR_Audio.m4a")));
     const std::string frames = writeFrames("frames", 130, 320, 240);
 
     struct Case
@@ -191,13 +129,13 @@ TEST_F(MainFfmpegTest, ExportVectorMakesAnMpeg4MovieWithTheSoundCopied)
                       &message),
                   0)
             << message;
-        const Probe p = probe(movie);
-        EXPECT_EQ(p.video, AV_CODEC_ID_MPEG4);
+        const auto p = movieprobe::probe(QString::fromStdString(movie));
+        EXPECT_EQ(p.videoCodec, "mpeg4");
         EXPECT_EQ(p.width, c.width);
         EXPECT_EQ(p.height, c.height);
-        EXPECT_EQ(p.videoPackets, 130);
+        EXPECT_EQ(p.videoFrames, 130);
         EXPECT_DOUBLE_EQ(p.frameRate, 10.0);
-        EXPECT_EQ(p.audio, AV_CODEC_ID_AAC);
+        EXPECT_EQ(p.audioCodec, "aac");
         EXPECT_EQ(p.audioPackets, sound.audioPackets);
 
         // 1 to 130 as the pictures are written, then the final count once more.
@@ -215,7 +153,7 @@ TEST_F(MainFfmpegTest, FasterInputIsThinnedToTheOutputRate)
 {
     const std::string frames = writeFrames("fast", 90, 64, 48);
     ASSERT_EQ(run({"ffmpeg", "-f", "image2", "-r", "30", "-i", frames, "-r", "10", path("slow.mp4")}), 0);
-    EXPECT_EQ(probe(path("slow.mp4")).videoPackets, progress.back());
+    EXPECT_EQ(movieprobe::probe(QString::fromStdString(path("slow.mp4"))).videoFrames, progress.back());
     EXPECT_NEAR(progress.back(), 30, 2);
     ASSERT_EQ(progress.size(), 91u); // one report per decoded picture, and the final one
     int repeats = 0;

@@ -5,83 +5,25 @@
 
 #include <QString>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-}
-
-#include <string>
-
 namespace movieprobe {
 
 struct Movie
 {
     bool opened = false;
+    QString format; // the container, as FFmpeg names its demuxer ("mov,mp4,m4a,3gp,3g2,mj2")
     QString videoCodec;
     QString pixelFormat;
     int width = 0;
     int height = 0;
     double frameRate = 0;
-    int videoFrames = 0;
+    int videoFrames = 0; // packets of the video stream
     QString audioCodec;
     int audioRate = 0;
+    int audioPackets = 0;
     double audioSeconds = 0;
 };
 
-inline Movie probe(const QString& path)
-{
-    Movie m;
-    AVFormatContext* ctx = nullptr;
-    const std::string p = path.toStdString();
-    if (avformat_open_input(&ctx, p.c_str(), nullptr, nullptr) < 0) {
-        return m;
-    }
-    m.opened = true;
-    avformat_find_stream_info(ctx, nullptr);
-    int audioIndex = -1;
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVStream* st = ctx->streams[i];
-        const AVCodecParameters* par = st->codecpar;
-        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-            m.videoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-            const char* fmt = av_get_pix_fmt_name(AVPixelFormat(par->format));
-            m.pixelFormat = fmt ? QString::fromLatin1(fmt) : QString();
-            m.width = par->width;
-            m.height = par->height;
-            m.frameRate = av_q2d(st->avg_frame_rate);
-        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            m.audioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-            m.audioRate = par->sample_rate;
-            audioIndex = int(i);
-        }
-    }
-    AVPacket* pkt = av_packet_alloc();
-    int64_t audioDuration = 0;
-    int64_t audioBytes = 0;
-    while (av_read_frame(ctx, pkt) >= 0) {
-        const AVStream* st = ctx->streams[pkt->stream_index];
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            ++m.videoFrames;
-        } else if (pkt->stream_index == audioIndex) {
-            audioDuration += pkt->duration;
-            audioBytes += pkt->size;
-        }
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    if (audioIndex >= 0) {
-        const AVStream* st = ctx->streams[audioIndex];
-        const AVCodecParameters* par = st->codecpar;
-        const int bytesPerSample = av_get_bits_per_sample(par->codec_id) / 8;
-        if (bytesPerSample > 0 && par->sample_rate > 0) {
-            // Plain PCM: the bytes say it exactly.
-            m.audioSeconds = double(audioBytes) / bytesPerSample / par->ch_layout.nb_channels / par->sample_rate;
-        } else {
-            m.audioSeconds = double(audioDuration) * av_q2d(st->time_base);
-        }
-    }
-    avformat_close_input(&ctx);
-    return m;
-}
+// Reads the whole file; `opened` is false when FFmpeg cannot open it.
+[[nodiscard]] Movie probe(const QString& path);
 
 } // namespace movieprobe
