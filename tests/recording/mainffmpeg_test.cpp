@@ -350,7 +350,7 @@ TEST_F(MainFfmpegTest, TheGateLetsEachFileBeReadOnlyOnceItIsWritten)
         const auto result = runTranscode(int(std::size(argv)), argv, {}, {}, gate);
         EXPECT_EQ(result.has_value(), c.refused.empty()) << result.errorMessage().toStdString();
         if (c.refused.empty()) {
-            EXPECT_EQ(probe(movie).videoPackets, 12);
+            EXPECT_EQ(movieprobe::probe(QString::fromStdString(movie)).videoFrames, 12);
             // Each picture was asked for once, in order, after the sound.
             std::vector<std::string> expected = {sound};
             for (int i = 0; i < 12; ++i) {
