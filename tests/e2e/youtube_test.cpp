@@ -123,6 +123,7 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
         EXPECT_FALSE(query[field].toString().isEmpty()) << field;
     EXPECT_TRUE(query.contains("addOns"));
     EXPECT_FALSE(query.contains("appname"));
+    EXPECT_EQ(query["newsVideo"].toString(), "AD") << "what the desk's TV showed: no video of the user's";
     EXPECT_TRUE(reg["body"].toString().contains(watch));
     EXPECT_TRUE(reg["body"].toString().contains("rel='self'"));
     EXPECT_FALSE(reg["contentType"].toString().contains("json"));
