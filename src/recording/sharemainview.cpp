@@ -79,6 +79,7 @@ class ShareRootView : public QWidget
 ShareMainView::ShareMainView(QObject* parent) : platform::ViewController(parent)
 {
     setObjectName(QStringLiteral("shareMainView"));
+    m_facebook = &platform::SocialClient::shared();
     if (ShareMovieExport* exporter = ShareMovieExport::shared()) {
         m_videoPath = exporter->videoRecordingPath();
     }
@@ -86,6 +87,7 @@ ShareMainView::ShareMainView(QObject* parent) : platform::ViewController(parent)
 
 ShareMainView::~ShareMainView()
 {
+    handBackLoginReceiver();
     if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
         scheduler->cancelAll(this);
     }
@@ -344,12 +346,6 @@ void ShareMainView::doneConvertingVideo()
     }
 }
 
-void ShareMainView::showFacebookUpload()
-{
-    platform::logInfo(QStringLiteral("sharing to the social network is not available yet"));
-    closeShareMainViewWithActionSheetBackOn();
-}
-
 void ShareMainView::openYouTubeAccountLinking()
 {
     (void)KsxHttpProxyHelper::openUrl(QStringLiteral("https://www.youtube.com/finish_link_upgrade"));
@@ -358,6 +354,7 @@ void ShareMainView::openYouTubeAccountLinking()
 void ShareMainView::dismissSelf()
 {
     platform::Scheduler::shared().cancelAll(this);
+    handBackLoginReceiver();
     if (parentViewController()) {
         dismissModalViewControllerAnimated(false);
     } else if (isViewLoaded()) {
@@ -462,7 +459,7 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
         }
         break;
     case kAlertFacebookDialogOffline:
-        hideFacebookBackground();
+        removeFacebookBackground();
         if (index == 0) {
             closeShareMainViewWithActionSheetBackOn();
         } else {

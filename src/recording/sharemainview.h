@@ -3,8 +3,12 @@
 #include "platform/foundation/backgroundwork.h"
 #include "platform/media/mailcomposer.h"
 #include "platform/media/mailmessage.h"
+#include "platform/social/socialclient.h"
 #include "platform/ui/viewcontroller.h"
 #include "recording/sharing/convertingvideoview.h"
+#include "recording/sharing/facebookbeforeuploadview.h"
+#include "recording/sharing/facebookupload.h"
+#include "recording/sharing/facebookuploadfinished.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,7 +42,9 @@ class AlertView;
 // ShareTypeSingleSignOnResume can carry on from it.
 //
 // Main thread only. Once presented, the screen owns itself: it deletes itself when it closes.
-class ShareMainView : public platform::ViewController
+class ShareMainView : public platform::ViewController,
+                      public platform::SocialReceiver,
+                      public FacebookBeforeUploadViewDelegate
 {
     Q_OBJECT
 
@@ -54,6 +60,12 @@ class ShareMainView : public platform::ViewController
         ShareTypeSingleSignOnResume = 8,
         ShareTypeYouTubeLinkToFacebook = 9,
     };
+
+    // The maker's page on the social network, the maker's web site (the feed post's action link)
+    // and the social network's web host (the uploaded video's page).
+    static const QString kFacebookPageId;
+    static const QString kMakerSiteUrl;
+    static const QString kFacebookWebHost;
 
     // The alerts whose answer matters carry one of these identifiers.
     enum AlertTag {
@@ -87,6 +99,11 @@ class ShareMainView : public platform::ViewController
     void setFacebookVideoUrl(const QString& url) { m_facebookVideoUrl = url; }
     [[nodiscard]] QString ytTitle() const { return m_ytTitle; }
     void setYtTitle(const QString& title) { m_ytTitle = title; }
+    void setYtDescription(const QString& text) { m_ytDescription = text; }
+    void setYoutubeVideoSwfUrl(const QString& url) { m_youtubeVideoSwfUrl = url; }
+    void setYoutubeVideoThumbUrl(const QString& url) { m_youtubeVideoThumbUrl = url; }
+    [[nodiscard]] QString fbDescription() const { return m_fbDescription; }
+    void setFbDescription(const QString& text) { m_fbDescription = text; }
     [[nodiscard]] bool isSingleSignOn() const { return m_isSingleSignOn; }
     [[nodiscard]] bool convertingViewShown() const { return m_convertingViewShown; }
     [[nodiscard]] ConvertingVideoView* convertingVideoView() const { return m_convertingVideoView; }
@@ -149,7 +166,8 @@ class ShareMainView : public platform::ViewController
     void closeUploadToYouTubeOnErrorView();
     void closeUploadToYouTubeViews();
     void closeUploadYouTubeFinished();
-    // The result view's Facebook button: the link goes to the social network.
+    // The result view's Facebook button: the link goes to the social network's feed after a
+    // login.
     virtual void shareToFacebook();
     [[nodiscard]] YouTubeUpload* youtubeupload() const;
     [[nodiscard]] YouTubeUploadProgress* youTubeUploadProgress() const;
@@ -162,17 +180,64 @@ class ShareMainView : public platform::ViewController
     // nothing lies between the quotes.
     [[nodiscard]] static QString getSubstring(const QString& start, const QString& end, const QString& content);
 
+    // --- the social network
+    // The login object; by default the program's client.
+    void setFacebook(platform::SocialClient* facebook) { m_facebook = facebook; }
+    [[nodiscard]] platform::SocialClient* facebook() const { return m_facebook; }
+    // The login, then the comment form (a movie) or the feed post (a video-service link).
+    void facebookLogin();
+    // The progress panel of the social network's requests, and its removal (also what the
+    // stage does when a login it received succeeds).
+    void showFacebookBackground();
+    void removeFacebookBackground();
+    [[nodiscard]] FacebookUpload* facebookBackground() const { return m_facebookBackground; }
+    [[nodiscard]] FacebookBeforeUploadView* facebookBeforeUploadView() const { return m_facebookBeforeUploadView; }
+    [[nodiscard]] FacebookUploadFinished* facebookUploadFinished() const { return m_facebookUploadFinished; }
+    void facebookCheckUserVideoLimit();
+    void uploadFacebookVideo();
+    // Shown on the panel's bar while it is on screen, 0 to 1.
+    void updateFacebookUploadProgress(double progress);
+    void cancelFacebookUpload();
+    void facebookIsUserFan();
+    // `notFan`: the user is not a fan of the maker's page yet.
+    void becomeFBPageFan(bool notFan);
+    void showFacebookDidFinishUpload();
+    void closeFacebookUploadFinish();
+    // Whether the fan check can run: the grid's like link says so.
+    [[nodiscard]] static bool isFacebookApplicationInstalled();
+    // The maker's page to like: the grid's link with the page id in its placeholder.
+    [[nodiscard]] static QString facebookLikePageUrl();
+    // The feed post's parameters.
+    [[nodiscard]] QVariantMap facebookStreamParams() const;
+
+    // The comment form's buttons.
+    void uploadVideoToFacebook() override;
+    void closeFacebookUploadView() override;
+
+    // The client's reports.
+    void socialDidLogin() override;
+    void socialDidNotLogin(bool cancelled) override;
+    void requestProgress(const platform::SocialCall& call, qint64 written, qint64 expected) override;
+    void requestLoaded(const platform::SocialCall& call, const QVariant& result) override;
+    void requestFailed(const platform::SocialCall& call, const platform::SocialError& error) override;
+    void dialogCompleted(const platform::SocialCall& call) override;
+    void dialogNotCompleted(const platform::SocialCall& call) override;
+    void dialogFailed(const platform::SocialCall& call, const platform::SocialError& error) override;
+
   protected:
-    // The steps of the online targets. Until those targets exist here, each says so in the log
-    // and goes back to the share menu, so that no choice leads nowhere.
+    // The steps of the online targets. Until the video service's exist here, each says so in
+    // the log and goes back to the share menu, so that no choice leads nowhere.
     virtual void showFacebookUpload();
     virtual void showYouTubeUpload();
     virtual void justShowYouTubeFinished();
-    virtual void facebookStreamPublish() {}
-    virtual void startFacebookUploadLimitCheck() {}
-    virtual void hideFacebookBackground() {}
-    virtual void facebookLogoutAndLoginAgain() {}
-    virtual void openFacebookLikePage() {}
+    // The video service's result view goes before the feed post.
+    virtual void removeYouTubeUploadFinished();
+    virtual void facebookStreamPublish();
+    virtual void startFacebookUploadLimitCheck() { facebookCheckUserVideoLimit(); }
+    // After an upload: the progress panel goes and the result follows, by share type.
+    virtual void hideFacebookBackground();
+    virtual void facebookLogoutAndLoginAgain();
+    virtual void openFacebookLikePage();
     virtual void openYouTubeAccountLinking();
 
     // Shows an alert whose answer goes to alertViewClickedButtonAtIndex().
@@ -201,6 +266,19 @@ class ShareMainView : public platform::ViewController
     void youTubeEntryFetched(const QByteArray& entry);
     void stopSelfLinkFetch();
     [[nodiscard]] static SharingSessionData& session();
+    void facebookDidLogin();
+    void facebookUserDidLogin();
+    void proceedToUploadMedia();
+    void facebookShowUploadView();
+    void removeFacebookForm();
+    void showFacebookProgress(const QString& label, double progress);
+    void facebookUploadLimitLoaded(const QVariant& answer);
+    [[nodiscard]] QVariantMap facebookUploadParams(QString* error) const;
+    void showDidFinishedUpload();
+    void showFacebookUploadImageSuccess();
+    void facebookUploadImageSuccess();
+    void forgetExpiredSession();
+    void handBackLoginReceiver();
 
     ShareMainViewDelegate* m_delegate = nullptr;
     QString m_videoPath;
@@ -218,6 +296,15 @@ class ShareMainView : public platform::ViewController
     QPointer<QWidget> m_panel;
     QPointer<ConvertingVideoView> m_convertingVideoView;
     platform::MailMessage m_pendingMail;
+    platform::SocialClient* m_facebook = nullptr;
+    QString m_fbDescription;
+    QPointer<FacebookBeforeUploadView> m_facebookBeforeUploadView;
+    QPointer<FacebookUpload> m_facebookBackground;
+    QPointer<FacebookUploadFinished> m_facebookUploadFinished;
+    // The login receiver before the screen took it for a retry; it gets it back on closing.
+    platform::SocialReceiver* m_loginReceiverBefore = nullptr;
+    bool m_tookLoginReceiver = false;
+    int m_dialogReloads = 0;
     std::thread m_conversion;
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;

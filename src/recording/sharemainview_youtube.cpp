@@ -375,7 +375,7 @@ void ShareMainView::closeUploadYouTubeFinished()
     closeModalDialog();
 }
 
-void ShareMainView::shareToFacebook()
+void ShareMainView::removeYouTubeUploadFinished()
 {
-    platform::logInfo(QStringLiteral("posting the link to the social network is not available yet"));
+    hidePanel(m_uploadYouTubeFinished);
 }

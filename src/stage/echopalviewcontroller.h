@@ -197,6 +197,9 @@ class EchopalViewController : public platform::ViewController,
     // the social-network login.
     [[nodiscard]] StageServices& services();
     [[nodiscard]] SocialLoginSession& facebook() { return services().facebook(); }
+    // The social network's login reports, when the stage is their receiver.
+    void facebookDidLogin();
+    void facebookDidNotLogin();
     void scheduleAboutButtonImageRotation();
     void scheduleAboutButtonSwitch();
     void changeAboutButtonImage();

@@ -18,6 +18,7 @@
 #include "recording/animrecording.h"
 #include "recording/recordinganimation.h"
 #include "recording/sharemainview.h"
+#include "recording/sharingsessiondata.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/reachabilityobserver.h"
@@ -33,6 +34,8 @@ constexpr double kCountdownFrom = 35.0;
 constexpr double kRecTimerInterval = 0.5;
 constexpr int kNoInternetAlertTag = 33;
 const char* const kShareMainViewDidClose = "shareMainViewDidClose";
+const char* const kFacebookLoginAgain = "facebookLogin";
+constexpr double kFacebookLoginAgainDelay = 0.2;
 const char* const kReshowActionSheet = "reshowActionSheet";
 
 QString localized(const char* english)
@@ -359,6 +362,7 @@ void EchopalViewController::shareVideo(int shareType)
     m_shareMainView = screen;
     screen->setShareType(shareType);
     screen->setDelegate(this);
+    screen->setFacebook(&facebook().client());
     const EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
     const bool animated = platform::Device::isTablet() && !(app && app->isSingleSignOnStart());
     presentModalViewController(screen, animated);
@@ -387,4 +391,31 @@ void EchopalViewController::resumeAfterShareView()
     m_actionSheetImageMode = false;
     toggleAllControls(true);
     showAds(true);
+}
+
+void EchopalViewController::facebookDidLogin()
+{
+    // The token is stored by now. A login always happens with the share screen still up (there
+    // is no other program to switch to), so the screen carries on itself instead of a new one
+    // resuming from the share session.
+    if (SharingSessionData::shared().shareType == ShareMainView::ShareTypeFacebookImage) {
+        m_actionSheetImageMode = true;
+    }
+    QPointer<ShareMainView> screen = m_shareMainView;
+    if (!screen) {
+        return;
+    }
+    screen->removeFacebookBackground();
+    performAfterDelay(kFacebookLoginAgain, kFacebookLoginAgainDelay, [screen] {
+        if (screen) {
+            screen->facebookLogin();
+        }
+    });
+}
+
+void EchopalViewController::facebookDidNotLogin()
+{
+    if (m_shareMainView) {
+        m_shareMainView->closeModalDialog();
+    }
 }

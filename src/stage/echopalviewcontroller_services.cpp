@@ -133,6 +133,8 @@ StageServices& EchopalViewController::services()
         stage.isRecording = [this] { return isRecording(); };
         stage.stopRecording = [this] { stopAnimationRecording(false); };
         m_services = std::make_unique<StageServices>(std::move(stage));
+        m_services->facebook().setAfterLogin([this] { facebookDidLogin(); });
+        m_services->facebook().setAfterFailure([this] { facebookDidNotLogin(); });
     }
     return *m_services;
 }

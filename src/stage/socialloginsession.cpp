@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-SocialLoginSession::SocialLoginSession()
+SocialLoginSession::SocialLoginSession() : m_client(&platform::SocialClient::shared())
 {
     auto& defaults = platform::UserDefaults::standard();
     m_accessToken = defaults.stringForKey(kAccessTokenKey);
@@ -13,6 +13,39 @@ SocialLoginSession::SocialLoginSession()
     if (!expiry.isNull()) {
         m_expirationDate = parseDate(expiry);
     }
+    m_client->setAppId(applicationId());
+    m_client->setAccessToken(m_accessToken);
+    m_client->setExpirationDate(m_expirationDate);
+    m_client->setSessionDelegate(this);
+}
+
+SocialLoginSession::~SocialLoginSession()
+{
+    m_client->forget(this);
+}
+
+void SocialLoginSession::setAccessToken(const QString& token)
+{
+    m_accessToken = token;
+    m_client->setAccessToken(token);
+}
+
+void SocialLoginSession::setExpirationDate(const std::optional<QDateTime>& date)
+{
+    m_expirationDate = date;
+    m_client->setExpirationDate(date);
+}
+
+void SocialLoginSession::socialDidLogin()
+{
+    m_accessToken = m_client->accessToken();
+    m_expirationDate = m_client->expirationDate();
+    loginSucceeded();
+}
+
+void SocialLoginSession::socialDidNotLogin(bool)
+{
+    loginFailed();
 }
 
 QString SocialLoginSession::applicationId()

@@ -61,6 +61,10 @@ void StageDriver::addOptions(QCommandLineParser& parser)
          QStringLiteral("Where screenshots, trace.jsonl, analytics.jsonl, speaker.wav and (unless --home "
                         "says otherwise) the home folder go."),
          QStringLiteral("DIR")},
+        {QStringLiteral("social-login"),
+         QStringLiteral("What the person at the browser does with the social network's login page: grant, refuse "
+                        "or ignore (default grant)."),
+         QStringLiteral("ANSWER")},
         {QStringLiteral("window"),
          QStringLiteral("Show the stage scaled in a desktop window of this size, as the program does; "
                         "the script's X Y are then the window's pixels and screenshots show the window."),
@@ -90,6 +94,15 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
                          .arg(parser.value(QStringLiteral("window")));
             return false;
         }
+    }
+    if (parser.isSet(QStringLiteral("social-login"))) {
+        SocialLoginFollower::Answer answer{};
+        if (!SocialLoginFollower::parseAnswer(parser.value(QStringLiteral("social-login")), &answer)) {
+            *error = QStringLiteral("--social-login takes grant, refuse or ignore, not \"%1\"")
+                         .arg(parser.value(QStringLiteral("social-login")));
+            return false;
+        }
+        m_socialLogin.setAnswer(answer);
     }
     const QString script = parser.value(QStringLiteral("script"));
     m_out = parser.value(QStringLiteral("out"));
@@ -180,8 +193,14 @@ int StageDriver::run()
     m_delegate->setRedirectOutput(false);
     auto& app = platform::Application::shared();
     // Links the program opens (the store's review page, a video page) only go into the trace:
-    // a headless run opens no browser.
-    app.setUrlOpener([](const QUrl&) { return true; });
+    // a headless run opens no browser. The social network's login page is answered by the
+    // driver itself.
+    app.setUrlOpener([this](const QUrl& url) {
+        if (SocialLoginFollower::isLoginPage(url)) {
+            m_socialLogin.follow(url);
+        }
+        return true;
+    });
     app.setDelegate(m_delegate.get());
     if (m_windowSize.isValid()) {
         m_host = std::make_unique<platform::StageWindow>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "socialloginfollower.h"
 #include "stagescript.h"
 
 #include "platform/foundation/clock.h"
@@ -89,4 +90,6 @@ class StageDriver
     bool m_finished = false;
     // A transfer the stand-in holds up no longer holds the clock.
     bool m_transfersHeld = false;
+    // The person at the browser when the program asks for a social-network login.
+    SocialLoginFollower m_socialLogin;
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
@@ -27,12 +28,6 @@ QString& hostSetting()
 {
     static QString host = QStringLiteral("127.0.0.1:18080");
     return host;
-}
-
-int& inFlight()
-{
-    static int count = 0;
-    return count;
 }
 
 QUrl serviceUrl(const QString& path)
@@ -71,7 +66,8 @@ struct DesktopSocialClient::Pending
     SocialCall call;
     SocialReceiver* receiver = nullptr;
     QPointer<QNetworkReply> reply;
-    bool counted = false;
+    // Held while the request runs.
+    std::optional<ServiceTransfers::Token> transfer;
 };
 
 struct DesktopSocialClient::OpenDialog
@@ -80,6 +76,7 @@ struct DesktopSocialClient::OpenDialog
     SocialReceiver* receiver = nullptr;
     QPointer<SocialFeedDialog> panel;
     QPointer<QNetworkReply> reply;
+    std::optional<ServiceTransfers::Token> transfer;
 };
 
 DesktopSocialClient::DesktopSocialClient() = default;
@@ -93,16 +90,12 @@ DesktopSocialClient::~DesktopSocialClient()
             p->reply->abort();
             p->reply->deleteLater();
         }
-        if (p->counted) {
-            --inFlight();
-        }
     }
     for (auto& d : m_dialogs) {
         if (d->reply) {
             d->reply->disconnect();
             d->reply->abort();
             d->reply->deleteLater();
-            --inFlight();
         }
         if (d->panel) {
             d->panel->close();
@@ -119,11 +112,6 @@ void DesktopSocialClient::setHost(const QString& hostAndPort)
 QString DesktopSocialClient::host()
 {
     return hostSetting();
-}
-
-int DesktopSocialClient::requestsInFlight()
-{
-    return inFlight();
 }
 
 QNetworkAccessManager& DesktopSocialClient::network()
@@ -289,8 +277,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         multipart->setParent(reply);
     }
     p->reply = reply;
-    p->counted = true;
-    ++inFlight();
+    p->transfer.emplace();
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, p](qint64 sent, qint64 total) {
         if (p->receiver && total > 0) {
             p->receiver->requestProgress(p->call, sent, total);
@@ -314,9 +301,7 @@ void DesktopSocialClient::finished(Pending* p)
     }
     std::unique_ptr<Pending> done = std::move(*it);
     m_pending.erase(it);
-    if (done->counted) {
-        --inFlight();
-    }
+    done->transfer.reset();
     QNetworkReply* reply = done->reply;
     if (!reply) {
         return;
@@ -341,9 +326,7 @@ void DesktopSocialClient::cancelRunningRequest()
     }
     std::unique_ptr<Pending> running = std::move(m_pending.back());
     m_pending.pop_back();
-    if (running->counted) {
-        --inFlight();
-    }
+    running->transfer.reset();
     if (running->reply) {
         running->reply->disconnect();
         running->reply->abort();
@@ -406,9 +389,9 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = network().post(request, formBody(d->call.params, accessToken()));
     d->reply = reply;
-    ++inFlight();
+    d->transfer.emplace();
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, d, reply] {
-        --inFlight();
+        d->transfer.reset();
         dialogEnded(d, reply);
     });
 }

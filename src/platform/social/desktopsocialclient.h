@@ -33,9 +33,6 @@ class DesktopSocialClient : public SocialClient
     // HOST:PORT of the service, for every client.
     static void setHost(const QString& hostAndPort);
     [[nodiscard]] static QString host();
-    // Requests of every desktop client that have not ended yet (the stage driver holds its
-    // clock still while there are some).
-    [[nodiscard]] static int requestsInFlight();
 
     // A login left unanswered in the browser counts as failed after this long.
     static constexpr double kLoginTimeout = 300;

@@ -43,8 +43,9 @@ SocialClient& SocialClient::shared()
     if (SocialClient* installed = SharedInstance<SocialClient>::get()) {
         return *installed;
     }
-    static DesktopSocialClient desktop;
-    return desktop;
+    // Never destroyed: its network objects must not outlive the application object at exit.
+    static auto* desktop = new DesktopSocialClient;
+    return *desktop;
 }
 
 } // namespace platform

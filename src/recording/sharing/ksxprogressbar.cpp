@@ -45,7 +45,11 @@ QImage KsxProgressBar::maskImage(const QImage& image, const QImage& mask)
 
 void KsxProgressBar::setProgress(double p)
 {
-    if (!(p >= 0.0 && p <= 1.0) || m_fill.isNull() || m_mask.isNull()) {
+    if (!(p >= 0.0 && p <= 1.0)) {
+        return;
+    }
+    m_progressValue = p;
+    if (m_fill.isNull() || m_mask.isNull()) {
         return;
     }
     const int k = KsxUtils::isRetinaImage(m_fill) ? 2 : 1;

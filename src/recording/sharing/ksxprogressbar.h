@@ -18,6 +18,8 @@ class KsxProgressBar : public QWidget
 
     // Shows progress p; anything outside 0...1 is ignored.
     void setProgress(double p);
+    // The progress last shown.
+    [[nodiscard]] double progress() const { return m_progressValue; }
 
     [[nodiscard]] platform::ImageView* layerBackground() const { return m_layerBackground; }
     [[nodiscard]] platform::ImageView* layerProgress() const { return m_layerProgress; }
@@ -31,6 +33,7 @@ class KsxProgressBar : public QWidget
     platform::ImageView* m_layerBackground = nullptr;
     platform::ImageView* m_layerProgress = nullptr;
     bool m_isIpad = false;
+    double m_progressValue = 0;
     QImage m_fill;
     QImage m_mask;
 };

@@ -20,21 +20,26 @@ void FakeSocialClient::authorize(const QStringList& permissions)
         return;
     }
     std::weak_ptr<int> alive = m_alive;
-    Scheduler::shared().after(0, this, [this, alive] {
-        if (alive.expired()) {
-            return;
-        }
-        SocialReceiver* receiver = sessionDelegate();
-        if (m_login == Login::Grant) {
-            const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-            loggedIn(m_token, reference.addSecs(qint64(Clock::shared().now()) + 3600));
-            if (receiver) {
-                receiver->socialDidLogin();
-            }
-        } else if (receiver) {
-            receiver->socialDidNotLogin(true);
+    const Login outcome = m_login;
+    Scheduler::shared().after(0, this, [this, alive, outcome] {
+        if (!alive.expired()) {
+            deliverLogin(outcome);
         }
     });
+}
+
+void FakeSocialClient::deliverLogin(Login outcome)
+{
+    SocialReceiver* receiver = sessionDelegate();
+    if (outcome == Login::Grant) {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+        loggedIn(m_token, reference.addSecs(qint64(Clock::shared().now()) + 3600));
+        if (receiver) {
+            receiver->socialDidLogin();
+        }
+    } else if (outcome == Login::Refuse && receiver) {
+        receiver->socialDidNotLogin(true);
+    }
 }
 
 void FakeSocialClient::logout(SocialReceiver* receiver)

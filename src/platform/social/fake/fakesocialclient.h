@@ -44,6 +44,9 @@ class FakeSocialClient : public SocialClient
         m_login = outcome;
         m_token = std::move(token);
     }
+    // Ends a login that was left pending.
+    void grantLogin() { deliverLogin(Login::Grant); }
+    void refuseLogin() { deliverLogin(Login::Refuse); }
     // A request of this name (REST method or graph path) answers at once with `result`.
     void setAnswer(const QString& name, const QVariant& result) { m_answers.insert(name, result); }
     void clearAnswers() { m_answers.clear(); }
@@ -65,12 +68,13 @@ class FakeSocialClient : public SocialClient
     [[nodiscard]] const QStringList& permissions() const { return m_permissions; }
 
   private:
+    void deliverLogin(Login outcome);
     void record(SocialCall::Kind kind, const QString& name, const QVariantMap& params, const QString& httpMethod,
                 SocialReceiver* receiver);
     Call* open(bool dialog);
 
     Login m_login = Login::Grant;
-    QString m_token;
+    QString m_token = QStringLiteral("fake-token");
     QVariantMap m_answers;
     QList<Call> m_calls;
     QStringList m_permissions;

@@ -1,0 +1,60 @@
+#include "recording/sharing/facebookuploadfinished.h"
+
+#include "platform/ui/device.h"
+#include "platform/ui/imageview.h"
+#include "recording/sharing/facebookpanel.h"
+#include "recording/sharing/ksxborderlabel.h"
+#include "recording/sharing/shareart.h"
+#include "recording/sharing/sharebutton.h"
+#include "recording/sharing/shareclosebutton.h"
+#include "recording/sharing/sharelabel.h"
+
+FacebookUploadFinished::FacebookUploadFinished(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("facebookUploadFinished"));
+    setGeometry(facebookpanel::frame());
+}
+
+void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, std::function<void()> mail,
+                                                   bool share)
+{
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    const bool tablet = platform::Device::isTablet();
+    facebookpanel::addBackground(this);
+    m_title = new ShareLabel(QRect(width() / 2 - 200, tablet ? 140 : 110, 400, 20), this);
+    m_title->setObjectName(QStringLiteral("labelFacebookUploaded"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setText(QStringLiteral("Your video was uploaded to Facebook."));
+    m_close = ShareCloseButton::buttonWithParentFrame(rect(), this);
+    m_close->setObjectName(QStringLiteral("btnCloseFacebookFinished"));
+    connect(m_close, &QAbstractButton::clicked, this, [close = std::move(close)] {
+        if (close) {
+            close();
+        }
+    });
+    facebookpanel::addLogo(this);
+    m_share = nullptr;
+    m_mail = nullptr;
+    if (!share) {
+        return;
+    }
+    auto* strip = new platform::ImageView(this);
+    const QImage stripImage = shareArt(QStringLiteral("share-background-portraitIpad.png"),
+                                       QStringLiteral("share-background-landscape.png"));
+    strip->setImage(stripImage);
+    strip->setGeometry((width() - stripImage.width()) / 2, tablet ? 240 : 180, stripImage.width(), stripImage.height());
+    m_share = new KsxBorderLabel(QRect(width() / 2 - 250, tablet ? 220 : 160, 500, 40), this);
+    m_share->setObjectName(QStringLiteral("labelShareLink"));
+    m_share->setAlignment(Qt::AlignCenter);
+    m_share->setText(QStringLiteral("Share link:"));
+    m_mail = ShareButton::buttonWithText(QStringLiteral("Mail"), tablet ? QStringLiteral("mailIconIpad.png")
+                                                                        : QStringLiteral("mailIcon.png"),
+                                         QPoint(0, tablet ? 320 : 220), this);
+    m_mail->move((width() - m_mail->width()) / 2, m_mail->y());
+    m_mail->setObjectName(QStringLiteral("buttonSendViaEmail"));
+    connect(m_mail, &QAbstractButton::clicked, this, [mail = std::move(mail)] {
+        if (mail) {
+            mail();
+        }
+    });
+}
