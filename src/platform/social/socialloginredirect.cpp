@@ -32,7 +32,8 @@ QUrl SocialLoginRedirect::redirectUri() const
 void SocialLoginRedirect::accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
+        // Not a child: the listener may go before the browser has read its answer.
+        socket->setParent(nullptr);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
