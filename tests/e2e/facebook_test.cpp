@@ -1,0 +1,211 @@
+// Uploading a recorded show to the social network, whole program, against the stand-in that
+// plays the network: the login in the "browser" (answered by the stage driver), the comment
+// form, the limit check, the upload whose bytes the stand-in keeps, the fan prompt and the
+// result; then the failure table: each failure is told as specified and the screen still closes.
+
+#include "driverrun.h"
+#include "ksx/ksxtestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace driverrun;
+
+namespace {
+
+// Records 6 s of the show without a microphone, stops, and picks the network in the menu.
+const QString kToFacebook = "1.0 tap alertButton0\n"
+                            "6.0 tap recordVideoButton\n"
+                            "12.0 tap recordVideoButton\n"
+                            "13.0 tap btnShareFacebook\n";
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<QJsonObject> analytics(const QString& path)
+{
+    QList<QJsonObject> out;
+    for (const QByteArray& line : readBytes(path).split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            out << QJsonDocument::fromJson(line).object();
+        }
+    }
+    return out;
+}
+
+int count(const std::vector<Event>& trace, const QString& event, const QString& name)
+{
+    return int(select(trace, event, 0, 1e9, {name}).size());
+}
+
+class FacebookScene : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+
+    DriverRun run(const QString& script, const QString& name, const QStringList& extra = {},
+                  const QString& socialHost = {})
+    {
+        return drive(script, out(name),
+                     QStringList{"--api-host", server.primary, "--fallback-host", server.fallback, "--social-host",
+                                 socialHost.isEmpty() ? server.primary : socialHost, "--seed", "1"} +
+                         extra);
+    }
+    QString out(const QString& name) const { return dir.path() + "/" + name; }
+    std::vector<Event> trace(const QString& name) const { return readTrace(out(name) + "/trace.jsonl"); }
+    QJsonArray uploads() const
+    {
+        return QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/uploads")).array();
+    }
+    QStringList socialPaths() const
+    {
+        QStringList paths;
+        for (const QJsonValue& r : server.requests(server.primary)) {
+            if (r["path"].toString().startsWith("/social/")) {
+                paths << r["path"].toString();
+            }
+        }
+        return paths;
+    }
+    // Nothing stuck: every alert was answered, the share screen closed and the stage is back.
+    void expectClosedCleanly(const std::vector<Event>& t)
+    {
+        EXPECT_EQ(select(t, "alert-shown", 0, 1e9).size(), select(t, "alert-closed", 0, 1e9).size());
+        EXPECT_EQ(count(t, "screen-shown", "shareMainView"), count(t, "screen-closed", "shareMainView"));
+        EXPECT_GE(count(t, "screen-closed", "shareMainView"), 1);
+    }
+
+    ksxtest::MakerApi server;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FacebookScene, ARecordedShowIsUploadedAndTheFanIsAsked)
+{
+    const auto r = run(kToFacebook + "20.0 screenshot form.png\n"
+                                     "21.0 tap btnUploadToFacebook\n"
+                                     "25.0 screenshot result.png\n"
+                                     "26.0 tap alertButton0\n"
+                                     "27.0 quit\n",
+                       "upload");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto t = trace("upload");
+    // The login page went to the "browser", which granted it; the program was told on its
+    // loopback listener.
+    const auto opened = select(t, "url-opened", 13, 14);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].name.contains("/social/dialog/oauth?client_id=")) << opened[0].name.toStdString();
+    EXPECT_TRUE(opened[0].name.contains("scope=publish_stream,manage_notifications,user_photos,user_videos"));
+    EXPECT_EQ(count(t, "social-login", "granted"), 1);
+    EXPECT_EQ(count(t, "view-shown", "facebookBeforeUploadView"), 1);
+    EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 1);
+    EXPECT_EQ(count(t, "alert-shown", "Become a fan on Facebook?"), 1);
+
+    EXPECT_EQ(socialPaths(), (QStringList{"/social/dialog/oauth", "/social/dialog/oauth/grant",
+                                          "/social/method/facebook.video.getUploadLimits", "/social/graph/me/videos",
+                                          "/social/method/pages.isFan"}));
+    // What the network holds is the movie the program made, byte for byte.
+    const QJsonArray up = uploads();
+    ASSERT_EQ(up.size(), 1);
+    const QJsonObject upload = up[0].toObject();
+    EXPECT_EQ(upload["filename"].toString(), "video.mp4");
+    EXPECT_EQ(upload["contentType"].toString(), "video/mp4");
+    EXPECT_EQ(upload["fields"].toObject()["title"].toString(), "Vellumcast");
+    EXPECT_EQ(upload["fields"].toObject()["description"].toString(), "Made with News Desk.\nGet it free!");
+    const QByteArray movie = readBytes(out("upload") + "/home/Caches/ksxarc/AR_Video.mp4");
+    ASSERT_FALSE(movie.isEmpty());
+    EXPECT_EQ(server.control(server.primary, "/__ctl/social/upload?n=0"), movie);
+
+    int completed = 0;
+    for (const QJsonObject& e : analytics(out("upload") + "/analytics.jsonl")) {
+        if (e["event"] == "ShareMenuCompleted") {
+            EXPECT_EQ(e["args"].toObject(), (QJsonObject{{"video", "facebook"}}));
+            ++completed;
+        }
+    }
+    EXPECT_EQ(completed, 1);
+    // The token is kept for the next launch.
+    EXPECT_TRUE(readBytes(out("upload") + "/home/Preferences/defaults.plist").contains("<key>facebook-accessToken</key>"));
+}
+
+TEST_F(FacebookScene, ARefusedLoginClosesTheShareAndUploadsNothing)
+{
+    const auto r = run(kToFacebook + "20.0 tap recordVideoButton\n"
+                                     "27.0 quit\n",
+                       "refused", {"--social-login", "refuse"});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto t = trace("refused");
+    EXPECT_EQ(count(t, "social-login", "refused"), 1);
+    expectClosedCleanly(t);
+    EXPECT_TRUE(uploads().isEmpty());
+    // The stage is back: the record button records again.
+    EXPECT_EQ(select(t, "recording-start", 19, 21).size(), 1u);
+}
+
+// Each failure: its alert, then the way out it offers, and nothing left on screen.
+TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
+{
+    // A token that the program already holds, so a dead network is met at the first request.
+    const QString stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>facebook-accessToken</key><string>token-from-before</string>"
+                           "</dict></plist>\n";
+    const struct
+    {
+        const char* name;
+        QString rulePath;
+        QList<QPair<QString, QString>> rule;
+        QString alert;
+        QString afterAlert;
+        bool noNetwork = false;
+    } cases[] = {
+        {"expired", "/social/method/facebook.video.getUploadLimits",
+         {{"body", R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})"},
+          {"content_type", "application/json"}},
+         "Your session has expired. Please login.", "26.0 tap alertButton0\n"},
+        {"server-error", "/social/graph/me/videos", {{"status", "500"}},
+         "Error 500: The server answered with status 500",
+         // Retry goes through the limit check and fails again; then Cancel.
+         "26.0 tap alertButton1\n28.0 tap alertButton0\n"},
+        {"no-network", "", {}, "Error -1009: The Internet connection appears to be offline.",
+         "26.0 tap alertButton0\n", true},
+        {"cancelled", "/social/graph/me/videos", {{"delay_ms", "5000"}}, "",
+         // The upload hangs; its close button cancels it, the form comes back and closes.
+         "24.0 tap facebookCancelUploadButton\n26.0 tap btnCloseFacebookForm\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.control(server.primary, "/__ctl/reset");
+        server.control(server.primary, "/__ctl/social?reset=1");
+        if (!c.rulePath.isEmpty()) {
+            server.rule(server.primary, c.rulePath, c.rule);
+        }
+        QString socialHost;
+        if (c.noNetwork) {
+            QDir().mkpath(out(c.name) + "/home/Preferences");
+            QFile prefs(out(c.name) + "/home/Preferences/defaults.plist");
+            ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+            prefs.write(stored.toUtf8());
+            prefs.close();
+            socialHost = QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort());
+        }
+        const auto r = run(kToFacebook + "21.0 tap btnUploadToFacebook\n" + c.afterAlert + "30.0 quit\n", c.name, {},
+                           socialHost);
+        ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+        const auto t = trace(c.name);
+        if (!c.alert.isEmpty()) {
+            EXPECT_GE(count(t, "alert-shown", c.alert), 1) << c.alert.toStdString();
+        }
+        expectClosedCleanly(t);
+        EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 0);
+    }
+}

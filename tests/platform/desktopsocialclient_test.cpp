@@ -1,0 +1,296 @@
+// The desktop social client against the stand-in that plays the network: the login through the
+// browser and the loopback redirect, REST and multipart calls, the service's and the network's
+// errors, cancelling, and the feed dialog's panel.
+
+#include "ksx/ksxtestsupport.h"
+#include "platform/social/desktopsocialclient.h"
+#include "platform/social/servicetransfers.h"
+#include "platform/social/socialfeeddialog.h"
+#include "platform/ui/application.h"
+#include "support/virtualtime.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using platform::DesktopSocialClient;
+using platform::SocialCall;
+using platform::SocialClient;
+using platform::SocialError;
+
+namespace {
+
+struct Receiver : platform::SocialReceiver
+{
+    QStringList log;
+    QVariant loaded;
+    SocialError error;
+    qint64 lastWritten = 0;
+    qint64 lastExpected = 0;
+    void socialDidLogin() override { log << "login"; }
+    void socialDidNotLogin(bool cancelled) override { log << (cancelled ? "refused" : "failed"); }
+    void socialDidLogout() override { log << "logout"; }
+    void requestProgress(const SocialCall&, qint64 written, qint64 expected) override
+    {
+        lastWritten = written;
+        lastExpected = expected;
+    }
+    void requestLoaded(const SocialCall& call, const QVariant& result) override
+    {
+        log << "loaded " + call.name;
+        loaded = result;
+    }
+    void requestFailed(const SocialCall& call, const SocialError& e) override
+    {
+        log << "failed " + call.name;
+        error = e;
+    }
+    void dialogCompleted(const SocialCall&) override { log << "dialog completed"; }
+    void dialogNotCompleted(const SocialCall&) override { log << "dialog left"; }
+    void dialogFailed(const SocialCall&, const SocialError& e) override
+    {
+        log << "dialog failed";
+        error = e;
+    }
+};
+
+QNetworkReply* get(QNetworkAccessManager& network, const QUrl& url, bool followRedirects = true)
+{
+    QNetworkRequest request(url);
+    if (!followRedirects) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    QNetworkReply* reply = network.get(request);
+    ksxtest::waitUntil([reply] { return reply->isFinished(); });
+    reply->deleteLater();
+    return reply;
+}
+
+} // namespace
+
+class DesktopSocialClientTest : public VirtualTimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        VirtualTimeTest::SetUp();
+        ASSERT_TRUE(server.isRunning());
+        DesktopSocialClient::setHost(server.primary);
+        client = std::make_unique<DesktopSocialClient>();
+        client->setAppId("190000000000001");
+        client->setSessionDelegate(&receiver);
+        platform::Application::shared().setUrlOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        client.reset();
+        platform::Application::shared().setUrlOpener({});
+        DesktopSocialClient::setHost("127.0.0.1:18080");
+        VirtualTimeTest::TearDown();
+    }
+
+    // The person at the browser: reads the login page and follows one of its links to the
+    // program's listener.
+    void answerLogin(const QString& which, const QString& forgedState = {})
+    {
+        ASSERT_FALSE(opened.isEmpty());
+        QNetworkReply* page = get(network, opened.last());
+        const QString html = QString::fromUtf8(page->readAll());
+        const auto match = QRegularExpression(QString("id=\"%1\"\\s+href=\"([^\"]*)\"").arg(which)).match(html);
+        ASSERT_TRUE(match.hasMatch()) << html.toStdString();
+        QNetworkReply* link =
+            get(network, opened.last().resolved(QUrl::fromEncoded(match.captured(1).replace("&amp;", "&").toUtf8())), false);
+        QUrl location = QUrl::fromEncoded(link->rawHeader("Location"));
+        ASSERT_EQ(location.host(), "127.0.0.1");
+        if (!forgedState.isEmpty()) {
+            QUrlQuery q(location);
+            q.removeQueryItem("state");
+            q.addQueryItem("state", forgedState);
+            location.setQuery(q);
+        }
+        lastAnswer = get(network, location)->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    void login()
+    {
+        client->authorize({"publish_stream"});
+        answerLogin("grant");
+        ASSERT_TRUE(ksxtest::waitUntil([this] { return receiver.log.contains("login"); }));
+    }
+    bool waitFor(const QString& entry)
+    {
+        return ksxtest::waitUntil([this, entry] { return receiver.log.contains(entry); });
+    }
+    QJsonArray uploads() const
+    {
+        return QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/uploads")).array();
+    }
+
+    ksxtest::MakerApi server;
+    std::unique_ptr<DesktopSocialClient> client;
+    Receiver receiver;
+    QList<QUrl> opened;
+    QNetworkAccessManager network;
+    int lastAnswer = 0;
+};
+
+TEST_F(DesktopSocialClientTest, ALoginInTheBrowserComesBackWithAToken)
+{
+    client->authorize({"publish_stream", "user_videos"});
+    ASSERT_EQ(opened.size(), 1);
+    const QUrlQuery query(opened[0]);
+    EXPECT_EQ(opened[0].path(), "/social/dialog/oauth");
+    EXPECT_EQ(query.queryItemValue("client_id"), "190000000000001");
+    EXPECT_EQ(query.queryItemValue("scope", QUrl::FullyDecoded), "publish_stream,user_videos");
+    EXPECT_TRUE(QUrl(query.queryItemValue("redirect_uri", QUrl::FullyDecoded)).host() == "127.0.0.1");
+
+    // A redirect that does not carry the login's state is turned away; the login still waits.
+    answerLogin("grant", "forged");
+    EXPECT_EQ(lastAnswer, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(receiver.log.isEmpty());
+    EXPECT_FALSE(client->isSessionValid());
+
+    answerLogin("grant");
+    EXPECT_EQ(lastAnswer, 200);
+    ASSERT_TRUE(waitFor("login"));
+    EXPECT_TRUE(client->isSessionValid());
+    EXPECT_FALSE(client->accessToken().isEmpty());
+    ASSERT_TRUE(client->expirationDate().has_value());
+    advance(3601);
+    EXPECT_FALSE(client->isSessionValid());
+}
+
+TEST_F(DesktopSocialClientTest, ARefusedOrAbandonedLoginFails)
+{
+    client->authorize({"publish_stream"});
+    answerLogin("refuse");
+    ASSERT_TRUE(waitFor("refused"));
+    EXPECT_FALSE(client->isSessionValid());
+
+    // A page left open in the browser gives up after the login's time-out.
+    receiver.log.clear();
+    client->authorize({"publish_stream"});
+    advance(DesktopSocialClient::kLoginTimeout - 1);
+    EXPECT_TRUE(receiver.log.isEmpty());
+    advance(2);
+    EXPECT_EQ(receiver.log, QStringList{"failed"});
+}
+
+TEST_F(DesktopSocialClientTest, RequestsCarryTheTokenAndTheirAnswersComeBackParsed)
+{
+    login();
+    server.control(server.primary, "/__ctl/social?upload_limit=123456&fan=1");
+    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("loaded facebook.video.getUploadLimits"));
+    EXPECT_EQ(receiver.loaded.toMap().value("size").toLongLong(), 123456);
+    client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("loaded pages.isFan"));
+    EXPECT_EQ(receiver.loaded.toString(), "1");
+
+    QByteArray movie(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < movie.size(); ++i) {
+        movie[i] = char(i * 31 % 251);
+    }
+    client->requestWithGraphPath("me/videos",
+                                 {{"title", "Vellumcast"}, {"video.avi", movie}, {"contentType", "video/x-msvideo"}},
+                                 "POST", &receiver);
+    EXPECT_EQ(platform::ServiceTransfers::pending(), 1);
+    ASSERT_TRUE(waitFor("loaded me/videos"));
+    EXPECT_EQ(platform::ServiceTransfers::pending(), 0);
+    EXPECT_FALSE(receiver.loaded.toMap().value("id").toString().isEmpty());
+    EXPECT_GT(receiver.lastExpected, movie.size());
+    EXPECT_EQ(receiver.lastWritten, receiver.lastExpected);
+    const QJsonObject upload = uploads().at(0).toObject();
+    EXPECT_EQ(upload["filename"].toString(), "video.avi");
+    EXPECT_EQ(upload["contentType"].toString(), "video/x-msvideo");
+    EXPECT_EQ(upload["fields"].toObject(), (QJsonObject{{"title", "Vellumcast"}}));
+    EXPECT_EQ(server.control(server.primary, "/__ctl/social/upload?n=0"), movie);
+}
+
+TEST_F(DesktopSocialClientTest, FailuresComeWithTheirCodeAndDomain)
+{
+    login();
+    server.rule(server.primary, "/social/method/broken", {{"status", "500"}});
+    client->requestWithMethodName("broken", {}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed broken"));
+    EXPECT_EQ(receiver.error.code, 500);
+    EXPECT_EQ(receiver.error.domain, SocialClient::kErrorDomain);
+
+    // The service forgets the token: both interfaces say the session expired.
+    server.control(server.primary, "/__ctl/social?revoke=1");
+    client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed pages.isFan"));
+    EXPECT_EQ(receiver.error.code, SocialClient::kSessionExpired);
+    client->requestWithGraphPath("me/videos", {{"video.mp4", QByteArray("x")}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed me/videos"));
+    EXPECT_EQ(receiver.error.code, SocialClient::kSessionExpired);
+
+    // Nothing listens on the host.
+    DesktopSocialClient::setHost(QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort()));
+    client->requestWithMethodName("pages.isFan", {}, "POST", &receiver);
+    ASSERT_TRUE(ksxtest::waitUntil([this] { return receiver.log.count("failed pages.isFan") == 2; }));
+    EXPECT_EQ(receiver.error.code, SocialClient::kNotConnected);
+    EXPECT_EQ(receiver.error.domain, SocialClient::kNetworkErrorDomain);
+}
+
+TEST_F(DesktopSocialClientTest, ACancelledRequestReportsNothing)
+{
+    login();
+    server.rule(server.primary, "/social/graph/me/videos", {{"delay_ms", "1500"}});
+    client->requestWithGraphPath("me/videos", {{"video.mp4", QByteArray(1000, 'v')}}, "POST", &receiver);
+    ASSERT_TRUE(ksxtest::waitUntil([this] { return server.hits(server.primary, "/social/graph/me/videos") == 1; }));
+    client->cancelRunningRequest();
+    EXPECT_EQ(platform::ServiceTransfers::pending(), 0);
+    ksxtest::waitUntil([] { return false; }, 2000);
+    EXPECT_FALSE(receiver.log.contains("loaded me/videos"));
+    EXPECT_FALSE(receiver.log.contains("failed me/videos"));
+}
+
+TEST_F(DesktopSocialClientTest, TheFeedDialogPostsOnPublishAndNotOnSkip)
+{
+    login();
+    const QVariantMap params{{"attachment", R"({"name":"My show","caption":"http://v.example/1"})"},
+                             {"actionType", "publishMedia"}};
+    auto panel = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "socialFeedDialog" && w->isVisible()) {
+                return w;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    client->dialog("stream.publish", params, &receiver);
+    ASSERT_NE(panel(), nullptr);
+    panel()->findChild<QPushButton*>("socialDialogPublish")->click();
+    ASSERT_TRUE(waitFor("dialog completed"));
+    EXPECT_EQ(panel(), nullptr);
+    const QJsonArray posts = QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].toObject()["attachment"].toString(), params.value("attachment").toString());
+
+    client->dialog("stream.publish", params, &receiver);
+    panel()->findChild<QPushButton*>("socialDialogSkip")->click();
+    EXPECT_TRUE(receiver.log.contains("dialog left"));
+
+    DesktopSocialClient::setHost(QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort()));
+    client->dialog("stream.publish", params, &receiver);
+    panel()->findChild<QPushButton*>("socialDialogPublish")->click();
+    ASSERT_TRUE(waitFor("dialog failed"));
+    EXPECT_EQ(receiver.error.code, SocialClient::kNotConnected);
+}
+
+TEST_F(DesktopSocialClientTest, AReceiverThatWentHearsNothing)
+{
+    login();
+    Receiver gone;
+    client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &gone);
+    client->forget(&gone);
+    ksxtest::waitUntil([] { return platform::ServiceTransfers::pending() == 0; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.log.isEmpty());
+}
