@@ -279,7 +279,9 @@ void EchopalViewController::KestrixNewsDidClose()
 
 bool EchopalViewController::showNewsletterOrNewsAlert()
 {
-    if (isRecording()) {
+    // A paused stage means a screen is up (the share menu, the grid...): the question would
+    // cover it, and its close would start the stage again under that screen.
+    if (isRecording() || m_animationsPaused) {
         return false;
     }
     // The newsletter's subscription dialog first; once subscribed, the promo alert when it is due.
@@ -289,9 +291,7 @@ bool EchopalViewController::showNewsletterOrNewsAlert()
                                                                    [this] { didCloseNewsletterSubscription(); }},
           {StageServices::Service::PromoAlert, [this] { didCloseNewsAlert(); }}}) {
         if (services().openWithoutPause(service, closed)) {
-            if (!m_animationsPaused) {
-                pauseAnimations();
-            }
+            pauseAnimations();
             return true;
         }
     }

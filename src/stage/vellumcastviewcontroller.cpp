@@ -460,8 +460,11 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         return false;
     }
     if (animation == m_animTechDifficulties.get()) {
+        // Noted before the end of the difficulties, which stops a running recording and puts the
+        // share menu up: no question may come over that menu.
+        const bool wasRecording = isRecording();
         techDifficultiesEnd();
-        if (!isRecording()) {
+        if (!wasRecording) {
             performAfterDelay(kCheckNewsletterOrNews, 0.2, [this] { checkNewsletterOrNews(); });
         }
         return true;

@@ -119,7 +119,10 @@ TEST_F(PromoScene, YesToTheNewsletterWritesTheSubscriptionMail)
     const auto asked = select(trace("ask"), "alert-shown", 12, 40, {"Subscribe to Chumline Newsletter?"});
     ASSERT_EQ(asked.size(), 1u);
     const double t = asked[0].t;
+    // The second launch brings the grid's news as a splash first; the question waits for a
+    // stage no screen covers.
     const auto answer = run(QStringLiteral("1.0 tap alertButton0\n"
+                                           "6.5 tap btnNewsClose\n"
                                            "12.0 press btnFight\n"
                                            "12.1 release btnFight\n"
                                            "%1 tap alertButton1\n"
@@ -144,6 +147,25 @@ TEST_F(PromoScene, YesToTheNewsletterWritesTheSubscriptionMail)
     EXPECT_TRUE(body.startsWith("Please subscribe me to the newsletter.tkn")) << body.toStdString();
     EXPECT_EQ(body.size(), QStringLiteral("Please subscribe me to the newsletter.").size() + 43);
     EXPECT_EQ(analytics("yes", "SubscribeToNewsletter", "subscribeMenu"), QStringList{"subscribe 1"});
+}
+
+TEST_F(PromoScene, NoQuestionComesOverTheShareMenuOfARecordingTheFightEnded)
+{
+    // The recording runs through the fight; the end of the difficulties stops it and puts the
+    // share menu up. The newsletter question would cover the menu and restart the stage under it.
+    const auto r = run("1.0 tap alertButton0\n"
+                       "8.0 tap recordVideoButton\n"
+                       "9.0 press btnFight\n"
+                       "9.1 release btnFight\n"
+                       "35.0 quit\n",
+                       "recorded");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto events = trace("recorded");
+    const auto stopped = select(events, "recording-stop", 9, 35);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(select(events, "screen-shown", stopped[0].t, stopped[0].t + 0.1, {"preshare"}).size(), 1u);
+    EXPECT_TRUE(select(events, "alert-shown", 9, 35, {"Subscribe to Chumline Newsletter?"}).empty());
+    EXPECT_TRUE(select(events, "service-shown", 9, 35, {"newsletter"}).empty());
 }
 
 } // namespace
