@@ -88,4 +88,10 @@ inline std::optional<Event> firstAfter(const std::vector<Event>& trace, const QS
     return std::nullopt;
 }
 
+// Whether an event of a kind and name happened at all.
+inline bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
+{
+    return firstAfter(trace, event, 0, {name}).has_value();
+}
+
 } // namespace driverrun

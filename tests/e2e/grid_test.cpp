@@ -1,6 +1,7 @@
 // The program against the local stand-in of the maker's API host: the grid is asked for at
 // launch and its arrival reaches the stage.
 
+#include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
 
 #include <QDir>
@@ -13,19 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int drive(const QString& dir, const QString& script, const QStringList& extra)
-{
-    QFile f(dir + "/script.txt");
-    f.open(QIODevice::WriteOnly);
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
-            QStringList{"--script", f.fileName(), "--out", dir + "/out"} + extra);
-    p.waitForFinished(120000);
-    return p.exitCode();
-}
 
 QString readAll(const QString& path)
 {
@@ -40,9 +28,7 @@ TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
     QTemporaryDir dir;
     ksxtest::MakerApi api({"--log", dir.path() + "/api.log"});
     ASSERT_TRUE(api.isRunning());
-    ASSERT_EQ(drive(dir.path(), "3.0 screenshot a.png\n20.0 quit\n",
-                    {"--api-host", api.primary, "--fallback-host", api.fallback}),
-              0);
+    ASSERT_EQ(driverrun::drive("3.0 screenshot a.png\n20.0 quit\n", dir.path() + "/out", api.hostOptions()).exitCode, 0);
     api.stop();
 
     const QString log = readAll(dir.path() + "/api.log");
@@ -57,8 +43,10 @@ TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
 TEST(GridAtLaunch, BothHostsDownStillTellTheStage)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(
-        drive(dir.path(), "10.0 quit\n", {"--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:2"}), 0);
+    ASSERT_EQ(driverrun::drive("10.0 quit\n", dir.path() + "/out",
+                               {"--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:2"})
+                  .exitCode,
+              0);
     const QString trace = readAll(dir.path() + "/out/trace.jsonl");
     EXPECT_TRUE(trace.contains("KsxGridHasBeenLoaded"));
 }

@@ -39,11 +39,6 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
-{
-    return firstAfter(trace, event, 0, {name}).has_value();
-}
-
 class ShareScene : public ::testing::Test
 {
   protected:

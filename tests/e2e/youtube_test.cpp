@@ -23,11 +23,6 @@ void writeSilence(const QString& path)
     ASSERT_TRUE(WavSamples::write(path, std::vector<std::int16_t>(22050 * 30, 0)));
 }
 
-bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
-{
-    return firstAfter(trace, event, 0, {name}).has_value();
-}
-
 // Recorded, converted, the form filled and sent at 12.5 s.
 QString uploadScene()
 {

@@ -1,4 +1,5 @@
 #include "platform/foundation/atomicfile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,30 +43,6 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Grid2.json"});
 }
-
-// Sets a resource limit for the scope: writes past it fail with EFBIG, as on a device that
-// refuses more data. The signal the kernel sends with it is ignored, as the program would.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old = {};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A tmpfs of a few pages, mounted for the scope when the test may mount one.
 class SmallFileSystem

@@ -6,6 +6,7 @@
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
+#include "support/filesizelimit.h"
 #include "support/movieprobe.h"
 #include "support/virtualtime.h"
 
@@ -285,29 +286,6 @@ TEST_F(AnimRecordingExportTest, AComposedMovieFrameIsTheMergedStageScaledToTheMo
     // The TV sits where the stage had it, scaled.
     EXPECT_NEAR(made.pixelColor(int(560 * 0.625) + 20, int(120 * 0.625) + 20).blue(), 20, 25);
 }
-
-// The out-of-space case: writes past a small file-size limit fail, as on a full disk.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTheBundle)
 {
