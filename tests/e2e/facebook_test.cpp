@@ -209,3 +209,54 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
         EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 0);
     }
 }
+
+// The video service's result offers its link to the social network: a login, the feed panel
+// published, the post as the stand-in received it, the fan prompt and the video service's result
+// again.
+TEST_F(FacebookScene, AVideoServiceLinkIsPostedToTheFeed)
+{
+    const auto r = run("1.0 tap alertButton0\n"
+                       "6.0 tap recordVideoButton\n"
+                       "10.0 tap recordVideoButton\n"
+                       "11.0 tap btnShareYoutube\n"
+                       "12.0 type usernameView bob\n"
+                       "12.1 type passwordView secret\n"
+                       "12.2 type titleView Tonight on the desk\n"
+                       "12.3 type descriptionView Two anchors, one story.\n"
+                       "12.5 tap youtubeShareButton\n"
+                       "14.5 tap alertButton0\n"
+                       "15.0 tap buttonPostToFacebook\n"
+                       "17.0 screenshot feed.png\n"
+                       "17.5 tap socialDialogPublish\n"
+                       "19.0 tap alertButton0\n"
+                       "20.0 tap buttonCloseYouTubeFinished\n"
+                       "21.0 quit\n",
+                       "link", {"--video-host", server.primary});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto t = trace("link");
+    EXPECT_EQ(count(t, "social-login", "granted"), 1);
+    EXPECT_EQ(count(t, "view-shown", "socialFeedDialog"), 1);
+    EXPECT_EQ(count(t, "view-closed", "socialFeedDialog"), 1);
+    EXPECT_EQ(count(t, "alert-shown", "Become a fan on Facebook?"), 1);
+    // The video service's result is back after the post, and closes the share.
+    const auto again = select(t, "view-shown", 17.5, 19.0, {"uploadYouTubeFinished"});
+    EXPECT_EQ(again.size(), 1u);
+    expectClosedCleanly(t);
+
+    const QJsonArray posts = QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject post = posts[0].toObject();
+    EXPECT_EQ(post["actionType"].toString(), "publishMedia");
+    EXPECT_EQ(QJsonDocument::fromJson(post["action_links"].toString().toUtf8()).array(),
+              (QJsonArray{QJsonObject{{"text", "Vellumcast"}, {"href", "http://www.example.com/vellumcast"}}}));
+    const QJsonObject attachment = QJsonDocument::fromJson(post["attachment"].toString().toUtf8()).object();
+    EXPECT_EQ(attachment["name"].toString(), "Tonight on the desk");
+    EXPECT_TRUE(attachment["href"].toString().contains("/watch?v=")) << attachment["href"].toString().toStdString();
+    EXPECT_EQ(attachment["caption"], attachment["href"]);
+    EXPECT_TRUE(attachment["description"].toString().startsWith("Two anchors, one story."));
+    const QJsonObject media = attachment["media"].toArray().at(0).toObject();
+    EXPECT_EQ(media["type"].toString(), "flash");
+    EXPECT_FALSE(media["imgsrc"].toString().isEmpty());
+    EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1")) << media["swfsrc"].toString().toStdString();
+    EXPECT_TRUE(uploads().isEmpty());
+}
