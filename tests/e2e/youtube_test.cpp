@@ -45,7 +45,11 @@ class YouTubeScene : public ::testing::Test
         mic = dir.filePath("mic.wav");
         writeSilence(mic);
     }
-    void TearDown() override { api.control(api.primary, "/__ctl/video?reset=1"); }
+    void TearDown() override
+    {
+        api.control(api.primary, "/__ctl/video?reset=1");
+        api.control(api.primary, "/__ctl/social?reset=1");
+    }
 
     DriverRun drive(const QString& script, const QString& out)
     {
@@ -153,6 +157,43 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
     EXPECT_EQ(mail.decodedHeader("Subject"), "Tonight on the desk");
     ASSERT_FALSE(mail.parts.isEmpty());
     EXPECT_TRUE(mail.parts[0].content.contains("/watch?v=")) << mail.parts[0].content.toStdString();
+}
+
+TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
+{
+    const QString out = dir.filePath("post");
+    const auto r = driverrun::drive(uploadScene() + "14.5 tap alertButton0\n"
+                                                    "15.0 tap buttonPostToFacebook\n"
+                                                    "17.0 tap socialDialogPublish\n"
+                                                    "18.0 tap alertButton0\n"
+                                                    "19.0 tap buttonCloseYouTubeFinished\n"
+                                                    "20.0 quit\n",
+                                    out,
+                                    {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
+                                     api.primary, "--social-host", api.primary, "--audio-in", "wav:" + mic});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    EXPECT_TRUE(firstAfter(trace, "social-login", 15.0, {"granted"}).has_value());
+    EXPECT_TRUE(firstAfter(trace, "view-shown", 15.0, {"socialFeedDialog"}).has_value());
+    // After the post the video's result is on screen again, until it is closed.
+    EXPECT_TRUE(firstAfter(trace, "view-shown", 17.0, {"uploadYouTubeFinished"}).has_value());
+    EXPECT_TRUE(firstAfter(trace, "screen-closed", 19.0, {"shareMainView"}).has_value());
+
+    const QJsonArray uploads = controlJson("/__ctl/video/uploads");
+    ASSERT_EQ(uploads.size(), 1);
+    const QString id = uploads[0].toObject()["id"].toString();
+    const QJsonArray posts = controlJson("/__ctl/social/posts");
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject attachment =
+        QJsonDocument::fromJson(posts[0].toObject()["attachment"].toString().toUtf8()).object();
+    const QString watch = "http://" + api.primary + "/watch?v=" + id;
+    EXPECT_EQ(attachment["name"].toString(), "Tonight on the desk");
+    EXPECT_EQ(attachment["caption"].toString(), watch);
+    EXPECT_EQ(attachment["href"].toString(), watch);
+    const QJsonObject media = attachment["media"].toArray().at(0).toObject();
+    EXPECT_EQ(media["imgsrc"].toString(), "http://" + api.primary + "/vi/" + id + "/0.jpg");
+    EXPECT_TRUE(media["swfsrc"].toString().startsWith("http://" + api.primary + "/v/" + id));
+    EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1"));
 }
 
 struct Failure
