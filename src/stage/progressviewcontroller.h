@@ -10,6 +10,8 @@
 // the frames are first written and then brought to size. Main thread only.
 class ProgressViewController : public QWidget
 {
+    Q_OBJECT
+
   public:
     ProgressViewController(int frames, QWidget* parent);
 

@@ -17,6 +17,8 @@ namespace platform {
 // buttons are named "socialDialogPublish" and "socialDialogSkip".
 class SocialFeedDialog : public QWidget
 {
+    Q_OBJECT
+
   public:
     SocialFeedDialog(const QString& name, const QString& caption, const QString& description,
                      std::function<void()> publish, std::function<void()> skip);

@@ -20,6 +20,8 @@ namespace platform {
 // any other request gets "400" and the wait goes on. Main thread only.
 class SocialLoginRedirect : public QObject
 {
+    Q_OBJECT
+
   public:
     // Called once, with the redirect's query.
     using Done = std::function<void(const QUrlQuery& query)>;
