@@ -1,8 +1,9 @@
 #include "stage/echopalappdelegate.h"
 
 #include "ads/adviewcontroller.h"
-#include "ads/ksxfullscreenadcontroller.h"
 #include "ads/ksxflurryids.h"
+#include "ads/ksxfullscreenadcontroller.h"
+#include "ads/ksxvideoadcontroller.h"
 #include "engine/soundanimation.h"
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxappsgriditem.h"
@@ -114,6 +115,9 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     // rebuilds them.
     AppsGridNews::setVideoListsReceiver(
         [](const QJsonValue& videoLists) { MediaList::sharedMediaList().updateListWithJson(videoLists); });
+    // ... and the address of the TV's video-ad list.
+    AppsGridNews::setVideoAdProvidersReceiver(
+        [](const QJsonValue& providers) { KsxVideoAdController::sharedController()->setAdProviders(providers); });
     m_shared->analitics.emplace(std::make_unique<KsxAnalitics>());
     StageScreens::install();
 

@@ -215,7 +215,9 @@ TEST_P(AnchorsOnDevice, ActionButtonsPlayTheirActionsHeldLoopsEndOnReleaseAndThe
     EXPECT_EQ(select(trace, "animation-start", 53.5, 53.6, {"quib_dorv_fight"}).size(), 1u);
     auto back = select(trace, "animation-start", 54.5, 54.6);
     // The TV comes back with the news; its clip is not the anchors'.
-    std::erase_if(back, [](const Event& e) { return e.name == "newsIntro" || e.name.startsWith("promo_"); });
+    std::erase_if(back, [](const Event& e) {
+        return e.name == "newsIntro" || e.name.startsWith("promo_") || e.name.startsWith("news_");
+    });
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].name, "quib_talk"); // the still news-desk picture
     EXPECT_EQ(back[1].name, "quib_poke");

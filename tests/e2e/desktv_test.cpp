@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -39,9 +41,10 @@ void writeSilence(const QString& path)
     f.write(QByteArray(int(samples * 2), '\0'));
 }
 
+// The intro clip, the bundle's clips ("promo_...") and the downloaded ones ("news_...").
 bool isTvClip(const QString& name)
 {
-    return name == "newsIntro" || name.startsWith("promo_");
+    return name == "newsIntro" || name.startsWith("promo_") || name.startsWith("news_");
 }
 
 class DeskTvScene : public ::testing::Test
@@ -96,6 +99,11 @@ TEST_F(DeskTvScene, ClipsFollowOneAnotherWithTheIntroAsEveryFourth)
         EXPECT_NE(ads[i], ads[i - 1]) << ads.join(' ').toStdString();
     }
 
+    // The stand-in's grid names its list: the clips came from its archives, in turn.
+    EXPECT_TRUE(std::all_of(ads.begin(), ads.end(), [](const QString& a) { return a.startsWith("news_"); }))
+        << ads.join(' ').toStdString();
+    EXPECT_FALSE(api.control(api.primary, "/__ctl/videoads/log").isEmpty());
+
     // At 9.5 s the TV shows the first ad's picture: what its clip's frames show, not the desk.
     const auto clipAt = [&](double t) {
         QString name;
@@ -107,13 +115,9 @@ TEST_F(DeskTvScene, ClipsFollowOneAnotherWithTheIntroAsEveryFourth)
         return name;
     };
     const QString shown = clipAt(9.5);
-    ASSERT_TRUE(shown.startsWith("promo_")) << shown.toStdString();
+    ASSERT_TRUE(shown.startsWith("news_")) << shown.toStdString();
     const QImage shot = QImage(out + "/tv.png").convertToFormat(QImage::Format_RGB32);
-    const QImage frame = QImage(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle/AnimationsVellumcastIpad/%1").arg(shown) +
-                                "/" + QDir(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle/AnimationsVellumcastIpad/") + shown)
-                                          .entryList({"*.jpg"}, QDir::Files, QDir::Name)
-                                          .value(0))
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage frame = QImage(out + "/home/Caches/ksxvad/" + shown + "/f1.jpg").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(frame.isNull());
     const QRect tv(314, 518, 404, 228);
     const QImage onTv = shot.copy(tv);
