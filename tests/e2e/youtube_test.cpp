@@ -196,6 +196,26 @@ TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
     EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1"));
 }
 
+TEST_F(YouTubeScene, AServiceThatCannotBeReachedIsToldInTheConnectionsWords)
+{
+    const QString out = dir.filePath("unreachable");
+    const auto r = driverrun::drive(uploadScene() + "14.0 tap alertButton0\n"
+                                                    "15.0 tap youtubeCloseButton\n"
+                                                    "16.0 quit\n",
+                                    out,
+                                    {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
+                                     QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort()), "--audio-in",
+                                     "wav:" + mic});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    const auto shown = firstAfter(trace, "alert-shown", 12.5);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->name.contains("refused", Qt::CaseInsensitive)) << shown->name.toStdString();
+    EXPECT_TRUE(firstAfter(trace, "view-shown", 12.5, {"youtubeupload"}).has_value());
+    EXPECT_TRUE(firstAfter(trace, "screen-closed", 15.0, {"shareMainView"}).has_value());
+    EXPECT_TRUE(controlJson("/__ctl/video/registrations").isEmpty());
+}
+
 struct Failure
 {
     const char* name;
