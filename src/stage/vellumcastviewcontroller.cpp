@@ -77,7 +77,7 @@ void VellumcastViewController::loadView()
         button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad));
     m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad));
     m_btnOpenGallery =
-        button("btnOpenGallery", layout.openGallery, QStringLiteral("bubbleNew%1.png").arg(ipad));
+        button("btnOpenGallery", layout.openGallery, QStringLiteral("btnOpenGallery%1.png").arg(ipad));
     m_btnTalkQuib = button("btnTalkQuib", layout.talkQuib, QString());
     m_btnTalkDorv = button("btnTalkDorv", layout.talkDorv, QString());
 }

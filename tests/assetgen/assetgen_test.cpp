@@ -340,6 +340,8 @@ TEST_F(AssetgenTest, ButtonImagesHaveTheirSizesAndAlpha)
         {QStringLiteral("bubbleNew.png"), {267, 84}},
         {QStringLiteral("btnQuibActionsIpad.png"), {100, 100}},
         {QStringLiteral("btnFight.png"), {48, 48}},
+        {QStringLiteral("btnOpenGalleryIpad.png"), {100, 100}},
+        {QStringLiteral("btnOpenGallery.png"), {48, 48}},
         {QStringLiteral("Info2.png"), {40, 40}},
         {QStringLiteral("movieBlack.png"), {25, 25}},
     };

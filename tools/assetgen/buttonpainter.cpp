@@ -128,6 +128,17 @@ void photosIcon(QPainter& p)
     p.drawPolygon(QPolygonF({QPointF(44, 74), QPointF(62, 52), QPointF(82, 74)}));
 }
 
+// The desk's button for the user's own video: a film on a round badge like the other desk buttons.
+void userVideoIcon(QPainter& p)
+{
+    roundBadge(p, 100, QColor(60, 120, 220));
+    p.save();
+    p.translate(22, 22);
+    p.scale(1.12, 1.12);
+    movieIcon(p);
+    p.restore();
+}
+
 void cameraIcon(QPainter& p)
 {
     p.setPen(QPen(kInk, 4));
@@ -208,6 +219,7 @@ std::vector<ButtonPainter::NamedImage> ButtonPainter::otherButtons()
          [](QPainter& p) { letterIcon(p, QColor(29, 161, 242), QStringLiteral("t")); }},
         {"movieBlackIpad.png", "movieBlack.png", {50, 50}, {25, 25}, {50, 50}, movieIcon},
         {"bubbleNewIpad.png", "bubbleNew.png", {534, 168}, {267, 84}, {534, 168}, bubble},
+        {"btnOpenGalleryIpad.png", "btnOpenGallery.png", {100, 100}, {48, 48}, {100, 100}, userVideoIcon},
         {"PhotosIpad.png", "Photos.png", {96, 96}, {48, 48}, {96, 96}, photosIcon},
         {"CameraIpad.png", "Camera.png", {96, 96}, {48, 48}, {96, 96}, cameraIcon},
         {"btnQuibActionsIpad.png", "btnQuibActions.png", {100, 100}, {48, 48}, {100, 100}, hornIcon},
