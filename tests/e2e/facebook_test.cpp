@@ -168,6 +168,11 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
         QString afterAlert;
         bool noNetwork = false;
     } cases[] = {
+        // First, so that the stand-in's held answer runs out while the other cases run. The driver
+        // holds the clock 3 s for it, the stand-in holds it 9 s: the tap comes well before.
+        {"cancelled", "/social/graph/me/videos", {{"delay_ms", "9000"}}, "",
+         // The upload hangs; its close button cancels it, the form comes back and closes.
+         "24.0 tap facebookCancelUploadButton\n26.0 tap btnCloseFacebookForm\n"},
         {"expired", "/social/method/facebook.video.getUploadLimits",
          {{"body", R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})"},
           {"content_type", "application/json"}},
@@ -178,9 +183,6 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
          "26.0 tap alertButton1\n28.0 tap alertButton0\n"},
         {"no-network", "", {}, "Error -1009: The Internet connection appears to be offline.",
          "26.0 tap alertButton0\n", true},
-        {"cancelled", "/social/graph/me/videos", {{"delay_ms", "5000"}}, "",
-         // The upload hangs; its close button cancels it, the form comes back and closes.
-         "24.0 tap facebookCancelUploadButton\n26.0 tap btnCloseFacebookForm\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
