@@ -5,8 +5,8 @@
 #include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
 #include "support/testclip.h"
+#include "support/wavsamples.h"
 
-#include <QDataStream>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,22 +25,6 @@ using namespace driverrun;
 
 namespace {
 
-void writeSilence(const QString& path)
-{
-    const quint32 samples = 22050 * 30;
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    QDataStream out(&f);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(22050) << quint32(44100) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    f.write(QByteArray(int(samples * 2), '\0'));
-}
-
 // The intro clip, the bundle's clips ("promo_...") and the downloaded ones ("news_...").
 bool isTvClip(const QString& name)
 {
@@ -55,7 +39,9 @@ class DeskTvScene : public ::testing::Test
     {
         ASSERT_TRUE(api.isRunning());
         mic = dir.filePath("mic.wav");
-        writeSilence(mic);
+        // Half a minute of silence as the microphone: the show is recorded with the anchors' own
+        // sounds.
+        ASSERT_TRUE(WavSamples::write(mic, std::vector<std::int16_t>(22050 * 30, 0)));
     }
     void TearDown() override { api.control(api.primary, "/__ctl/video?reset=1"); }
     DriverRun drive(const QString& script, const QString& out)

@@ -31,17 +31,6 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QList<QJsonObject> analytics(const QString& path)
-{
-    QList<QJsonObject> out;
-    for (const QByteArray& line : readBytes(path).split('\n')) {
-        if (!line.trimmed().isEmpty()) {
-            out << QJsonDocument::fromJson(line).object();
-        }
-    }
-    return out;
-}
-
 int count(const std::vector<Event>& trace, const QString& event, const QString& name)
 {
     return int(select(trace, event, 0, 1e9, {name}).size());
@@ -127,7 +116,7 @@ TEST_F(FacebookScene, ARecordedShowIsUploadedAndTheFanIsAsked)
     EXPECT_EQ(server.control(server.primary, "/__ctl/social/upload?n=0"), movie);
 
     int completed = 0;
-    for (const QJsonObject& e : analytics(out("upload") + "/analytics.jsonl")) {
+    for (const QJsonObject& e : jsonLines(out("upload") + "/analytics.jsonl")) {
         if (e["event"] == "ShareMenuCompleted") {
             EXPECT_EQ(e["args"].toObject(), (QJsonObject{{"video", "facebook"}}));
             ++completed;

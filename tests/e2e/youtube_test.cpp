@@ -17,12 +17,6 @@ using namespace driverrun;
 
 namespace {
 
-// Half a minute of silence as the microphone: the show is recorded with the anchors' own sounds.
-void writeSilence(const QString& path)
-{
-    ASSERT_TRUE(WavSamples::write(path, std::vector<std::int16_t>(22050 * 30, 0)));
-}
-
 // Recorded, converted, the form filled and sent at 12.5 s.
 QString uploadScene()
 {
@@ -43,7 +37,9 @@ class YouTubeScene : public ::testing::Test
     {
         ASSERT_TRUE(api.isRunning());
         mic = dir.filePath("mic.wav");
-        writeSilence(mic);
+        // Half a minute of silence as the microphone: the show is recorded with the anchors' own
+        // sounds.
+        ASSERT_TRUE(WavSamples::write(mic, std::vector<std::int16_t>(22050 * 30, 0)));
     }
     void TearDown() override
     {
