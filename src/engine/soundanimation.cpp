@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -30,7 +31,8 @@ struct ClassState
     std::unique_ptr<MemImageCache> cache;
     // The pictures shown by animations that are not cached, kept compactly (see FrameStore).
     std::unique_ptr<FrameStore> shownFrames;
-    bool retina = false;
+    // Written on the main thread when the folders are first named, read by the background decoder.
+    std::atomic<bool> retina = false;
 };
 
 ClassState& classState()
@@ -302,7 +304,13 @@ void SoundAnimation::resetAnimation()
 
 void SoundAnimation::resetClassState()
 {
-    classState() = ClassState();
+    ClassState& state = classState();
+    state.shownFrames.reset();
+    state.cache.reset();
+    state.cacheEnabled = false;
+    state.startImage = QImage();
+    state.startImagePath.clear();
+    state.retina = false;
 }
 
 // --- frame-list edits ---
