@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGraphicsProxyWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,30 @@ TEST(DesktopMediaPicker, AChoiceOrACancelAnswersOnceAfterTheCall)
     openDialog()->reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(second.size(), 1u);
+}
+
+TEST(DesktopMediaPicker, OverAStageDrawnInAGraphicsViewTheDialogIsAWindowOfTheView)
+{
+    // The program's stage is a widget embedded in a graphics view; a dialog parented to it would
+    // be drawn inside the scene and leave an empty window on the desktop.
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    auto* stage = new QWidget;
+    stage->resize(1024, 768);
+    auto* button = new QWidget(stage);
+    scene.addWidget(stage);
+    view.show();
+    platform::DesktopMediaPicker picker;
+    std::vector<std::optional<QString>> answers;
+    picker.pickVideo(button, [&](const std::optional<QString>& path) { answers.push_back(path); });
+    QCoreApplication::processEvents();
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->graphicsProxyWidget(), nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &view);
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <memory>
 
@@ -30,6 +33,16 @@ void DesktopMediaPicker::pickVideo(QWidget* parent, Completion completion)
         m_dialog->reject();
     }
     QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
+    // A stage drawn through a graphics view is a window only inside its scene: a dialog of its
+    // own would be pulled into that scene, scaled with the stage, while the desktop showed an
+    // empty window. The dialog belongs to the view's window instead.
+    while (owner && owner->graphicsProxyWidget()) {
+        const QGraphicsScene* scene = owner->graphicsProxyWidget()->scene();
+        if (!scene || scene->views().isEmpty()) {
+            break;
+        }
+        owner = scene->views().first()->window();
+    }
     auto* dialog = new QFileDialog(owner, QObject::tr("Choose a video"), Paths::videos());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("mediaPicker"));
