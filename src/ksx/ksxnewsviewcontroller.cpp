@@ -9,11 +9,18 @@
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextEdit>
+
+namespace {
+constexpr int kTitlePixelSize = 36;
+constexpr int kPhoneTitlePixelSize = 24;
+constexpr int kMinimumTitlePixelSize = 10;
+} // namespace
 
 KsxNewsViewController::KsxNewsViewController(KsxNewsItemPtr item, KsxNews* manager)
     : m_item(std::move(item)), m_manager(manager), m_isIpad(platform::Device::isTablet())
@@ -65,7 +72,7 @@ void KsxNewsViewController::loadView()
     m_title->setGeometry(m_isIpad ? QRect(40, 281, 381, 47) : m_portrait ? QRect(25, 242, 231, 35) : QRect(27, 33, 223, 33));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
-    titleFont.setPixelSize(m_isIpad ? 36 : 24);
+    titleFont.setPixelSize(m_isIpad ? kTitlePixelSize : kPhoneTitlePixelSize);
     m_title->setFont(titleFont);
     KsxResources::styleShadowedLabel(m_title, QColor(24, 64, 96), Qt::white);
 
@@ -119,6 +126,14 @@ void KsxNewsViewController::loadView()
 void KsxNewsViewController::updateNewsItemDisplay()
 {
     m_title->setText(m_item->newsTitle);
+    // One line whose font shrinks until the server's title fits the label.
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(m_isIpad ? kTitlePixelSize : kPhoneTitlePixelSize);
+    while (titleFont.pixelSize() > kMinimumTitlePixelSize &&
+           QFontMetrics(titleFont).horizontalAdvance(m_item->newsTitle) > m_title->width()) {
+        titleFont.setPixelSize(titleFont.pixelSize() - 1);
+    }
+    m_title->setFont(titleFont);
     m_description->setPlainText(m_item->newsDescription);
     m_actionButton->setText(m_item->newsActionButtonText.isEmpty() ? QStringLiteral("More info") : m_item->newsActionButtonText);
     m_closeButton->setText(m_item->newsCloseButtonText.isEmpty() ? QStringLiteral("Close") : m_item->newsCloseButtonText);
