@@ -6,6 +6,7 @@
 #include "ksx/ksxtestsupport.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace {
@@ -166,6 +167,33 @@ TEST_F(PromoScene, NoQuestionComesOverTheShareMenuOfARecordingTheFightEnded)
     EXPECT_EQ(select(events, "screen-shown", stopped[0].t, stopped[0].t + 0.1, {"preshare"}).size(), 1u);
     EXPECT_TRUE(select(events, "alert-shown", 9, 35, {"Subscribe to Chumline Newsletter?"}).empty());
     EXPECT_TRUE(select(events, "service-shown", 9, 35, {"newsletter"}).empty());
+}
+
+TEST_F(PromoScene, TheNewsTitleKeepsAllItsLettersInAScaledWindow)
+{
+    // The window draws the stage scaled (960 x 720 for the tablet's 1024 x 768); the title's
+    // shadow once cut its first letter and its top.
+    ASSERT_EQ(run("1.0 tap alertButton0\n8 quit\n", "first").exitCode, 0);
+    const auto second = driverrun::drive("1.0 tap alertButton0\n6.0 screenshot news.png\n7 quit\n",
+                                         dir.path() + "/second",
+                                         {"--api-host", server.primary, "--fallback-host", server.fallback, "--home",
+                                          dir.path() + "/home", "--seed", "1", "--window", "960x720"});
+    ASSERT_EQ(second.exitCode, 0) << second.stdErr.toStdString();
+    ASSERT_EQ(select(trace("second"), "screen-shown", 0, 6, {"NewsSplash"}).size(), 1u);
+    const QImage shot(dir.path() + "/second/news.png");
+    ASSERT_EQ(shot.size(), QSize(960, 720));
+    // The title's label at the stage's (282, 355, 381 x 47), scaled by 0.9375.
+    const auto ink = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - 24) + std::abs(c.green() - 64) + std::abs(c.blue() - 96) < 60;
+            }
+        return n;
+    };
+    EXPECT_GT(ink(QRect(264, 333, 24, 44)), 20);  // the first letter
+    EXPECT_GT(ink(QRect(264, 333, 357, 18)), 100); // the line's upper half
 }
 
 } // namespace
