@@ -107,6 +107,7 @@ void MediaReport::sendData()
     request.setTransferTimeout(60000);
     // Qt insists on a type for a body; the server reads it as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    m_transfer.emplace();
     m_reply = m_network->post(request, upload.body);
     connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);
 }
@@ -117,6 +118,7 @@ void MediaReport::finishUpload()
     if (!reply)
         return;
     m_reply = nullptr;
+    m_transfer.reset();
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool answered = status.isValid();

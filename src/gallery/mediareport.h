@@ -2,6 +2,8 @@
 
 #include "mediareportrow.h"
 
+#include "platform/social/servicetransfers.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -69,4 +72,6 @@ class MediaReport : public QObject
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QList<QPair<std::shared_ptr<MediaReportRow>, quint64>> m_inFlight;
+    // The upload is a transfer with the maker's server for as long as it runs.
+    std::optional<platform::ServiceTransfers::Token> m_transfer;
 };

@@ -1,6 +1,7 @@
 #include "ads/ksxvideoadcontroller.h"
 #include "ads/videoadanimatedview.h"
 #include "ksx/ksxappsgridinstalls.h"
+#include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxappsgriditem.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxtestsupport.h"
@@ -368,8 +369,10 @@ TEST_F(KsxVideoAdControllerTest, ListRepliesAreTakenWholeOrNotAtAll)
         reply(tc.body, tc.status);
         KsxVideoAdController* c = launch();
         ASSERT_EQ(ids(c), QStringList({"first"}));
-        ksxtest::waitUntil([&] { return api.hits(api.primary, "/rest/Chumline/v1/videoads/") > 0; });
-        ksxtest::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, "/rest/Chumline/v1/videoads/") > 0; }));
+        // The reply is handled before its request leaves the books; a fixed pause would be too
+        // short on a loaded machine and let a refused reply pass unseen.
+        ASSERT_TRUE(ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
         if (tc.keep) {
             EXPECT_EQ(ids(c), QStringList({"first"}));
             QFile f(KsxVideoAdController::cachedListPath());

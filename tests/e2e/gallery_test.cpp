@@ -85,8 +85,8 @@ TEST_F(GalleryScene, APlayedAndLikedVideoIsKept)
 // down it waits and goes out at the next opening.
 TEST_F(GalleryScene, AReportWaitsForTheServerAndGoesOutSigned)
 {
-    // The server does not answer before the program has gone.
-    server.rule(server.primary, "/rest/Chumline/v1/video/report-event/YouTube/", {{"delay_ms", "4000"}});
+    // The server does not answer before the program has gone: the reset below ends the wait.
+    server.rule(server.primary, "/rest/Chumline/v1/video/report-event/YouTube/", {{"delay_ms", "120000"}});
     const auto first = run("1.0 tap alertButton0\n"
                            "12.0 tap btnMedia\n"
                            "13.0 tap mediaCell0\n"
@@ -102,7 +102,6 @@ TEST_F(GalleryScene, AReportWaitsForTheServerAndGoesOutSigned)
     EXPECT_EQ(driverrun::select(events, "alert-shown", 18.4, 18.6, {"Do you want to report this video as inappropriate?"}).size(), 1u);
     EXPECT_TRUE(driverrun::select(events, "alert-shown", 0, 100, {"Hold the button for 3 seconds to report this video as inappropriate."}).empty());
 
-    ksxtest::waitUntil([] { return false; }, 4500);
     server.control(server.primary, "/__ctl/reset");
     // The second launch offers the grid's news first.
     const auto second = run("1.0 tap alertButton0\n"

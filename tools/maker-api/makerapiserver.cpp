@@ -183,7 +183,7 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
                      req.get_header_value("Accept"), acceptEncodingOf(req)});
     const auto rule = m_script.ruleFor(req.path);
     if (rule && rule->delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(rule->delayMs));
+        m_script.delay(rule->delayMs);
 
     if (rule && rule->status) {
         res.status = *rule->status;

@@ -1,5 +1,7 @@
 #include "routescript.h"
 
+#include <chrono>
+
 namespace {
 bool matches(const std::string& pattern, const std::string& path)
 {
@@ -21,6 +23,15 @@ void RouteScript::reset()
     m_rules.clear();
     m_records.clear();
     m_max = m_current;
+    ++m_resets;
+    m_resetSeen.notify_all();
+}
+
+void RouteScript::delay(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    const unsigned resets = m_resets;
+    m_resetSeen.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_resets != resets; });
 }
 
 std::optional<RouteScript::Rule> RouteScript::ruleFor(const std::string& path) const

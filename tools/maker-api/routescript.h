@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,7 +42,11 @@ class RouteScript
     };
 
     void setRule(const Rule& rule);
+    // Forgets the rules and the record, and cuts short every delay under way.
     void reset();
+    // Holds an answer back for a rule's delay, or until the next reset: a test can hold a
+    // request for as long as it likes and still leave no answer pending behind it.
+    void delay(int ms);
     // The rule for a path: an exact rule first, then the longest matching prefix rule.
     [[nodiscard]] std::optional<Rule> ruleFor(const std::string& path) const;
 
@@ -59,4 +64,6 @@ class RouteScript
     std::vector<Record> m_records;
     int m_current = 0;
     int m_max = 0;
+    unsigned m_resets = 0;
+    std::condition_variable m_resetSeen;
 };
