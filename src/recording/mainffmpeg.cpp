@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -27,23 +28,18 @@ RunState runState;
 class QuietLog
 {
   public:
-    explicit QuietLog(bool quiet) : mQuiet(quiet), mSaved(av_log_get_level())
+    // Without the quiet flag only errors are told: the library's warnings (a deprecated pixel
+    // format of the JPEG decoder, for every picture of a movie) say nothing to the program's user
+    // and looked like something had gone wrong.
+    explicit QuietLog(bool quiet) : mSaved(av_log_get_level())
     {
-        if (mQuiet) {
-            av_log_set_level(AV_LOG_QUIET);
-        }
+        av_log_set_level(quiet ? AV_LOG_QUIET : std::min(mSaved, AV_LOG_ERROR));
     }
-    ~QuietLog()
-    {
-        if (mQuiet) {
-            av_log_set_level(mSaved);
-        }
-    }
+    ~QuietLog() { av_log_set_level(mSaved); }
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;
 
   private:
-    bool mQuiet;
     int mSaved;
 };
 

@@ -477,6 +477,29 @@ TEST_F(MainFfmpegTest, QuietFlagIsTakenOffTheCommandLine)
     EXPECT_EQ(progress.back(), 3);
 }
 
+TEST_F(MainFfmpegTest, OnlyErrorsAreLoggedDuringARun)
+{
+    // The JPEG decoder warns of a deprecated pixel format for every picture of an export.
+    // The decoder's threads log too.
+    static std::mutex toldLock;
+    static std::vector<int> told;
+    told.clear();
+    av_log_set_level(AV_LOG_INFO);
+    av_log_set_callback([](void*, int level, const char*, va_list) {
+        if (level <= av_log_get_level()) {
+            std::scoped_lock lock(toldLock);
+            told.push_back(level);
+        }
+    });
+    const std::string frames = writeFrames("told", 3, 64, 48);
+    const int status = run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, "-vcodec", "mpeg4", path("told.mp4")});
+    av_log_set_callback(av_log_default_callback);
+    EXPECT_EQ(av_log_get_level(), AV_LOG_INFO); // the caller's level is given back
+    av_log_set_level(AV_LOG_QUIET);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::ranges::all_of(told, [](int level) { return level <= AV_LOG_ERROR; })) << told.size();
+}
+
 TEST_F(MainFfmpegTest, RunsFromTwoThreadsAreSerialised)
 {
     const std::string frames = writeFrames("threads", 10, 64, 48);
