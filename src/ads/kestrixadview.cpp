@@ -13,11 +13,14 @@
 #include "platform/foundation/random.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/social/servicetransfers.h"
 #include "platform/ui/device.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+
+#include <memory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -159,7 +162,10 @@ void KestrixAdView::getNewAdFromServer()
     m_adLoadStart = secondsSinceReferenceDate();
     request->setRequestId(m_adLoadStart);
     request->setTimeoutInterval(10);
-    request->setCallback([this](KsxAsyncHttpRequest& r) { gotNewAdFromServer(r); }, this);
+    // The banner slot waits on the server: the description and then its picture are one
+    // transfer, counted until the last callback has run.
+    auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
+    request->setCallback([this, transfer](KsxAsyncHttpRequest& r) { gotNewAdFromServer(r); }, this);
     const QString body = post ? KsxAppsGridInstalls::sharedInstalls()->requestBody() : QString();
     if (!request->sendRequestWithBody(body)) {
         // A request that cannot be sent (an address that does not parse) would never answer;
@@ -198,7 +204,8 @@ void KestrixAdView::getNewAdImage(const QString& url, int requestId)
     request->setIsContentTypeJSON(false);
     request->setRequestId(requestId);
     request->setTimeoutInterval(10);
-    request->setCallback([this](KsxAsyncHttpRequest& r) { gotNewAdImage(r); }, this);
+    auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
+    request->setCallback([this, transfer](KsxAsyncHttpRequest& r) { gotNewAdImage(r); }, this);
     if (!request->sendRequest()) {
         adLoadFailedWithError(QStringLiteral("cannot request the picture"));
     }
