@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -109,8 +110,10 @@ TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
     int killedWhileRunning = 0;
     std::map<std::string, int> rewritten;
     // Run 0 is not killed: it measures how long a whole run takes and shows that every file is
-    // rewritten in one.
-    for (int run = 0; run <= runs; ++run) {
+    // rewritten in one. A later run that ends before its moment (the machine's load changes how
+    // long a run takes) does not count, and the moments shrink to the shortest whole run seen.
+    const int attempts = 4 * runs;
+    for (int run = 0; run <= attempts && killedWhileRunning < runs; ++run) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
         const QString out = dir.filePath(QStringLiteral("run%1").arg(run));
         for (const KeptFile& file : keptFiles())
@@ -137,6 +140,8 @@ TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
                 ++killedWhileRunning;
                 driver.kill();
                 ASSERT_TRUE(driver.waitForFinished(10000));
+            } else {
+                fullRun = std::min(fullRun, timer.elapsed());
             }
         }
         for (const KeptFile& file : keptFiles()) {
@@ -158,7 +163,7 @@ TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
         }
     }
     // The moments must fall inside the runs, or nothing was tested.
-    EXPECT_GE(killedWhileRunning, runs / 2);
+    EXPECT_EQ(killedWhileRunning, runs);
 }
 
 } // namespace
