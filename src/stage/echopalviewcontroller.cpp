@@ -1,6 +1,7 @@
 #include "stage/echopalviewcontroller.h"
 
 #include "engine/recordingseam.h"
+#include "ksx/ksxresources.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
@@ -21,7 +22,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 #include <algorithm>
@@ -218,13 +218,9 @@ void EchopalViewController::initViews()
     font.setBold(true);
     font.setPixelSize(20);
     m_countDownLabel->setFont(font);
-    m_countDownLabel->setStyleSheet(QStringLiteral("color: rgba(138, 1, 1, 255); background: transparent;"));
     m_countDownLabel->setAlignment(Qt::AlignCenter);
-    auto* shadow = new QGraphicsDropShadowEffect(m_countDownLabel);
-    shadow->setColor(Qt::white);
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    m_countDownLabel->setGraphicsEffect(shadow);
+    // A painted shadow: a graphics effect is cut short when the window scales the stage.
+    KsxResources::styleShadowedLabel(m_countDownLabel, QColor(138, 1, 1), Qt::white);
     const QRect rb = layout.recordButton;
     m_countDownLabel->setGeometry(platform::Device::isTablet()
                                       ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)

@@ -1,8 +1,8 @@
 #include "stage/progressviewcontroller.h"
 
+#include "ksx/ksxresources.h"
 #include "platform/ui/device.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -26,16 +26,12 @@ ProgressViewController::ProgressViewController(int frames, QWidget* parent)
     m_label->setObjectName(QStringLiteral("promoProgressLabel"));
     m_label->setGeometry(0, middle - 30, screen.width(), 30);
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     QFont font = m_label->font();
     font.setBold(true);
     font.setPixelSize(20);
     m_label->setFont(font);
-    auto* shadow = new QGraphicsDropShadowEffect(m_label);
-    shadow->setColor(Qt::black);
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    m_label->setGraphicsEffect(shadow);
+    // A painted shadow: a graphics effect is cut short when the window scales the stage.
+    KsxResources::styleShadowedLabel(m_label, Qt::white, Qt::black);
 
     m_progressView = new QProgressBar(this);
     m_progressView->setObjectName(QStringLiteral("promoProgressBar"));
