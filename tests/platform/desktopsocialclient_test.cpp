@@ -6,6 +6,7 @@
 #include "platform/social/desktopsocialclient.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialfeeddialog.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "support/virtualtime.h"
 
@@ -179,6 +180,18 @@ TEST_F(DesktopSocialClientTest, ARefusedOrAbandonedLoginFails)
     EXPECT_TRUE(receiver.log.isEmpty());
     advance(2);
     EXPECT_EQ(receiver.log, QStringList{"failed"});
+}
+
+TEST_F(DesktopSocialClientTest, NoBrowserToLogInIsToldAndTheLoginFails)
+{
+    platform::Application::shared().setUrlOpener([](const QUrl&) { return false; });
+    client->authorize({"publish_stream"});
+    ASSERT_TRUE(waitFor("failed"));
+    const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->message(), QString::fromLatin1(DesktopSocialClient::kNoBrowserMessage));
+    alerts.first()->dismissWithClickedButtonIndex(0);
+    EXPECT_FALSE(client->isSessionValid());
 }
 
 TEST_F(DesktopSocialClientTest, RequestsCarryTheTokenAndTheirAnswersComeBackParsed)

@@ -8,6 +8,7 @@
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 
 #include <QHttpMultiPart>
@@ -150,6 +151,10 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
     page.setQuery(query);
     if (!Application::shared().openURL(page)) {
         logWarning(QStringLiteral("social login: the browser could not be opened"));
+        // Without this the share would just close, and the person would never learn why.
+        (new AlertView(QStringLiteral("Log in"), QString::fromLatin1(kNoBrowserMessage),
+                       QStringLiteral("OK")))
+            ->show();
         endLoginWait();
         MainThread::post([this] {
             if (SocialReceiver* r = sessionDelegate()) {

@@ -36,6 +36,8 @@ class DesktopSocialClient : public SocialClient
 
     // A login left unanswered in the browser counts as failed after this long.
     static constexpr double kLoginTimeout = 300;
+    static constexpr const char* kNoBrowserMessage =
+        "No web browser could be opened to log in. Set a default web browser and try again.";
     // A request that moves no byte for this long fails.
     static constexpr int kTransferTimeoutMs = 60000;
 
