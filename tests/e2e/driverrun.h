@@ -3,6 +3,7 @@
 // Running the stage driver from a test and reading back what it wrote: the trace of animations
 // and sounds (the speaker's output is read with WavSamples).
 
+#include "ksx/ksxtestsupport.h"
 #include "support/jsonlines.h"
 #include "support/wavsamples.h"
 
@@ -36,9 +37,19 @@ inline DriverRun drive(const QString& script, const QString& out, const QStringL
     }
     f.write(script.toUtf8());
     f.close();
+    // A host the scene does not name is one nobody answers at: the program's default address is
+    // where a stand-in started by hand (a demo on the same machine) listens, and its answers
+    // would change the scene from run to run.
+    QStringList hosts;
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort());
+    for (const char* option : {"--api-host", "--fallback-host", "--social-host", "--video-host"}) {
+        if (!extra.contains(QLatin1String(option))) {
+            hosts << QLatin1String(option) << nobody;
+        }
+    }
     QProcess p;
     p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"));
-    p.setArguments(QStringList{"--script", scriptPath, "--out", out} + extra);
+    p.setArguments(QStringList{"--script", scriptPath, "--out", out} + hosts + extra);
     p.start();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
