@@ -1,5 +1,6 @@
 #include "promotestsupport.h"
 
+#include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxnews.h"
 #include "ksx/ksxnewsviewcontroller.h"
 #include "platform/foundation/propertylist.h"
@@ -135,7 +136,8 @@ TEST_F(NewsSplashTest, AnOlderPictureArrivingLastKeepsTheNewerSplash)
     manager->processNewsData(news("100", "/img/news/old_194.png", "http://127.0.0.1:1/old"));
     manager->processNewsData(news("200", "/img/news/new_194.png", "http://127.0.0.1:1/new"));
     ASSERT_TRUE(ksxtest::waitUntil([&] { return server.hits(server.primary, "/img/news/old_194.png") == 1; }));
-    ksxtest::waitUntil([] { return false; }, 800);
+    // Both answers handled, however long a loaded machine takes over them.
+    ASSERT_TRUE(ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
     ASSERT_TRUE(KsxNews::getNewsSplashDict().has_value());
     EXPECT_EQ(KsxNews::getNewsSplashDict()->value("url").toString(), "http://127.0.0.1:1/new");
 }
