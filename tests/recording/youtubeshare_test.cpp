@@ -3,6 +3,7 @@
 // addresses and the result view.
 
 #include "ksx/ksxappsgrid.h"
+#include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemailcomposer.h"
@@ -105,6 +106,9 @@ class YouTubeShareTest : public VirtualTimeTest
         }
         delete screen.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A registration outlives the screen on purpose; it must end before the next test, or a
+        // loaded machine leaves it running at exit.
+        waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
         composerScope.reset();
         clientScope.reset();
         sessionScope.reset();
