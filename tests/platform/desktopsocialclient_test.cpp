@@ -307,3 +307,19 @@ TEST_F(DesktopSocialClientTest, AReceiverThatWentHearsNothing)
     QCoreApplication::processEvents();
     EXPECT_TRUE(gone.log.isEmpty());
 }
+
+TEST_F(DesktopSocialClientTest, AClientThatWentBeforeItsQueuedReportsRanReportsNothing)
+{
+    // Reports the client queued for the event loop must find it gone, not read it after its end.
+    platform::Application::shared().setUrlOpener([](const QUrl&) { return false; });
+    client->authorize({"publish_stream"});
+    client->logout(&receiver);
+    client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &receiver);
+    for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
+        alert->dismissWithClickedButtonIndex(0);
+    }
+    client.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(receiver.log.isEmpty()) << receiver.log.join(", ").toStdString();
+}

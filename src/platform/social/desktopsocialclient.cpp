@@ -134,7 +134,10 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
     if (!redirect->listen()) {
         logWarning(QStringLiteral("social login: no loopback port to receive the login on"));
         endLoginWait();
-        MainThread::post([this] {
+        MainThread::post([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.expired()) {
+                return;
+            }
             if (SocialReceiver* r = sessionDelegate()) {
                 r->socialDidNotLogin(false);
             }
@@ -156,7 +159,10 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
                        QStringLiteral("OK")))
             ->show();
         endLoginWait();
-        MainThread::post([this] {
+        MainThread::post([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.expired()) {
+                return;
+            }
             if (SocialReceiver* r = sessionDelegate()) {
                 r->socialDidNotLogin(false);
             }
@@ -215,8 +221,8 @@ void DesktopSocialClient::logout(SocialReceiver* receiver)
     setAccessToken({});
     setExpirationDate(std::nullopt);
     setSessionDelegate(receiver);
-    MainThread::post([this, receiver] {
-        if (receiver && sessionDelegate() == receiver) {
+    MainThread::post([this, receiver, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired() && receiver && sessionDelegate() == receiver) {
             receiver->socialDidLogout();
         }
     });
@@ -290,7 +296,10 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, p] { finished(p); });
     m_pending.push_back(std::move(pending));
-    MainThread::post([this, p] {
+    MainThread::post([this, p, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired()) {
+            return;
+        }
         const bool running = std::any_of(m_pending.begin(), m_pending.end(), [p](const auto& e) { return e.get() == p; });
         if (running && p->receiver) {
             p->receiver->requestLoading(p->call);

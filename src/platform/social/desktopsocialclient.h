@@ -67,6 +67,8 @@ class DesktopSocialClient : public SocialClient
     QPointer<SocialLoginRedirect> m_redirect;
     std::list<std::unique_ptr<Pending>> m_pending;
     std::list<std::unique_ptr<OpenDialog>> m_dialogs;
+    // Reports queued for the event loop hold this weakly: a client that went hears none of them.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace platform
