@@ -36,6 +36,10 @@ GeneratorRun runAssetgen(const QStringList& arguments)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // In a sanitizer build, the leak checker's tracer itself can crash at the exit of this
+    // many-threaded tool (a fault of the checker, seen on loaded machines) and turn a good run into
+    // exit status 1; the drawing is still checked for memory errors.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(env);
     process.start(kAssetgen, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
