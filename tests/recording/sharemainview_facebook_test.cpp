@@ -21,7 +21,7 @@
 #include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharelabel.h"
 #include "recording/sharingsessiondata.h"
-#include "support/virtualtime.h"
+#include "sharescreentest.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -87,42 +87,25 @@ const QString kLimits = "facebook.video.getUploadLimits";
 
 } // namespace
 
-class FacebookShareTest : public VirtualTimeTest
+class FacebookShareTest : public ShareScreenTest
 {
   protected:
+    FacebookShareTest() : ShareScreenTest(QByteArray(2000, 'v')) {}
+
     void SetUp() override
     {
-        VirtualTimeTest::SetUp();
-        movie = homeDir() + "/Caches/ksxarc/AR_Video.mp4";
-        exporter = std::make_unique<FakeMovieExport>(movie, QByteArray(2000, 'v'));
-        exportScope.emplace(*exporter);
-        composerScope.emplace(composer);
-        sessionScope.emplace(session);
+        ShareScreenTest::SetUp();
         clientScope.emplace(client);
         gridScope.emplace(std::make_unique<KsxAppsGrid>());
         setGrid("http://like.example/page", "");
         client.setSessionDelegate(&stage);
-        platform::AnalyticsSink::shared().setListener(
-            [this](const QString& name, const QVariantMap& args) { events << qMakePair(name, args); });
-        platform::Application::shared().setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
     }
     void TearDown() override
     {
-        for (auto* a : platform::AlertView::visibleAlerts()) {
-            a->dismissWithClickedButtonIndex(99);
-        }
-        delete screen.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeScreen();
         gridScope.reset();
         clientScope.reset();
-        sessionScope.reset();
-        composerScope.reset();
-        exportScope.reset();
-        platform::Application::shared().setUrlOpener({});
-        VirtualTimeTest::TearDown();
+        ShareScreenTest::TearDown();
     }
 
     void setGrid(const QString& likeLink, const QString& promo)
@@ -145,16 +128,6 @@ class FacebookShareTest : public VirtualTimeTest
         return s;
     }
 
-    void waitUntil(const std::function<bool()>& done, double atMost = 10)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < atMost * 1000) {
-            advance(0.01);
-        }
-        ASSERT_TRUE(done());
-    }
-
     // A movie share up to the comment form, logged in through the stage.
     ProbedShareMainView* toForm()
     {
@@ -173,36 +146,12 @@ class FacebookShareTest : public VirtualTimeTest
     }
     double bar() const { return screen->facebookBackground()->progressViewFacebookUpload()->progress(); }
     QString label() const { return screen->facebookBackground()->facebookProgressLabel()->text(); }
-    platform::AlertView* alert() const
-    {
-        const auto all = platform::AlertView::visibleAlerts();
-        return all.isEmpty() ? nullptr : all.last();
-    }
-    int count(const QString& event) const
-    {
-        int n = 0;
-        for (const auto& e : events) {
-            n += e.first == event ? 1 : 0;
-        }
-        return n;
-    }
 
-    QString movie;
-    std::unique_ptr<FakeMovieExport> exporter;
-    platform::FakeMailComposer composer;
-    SharingSessionData session;
     FakeSocialClient client;
     StageLogin stage;
-    std::optional<platform::ScopedShared<ShareMovieExport>> exportScope;
-    std::optional<platform::ScopedShared<platform::MailComposer>> composerScope;
-    std::optional<platform::ScopedShared<SharingSessionData>> sessionScope;
     std::optional<platform::ScopedShared<SocialClient>> clientScope;
     std::optional<platform::ScopedShared<KsxAppsGrid>> gridScope;
     RecordingDelegate delegate;
-    platform::ViewController presenter;
-    QPointer<ShareMainView> screen;
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList opened;
 };
 
 TEST_F(FacebookShareTest, AMovieGoesUpAfterLoginCommentAndLimitCheckThenTheFanIsAsked)

@@ -15,7 +15,7 @@
 #include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharemessage.h"
 #include "recording/sharingsessiondata.h"
-#include "support/virtualtime.h"
+#include "sharescreentest.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -64,38 +64,19 @@ const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 } // namespace
 
-class ShareMainViewTest : public VirtualTimeTest
+class ShareMainViewTest : public ShareScreenTest
 {
   protected:
     void SetUp() override
     {
-        VirtualTimeTest::SetUp();
-        movie = homeDir() + "/Caches/ksxarc/AR_Video.mp4";
-        exporter = std::make_unique<FakeMovieExport>(movie);
-        exportScope.emplace(*exporter);
-        composerScope.emplace(composer);
+        ShareScreenTest::SetUp();
         albumScope.emplace(album);
-        sessionScope.emplace(session);
-        platform::AnalyticsSink::shared().setListener(
-            [this](const QString& name, const QVariantMap& args) { events << qMakePair(name, args); });
-        platform::Application::shared().setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
     }
     void TearDown() override
     {
-        for (auto* a : platform::AlertView::visibleAlerts()) {
-            a->dismissWithClickedButtonIndex(99);
-        }
-        delete screen.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sessionScope.reset();
+        closeScreen();
         albumScope.reset();
-        composerScope.reset();
-        exportScope.reset();
-        platform::Application::shared().setUrlOpener({});
-        VirtualTimeTest::TearDown();
+        ShareScreenTest::TearDown();
     }
 
     ProbedShareMainView* open(int type)
@@ -108,31 +89,7 @@ class ShareMainViewTest : public VirtualTimeTest
         return s;
     }
 
-    // The export runs on a real thread: wait for it, moving virtual time along.
-    void waitUntil(const std::function<bool()>& done, double atMost = 10)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < atMost * 1000) {
-            advance(0.01);
-        }
-        ASSERT_TRUE(done());
-    }
-
-    platform::AlertView* alert() const
-    {
-        const auto all = platform::AlertView::visibleAlerts();
-        return all.isEmpty() ? nullptr : all.last();
-    }
     ShareMessage* message() const { return screen ? screen->view()->findChild<ShareMessage*>() : nullptr; }
-    int count(const QString& event) const
-    {
-        int n = 0;
-        for (const auto& e : events) {
-            n += e.first == event ? 1 : 0;
-        }
-        return n;
-    }
     QVariantMap lastArgs(const QString& event) const
     {
         for (auto it = events.crbegin(); it != events.crend(); ++it) {
@@ -163,20 +120,9 @@ class ShareMainViewTest : public VirtualTimeTest
         waitUntil([this] { return message() != nullptr; });
     }
 
-    QString movie;
-    std::unique_ptr<FakeMovieExport> exporter;
-    platform::FakeMailComposer composer;
     platform::FakePhotoAlbum album;
-    SharingSessionData session;
-    std::optional<platform::ScopedShared<ShareMovieExport>> exportScope;
-    std::optional<platform::ScopedShared<platform::MailComposer>> composerScope;
     std::optional<platform::ScopedShared<platform::PhotoAlbum>> albumScope;
-    std::optional<platform::ScopedShared<SharingSessionData>> sessionScope;
     RecordingDelegate delegate;
-    platform::ViewController presenter;
-    QPointer<ShareMainView> screen;
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList opened;
 };
 
 TEST_F(ShareMainViewTest, SavingToPhotosConvertsSavesTellsAndAsksForARating)

@@ -23,7 +23,7 @@
 #include "recording/youtubeupload.h"
 #include "recording/youtubeuploadfinished.h"
 #include "recording/youtubeuploadprogress.h"
-#include "support/virtualtime.h"
+#include "sharescreentest.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -78,55 +78,25 @@ platform::VideoUploadResult failed(const QVariantMap& info)
 
 } // namespace
 
-class YouTubeShareTest : public VirtualTimeTest
+class YouTubeShareTest : public ShareScreenTest
 {
   protected:
     void SetUp() override
     {
-        VirtualTimeTest::SetUp();
-        exporter = std::make_unique<FakeMovieExport>(homeDir() + "/Caches/ksxarc/AR_Video.mp4");
-        exportScope.emplace(*exporter);
-        sessionScope.emplace(session);
+        ShareScreenTest::SetUp();
         clientScope.emplace(client);
-        composerScope.emplace(composer);
         // The registration goes nowhere here; the whole-program scenes check it on the stand-in.
         KsxHttpProxyHelper::setHosts(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
-        platform::AnalyticsSink::shared().setListener(
-            [this](const QString& name, const QVariantMap& args) { events << qMakePair(name, args); });
-        platform::Application::shared().setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
         client.outcome = uploaded(dataUrl(kEntryPage));
     }
     void TearDown() override
     {
-        for (auto* a : platform::AlertView::visibleAlerts()) {
-            a->dismissWithClickedButtonIndex(99);
-        }
-        delete screen.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeScreen();
         // A registration outlives the screen on purpose; it must end before the next test, or a
         // loaded machine leaves it running at exit.
         waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
-        composerScope.reset();
         clientScope.reset();
-        sessionScope.reset();
-        exportScope.reset();
-        platform::Application::shared().setUrlOpener({});
-        platform::AnalyticsSink::shared().setListener({});
-        VirtualTimeTest::TearDown();
-    }
-
-    // Waits, moving virtual time along, for the conversion's thread or a fetch.
-    void waitUntil(const std::function<bool()>& done, double atMostSeconds = 10)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < atMostSeconds * 1000) {
-            advance(0.01);
-        }
-        ASSERT_TRUE(done());
+        ShareScreenTest::TearDown();
     }
 
     // A YouTube share converted and showing its form.
@@ -158,25 +128,10 @@ class YouTubeShareTest : public VirtualTimeTest
     {
         return screen && shown(screen->youTubeUploadProgress());
     }
-    platform::AlertView* alert() const
-    {
-        const auto all = platform::AlertView::visibleAlerts();
-        return all.isEmpty() ? nullptr : all.last();
-    }
 
-    std::unique_ptr<FakeMovieExport> exporter;
-    SharingSessionData session;
     platform::FakeVideoServiceClient client;
-    platform::FakeMailComposer composer;
-    std::optional<platform::ScopedShared<ShareMovieExport>> exportScope;
-    std::optional<platform::ScopedShared<SharingSessionData>> sessionScope;
     std::optional<platform::ScopedShared<platform::VideoServiceClient>> clientScope;
-    std::optional<platform::ScopedShared<platform::MailComposer>> composerScope;
     Delegate delegate;
-    platform::ViewController presenter;
-    QPointer<ShareMainView> screen;
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList opened;
 };
 
 TEST_F(YouTubeShareTest, TheFormChecksItsFieldsInOrderAndStoresTheCredentialsAsTyped)
