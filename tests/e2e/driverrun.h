@@ -8,6 +8,7 @@
 #include "support/wavsamples.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
@@ -103,6 +104,24 @@ inline std::optional<Event> firstAfter(const std::vector<Event>& trace, const QS
 inline bool traced(const std::vector<Event>& trace, const QString& event, const QString& name)
 {
     return firstAfter(trace, event, 0, {name}).has_value();
+}
+
+// What a run left in its home folder: the files below `dir` whose names match `pattern`.
+inline QStringList filesUnder(const QString& dir, const QString& pattern)
+{
+    QStringList out;
+    QDirIterator it(dir, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        out << it.next();
+    }
+    return out;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace driverrun

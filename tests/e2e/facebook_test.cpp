@@ -25,12 +25,6 @@ const QString kToFacebook = "1.0 tap alertButton0\n"
                             "12.0 tap recordVideoButton\n"
                             "13.0 tap btnShareFacebook\n";
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 int count(const std::vector<Event>& trace, const QString& event, const QString& name)
 {
     return int(select(trace, event, 0, 1e9, {name}).size());

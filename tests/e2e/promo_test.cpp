@@ -5,7 +5,6 @@
 #include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
 
-#include <QDirIterator>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -37,11 +36,8 @@ class PromoScene : public ::testing::Test
     QStringList outbox()
     {
         QStringList mails;
-        QDirIterator it(dir.path() + "/home", {"*.eml"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            mails << QString::fromUtf8(f.readAll());
+        for (const QString& path : driverrun::filesUnder(dir.path() + "/home", "*.eml")) {
+            mails << QString::fromUtf8(driverrun::readBytes(path));
         }
         return mails;
     }

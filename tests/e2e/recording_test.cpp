@@ -10,7 +10,6 @@
 #include "support/movieprobe.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -205,8 +204,8 @@ class ExportScene : public RecordingScene
     }
     QString findMovie(const QString& name) const
     {
-        QDirIterator it(out + "/home", {name}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? it.next() : QString();
+        const QStringList found = driverrun::filesUnder(out + "/home", name);
+        return found.isEmpty() ? QString() : found.first();
     }
 };
 

@@ -9,7 +9,6 @@
 #include "support/movieprobe.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,21 +22,6 @@ using namespace driverrun;
 
 namespace {
 
-QStringList filesUnder(const QString& dir, const QString& pattern)
-{
-    QStringList out;
-    QDirIterator it(dir, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        out << it.next();
-    }
-    return out;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ShareScene : public ::testing::Test
 {

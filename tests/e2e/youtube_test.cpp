@@ -8,7 +8,6 @@
 #include "support/wavsamples.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -88,9 +87,7 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
     EXPECT_TRUE(select(trace, "alert-shown", 0, 1e9, {"Error"}).empty());
 
     // The movie reached the service whole.
-    QStringList movies;
-    for (QDirIterator it(out + "/home", {"AR_Video.*"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-        movies << it.next();
+    const QStringList movies = filesUnder(out + "/home", "AR_Video.*");
     ASSERT_EQ(movies.size(), 1);
     QFile movie(movies[0]);
     ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
@@ -144,9 +141,7 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
     for (const QJsonObject& e : jsonLines(out + "/analytics.jsonl"))
         youtube += e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "youtube"}};
     EXPECT_EQ(youtube, 1);
-    QStringList mails;
-    for (QDirIterator it(out + "/home/Documents/Outbox", {"*.eml"}, QDir::Files); it.hasNext();)
-        mails << it.next();
+    const QStringList mails = filesUnder(out + "/home/Documents/Outbox", "*.eml");
     ASSERT_EQ(mails.size(), 1);
     const MailFile mail = MailFile::read(mails[0]);
     ASSERT_TRUE(mail.ok);
