@@ -20,6 +20,13 @@ constexpr qint64 kMaxPatchShare = 4;
 // References are compared with every new frame, so there are few; a frame that matches none
 // while all are in use is decoded each time it shows.
 constexpr std::size_t kMaxReferences = 8;
+// A picture like no reference is kept whole when it takes at most this share of the store: a
+// clip's frames are small beside the stage and unlike each other, and a stage-sized picture
+// kept whole would push out dozens of patches.
+constexpr qint64 kMaxWholeShare = 64;
+// Workspaces, and pictures in each: enough for the views that show frames at the same time.
+constexpr std::size_t kMaxWorkspaces = 3;
+constexpr std::size_t kMaxWorkspacePictures = 4;
 
 bool samePixelLayout(const QImage& a, const QImage& b)
 {
@@ -115,32 +122,57 @@ void FrameStore::clear()
     m_entries.clear();
     m_recency.clear();
     m_references.clear();
-    m_workspace = Workspace();
+    m_workspaces.clear();
     m_bytes = 0;
+}
+
+FrameStore::Workspace& FrameStore::workspaceFor(const std::shared_ptr<Reference>& reference)
+{
+    const auto found = std::find_if(m_workspaces.begin(), m_workspaces.end(),
+                                    [&](const Workspace& w) { return w.reference == reference; });
+    if (found != m_workspaces.end()) {
+        m_workspaces.splice(m_workspaces.begin(), m_workspaces, found);
+    } else {
+        if (m_workspaces.size() >= kMaxWorkspaces) {
+            m_workspaces.pop_back();
+        }
+        m_workspaces.push_front(Workspace{reference, {}, {}});
+    }
+    return m_workspaces.front();
 }
 
 FrameStore::Frame FrameStore::rebuild(const Entry& entry)
 {
+    if (!entry.reference) {
+        return {entry.patch, 0, {}};
+    }
     const QImage& base = entry.reference->image;
     if (entry.rect.isEmpty()) {
         return {base, base.cacheKey(), {}};
     }
-    Workspace& work = m_workspace;
-    if (work.reference != entry.reference) {
-        work = Workspace{entry.reference, {}, {}, 0};
+    Workspace& work = workspaceFor(entry.reference);
+    // A picture nobody else holds is changed without a copy; a held one would be copied by
+    // the first write, so a picture once given out never changes. The last one built is
+    // still on screen, so it is the last choice.
+    std::size_t i = 0;
+    while (i < work.pictures.size() && !work.pictures[i].isDetached()) {
+        ++i;
     }
-    // The picture nobody else holds is changed without a copy; a held one is copied by
-    // the first write, so a picture once given out never changes.
-    int i = work.next;
-    if (!work.pictures[i].isNull() && !work.pictures[i].isDetached() && work.pictures[1 - i].isDetached()) {
-        i = 1 - i;
+    if (i == work.pictures.size()) {
+        if (work.pictures.size() < kMaxWorkspacePictures) {
+            work.pictures.push_back(base.copy());
+            work.differsIn.emplace_back();
+        } else {
+            i = work.pictures.size() - 1; // every picture is held: the write below copies
+            work.pictures[i] = base.copy();
+            work.differsIn[i] = QRect();
+        }
     }
-    work.next = 1 - i;
-    QImage& out = work.pictures[i];
-    if (out.isNull()) {
-        out = base.copy();
-        work.differsIn[i] = QRect();
-    }
+    // The picture built now goes last, so the next frame looks at the others first.
+    const auto at = std::ptrdiff_t(i);
+    std::rotate(work.pictures.begin() + at, work.pictures.begin() + at + 1, work.pictures.end());
+    std::rotate(work.differsIn.begin() + at, work.differsIn.begin() + at + 1, work.differsIn.end());
+    QImage& out = work.pictures.back();
     // Pictures of fewer than 8 bits a pixel differ in whole rows (x is 0).
     auto paste = [&out](const QImage& from, QPoint fromAt, const QRect& to) {
         const qsizetype offset = qsizetype(to.x()) * out.depth() / 8;
@@ -151,12 +183,12 @@ FrameStore::Frame FrameStore::rebuild(const Entry& entry)
                         bytes);
         }
     };
-    const QRect stale = work.differsIn[i];
-    if (!stale.isEmpty()) {
-        paste(base, stale.topLeft(), stale);
+    QRect& differsIn = work.differsIn.back();
+    if (!differsIn.isEmpty()) {
+        paste(base, differsIn.topLeft(), differsIn);
     }
     paste(entry.patch, QPoint(0, 0), entry.rect);
-    work.differsIn[i] = entry.rect;
+    differsIn = entry.rect;
     return {out, base.cacheKey(), entry.rect};
 }
 
@@ -195,6 +227,10 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
             entry.patch = image.copy(bestRect);
             cost = entry.patch.sizeInBytes();
         }
+    } else if (image.sizeInBytes() * kMaxWholeShare <= m_maxBytes) {
+        entry.patch = image;
+        entry.rect = image.rect();
+        cost = image.sizeInBytes();
     } else if (m_references.size() < kMaxReferences) {
         entry.reference = std::make_shared<Reference>(Reference{image, 0});
         cost = image.sizeInBytes();
@@ -205,11 +241,15 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
     if (cost > m_maxBytes) {
         return;
     }
-    ++entry.reference->users; // held through the eviction below
+    if (entry.reference) {
+        ++entry.reference->users; // held through the eviction below
+    }
     evictFor(cost);
     if (m_bytes + cost > m_maxBytes) {
         // Only the reference itself is left and the patch does not fit beside it.
-        release(entry.reference);
+        if (entry.reference) {
+            release(entry.reference);
+        }
         return;
     }
     if (newReference) {
@@ -227,7 +267,9 @@ void FrameStore::drop(QHash<QString, Entry>::iterator it)
     m_bytes -= it->patch.isNull() ? 0 : it->patch.sizeInBytes();
     const std::shared_ptr<Reference> reference = it->reference;
     m_entries.erase(it);
-    release(reference);
+    if (reference) {
+        release(reference);
+    }
 }
 
 void FrameStore::release(const std::shared_ptr<Reference>& reference)
@@ -239,6 +281,7 @@ void FrameStore::release(const std::shared_ptr<Reference>& reference)
     if (listed != m_references.end()) {
         m_references.erase(listed);
         m_bytes -= reference->image.sizeInBytes();
+        m_workspaces.remove_if([&](const Workspace& w) { return w.reference == reference; });
     }
 }
 

@@ -19,8 +19,9 @@
 // (an anchor's eyes, a hand), so a frame is kept as the rectangle in which it differs from a
 // reference picture of the same size, and the reference once: the whole idle loop costs a
 // few megabytes instead of hundreds. A picture given back is the decoded one, pixel for
-// pixel. The kept bytes stay under a limit, the frame shown longest ago leaving first; a
-// frame file that changed on disk since it was read is read again. Main thread only.
+// pixel. A small picture like none of the references (a clip on the TV) is kept whole. The
+// kept bytes stay under a limit, the frame shown longest ago leaving first; a frame file that
+// changed on disk since it was read is read again. Main thread only.
 class FrameStore
 {
   public:
@@ -80,26 +81,27 @@ class FrameStore
     };
     struct Entry
     {
-        std::shared_ptr<Reference> reference;
+        std::shared_ptr<Reference> reference; // none: `patch` is the whole picture
         QRect rect;   // where the frame differs from its reference
         QImage patch; // the frame's pixels in `rect`
         FileStamp stamp;
         std::list<QString>::iterator recency;
     };
 
-    // Two pictures of the last reference used, which frames on it are built in: the one the
-    // screen does not hold any more is changed in place, back to the reference where the frame
-    // before differed and to the new frame where it differs.
+    // Pictures of one reference which frames on it are built in: one the screen does not hold
+    // any more is changed in place, back to the reference where the frame before differed and
+    // to the new frame where it differs. Two views showing frames of one reference at once
+    // each hold one picture, so there are a few.
     struct Workspace
     {
         std::shared_ptr<Reference> reference;
-        QImage pictures[2];
-        QRect differsIn[2];
-        int next = 0;
+        std::vector<QImage> pictures;
+        std::vector<QRect> differsIn;
     };
 
     void keep(const QString& path, const QImage& image, const FileStamp& stamp);
     [[nodiscard]] Frame rebuild(const Entry& entry);
+    [[nodiscard]] Workspace& workspaceFor(const std::shared_ptr<Reference>& reference);
     void drop(QHash<QString, Entry>::iterator it);
     // One user fewer; a reference nobody uses any more is let go.
     void release(const std::shared_ptr<Reference>& reference);
@@ -110,7 +112,7 @@ class FrameStore
     QHash<QString, Entry> m_entries;
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
-    Workspace m_workspace;
+    std::list<Workspace> m_workspaces; // most recently used first
     // Shared with the background decoding: prefetched frames reach the store only while it
     // lives, one at a time.
     struct Prefetch

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,7 +44,8 @@ class FrameStoreTest : public testing::Test
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
-    FrameStore store(qint64 maxBytes = 64 << 20)
+    // Small enough that a whole 320 x 240 picture is not a small share of it.
+    FrameStore store(qint64 maxBytes = 16 << 20)
     {
         return FrameStore(maxBytes, [](const QString& path) { return decoded(path); });
     }
@@ -91,7 +94,7 @@ TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
     }
     EXPECT_EQ(s.decodes(), frames.size());
     EXPECT_EQ(s.count(), frames.size());
-    EXPECT_EQ(s.referenceCount(), 3); // the rest picture, the turned one, the small one
+    EXPECT_EQ(s.referenceCount(), 2); // the rest picture and the turned one; the small one is whole
     const qint64 wholePictures = 2 * 320 * 240 * 4 + 100 * 80 * 4;
     EXPECT_GT(s.currentBytes(), wholePictures);
     EXPECT_LT(s.currentBytes(), wholePictures + 320 * 240 * 4 / 4);
@@ -149,6 +152,80 @@ TEST_F(FrameStoreTest, StaysUnderItsLimitDroppingTheLeastRecentlyShown)
     EXPECT_EQ(s.count(), 0);
     EXPECT_EQ(s.referenceCount(), 0);
     EXPECT_EQ(s.currentBytes(), 0);
+}
+
+// A clip's frames (the TV's) are small beside the store and unlike each other and the stage:
+// each is decoded once however often the clip loops, even with more frames than references.
+TEST_F(FrameStoreTest, AClipOfFramesUnlikeEachOtherIsDecodedOnce)
+{
+    QRandomGenerator noise(7);
+    QStringList clip;
+    for (int i = 0; i < 12; ++i) {
+        QImage frame(96, 54, QImage::Format_RGB32);
+        for (int y = 0; y < frame.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                row[x] = 0xff000000u | (noise.generate() & 0xffffffu);
+            }
+        }
+        clip << write(QStringLiteral("tv_%1.png").arg(i, 4, 10, QChar('0')), frame);
+    }
+    const QString rest = write("s_0000.png", stage({10, 10}));
+    const QString move = write("s_0001.png", stage({14, 10}));
+    FrameStore s = store();
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& path : clip + QStringList{rest, move}) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_EQ(s.image(path), decoded(path));
+        }
+    }
+    EXPECT_EQ(s.decodes(), clip.size() + 2);
+    EXPECT_EQ(s.referenceCount(), 1); // the stage; its move is a patch
+    EXPECT_LE(s.currentBytes(), (clip.size() * 96 * 54 + 320 * 240 + 320 * 240 / 4) * 4);
+}
+
+// Two views showing frames at the same time, on one reference picture or on two, each hold
+// the picture they show: the store builds the next frames in a few pictures of its own
+// instead of copying a whole stage for every frame, and never changes a picture a view holds.
+TEST_F(FrameStoreTest, TwoViewsShowingFramesAtOnceReuseAFewPictures)
+{
+    const QImage turnedStage = stage({10, 10}).transformed(QTransform().rotate(180));
+    QStringList left, right, turned;
+    for (int i = 0; i < 6; ++i) {
+        left << write(QStringLiteral("l_%1.png").arg(i, 4, 10, QChar('0')), stage({10 + 4 * i, 10}));
+        right << write(QStringLiteral("r_%1.png").arg(i, 4, 10, QChar('0')), stage({200, 100 + 4 * i}));
+        QImage t = turnedStage;
+        QPainter(&t).fillRect(QRect(60 + 4 * i, 60, 8, 8), Qt::yellow);
+        turned << write(QStringLiteral("t_%1.png").arg(i, 4, 10, QChar('0')), t);
+    }
+    const struct
+    {
+        const char* name;
+        const QStringList& first;
+        const QStringList& second;
+    } cases[] = {{"one reference", left, right}, {"two references", left, turned}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameStore s = store();
+        for (const QString& path : c.first + c.second) {
+            (void)s.image(path); // kept: what follows builds frames only
+        }
+        QImage shownFirst, shownSecond; // what each view holds
+        QSet<qint64> pictures;          // every picture built, by its serial number
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < c.first.size(); ++i) {
+                const QImage before = shownSecond.copy();
+                shownFirst = s.image(c.first[i]);
+                ASSERT_EQ(shownFirst, decoded(c.first[i]));
+                ASSERT_EQ(shownSecond, before); // the other view's picture is left alone
+                shownSecond = s.image(c.second[i]);
+                ASSERT_EQ(shownSecond, decoded(c.second[i]));
+                ASSERT_EQ(shownFirst, decoded(c.first[i]));
+                pictures << (shownFirst.cacheKey() >> 32) << (shownSecond.cacheKey() >> 32);
+            }
+        }
+        EXPECT_LE(pictures.size(), 8); // of 96 frames shown
+    }
 }
 
 // A frame file written anew (an ad's frames are replaced in their folder) shows its new
