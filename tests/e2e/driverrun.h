@@ -124,4 +124,17 @@ inline QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A show recorded, converted and sent to the video service: the form filled and sent at 12.5 s.
+inline QString youTubeUploadScene()
+{
+    return "6.0 tap recordVideoButton\n"
+           "10.0 tap recordVideoButton\n"
+           "11.0 tap btnShareYoutube\n"
+           "12.0 type usernameView bob\n"
+           "12.1 type passwordView secret\n"
+           "12.2 type titleView Tonight on the desk\n"
+           "12.3 type descriptionView Two anchors, one story.\n"
+           "12.5 tap youtubeShareButton\n";
+}
+
 } // namespace driverrun

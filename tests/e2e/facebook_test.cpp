@@ -200,15 +200,7 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
 // again.
 TEST_F(FacebookScene, AVideoServiceLinkIsPostedToTheFeed)
 {
-    const auto r = run("1.0 tap alertButton0\n"
-                       "6.0 tap recordVideoButton\n"
-                       "10.0 tap recordVideoButton\n"
-                       "11.0 tap btnShareYoutube\n"
-                       "12.0 type usernameView bob\n"
-                       "12.1 type passwordView secret\n"
-                       "12.2 type titleView Tonight on the desk\n"
-                       "12.3 type descriptionView Two anchors, one story.\n"
-                       "12.5 tap youtubeShareButton\n"
+    const auto r = run("1.0 tap alertButton0\n" + driverrun::youTubeUploadScene() +
                        "14.5 tap alertButton0\n"
                        "15.0 tap buttonPostToFacebook\n"
                        "17.0 screenshot feed.png\n"

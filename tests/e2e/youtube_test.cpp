@@ -16,19 +16,6 @@ using namespace driverrun;
 
 namespace {
 
-// Recorded, converted, the form filled and sent at 12.5 s.
-QString uploadScene()
-{
-    return "6.0 tap recordVideoButton\n"
-           "10.0 tap recordVideoButton\n"
-           "11.0 tap btnShareYoutube\n"
-           "12.0 type usernameView bob\n"
-           "12.1 type passwordView secret\n"
-           "12.2 type titleView Tonight on the desk\n"
-           "12.3 type descriptionView Two anchors, one story.\n"
-           "12.5 tap youtubeShareButton\n";
-}
-
 class YouTubeScene : public ::testing::Test
 {
   protected:
@@ -72,7 +59,7 @@ class YouTubeScene : public ::testing::Test
 TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
 {
     const QString out = dir.filePath("upload");
-    const auto r = drive(uploadScene() + "14.0 screenshot result.png\n"
+    const auto r = drive(youTubeUploadScene() + "14.0 screenshot result.png\n"
                                          "14.5 tap alertButton0\n"
                                          "15.0 quit\n",
                          out);
@@ -127,7 +114,7 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
 TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
 {
     const QString out = dir.filePath("close");
-    const auto r = drive(uploadScene() + "14.5 tap alertButton0\n"
+    const auto r = drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
                                          "15.0 tap buttonSendViaEmail\n"
                                          "16.0 tap shareMessageClose\n"
                                          "17.0 tap buttonCloseYouTubeFinished\n"
@@ -153,7 +140,7 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
 TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
 {
     const QString out = dir.filePath("post");
-    const auto r = driverrun::drive(uploadScene() + "14.5 tap alertButton0\n"
+    const auto r = driverrun::drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
                                                     "15.0 tap buttonPostToFacebook\n"
                                                     "17.0 tap socialDialogPublish\n"
                                                     "18.0 tap alertButton0\n"
@@ -190,7 +177,7 @@ TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
 TEST_F(YouTubeScene, AServiceThatCannotBeReachedIsToldInTheConnectionsWords)
 {
     const QString out = dir.filePath("unreachable");
-    const auto r = driverrun::drive(uploadScene() + "14.0 tap alertButton0\n"
+    const auto r = driverrun::drive(youTubeUploadScene() + "14.0 tap alertButton0\n"
                                                     "15.0 tap youtubeCloseButton\n"
                                                     "16.0 quit\n",
                                     out,
@@ -230,7 +217,7 @@ TEST_P(YouTubeFailure, EndsOnTheFormWithItsAlertAndTheScreenStillCloses)
     const QString out = dir.filePath(f.name);
     // A held upload keeps the clock a moment, then lets the stop come.
     const QString afterUpload = f.alert ? "14.0 tap alertButton0\n" : "13.5 tap buttonStopUploading\n";
-    const auto r = drive(uploadScene() + afterUpload +
+    const auto r = drive(youTubeUploadScene() + afterUpload +
                              "15.0 screenshot form.png\n"
                              "15.5 tap youtubeCloseButton\n"
                              "16.0 quit\n",

@@ -37,17 +37,6 @@ using platform::SocialError;
 
 namespace {
 
-struct RecordingDelegate : ShareMainViewDelegate
-{
-    int closed = 0;
-    int menus = 0;
-    int pauses = 0;
-    void shareMainViewDidClose() override { ++closed; }
-    void showActionSheet() override { ++menus; }
-    void showActionSheetIpadOnMainThread() override { ++menus; }
-    void pauseAnimations() override { ++pauses; }
-};
-
 // The video service's result view, recorded instead of shown.
 class ProbedShareMainView : public ShareMainView
 {
@@ -151,7 +140,7 @@ class FacebookShareTest : public ShareScreenTest
     StageLogin stage;
     std::optional<platform::ScopedShared<SocialClient>> clientScope;
     std::optional<platform::ScopedShared<KsxAppsGrid>> gridScope;
-    RecordingDelegate delegate;
+    RecordingShareDelegate delegate;
 };
 
 TEST_F(FacebookShareTest, AMovieGoesUpAfterLoginCommentAndLimitCheckThenTheFanIsAsked)
@@ -242,7 +231,7 @@ TEST_F(FacebookShareTest, TheUploadLimitIsHeldAgainstTheMovieLength)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size.toString().toStdString());
-        delegate = RecordingDelegate();
+        delegate = RecordingShareDelegate();
         auto* s = toForm();
         s->facebookBeforeUploadView()->shareButton()->click();
         QVariantMap answer{{"length", 1200}};
@@ -256,7 +245,7 @@ TEST_F(FacebookShareTest, TheUploadLimitIsHeldAgainstTheMovieLength)
             EXPECT_EQ(alert()->title(), "Info");
             EXPECT_EQ(alert()->message(), "Cannot upload to Facebook. Video size exceeds your Facebook upload limit. To "
                                           "increase video upload limits, you can verify your account with Facebook.");
-            EXPECT_EQ(delegate.menus, 1);
+            EXPECT_EQ(delegate.menus(), 1);
             alert()->dismissWithClickedButtonIndex(0);
         } else {
             EXPECT_EQ(alert(), nullptr);
@@ -367,7 +356,7 @@ TEST_F(FacebookShareTest, FailedRequestsAreToldWithCancelAndRetry)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         for (const int button : {0, 1}) {
-            delegate = RecordingDelegate();
+            delegate = RecordingShareDelegate();
             auto* s = c.duringLimitCheck ? toForm() : toUpload();
             if (c.duringLimitCheck) {
                 s->facebookBeforeUploadView()->shareButton()->click();
@@ -409,7 +398,7 @@ TEST_F(FacebookShareTest, CancellingTheUploadLogsInAgainAndShowsAnEmptyForm)
     EXPECT_TRUE(client.lastCall("me/videos")->cancelled);
     waitUntil([s] { return s->facebookBeforeUploadView() != nullptr; });
     EXPECT_TRUE(s->facebookBeforeUploadView()->descriptionView()->toPlainText().isEmpty());
-    EXPECT_EQ(delegate.closed + delegate.menus, 0);
+    EXPECT_EQ(delegate.closed + delegate.menus(), 0);
     // A late report of the cancelled request changes nothing.
     client.load(QVariantMap{{"id", "9"}});
     EXPECT_TRUE(s->facebookVideoUrl().isEmpty());
@@ -464,7 +453,7 @@ TEST_F(FacebookShareTest, TheFeedDialogsOutcomes)
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("type %1 outcome %2").arg(c.type).arg(int(c.outcome)).toStdString());
         setGrid(c.likeLink, "");
-        delegate = RecordingDelegate();
+        delegate = RecordingShareDelegate();
         auto* s = new ProbedShareMainView;
         s->setShareType(c.type);
         s->setDelegate(&delegate);
@@ -512,7 +501,7 @@ TEST_F(FacebookShareTest, TheFeedDialogsOutcomes)
             EXPECT_EQ(delegate.closed, 1);
             break;
         case Menu:
-            EXPECT_EQ(delegate.menus, 1);
+            EXPECT_EQ(delegate.menus(), 1);
             break;
         case OfflineAlert:
             ASSERT_NE(alert(), nullptr);
@@ -575,7 +564,7 @@ TEST_F(FacebookShareTest, AfterAnOfflineRetryTheLoginReceiverIsHandedBackWhenThe
     waitUntil([this] { return client.calls().size() == 2; });
     EXPECT_EQ(stage.logins, 0);
     client.leaveDialog();
-    EXPECT_EQ(delegate.menus, 1);
+    EXPECT_EQ(delegate.menus(), 1);
     EXPECT_EQ(client.sessionDelegate(), &stage);
 }
 

@@ -30,19 +30,6 @@ using platform::MailComposeResult;
 
 namespace {
 
-struct RecordingDelegate : ShareMainViewDelegate
-{
-    int closed = 0;
-    int menuPhone = 0;
-    int menuTablet = 0;
-    QString galleryImage;
-    void shareMainViewDidClose() override { ++closed; }
-    void showActionSheet() override { ++menuPhone; }
-    void showActionSheetIpadOnMainThread() override { ++menuTablet; }
-    void setGalleryImagePath(const QString& path) override { galleryImage = path; }
-    [[nodiscard]] int menus() const { return menuPhone + menuTablet; }
-};
-
 // The screen with its online steps recorded instead of run.
 class ProbedShareMainView : public ShareMainView
 {
@@ -122,7 +109,7 @@ class ShareMainViewTest : public ShareScreenTest
 
     platform::FakePhotoAlbum album;
     std::optional<platform::ScopedShared<platform::PhotoAlbum>> albumScope;
-    RecordingDelegate delegate;
+    RecordingShareDelegate delegate;
 };
 
 TEST_F(ShareMainViewTest, SavingToPhotosConvertsSavesTellsAndAsksForARating)
@@ -216,7 +203,7 @@ TEST_F(ShareMainViewTest, AFailedConversionSaysSoAndGoesBackToTheMenu)
         platform::Device::setKind(kind);
         for (int type : {ShareMainView::ShareTypeSaveVideo, ShareMainView::ShareTypeEmailVideo}) {
             exporter->setFails(true);
-            delegate = RecordingDelegate();
+            delegate = RecordingShareDelegate();
             open(type);
             waitUntil([this] { return alert() != nullptr; });
             EXPECT_EQ(alert()->tag(), ShareMainView::kAlertConvertingFailed);
@@ -309,7 +296,7 @@ TEST_F(ShareMainViewTest, EveryComposerResultLeadsWhereItShould)
         for (const auto& r : results) {
             SCOPED_TRACE(QStringLiteral("type %1 result %2").arg(type).arg(int(r.result)).toStdString());
             composer.setResult(r.result, "disk full");
-            delegate = RecordingDelegate();
+            delegate = RecordingShareDelegate();
             events.clear();
             const bool attachmentMail = type == ShareMainView::ShareTypeEmailVideo;
             const int sent = composer.messages().size();
@@ -404,7 +391,7 @@ TEST_F(ShareMainViewTest, PhotoAlbumFailuresAreToldAndGoBackToTheMenu)
         exportScope.emplace(*exporter);
         album.setCompatible(c.compatible);
         album.setSaveError(c.saveError);
-        delegate = RecordingDelegate();
+        delegate = RecordingShareDelegate();
         auto* s = open(ShareMainView::ShareTypeSaveVideo);
         waitUntil([this] { return alert() != nullptr; });
         EXPECT_EQ(alert()->tag(), ShareMainView::kAlertPhotosFailed);
@@ -453,7 +440,7 @@ TEST_F(ShareMainViewTest, EveryAlertIdentifierLeadsToItsStep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("alert %1 button %2 type %3").arg(c.tag).arg(c.button).arg(c.type).toStdString());
-        delegate = RecordingDelegate();
+        delegate = RecordingShareDelegate();
         events.clear();
         opened.clear();
         const int deletions = exporter->deletions();

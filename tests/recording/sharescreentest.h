@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/viewcontroller.h"
 #include "recording/sharemainview.h"
+#include "recording/sharemainviewdelegate.h"
 #include "recording/sharing/fake/fakemovieexport.h"
 #include "recording/sharingsessiondata.h"
 #include "support/virtualtime.h"
@@ -23,6 +24,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The screen's delegate, counting what the screen asks of it.
+struct RecordingShareDelegate : ShareMainViewDelegate
+{
+    int closed = 0;
+    int menuPhone = 0;
+    int menuTablet = 0;
+    int pauses = 0;
+    QString galleryImage;
+    void shareMainViewDidClose() override { ++closed; }
+    void showActionSheet() override { ++menuPhone; }
+    void showActionSheetIpadOnMainThread() override { ++menuTablet; }
+    void pauseAnimations() override { ++pauses; }
+    void setGalleryImagePath(const QString& path) override { galleryImage = path; }
+    [[nodiscard]] int menus() const { return menuPhone + menuTablet; }
+};
 
 class ShareScreenTest : public VirtualTimeTest
 {
