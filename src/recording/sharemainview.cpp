@@ -8,7 +8,6 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
-#include "platform/foundation/trace.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/social/videoserviceclient.h"
 #include "platform/ui/alertview.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/device.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharemainviewdelegate.h"
+#include "recording/sharepanel.h"
 #include "recording/sharemovieexport.h"
 #include "recording/sharing/convertingvideoview.h"
 #include "recording/sharing/ksxprogressbar.h"
@@ -249,16 +249,13 @@ void ShareMainView::showSavingToPhotos()
 void ShareMainView::addConvertingView()
 {
     m_convertingViewShown = true;
-    m_convertingVideoView->show();
-    m_convertingVideoView->raise();
-    platform::Trace::event(QStringLiteral("view-shown"), m_convertingVideoView->objectName());
+    sharepanel::show(m_convertingVideoView);
 }
 
 void ShareMainView::hideSavingToPhotos()
 {
     if (m_convertingViewShown && m_convertingVideoView) {
-        m_convertingVideoView->hide();
-        platform::Trace::event(QStringLiteral("view-closed"), m_convertingVideoView->objectName());
+        sharepanel::hide(m_convertingVideoView);
     }
     m_convertingViewShown = false;
 }

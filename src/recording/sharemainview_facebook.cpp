@@ -6,11 +6,11 @@
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/scheduler.h"
-#include "platform/foundation/trace.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "recording/sharemainviewdelegate.h"
+#include "recording/sharepanel.h"
 #include "recording/sharing/facebookbeforeuploadview.h"
 #include "recording/sharing/facebookupload.h"
 #include "recording/sharing/facebookuploadfinished.h"
@@ -97,19 +97,15 @@ void ShareMainView::showFacebookBackground()
     progress->progressViewFacebookUpload()->setProgress(0);
     progress->progressViewFacebookUpload()->hide();
     progress->facebookCancelUploadButton()->hide();
-    progress->show();
-    progress->raise();
     m_facebookBackground = progress;
-    platform::Trace::event(QStringLiteral("view-shown"), progress->objectName());
+    sharepanel::show(progress);
 }
 
 void ShareMainView::removeFacebookBackground()
 {
     if (FacebookUpload* progress = m_facebookBackground) {
         m_facebookBackground = nullptr;
-        progress->hide();
-        progress->deleteLater();
-        platform::Trace::event(QStringLiteral("view-closed"), progress->objectName());
+        sharepanel::close(progress);
     }
 }
 
@@ -131,9 +127,7 @@ void ShareMainView::removeFacebookForm()
 {
     if (FacebookBeforeUploadView* form = m_facebookBeforeUploadView) {
         m_facebookBeforeUploadView = nullptr;
-        form->hide();
-        form->deleteLater();
-        platform::Trace::event(QStringLiteral("view-closed"), form->objectName());
+        sharepanel::close(form);
     }
 }
 
@@ -259,10 +253,8 @@ void ShareMainView::facebookShowUploadView()
     if (isShareImageMode()) {
         form->descriptionView()->setPlainText(m_fbDescription);
     }
-    form->show();
-    form->raise();
     m_facebookBeforeUploadView = form;
-    platform::Trace::event(QStringLiteral("view-shown"), form->objectName());
+    sharepanel::show(form);
 }
 
 void ShareMainView::closeFacebookUploadView()
@@ -631,19 +623,15 @@ void ShareMainView::showFacebookDidFinishUpload()
             }
         },
         !m_facebookVideoUrl.isEmpty());
-    finished->show();
-    finished->raise();
     m_facebookUploadFinished = finished;
-    platform::Trace::event(QStringLiteral("view-shown"), finished->objectName());
+    sharepanel::show(finished);
 }
 
 void ShareMainView::closeFacebookUploadFinish()
 {
     if (FacebookUploadFinished* finished = m_facebookUploadFinished) {
         m_facebookUploadFinished = nullptr;
-        finished->hide();
-        finished->deleteLater();
-        platform::Trace::event(QStringLiteral("view-closed"), finished->objectName());
+        sharepanel::close(finished);
     }
     closeModalDialog();
 }

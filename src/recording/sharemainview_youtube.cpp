@@ -5,12 +5,12 @@
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
-#include "platform/foundation/trace.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
 #include "platform/ui/application.h"
 #include "recording/sharemainviewdelegate.h"
+#include "recording/sharepanel.h"
 #include "recording/sharing/ksxprogressbar.h"
 #include "recording/sharing/sharetextfield.h"
 #include "recording/sharing/sharetextview.h"
@@ -35,21 +35,6 @@ const QString kDeveloperKey = QStringLiteral(
 constexpr double kSelfLinkTimeout = 30;
 // An entry is a few kilobytes; an answer far larger is not one.
 constexpr qint64 kMaxEntryBytes = 1024 * 1024;
-
-void showPanel(QWidget* view)
-{
-    view->show();
-    view->raise();
-    platform::Trace::event(QStringLiteral("view-shown"), view->objectName());
-}
-
-void hidePanel(QWidget* view)
-{
-    if (view && !view->isHidden()) {
-        view->hide();
-        platform::Trace::event(QStringLiteral("view-closed"), view->objectName());
-    }
-}
 
 // The service's error code and what the user is told about it.
 QString messageForCode(const QString& code)
@@ -117,12 +102,12 @@ void ShareMainView::showYouTubeUpload()
     if (m_youtubeupload->titleView()->text().isEmpty()) {
         m_youtubeupload->titleView()->setText(kDefaultTitle);
     }
-    showPanel(m_youtubeupload);
+    sharepanel::show(m_youtubeupload);
 }
 
 void ShareMainView::closeYouTubeUpload()
 {
-    hidePanel(m_youtubeupload);
+    sharepanel::hide(m_youtubeupload);
     closeShareMainViewWithActionSheetBackOn();
 }
 
@@ -139,8 +124,8 @@ void ShareMainView::showYouTubeUploadProgress()
     m_ytPassword = m_youtubeupload->passwordView()->text();
     m_ytTitle = m_youtubeupload->titleView()->text();
     m_ytDescription = m_youtubeupload->descriptionView()->toPlainText();
-    hidePanel(m_youtubeupload);
-    showPanel(m_youTubeUploadProgress);
+    sharepanel::hide(m_youtubeupload);
+    sharepanel::show(m_youTubeUploadProgress);
     m_youTubeUploadProgress->progressView()->show();
     m_youTubeUploadProgress->progressView()->setProgress(0);
     shareVideo();
@@ -223,7 +208,7 @@ void ShareMainView::stopUploadClicked()
 
 void ShareMainView::hideUploadProgress()
 {
-    hidePanel(m_youTubeUploadProgress);
+    sharepanel::hide(m_youTubeUploadProgress);
 }
 
 void ShareMainView::closeUploadToYouTubeOnErrorView()
@@ -365,17 +350,17 @@ void ShareMainView::justShowYouTubeFinished()
         m_uploadYouTubeFinished = new YouTubeUploadFinished(m_panel);
         m_uploadYouTubeFinished->loadViewWithDelegate(this);
     }
-    showPanel(m_uploadYouTubeFinished);
+    sharepanel::show(m_uploadYouTubeFinished);
 }
 
 void ShareMainView::closeUploadYouTubeFinished()
 {
     logSharedEvent(QStringLiteral("youtube"));
-    hidePanel(m_uploadYouTubeFinished);
+    sharepanel::hide(m_uploadYouTubeFinished);
     closeModalDialog();
 }
 
 void ShareMainView::removeYouTubeUploadFinished()
 {
-    hidePanel(m_uploadYouTubeFinished);
+    sharepanel::hide(m_uploadYouTubeFinished);
 }
