@@ -6,6 +6,7 @@
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegion>
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +114,10 @@ FrameStore::Frame FrameStore::frame(const QString& path)
     QImage image = m_decode(path);
     if (!image.isNull() && stamp.valid) {
         keep(path, image, stamp);
+        const auto kept = m_entries.constFind(path);
+        if (kept != m_entries.cend() && !kept->reference) {
+            return {image, kept->likeKey, kept->likeRect};
+        }
     }
     return {image, 0, {}};
 }
@@ -123,6 +128,7 @@ void FrameStore::clear()
     m_recency.clear();
     m_references.clear();
     m_workspaces.clear();
+    m_lastWhole = QImage();
     m_bytes = 0;
 }
 
@@ -144,7 +150,7 @@ FrameStore::Workspace& FrameStore::workspaceFor(const std::shared_ptr<Reference>
 FrameStore::Frame FrameStore::rebuild(const Entry& entry)
 {
     if (!entry.reference) {
-        return {entry.patch, 0, {}};
+        return {entry.patch, entry.likeKey, entry.likeRect};
     }
     const QImage& base = entry.reference->image;
     if (entry.rect.isEmpty()) {
@@ -184,8 +190,10 @@ FrameStore::Frame FrameStore::rebuild(const Entry& entry)
         }
     };
     QRect& differsIn = work.differsIn.back();
-    if (!differsIn.isEmpty()) {
-        paste(base, differsIn.topLeft(), differsIn);
+    // What the new patch covers is written anyway: only the rest of the last frame's part
+    // goes back to the reference.
+    for (const QRect& stale : QRegion(differsIn).subtracted(QRegion(entry.rect))) {
+        paste(base, stale.topLeft(), stale);
     }
     paste(entry.patch, QPoint(0, 0), entry.rect);
     differsIn = entry.rect;
@@ -194,7 +202,7 @@ FrameStore::Frame FrameStore::rebuild(const Entry& entry)
 
 FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         return {};
     }
@@ -231,6 +239,10 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
         entry.patch = image;
         entry.rect = image.rect();
         cost = image.sizeInBytes();
+        if (samePixelLayout(m_lastWhole, image)) {
+            entry.likeKey = m_lastWhole.cacheKey();
+            entry.likeRect = platform::differingRect(m_lastWhole, image);
+        }
     } else if (m_references.size() < kMaxReferences) {
         entry.reference = std::make_shared<Reference>(Reference{image, 0});
         cost = image.sizeInBytes();
@@ -256,6 +268,9 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
         m_references.push_back(entry.reference);
     }
     m_bytes += cost;
+    if (!entry.reference) {
+        m_lastWhole = entry.patch;
+    }
     m_recency.push_front(path);
     entry.recency = m_recency.begin();
     m_entries.insert(path, std::move(entry));
@@ -265,6 +280,9 @@ void FrameStore::drop(QHash<QString, Entry>::iterator it)
 {
     m_recency.erase(it->recency);
     m_bytes -= it->patch.isNull() ? 0 : it->patch.sizeInBytes();
+    if (!it->reference && it->patch.cacheKey() == m_lastWhole.cacheKey()) {
+        m_lastWhole = QImage();
+    }
     const std::shared_ptr<Reference> reference = it->reference;
     m_entries.erase(it);
     if (reference) {

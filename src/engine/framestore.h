@@ -36,7 +36,9 @@ class FrameStore
     FrameStore& operator=(const FrameStore&) = delete;
 
     // A frame's picture, and what is known of it: it equals the picture whose cache key is
-    // `base` everywhere outside `differsIn` (`base` 0: nothing is known).
+    // `base` everywhere outside `differsIn` (`base` 0: nothing is known). The base of a frame
+    // kept as a patch is its reference; that of a picture kept whole is the whole picture
+    // kept before it, the frame before it in its clip.
     struct Frame
     {
         QImage image;
@@ -82,10 +84,13 @@ class FrameStore
     struct Entry
     {
         std::shared_ptr<Reference> reference; // none: `patch` is the whole picture
-        QRect rect;   // where the frame differs from its reference
-        QImage patch; // the frame's pixels in `rect`
+        QRect rect;                           // where the frame differs from its reference
+        QImage patch;                         // the frame's pixels in `rect`
         FileStamp stamp;
         std::list<QString>::iterator recency;
+        // A picture kept whole: the one kept whole before it, and where they differ.
+        qint64 likeKey = 0;
+        QRect likeRect;
     };
 
     // Pictures of one reference which frames on it are built in: one the screen does not hold
@@ -113,6 +118,9 @@ class FrameStore
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
     std::list<Workspace> m_workspaces; // most recently used first
+    // The picture last kept whole, while it is kept: a clip's next frame is compared with
+    // it once, when it is decoded, instead of at every showing.
+    QImage m_lastWhole;
     // Shared with the background decoding: prefetched frames reach the store only while it
     // lives, one at a time.
     struct Prefetch

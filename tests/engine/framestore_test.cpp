@@ -62,11 +62,12 @@ TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
     const QString rest = write("a_0000.png", stage({10, 10}));
     const QStringList frames{
         rest,
-        write("a_0001.png", stage({12, 10})),                          // a small move
-        write("a_0002.png", stage({10, 10})),                          // the same as the rest picture
-        write("a_0003.png", stage({30, 40}, Qt::blue)),                // another small change
+        write("a_0001.png", stage({12, 10})),           // a small move
+        write("a_0002.png", stage({10, 10})),           // the same as the rest picture
+        write("a_0003.png", stage({30, 40}, Qt::blue)), // another small change
         write("b_0000.png", stage({10, 10}).transformed(QTransform().rotate(180))), // all different
-        write("c_0000.png", stage({10, 10}, Qt::red, {100, 80})),      // another size
+        write("c_0000.png", stage({10, 10}, Qt::red, {100, 80})),                   // another size
+        write("c_0001.png", stage({14, 10}, Qt::red, {100, 80})), // the next frame of its clip
     };
     FrameStore s = store();
     std::vector<FrameStore::Frame> given; // held, as a screen holds what it shows
@@ -92,10 +93,17 @@ TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
             EXPECT_TRUE(differs.isEmpty() || f.differsIn.contains(differs)) << i;
         }
     }
+    // A small picture kept whole names the one kept whole before it, the frame before it in
+    // its clip, and only where they differ, at its first showing and after.
+    for (int round = 0; round < 3; ++round) {
+        const FrameStore::Frame& next = given[std::size_t(round * frames.size() + frames.size() - 1)];
+        EXPECT_EQ(next.base, given[std::size_t(frames.size() - 2)].image.cacheKey()) << round;
+        EXPECT_EQ(next.differsIn, QRect(10, 10, 24, 16)) << round;
+    }
     EXPECT_EQ(s.decodes(), frames.size());
     EXPECT_EQ(s.count(), frames.size());
-    EXPECT_EQ(s.referenceCount(), 2); // the rest picture and the turned one; the small one is whole
-    const qint64 wholePictures = 2 * 320 * 240 * 4 + 100 * 80 * 4;
+    EXPECT_EQ(s.referenceCount(), 2); // the rest picture and the turned one; the small ones are whole
+    const qint64 wholePictures = 2 * 320 * 240 * 4 + 2 * 100 * 80 * 4;
     EXPECT_GT(s.currentBytes(), wholePictures);
     EXPECT_LT(s.currentBytes(), wholePictures + 320 * 240 * 4 / 4);
 }

@@ -154,5 +154,89 @@ TEST(ImageView, RedrawsOnlyThePartThatChanged)
         view.setImage(second.copy());
         QApplication::processEvents();
         EXPECT_TRUE(region.painted.isEmpty());
+
+        // A frame that names the one shown before as its base, with where they differ, is
+        // drawn again there without being compared, and shows what it should.
+        QImage third = view.image();
+        const QRect moved(40, 30, 5, 6);
+        QPainter(&third).fillRect(moved, Qt::yellow);
+        region.painted = QRegion();
+        view.installEventFilter(&region);
+        view.setImage(third, {view.image().cacheKey(), moved});
+        QApplication::processEvents();
+        view.removeEventFilter(&region);
+        const QRect named = region.painted.boundingRect();
+        EXPECT_FALSE(named.isEmpty());
+        EXPECT_LT(named.width() * named.height(), c.view.width() * c.view.height() / 10);
+        platform::ImageView fresh;
+        fresh.setContentMode(c.mode);
+        fresh.resize(c.view);
+        fresh.setImage(third);
+        EXPECT_EQ(drawn(view), drawn(fresh));
+    }
+}
+
+// In the window the stage's views are painted through the window's scale: a view draws
+// what Qt's own smoothed drawing of its picture would, at the same place, and a frame set
+// later is drawn there too.
+TEST(ImageView, DrawsThroughAScaledPainterWhatQtWouldDraw)
+{
+    struct Case
+    {
+        QSize picture;
+        QSize view;
+        double scale;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        {{400, 300}, {400, 300}, 0.765625, {0, 0}},    // the stage in the window that opens
+        {{101, 57}, {120, 60}, 0.765625, {3.25, 1.5}}, // a letterboxed picture at a fraction
+        {{64, 48}, {64, 48}, 1.75, {0, 0}},            // enlarged, full screen on a large display
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.picture.width() << "x" << c.picture.height() << " at " << c.scale);
+        const QSize device = (QSizeF(c.view) * c.scale + QSizeF(8, 8)).toSize();
+        auto paint = [&](auto&& draw) {
+            QImage out(device, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::black);
+            QPainter p(&out);
+            p.translate(c.offset);
+            p.scale(c.scale, c.scale);
+            draw(p);
+            return out;
+        };
+        platform::ImageView view;
+        view.resize(c.view);
+        QImage picture = noise(c.picture);
+        for (int frame = 0; frame < 2; ++frame) {
+            view.setImage(picture);
+            const QImage drawn = paint([&](QPainter& p) { view.render(&p, QPoint(), QRegion(), {}); });
+            const QRectF target =
+                QRectF(QPointF(0, 0), QSizeF(c.picture).scaled(QSizeF(c.view), Qt::KeepAspectRatio))
+                    .translated((c.view.width() -
+                                 QSizeF(c.picture).scaled(QSizeF(c.view), Qt::KeepAspectRatio).width()) /
+                                    2,
+                                (c.view.height() -
+                                 QSizeF(c.picture).scaled(QSizeF(c.view), Qt::KeepAspectRatio).height()) /
+                                    2);
+            const QImage expected = paint([&](QPainter& p) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(target, picture);
+            });
+            int off = 0;
+            for (int y = 0; y < device.height(); ++y) {
+                for (int x = 0; x < device.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    off += std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                           std::abs(qBlue(a) - qBlue(b)) > 3;
+                }
+            }
+            EXPECT_EQ(off, 0) << "frame " << frame;
+            // The next frame differs in a part.
+            QPainter(&picture).fillRect(QRect(c.picture.width() / 2, c.picture.height() / 3, 9, 7),
+                                        Qt::green);
+        }
     }
 }

@@ -8,21 +8,28 @@ namespace {
 
 // The first and last differing column of a row, narrowing [left, right]: only the columns
 // outside what is already known to differ need looking at.
-template <typename Pixel>
-void widen(const uchar* rowA, const uchar* rowB, int width, int& left, int& right)
+template <typename Pixel> void widen(const uchar* rowA, const uchar* rowB, int width, int& left, int& right)
 {
     const auto* pa = reinterpret_cast<const Pixel*>(rowA);
     const auto* pb = reinterpret_cast<const Pixel*>(rowB);
-    for (int x = 0; x < left; ++x) {
-        if (pa[x] != pb[x]) {
-            left = x;
-            break;
+    // Most rows change nothing outside what is already known: one comparison of each side
+    // tells, and only a side that differs is searched pixel by pixel.
+    if (left > 0 && std::memcmp(pa, pb, std::size_t(left) * sizeof(Pixel)) != 0) {
+        for (int x = 0; x < left; ++x) {
+            if (pa[x] != pb[x]) {
+                left = x;
+                break;
+            }
         }
     }
-    for (int x = width - 1; x > right; --x) {
-        if (pa[x] != pb[x]) {
-            right = x;
-            break;
+    const int beyond = right + 1;
+    if (beyond < width &&
+        std::memcmp(pa + beyond, pb + beyond, std::size_t(width - beyond) * sizeof(Pixel)) != 0) {
+        for (int x = width - 1; x > right; --x) {
+            if (pa[x] != pb[x]) {
+                right = x;
+                break;
+            }
         }
     }
 }

@@ -23,6 +23,7 @@ void ImageView::setImage(const QImage& image, const Likeness& likeness)
         return; // the same picture again: nothing to draw
     }
     const QImage before = m_drawn;
+    const qint64 beforeKey = m_image.cacheKey();
     const QRectF beforeTarget = targetRect();
     const Likeness beforeLikeness = m_likeness;
     m_image = image;
@@ -40,13 +41,20 @@ void ImageView::setImage(const QImage& image, const Likeness& likeness)
     // small part: only that part is drawn again, and nothing when they are the same.
     if (before.isNull() || m_drawn.isNull() || before.size() != m_drawn.size() ||
         before.format() != m_drawn.format() || targetRect() != beforeTarget) {
+        m_scaled.invalidate(m_drawn.rect());
         update();
         return;
     }
-    const bool sameBase = likeness.base != 0 && likeness.base == beforeLikeness.base;
-    const QRect changed =
-        sameBase ? likeness.differsIn.united(beforeLikeness.differsIn) : differingRect(before, m_drawn);
+    QRect changed;
+    if (likeness.base != 0 && likeness.base == beforeLikeness.base) {
+        changed = likeness.differsIn.united(beforeLikeness.differsIn);
+    } else if (likeness.base != 0 && likeness.base == beforeKey) {
+        changed = likeness.differsIn; // the next frame of a clip
+    } else {
+        changed = differingRect(before, m_drawn);
+    }
     if (!changed.isEmpty()) {
+        m_scaled.invalidate(changed);
         update(toWidget(changed));
     }
 }
@@ -88,8 +96,25 @@ void ImageView::paintEvent(QPaintEvent*)
         return;
     }
     QPainter p(this);
+    const QRectF target = targetRect();
+    const QTransform device = p.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
+        const QRectF onDevice = device.mapRect(target);
+        const QRect pixels = ScaledImageCache::coveredPixels(onDevice);
+        if (!pixels.isEmpty()) {
+            // Drawn in the device's own pixels: a picture at its own size as it is, any
+            // other from its scaled copy.
+            const bool asItIs = m_drawn.devicePixelRatio() == 1.0 && pixels.size() == m_drawn.size() &&
+                                onDevice == QRectF(pixels);
+            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice);
+            p.setWorldTransform(QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() *
+                                p.worldTransform());
+            p.drawImage(QPoint(0, 0), shown);
+            return;
+        }
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(targetRect(), m_drawn);
+    p.drawImage(target, m_drawn);
 }
 
 } // namespace platform

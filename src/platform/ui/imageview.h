@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/scaledimagecache.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -18,7 +20,8 @@ class ImageView : public QWidget
 
     // What is known of a picture: it equals the picture whose cache key is `base` everywhere
     // outside `differsIn` (`base` 0: nothing is known). Frames kept as patches over one
-    // picture say so, which spares comparing whole pictures to find what changed.
+    // picture say so, and a clip's frame may name the frame before it, which spares
+    // comparing whole pictures to find what changed.
     struct Likeness
     {
         qint64 base = 0;
@@ -45,6 +48,7 @@ class ImageView : public QWidget
     QImage m_image;
     QImage m_drawn; // m_image in a format the painter draws without converting
     Likeness m_likeness;
+    ScaledImageCache m_scaled; // m_drawn at the pixels of the device it was last painted on
     ContentMode m_mode = ContentMode::AspectFit;
     int m_changes = 0;
 };
