@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr double kWarmUp = 4.0;   // the intro and its fade are over
+// The intro's 50 frames play at 10 a second once the stage is up, about a second after the
+// start; the idle loop begins when they end.
+constexpr double kWarmUp = 8.0;
 constexpr double kMeasured = 10.0; // seconds of the idle loop
 
 // User plus system time of a process so far, in seconds (/proc/PID/stat, fields 14 and 15).

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QGraphicsOpacityEffect>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -238,5 +239,61 @@ TEST(ImageView, DrawsThroughAScaledPainterWhatQtWouldDraw)
             QPainter(&picture).fillRect(QRect(c.picture.width() / 2, c.picture.height() / 3, 9, 7),
                                         Qt::green);
         }
+    }
+}
+
+// The stage's frames are pictures without transparency that fill their view: while one
+// shows, the view behind it is not painted again at each frame. A picture with
+// transparency, one that leaves bars, or a view fading in lets what is behind show.
+TEST(ImageView, APictureThatFillsItsViewHidesWhatIsBehind)
+{
+    struct Case
+    {
+        const char* name;
+        QImage::Format format;
+        QSize picture;
+        bool fading;
+        bool hides;
+        QPoint look; // where what is behind shows, unless hidden
+    };
+    const Case cases[] = {
+        {"opaque, filling", QImage::Format_RGB32, {200, 150}, false, true, {100, 75}},
+        {"with transparency", QImage::Format_ARGB32_Premultiplied, {200, 150}, false, false, {100, 75}},
+        {"letterboxed", QImage::Format_RGB32, {200, 100}, false, false, {100, 5}},
+        {"fading", QImage::Format_RGB32, {200, 150}, true, false, {100, 75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget stage;
+        stage.resize(200, 150);
+        platform::ImageView behind(&stage);
+        behind.setGeometry(stage.rect());
+        QImage backdrop(200, 150, QImage::Format_RGB32);
+        backdrop.fill(Qt::darkBlue);
+        behind.setImage(backdrop);
+        platform::ImageView front(&stage);
+        front.setGeometry(stage.rect());
+        if (c.fading) {
+            auto* fade = new QGraphicsOpacityEffect(&front);
+            fade->setOpacity(0.5);
+            front.setGraphicsEffect(fade);
+        }
+        QImage frame(c.picture, c.format);
+        frame.fill(QColor(255, 0, 0, 128));
+        front.setImage(frame);
+        stage.show();
+        for (int i = 0; i < 100 && !(stage.windowHandle() && stage.windowHandle()->isExposed()); ++i) {
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        PaintCounter counter;
+        behind.installEventFilter(&counter);
+        QImage next = frame.copy();
+        next.fill(QColor(0, 255, 0, 128));
+        front.setImage(next);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints == 0, c.hides);
+        const QColor shown = stage.grab().toImage().pixelColor(c.look);
+        EXPECT_EQ(shown.blue() > 0, !c.hides) << shown.name().toStdString();
     }
 }

@@ -6,10 +6,7 @@
 
 namespace platform {
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setImage(const QImage& image)
 {
@@ -37,6 +34,7 @@ void ImageView::setImage(const QImage& image, const Likeness& likeness)
         m_drawn = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                 : QImage::Format_RGB32);
     }
+    updateOpaque();
     // Successive frames of an animation are whole pictures of the stage that differ in a
     // small part: only that part is drawn again, and nothing when they are the same.
     if (before.isNull() || m_drawn.isNull() || before.size() != m_drawn.size() ||
@@ -87,7 +85,24 @@ QRect ImageView::toWidget(const QRect& pixels) const
 void ImageView::setContentMode(ContentMode mode)
 {
     m_mode = mode;
+    updateOpaque();
     update();
+}
+
+void ImageView::resizeEvent(QResizeEvent*)
+{
+    updateOpaque();
+}
+
+void ImageView::updateOpaque()
+{
+    // A picture without transparency that fills the view hides whatever lies behind it, so
+    // Qt need not paint the views and backgrounds below at each frame. (Qt itself treats a
+    // view with a graphics effect, such as a fade, as see-through.)
+    const bool opaque = !m_drawn.isNull() && !m_drawn.hasAlphaChannel() && targetRect() == QRectF(rect());
+    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    }
 }
 
 void ImageView::paintEvent(QPaintEvent*)

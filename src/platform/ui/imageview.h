@@ -38,12 +38,14 @@ class ImageView : public QWidget
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // Where the picture is drawn, in the view's coordinates.
     [[nodiscard]] QRectF targetRect() const;
     // The part of the view that shows the picture's `pixels`.
     [[nodiscard]] QRect toWidget(const QRect& pixels) const;
+    void updateOpaque();
 
     QImage m_image;
     QImage m_drawn; // m_image in a format the painter draws without converting

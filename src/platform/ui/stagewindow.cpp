@@ -24,6 +24,11 @@ StageWindow::StageWindow(QWidget* parent) : QGraphicsView(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlignment(Qt::AlignCenter);
     setBackgroundBrush(Qt::black);
+    // The view paints every pixel itself, the bars in its background colour: neither the
+    // window nor the viewport fills its background first at each repaint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setRenderHint(QPainter::SmoothPixmapTransform);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(160, 120);
@@ -75,9 +80,8 @@ QSize StageWindow::initialSize(QSize stage, QRect available)
     if (stage.isEmpty()) {
         return stage;
     }
-    const double room =
-        std::min(double(available.width() - kFrameWidth) / stage.width(),
-                 double(available.height() - kFrameHeight) / stage.height());
+    const double room = std::min(double(available.width() - kFrameWidth) / stage.width(),
+                                 double(available.height() - kFrameHeight) / stage.height());
     const double factor = std::clamp(room, 0.1, 1.0);
     return QSize(int(std::lround(stage.width() * factor)), int(std::lround(stage.height() * factor)));
 }
