@@ -33,7 +33,8 @@ TEST(QtScheduler, DelayedCallsRepeatingTimersAndCancellation)
     s.after(0.02, &target, [&] { order.push_back(2); });
     s.after(0.0, &target, [&] { order.push_back(1); });
     const auto cancelled = s.after(0.01, &target, [&] { order.push_back(99); });
-    s.after(0.01, &other, [&] { order.push_back(98); }, "poll");
+    s.after(
+        0.01, &other, [&] { order.push_back(98); }, "poll");
     s.cancel(cancelled);
     s.cancel(&other, "poll");
     int ticks = 0;
@@ -71,4 +72,33 @@ TEST(QtScheduler, ACallMayScheduleItselfAgainAndCancelItsTimer)
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(ticks, 2);
     EXPECT_FALSE(s.hasPending(&target, "again"));
+}
+
+// Calls every tenth of a second (the stage's frames, the listening poll) may be moved by a
+// few milliseconds so that they come together; shorter ones and longer delays (a listening
+// rule's seconds, the recording's limit) keep their exact time.
+TEST(QtScheduler, OnlyTenthOfASecondTimersMayComeTogether)
+{
+    struct Case
+    {
+        double delay;
+        bool repeating;
+        Qt::TimerType type;
+    };
+    const Case cases[] = {
+        {0.1, true, Qt::CoarseTimer},   {0.1, false, Qt::CoarseTimer},  {0.046, true, Qt::PreciseTimer},
+        {0.3, false, Qt::PreciseTimer}, {2.0, false, Qt::PreciseTimer}, {45.0, false, Qt::PreciseTimer},
+    };
+    for (const Case& c : cases) {
+        QtScheduler s;
+        int target = 0;
+        if (c.repeating) {
+            s.every(c.delay, &target, [] {});
+        } else {
+            s.after(c.delay, &target, [] {});
+        }
+        const QList<QTimer*> timers = s.findChildren<QTimer*>();
+        ASSERT_EQ(timers.size(), 1);
+        EXPECT_EQ(timers.front()->timerType(), c.type) << c.delay << (c.repeating ? " repeating" : " once");
+    }
 }

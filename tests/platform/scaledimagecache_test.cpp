@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -187,4 +188,58 @@ TEST(ScaledImageCache, AnotherPictureOrPlaceScalesAnew)
     cache.clear();
     EXPECT_EQ(cache.scaled(otherFormat, otherPlace).copy(),
               platform::ScaledImageCache().scaled(otherFormat, otherPlace));
+}
+
+// The TV's clips loop: a small picture shown before comes back scaled as it was, without
+// scaling it again, while the stage's large pictures are always scaled anew.
+TEST(ScaledImageCache, ASmallPictureShownBeforeIsNotScaledAgain)
+{
+    const QRectF place(2.5, 1.25, 77.4, 43.6);
+    std::vector<QImage> clip;
+    for (quint32 i = 0; i < 5; ++i) {
+        clip.push_back(noise({101, 57}, 40 + i));
+    }
+    platform::ScaledImageCache cache;
+    auto show = [&](const QImage& frame) {
+        // As a view does: what differs from the picture shown before is said first.
+        cache.invalidate(frame.rect());
+        return cache.scaled(frame, place).copy();
+    };
+    for (const QImage& frame : clip) {
+        (void)show(frame);
+    }
+    const qint64 firstLoop = cache.pixelsScaled();
+    for (int loop = 0; loop < 3; ++loop) {
+        for (const QImage& frame : clip) {
+            EXPECT_EQ(show(frame), platform::ScaledImageCache().scaled(frame, place));
+        }
+    }
+    EXPECT_EQ(cache.pixelsScaled(), firstLoop);
+
+    // A frame that differs from the one before in a part is scaled there only, on a copy:
+    // the frame before, shown again, is as it was.
+    QImage next = clip.back().copy();
+    QPainter(&next).fillRect(QRect(30, 20, 6, 4), Qt::yellow);
+    cache.invalidate(QRect(30, 20, 6, 4));
+    EXPECT_EQ(cache.scaled(next, place).copy(), platform::ScaledImageCache().scaled(next, place));
+    EXPECT_LT(cache.pixelsScaled() - firstLoop, 200);
+    cache.invalidate(QRect(30, 20, 6, 4));
+    EXPECT_EQ(cache.scaled(clip.back(), place).copy(), platform::ScaledImageCache().scaled(clip.back(), place));
+
+    // Another place scales anew, and so does a picture of the stage's size.
+    const QRectF elsewhere(0, 0, 50, 30);
+    cache.invalidate(clip[0].rect());
+    EXPECT_EQ(cache.scaled(clip[0], elsewhere).copy(),
+              platform::ScaledImageCache().scaled(clip[0], elsewhere));
+    const QImage stageA = noise({1024, 768}, 1);
+    const QImage stageB = noise({1024, 768}, 2);
+    const QRectF window(0, 0, 784, 588);
+    platform::ScaledImageCache stage;
+    for (int i = 0; i < 3; ++i) {
+        for (const QImage* frame : {&stageA, &stageB}) {
+            stage.invalidate(frame->rect());
+            (void)stage.scaled(*frame, window);
+        }
+    }
+    EXPECT_EQ(stage.pixelsScaled(), 6 * 784 * 588);
 }

@@ -12,6 +12,12 @@ namespace platform {
 
 namespace {
 
+// Scaled pictures put aside for showing again: a loop of clip frames fits at the sizes a
+// window shows the TV at. A picture larger than a share of that is never put aside (the
+// stage's own frames are built anew for every showing).
+constexpr qint64 kMaxKeptBytes = 32 << 20;
+constexpr qint64 kKeptShare = 32;
+
 // Blends two pixels, all four channels at once, two at a time: `a` and `b` are weights out
 // of 256 that add up to 256.
 inline quint32 blend(quint32 x, quint32 a, quint32 y, quint32 b)
@@ -123,6 +129,22 @@ void ScaledImageCache::clear()
     m_sourceSize = QSize();
     m_sourceFormat = QImage::Format_Invalid;
     m_stale = QRect();
+    m_key = 0;
+    m_kept.clear();
+    m_keptBytes = 0;
+}
+
+void ScaledImageCache::keep(qint64 key, const QImage& picture)
+{
+    if (key == 0 || picture.isNull() || picture.sizeInBytes() * kKeptShare > kMaxKeptBytes) {
+        return;
+    }
+    m_kept.push_front(Kept{key, picture});
+    m_keptBytes += picture.sizeInBytes();
+    while (m_keptBytes > kMaxKeptBytes) {
+        m_keptBytes -= m_kept.back().scaled.sizeInBytes();
+        m_kept.pop_back();
+    }
 }
 
 const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDevice)
@@ -134,11 +156,30 @@ const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDev
         m_sourceFormat = source.format();
         m_onDevice = onDevice;
         m_scaled = QImage(pixels.size(), source.format());
+        m_key = source.cacheKey();
         m_stale = QRect();
+        m_kept.clear(); // scaled for another place
+        m_keptBytes = 0;
         if (!m_scaled.isNull() && !source.isNull()) {
             resample(source, m_scaled.rect());
         }
         return m_scaled;
+    }
+    const qint64 key = source.cacheKey();
+    if (key != m_key) {
+        // A picture with a key never changes, so one scaled before is still right; the one
+        // shown until now is put aside, and if it is scaled further below, only its copy is.
+        keep(m_key, m_scaled);
+        m_key = key;
+        const auto found =
+            std::find_if(m_kept.begin(), m_kept.end(), [key](const Kept& k) { return k.key == key; });
+        if (found != m_kept.end()) {
+            m_scaled = found->scaled;
+            m_keptBytes -= found->scaled.sizeInBytes();
+            m_kept.erase(found);
+            m_stale = QRect();
+            return m_scaled;
+        }
     }
     if (!m_stale.isEmpty() && !m_scaled.isNull()) {
         resample(source, reachedBy(m_stale));
@@ -178,6 +219,7 @@ void ScaledImageCache::resample(const QImage& source, const QRect& area)
     if (rect.isEmpty()) {
         return;
     }
+    m_pixelsScaled += qint64(rect.width()) * rect.height();
     const QPoint origin = coveredPixels(m_onDevice).topLeft();
     const int sourceWidth = m_sourceSize.width();
     const double stepX = sourceWidth / m_onDevice.width();
