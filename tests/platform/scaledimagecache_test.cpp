@@ -224,7 +224,31 @@ TEST(ScaledImageCache, ASmallPictureShownBeforeIsNotScaledAgain)
     EXPECT_EQ(cache.scaled(next, place).copy(), platform::ScaledImageCache().scaled(next, place));
     EXPECT_LT(cache.pixelsScaled() - firstLoop, 200);
     cache.invalidate(QRect(30, 20, 6, 4));
-    EXPECT_EQ(cache.scaled(clip.back(), place).copy(), platform::ScaledImageCache().scaled(clip.back(), place));
+    EXPECT_EQ(cache.scaled(clip.back(), place).copy(),
+              platform::ScaledImageCache().scaled(clip.back(), place));
+
+    // A view that converts each picture it is given names it by that picture: a fresh
+    // conversion of a picture scaled before is not scaled again.
+    std::vector<QImage> given;
+    for (quint32 i = 0; i < 3; ++i) {
+        given.push_back(noise({101, 57}, 70 + i).convertToFormat(QImage::Format_ARGB32));
+    }
+    platform::ScaledImageCache converting;
+    auto showConverted = [&](const QImage& picture) {
+        const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        converting.invalidate(drawn.rect());
+        return converting.scaled(drawn, place, picture.cacheKey()).copy();
+    };
+    for (const QImage& picture : given) {
+        (void)showConverted(picture);
+    }
+    const qint64 convertedOnce = converting.pixelsScaled();
+    for (const QImage& picture : given) {
+        EXPECT_EQ(showConverted(picture),
+                  platform::ScaledImageCache().scaled(
+                      picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), place));
+    }
+    EXPECT_EQ(converting.pixelsScaled(), convertedOnce);
 
     // Another place scales anew, and so does a picture of the stage's size.
     const QRectF elsewhere(0, 0, 50, 30);

@@ -35,6 +35,9 @@ void ImageView::setImage(const QImage& image, const Likeness& likeness)
                                                                 : QImage::Format_RGB32);
     }
     updateOpaque();
+    if (m_drawn.isNull()) {
+        m_scaled.clear(); // an emptied view lets its scaled pictures go
+    }
     // Successive frames of an animation are whole pictures of the stage that differ in a
     // small part: only that part is drawn again, and nothing when they are the same.
     if (before.isNull() || m_drawn.isNull() || before.size() != m_drawn.size() ||
@@ -121,7 +124,7 @@ void ImageView::paintEvent(QPaintEvent*)
             // other from its scaled copy.
             const bool asItIs = m_drawn.devicePixelRatio() == 1.0 && pixels.size() == m_drawn.size() &&
                                 onDevice == QRectF(pixels);
-            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice);
+            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice, m_image.cacheKey());
             p.setWorldTransform(QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() *
                                 p.worldTransform());
             p.drawImage(QPoint(0, 0), shown);

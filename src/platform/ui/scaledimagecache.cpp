@@ -147,8 +147,11 @@ void ScaledImageCache::keep(qint64 key, const QImage& picture)
     }
 }
 
-const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDevice)
+const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDevice, qint64 key)
 {
+    if (key == 0) {
+        key = source.cacheKey();
+    }
     const QRect pixels = coveredPixels(onDevice);
     if (source.size() != m_sourceSize || source.format() != m_sourceFormat || onDevice != m_onDevice ||
         m_scaled.size() != pixels.size()) {
@@ -156,7 +159,7 @@ const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDev
         m_sourceFormat = source.format();
         m_onDevice = onDevice;
         m_scaled = QImage(pixels.size(), source.format());
-        m_key = source.cacheKey();
+        m_key = key;
         m_stale = QRect();
         m_kept.clear(); // scaled for another place
         m_keptBytes = 0;
@@ -165,7 +168,6 @@ const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDev
         }
         return m_scaled;
     }
-    const qint64 key = source.cacheKey();
     if (key != m_key) {
         // A picture with a key never changes, so one scaled before is still right; the one
         // shown until now is put aside, and if it is scaled further below, only its copy is.

@@ -28,8 +28,10 @@ class ScaledImageCache
     // smoothing to fill `onDevice`, over the pixels coveredPixels(onDevice) gives; the
     // picture's top left pixel is that rectangle's. Only what changed since the last call
     // for the same source size and rectangle is scaled again, and a small picture shown
-    // before (the frames of a clip that loops) is not scaled again at all.
-    [[nodiscard]] const QImage& scaled(const QImage& source, const QRectF& onDevice);
+    // before (the frames of a clip that loops) is not scaled again at all. `key` names the
+    // picture (0: the source's cache key); a view that converts what it is given names it
+    // by the picture it was given, whose key does not change with each conversion.
+    [[nodiscard]] const QImage& scaled(const QImage& source, const QRectF& onDevice, qint64 key = 0);
 
     // Device pixels scaled so far, for measuring.
     [[nodiscard]] qint64 pixelsScaled() const { return m_pixelsScaled; }
@@ -45,7 +47,7 @@ class ScaledImageCache
     void keep(qint64 key, const QImage& picture);
 
     QImage m_scaled;
-    qint64 m_key = 0; // the cache key of the source m_scaled shows
+    qint64 m_key = 0; // the key of the picture m_scaled shows
     QRectF m_onDevice;
     QSize m_sourceSize;
     QImage::Format m_sourceFormat = QImage::Format_Invalid;
