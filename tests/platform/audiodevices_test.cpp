@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -153,6 +156,90 @@ TEST_F(DevicesTest, FileInputDeliversExactBuffersOnItsOwnThreadAtTheClocksPace)
     scheduler.advance(1.0);
     EXPECT_EQ(sizes.size(), 4u);
     input->close();
+}
+
+// On the wall clock the file is heard as a sound device delivers it: on the input's own thread,
+// at its own times, with no scheduler at all (this test installs none, so a tick asked of the
+// main thread would fail). Waiting here is for the thread, not for a time.
+TEST(WavFileInputOnItsOwnThread, DeliversEveryBufferInOrderAndNothingAfterTheStop)
+{
+    using namespace std::chrono_literals;
+    const auto samples = ramp(5000);
+    WavFileInput input(std::make_shared<const std::vector<std::int16_t>>(samples), std::nullopt,
+                       WavFileInput::Pacing::OwnThread);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::size_t> sizes;
+    std::vector<std::int16_t> heard;
+    bool onMainThread = false;
+    const auto mainThread = std::this_thread::get_id();
+    ASSERT_TRUE(input.open(AudioFormat{}, 1000, [&](const std::int16_t* s, std::size_t n) {
+        std::scoped_lock lock(mutex);
+        sizes.push_back(n);
+        heard.insert(heard.end(), s, s + n);
+        onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        arrived.notify_all();
+    }));
+    auto waitFor = [&](std::size_t buffers) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 20s, [&] { return sizes.size() >= buffers; });
+    };
+    ASSERT_TRUE(input.start());
+    ASSERT_TRUE(waitFor(3));
+    input.stop();
+    std::size_t atStop = 0;
+    {
+        std::scoped_lock lock(mutex);
+        atStop = sizes.size();
+    }
+    // A restart goes on where the file had got to, and a pump delivers at once beside the
+    // input's own buffers.
+    ASSERT_TRUE(input.start());
+    ASSERT_TRUE(input.pump());
+    ASSERT_TRUE(waitFor(atStop + 4));
+    input.stop();
+    {
+        std::scoped_lock lock(mutex);
+        atStop = sizes.size();
+    }
+    input.close(); // joins the input's thread: a buffer that followed the stop would be counted by now
+    std::scoped_lock lock(mutex);
+    EXPECT_EQ(sizes.size(), atStop);
+    EXPECT_EQ(input.buffersDelivered(), int(atStop));
+    EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(), [](std::size_t n) { return n == 1000; }));
+    EXPECT_FALSE(onMainThread);
+    ASSERT_GE(heard.size(), samples.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin()));
+    EXPECT_TRUE(std::all_of(heard.begin() + std::ptrdiff_t(samples.size()), heard.end(),
+                            [](std::int16_t v) { return v == 0; }));
+}
+
+// The program runs on the wall clock: its file microphone must not need the main thread either.
+TEST(WavFileInputOnItsOwnThread, IsWhatTheProgramGetsOnTheWallClock)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const auto samples = ramp(3000);
+    const QString path = dir.filePath(QStringLiteral("mic.wav"));
+    ASSERT_TRUE(WavFile::write(path, samples.data(), samples.size(), AudioFormat{}));
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + path, QStringLiteral("null")));
+    auto input = AudioDevices::createInput();
+    ASSERT_TRUE(input);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int buffers = 0;
+    ASSERT_TRUE(input->open(AudioFormat{}, 500, [&](const std::int16_t*, std::size_t) {
+        std::scoped_lock lock(mutex);
+        ++buffers;
+        arrived.notify_all();
+    }));
+    ASSERT_TRUE(input->start());
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return buffers >= 2; }));
+    }
+    input->close();
+    AudioDevices::reset();
 }
 
 TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)

@@ -106,7 +106,11 @@ std::unique_ptr<AudioInput> AudioDevices::createInput()
     case InKind::None:
         return nullptr;
     case InKind::File:
-        return std::make_unique<WavFileInput>(s.inputSamples, s.inputOrigin);
+        // On the wall clock the file is heard as a device would deliver it, on its own thread;
+        // on the virtual one each buffer waits for its tick, so that runs repeat.
+        return std::make_unique<WavFileInput>(s.inputSamples, s.inputOrigin,
+                                              Clock::shared().isRealTime() ? WavFileInput::Pacing::OwnThread
+                                                                           : WavFileInput::Pacing::ProgramClock);
     case InKind::Default:
         break;
     }

@@ -9,6 +9,8 @@ class Clock
   public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual double now() const = 0;
+    // Whether its seconds are real ones, so that a thread may keep its time with a wall-clock wait.
+    [[nodiscard]] virtual bool isRealTime() const { return false; }
 
     // The program's clock: the installed one (SharedInstance<Clock>, see sharedinstance.h), the
     // wall clock while none is. Tests and the stage driver install a VirtualClock before anything
@@ -21,6 +23,7 @@ class SystemClock : public Clock
 {
   public:
     [[nodiscard]] double now() const override;
+    [[nodiscard]] bool isRealTime() const override { return true; }
 };
 
 // Time that moves only when told to, so that a 45-second show runs in a fraction of a second

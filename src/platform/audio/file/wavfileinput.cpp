@@ -13,9 +13,9 @@ namespace {
 const QString kTickName = QStringLiteral("audio-input-tick");
 }
 
-WavFileInput::WavFileInput(Samples samples, std::optional<double> origin)
+WavFileInput::WavFileInput(Samples samples, std::optional<double> origin, Pacing pacing)
     : m_samples(samples ? std::move(samples) : std::make_shared<const std::vector<std::int16_t>>()),
-      m_origin(origin)
+      m_origin(origin), m_pacing(pacing)
 {
 }
 
@@ -84,12 +84,23 @@ bool WavFileInput::start()
     // A microphone's buffers end at moments unrelated to the program's timers. The first one
     // is handed over half a buffer after the start, so that the program's 0.1 s polls fall
     // between deliveries rather than always just before them.
-    const double interval = double(m_framesPerBuffer) / 22050.0;
+    const double every = interval();
+    if (m_pacing == Pacing::OwnThread) {
+        {
+            std::scoped_lock lock(m_mutex);
+            m_nextDue = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(every / 2));
+            m_running = true;
+        }
+        m_cv.notify_all();
+        return true;
+    }
     Scheduler::shared().after(
-        interval / 2, this,
-        [this, interval] {
+        every / 2, this,
+        [this, every] {
             pump();
-            Scheduler::shared().every(interval, this, [this] { pump(); }, kTickName);
+            Scheduler::shared().every(every, this, [this] { pump(); }, kTickName);
         },
         kTickName);
     return true;
@@ -100,53 +111,91 @@ bool WavFileInput::pump()
     if (!m_started) {
         return false;
     }
-    const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
-    const auto& all = *m_samples;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::int64_t at = m_position + std::int64_t(i);
-        m_buffer[i] = at >= 0 && at < std::int64_t(all.size()) ? all[std::size_t(at)] : 0;
-    }
-    m_position += std::int64_t(frames);
-    ++m_delivered;
-    deliver(m_buffer.data(), frames);
+    std::unique_lock lock(m_mutex);
+    m_pumpAsked = true;
+    m_pumpDone = false;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_pumpDone; });
     return true;
 }
 
-void WavFileInput::deliver(const std::int16_t* samples, std::size_t frames)
+void WavFileInput::fillAndDeliver()
 {
-    std::unique_lock lock(m_mutex);
-    m_jobSamples = samples;
-    m_jobFrames = frames;
-    m_jobReady = true;
-    m_jobDone = false;
-    m_cv.notify_all();
-    m_cv.wait(lock, [this] { return m_jobDone; });
+    const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
+    const auto& all = *m_samples;
+    const std::int64_t position = m_position;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::int64_t at = position + std::int64_t(i);
+        m_buffer[i] = at >= 0 && at < std::int64_t(all.size()) ? all[std::size_t(at)] : 0;
+    }
+    m_position = position + std::int64_t(frames);
+    ++m_delivered;
+    m_callback(m_buffer.data(), frames);
 }
 
 void WavFileInput::worker()
 {
+    const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(interval()));
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_cv.wait(lock, [this] { return m_jobReady || m_quit; });
+        const auto woken = [this] { return m_pumpAsked || m_quit; };
+        if (m_running) {
+            m_cv.wait_until(lock, m_nextDue, [&] { return woken() || !m_running; });
+        } else {
+            m_cv.wait(lock, [&] { return woken() || m_running; });
+        }
         if (m_quit) {
             return;
         }
-        m_jobReady = false;
+        const bool asked = m_pumpAsked;
+        bool due = false;
+        if (m_running) {
+            const auto now = std::chrono::steady_clock::now();
+            due = now >= m_nextDue;
+            if (due) {
+                // Like a timer, not a backlog: after a stall the next buffer comes one
+                // interval on, and what the room said meanwhile was not heard.
+                m_nextDue += every;
+                if (m_nextDue <= now) {
+                    m_nextDue = now + every;
+                }
+            }
+        }
+        if (!asked && !due) {
+            continue;
+        }
+        m_pumpAsked = false;
+        m_inCallback = true;
         lock.unlock();
-        m_callback(m_jobSamples, m_jobFrames);
+        fillAndDeliver();
         lock.lock();
-        m_jobDone = true;
+        m_inCallback = false;
+        if (asked) {
+            m_pumpDone = true;
+        }
         m_cv.notify_all();
     }
 }
 
 void WavFileInput::stop()
 {
-    // Ticks and pumps run on the calling thread and wait for their callback, so once the ticks
-    // are cancelled no callback runs or follows.
-    if (m_started) {
+    if (!m_started) {
+        return;
+    }
+    m_started = false;
+    if (m_pacing == Pacing::ProgramClock) {
+        // Ticks and pumps run on the calling thread and wait for their callback, so once the
+        // ticks are cancelled no callback runs or follows.
         Scheduler::shared().cancel(this, kTickName);
-        m_started = false;
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_running = false;
+    m_cv.notify_all();
+    // A callback that stops its own input cannot wait for itself.
+    if (std::this_thread::get_id() != m_thread.get_id()) {
+        m_cv.wait(lock, [this] { return !m_inCallback; });
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -15,18 +17,27 @@
 
 namespace platform {
 
-// A microphone that hears a sound file, then silence. Buffers come every framesPerBuffer /
-// 22050 s of the program's clock (scheduler ticks on the main thread); each is delivered on
-// the input's own thread while the tick waits for the callback to finish, so runs on the
-// virtual clock are repeatable. pump() delivers one buffer at once, for tests.
+// A microphone that hears a sound file, then silence. A buffer comes every framesPerBuffer /
+// 22050 s, always delivered on the input's own thread. pump() delivers one buffer at once, for
+// tests.
 class WavFileInput : public AudioInput
 {
   public:
     using Samples = std::shared_ptr<const std::vector<std::int16_t>>;
 
+    enum class Pacing {
+        // Ticked by the program's scheduler on the main thread, each tick waiting for its
+        // callback to finish, so that runs on the virtual clock are repeatable.
+        ProgramClock,
+        // The input's thread keeps the wall clock's time itself, as a sound device does: the
+        // main thread is not woken for the buffers.
+        OwnThread,
+    };
+
     // origin: the clock time at which the file starts playing in the room; a start then hears
     // the file from where the room has got to. Without one, each buffer follows the last.
-    explicit WavFileInput(Samples samples, std::optional<double> origin = std::nullopt);
+    explicit WavFileInput(Samples samples, std::optional<double> origin = std::nullopt,
+                          Pacing pacing = Pacing::ProgramClock);
     ~WavFileInput() override;
 
     // The file as 22050 Hz mono 16-bit samples (several channels are mixed).
@@ -47,31 +58,38 @@ class WavFileInput : public AudioInput
     [[nodiscard]] int buffersDelivered() const { return m_delivered; }
 
   protected:
-    // The frames of the next buffer; a subclass may make it shorter (an empty buffer).
+    // The frames of the next buffer; a subclass may make it shorter (an empty buffer). Asked on
+    // the input's thread.
     virtual std::size_t nextBufferFrames() { return m_framesPerBuffer; }
 
   private:
-    void deliver(const std::int16_t* samples, std::size_t frames);
+    using WallTime = std::chrono::steady_clock::time_point;
+
+    [[nodiscard]] double interval() const { return double(m_framesPerBuffer) / 22050.0; }
+    void fillAndDeliver();
     void worker();
 
     Samples m_samples;
     std::optional<double> m_origin;
+    Pacing m_pacing;
     BufferCallback m_callback;
     std::size_t m_framesPerBuffer = 0;
     bool m_open = false;
     bool m_started = false;
-    std::int64_t m_position = 0;
-    int m_delivered = 0;
+    std::atomic<std::int64_t> m_position = 0;
+    std::atomic<int> m_delivered = 0;
     std::vector<std::int16_t> m_buffer;
 
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_jobReady = false;
-    bool m_jobDone = false;
+    // Guarded by m_mutex.
+    bool m_pumpAsked = false;
+    bool m_pumpDone = false;
     bool m_quit = false;
-    const std::int16_t* m_jobSamples = nullptr;
-    std::size_t m_jobFrames = 0;
+    bool m_running = false; // own pacing: buffers are due
+    bool m_inCallback = false;
+    WallTime m_nextDue;
 };
 
 } // namespace platform
