@@ -242,6 +242,59 @@ TEST(ImageView, DrawsThroughAScaledPainterWhatQtWouldDraw)
     }
 }
 
+// A repaint of several parts (a change partly hidden by a view above it, two anchors at once)
+// draws each part as a repaint of the whole view would, and nothing outside them.
+TEST(ImageView, DrawsEachExposedPartAndNothingElse)
+{
+    const QSize size(200, 150);
+    const double scale = 0.765625;
+    platform::ImageView view;
+    view.resize(size);
+    view.setImage(noise(size));
+    const QSize device = (QSizeF(size) * scale + QSizeF(4, 4)).toSize();
+    auto paint = [&](const QRegion& region) {
+        QImage out(device, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::black);
+        QPainter p(&out);
+        p.scale(scale, scale);
+        // Qt puts the region's bounding rectangle at the offset given.
+        view.render(&p, region.boundingRect().topLeft(), region, {});
+        return out;
+    };
+    // An L of two rectangles and one apart from them.
+    const QRegion parts = QRegion(10, 10, 60, 40) + QRegion(10, 50, 30, 30) + QRegion(120, 80, 50, 50);
+    const QImage whole = paint(QRegion(QRect(QPoint(0, 0), size)));
+    const QImage partly = paint(parts);
+    const QRegion onDevice = QTransform::fromScale(scale, scale).map(parts);
+    // Pixels on the parts' edges may go either way with rounding; those a pixel away may not.
+    auto around = [&](int x, int y) {
+        int in = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                in += onDevice.contains(QPoint(x + dx, y + dy));
+            }
+        }
+        return in;
+    };
+    int wrongInside = 0;
+    int paintedOutside = 0;
+    int inside = 0;
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = 0; x < device.width(); ++x) {
+            const int in = around(x, y);
+            if (in == 9) {
+                ++inside;
+                wrongInside += partly.pixel(x, y) != whole.pixel(x, y);
+            } else if (in == 0) {
+                paintedOutside += partly.pixel(x, y) != qRgb(0, 0, 0);
+            }
+        }
+    }
+    EXPECT_GT(inside, 2000);
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(paintedOutside, 0);
+}
+
 // The stage's frames are pictures without transparency that fill their view: while one
 // shows, the view behind it is not painted again at each frame. A picture with
 // transparency, one that leaves bars, or a view fading in lets what is behind show.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/imagedifference.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace platform {
@@ -108,7 +109,7 @@ void ImageView::updateOpaque()
     }
 }
 
-void ImageView::paintEvent(QPaintEvent*)
+void ImageView::paintEvent(QPaintEvent* event)
 {
     if (m_drawn.isNull()) {
         return;
@@ -125,9 +126,19 @@ void ImageView::paintEvent(QPaintEvent*)
             const bool asItIs = m_drawn.devicePixelRatio() == 1.0 && pixels.size() == m_drawn.size() &&
                                 onDevice == QRectF(pixels);
             const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice, m_image.cacheKey());
-            p.setWorldTransform(QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() *
-                                p.worldTransform());
-            p.drawImage(QPoint(0, 0), shown);
+            const QTransform world = p.worldTransform();
+            const QTransform inPixels =
+                QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() * world;
+            // One exposed rectangle at a time: Qt copies a picture row by row only where the
+            // clip is a single rectangle, and blends it in pixel runs spread over its thread
+            // pool where the clip is a region (a change partly hidden by a view above).
+            for (const QRect& part : event->region()) {
+                p.save();
+                p.setClipRect(part, Qt::IntersectClip);
+                p.setWorldTransform(inPixels);
+                p.drawImage(QPoint(0, 0), shown);
+                p.restore();
+            }
             return;
         }
     }
