@@ -283,6 +283,19 @@ QImage SoundAnimation::animationStartImage()
     return classState().startImage;
 }
 
+void SoundAnimation::showAnimationStartImage(platform::ImageView& view)
+{
+    const ClassState& state = classState();
+    if (!state.startImagePath.isEmpty()) {
+        const FrameStore::Frame frame = shownFrameStore().frame(state.startImagePath);
+        if (!frame.image.isNull()) {
+            view.setImage(frame.image, {frame.base, frame.differsIn});
+            return;
+        }
+    }
+    view.setImage(state.startImage);
+}
+
 void SoundAnimation::systemSoundPlayFile(const QString& name)
 {
     const QString path = getSoundPath(name);

@@ -84,6 +84,9 @@ class SoundAnimation
     static void setAnimationStartImagePath(const QString& path);
     [[nodiscard]] static QString animationStartImagePath();
     [[nodiscard]] static QImage animationStartImage();
+    // Sets the start picture on `view` with what the frame store knows of it, so that the
+    // view finds where it differs from the frame it replaces without comparing whole pictures.
+    static void showAnimationStartImage(platform::ImageView& view);
     // Plays a bundle sound by name once, beside the player's queue; the stage does not use it.
     static void systemSoundPlayFile(const QString& name);
     // Forgets the class-wide state (between tests and device changes).

@@ -237,7 +237,7 @@ void EchopalViewController::initViews()
     m_myAnimatedView = new platform::ImageView(root);
     m_myAnimatedView->setObjectName(QStringLiteral("myAnimatedView"));
     m_myAnimatedView->setGeometry(QRect(QPoint(0, 0), layout.screen));
-    m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
+    SoundAnimation::showAnimationStartImage(*m_myAnimatedView);
     m_myAnimatedView->setAttribute(Qt::WA_AcceptTouchEvents);
     m_touchTranslator->watch(m_myAnimatedView);
     m_myAnimatedView->show();
@@ -422,7 +422,7 @@ void EchopalViewController::animationDidFinish(SoundAnimation* animation)
     const bool isReplay = m_recAnimation && animation == m_recAnimation.get();
     if (showRest && !isReplay) {
         if (m_myAnimatedView) {
-            m_myAnimatedView->setImage(SoundAnimation::animationStartImage());
+            SoundAnimation::showAnimationStartImage(*m_myAnimatedView);
         }
         RecordingSeam::shared().addImage(SoundAnimation::animationStartImagePath(), 0.0);
     }
