@@ -2,6 +2,7 @@
 #include "platform/ui/stagewindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -195,4 +196,54 @@ TEST(StageWindow, OpensAtASizeThatFitsTheAvailableArea)
         // Aspect kept to the pixel.
         EXPECT_NEAR(double(size.width()) / size.height(), double(c.stage.width()) / c.stage.height(), 0.005);
     }
+}
+
+// The stage's rectangle shows what the stage paints there, its own background included, and
+// the background colour where it leaves it see-through or is hidden; the bars are black. Each
+// look follows one that painted the rectangle otherwise, so a part left unpainted would show.
+TEST(StageWindow, UnderTheStageTheBackgroundShowsOnlyWhereTheStageLeavesIt)
+{
+    QWidget stage;
+    stage.setFixedSize(1024, 768);
+    stage.setAutoFillBackground(true);
+    stage.setPalette(QPalette(Qt::green));
+    StageWindow window;
+    window.present(&stage);
+    window.resize(1200, 768); // bars of 88 pixels either side
+    window.show();
+    stage.show();
+    // What the window shows, read from its backing store: a grab would paint afresh on a
+    // blank picture, where a part left unpainted looks black.
+    auto look = [&](QPoint at) {
+        // The scene tells the view of a change through queued calls: a few rounds of events.
+        for (int round = 0; round < 5; ++round) {
+            QApplication::processEvents();
+        }
+        QPaintDevice* shown = window.backingStore() ? window.backingStore()->paintDevice() : nullptr;
+        EXPECT_TRUE(shown && shown->devType() == QInternal::Image);
+        return shown && shown->devType() == QInternal::Image ? QColor(static_cast<QImage*>(shown)->pixel(at))
+                                                             : QColor();
+    };
+    const QPoint inside(600, 384);
+    const QPoint bar(40, 384);
+    EXPECT_EQ(look(inside), QColor(Qt::green));
+    EXPECT_EQ(look(bar), QColor(Qt::black));
+
+    // A stage that does not fill its background still paints its window colour.
+    stage.setAutoFillBackground(false);
+    stage.setPalette(QPalette(Qt::yellow));
+    stage.update();
+    EXPECT_EQ(look(inside), stage.palette().color(QPalette::Window));
+
+    stage.setAttribute(Qt::WA_NoSystemBackground);
+    stage.update();
+    EXPECT_EQ(look(inside), QColor(Qt::black));
+
+    stage.setAttribute(Qt::WA_NoSystemBackground, false);
+    stage.update();
+    EXPECT_EQ(look(inside), QColor(Qt::yellow));
+    stage.hide();
+    EXPECT_EQ(look(inside), QColor(Qt::black));
+    EXPECT_EQ(look(bar), QColor(Qt::black));
+    window.release();
 }

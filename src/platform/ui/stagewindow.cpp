@@ -1,7 +1,9 @@
 #include "platform/ui/stagewindow.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
@@ -127,6 +129,36 @@ void StageWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QGraphicsView::keyPressEvent(event);
+}
+
+bool StageWindow::stageCoversItsRect() const
+{
+    const QWidget* stage = this->stage();
+    if (!stage || !m_proxy->isVisible() || m_proxy->effectiveOpacity() < 1.0 || m_proxy->graphicsEffect() ||
+        stage->graphicsEffect() || !stage->mask().isEmpty()) {
+        return false;
+    }
+    // Drawn in the scene as a window is, the stage fills its background before its views
+    // unless it leaves it see-through.
+    return stage->testAttribute(Qt::WA_OpaquePaintEvent) ||
+           (!stage->testAttribute(Qt::WA_NoSystemBackground) && !stage->testAttribute(Qt::WA_TranslucentBackground) &&
+            stage->palette().brush(stage->backgroundRole()).isOpaque());
+}
+
+void StageWindow::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    // The background shows only in the bars, and where the stage is see-through or hidden:
+    // filling under a stage that paints all of its rectangle costs a fill at every frame.
+    QRegion bare(rect.toAlignedRect());
+    if (stageCoversItsRect()) {
+        // Filled still: a strip of two window pixels along the stage's edges, where a pixel the
+        // window cuts across shows the stage's edge blended over the background.
+        const int edge = int(std::ceil(2.0 / std::max(scale(), 0.01)));
+        bare -= m_proxy->sceneBoundingRect().toAlignedRect().adjusted(edge, edge, -edge, -edge);
+    }
+    for (const QRect& part : bare) {
+        painter->fillRect(part, backgroundBrush());
+    }
 }
 
 void StageWindow::fit()

@@ -47,9 +47,12 @@ class StageWindow : public QGraphicsView
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
   private:
     void fit();
+    // Whether the stage paints every pixel of its rectangle, its own background included.
+    [[nodiscard]] bool stageCoversItsRect() const;
 
     QGraphicsScene m_scene;
     QPointer<QGraphicsProxyWidget> m_proxy;
