@@ -431,3 +431,28 @@ TEST_F(SoundAnimationTest, SystemSoundPlaysABundleSoundOnceOnAnOutputOfItsOwn)
     // Played out, its output is closed and let go.
     EXPECT_EQ(platform::SystemSound::playingCount(), 0);
 }
+
+// Between animations the stage shows the start picture: read through the frame store like the
+// frames around it, and as it was read when it was named if its file cannot be read any more.
+TEST_F(SoundAnimationTest, TheStartPictureShowsAsItsFileReads)
+{
+    auto a = SoundAnimation::animationWithFolder("five", SoundNames());
+    const QString first = a->images()[0];
+    SoundAnimation::setAnimationStartImagePath(first);
+    a->play(&view);
+    advance(0.2);
+    ASSERT_EQ(frameIndexOf(view.image()), 2);
+    SoundAnimation::showAnimationStartImage(view);
+    EXPECT_EQ(view.image(), QImage(first));
+
+    QImage named = SoundAnimation::animationStartImage();
+    SoundAnimation::clearStaticContent(); // as after a memory warning: nothing kept
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a jpeg");
+    file.close();
+    a->showImage(view, a->images()[3]);
+    SoundAnimation::showAnimationStartImage(view);
+    EXPECT_FALSE(view.image().isNull());
+    EXPECT_EQ(view.image(), named);
+}
