@@ -140,5 +140,10 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     if (afterLaunch) {
         afterLaunch(window);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A speaker given as a file holds what was played, however the session ended.
+    if (const auto written = platform::AudioDevices::flushCapture(); !written) {
+        return fail(QStringLiteral("--audio-out: %1").arg(written.errorMessage()), status != 0 ? status : 1);
+    }
+    return status;
 }

@@ -94,6 +94,8 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
               {{"--audio-in", "wav:" + dir.path() + "/missing.wav"}, 2, "missing.wav"},
               {{"--audio-in", "No Such Microphone"}, 2, "--audio-in"},
               {{"--audio-out", "No Such Speaker"}, 2, "--audio-out"},
+              {{"--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"}, 2, "no/such/folder.wav"},
+              {{"--audio-out", "wav:" + dir.path()}, 2, "--audio-out"},
               {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1, "no bundle folder"},
               {QStringList{"--bundle", empty} + quiet, 1, "incomplete"},
           });

@@ -133,14 +133,6 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     if (!parser.isSet(QStringLiteral("audio-out"))) {
         m_options.audioOut = QStringLiteral("wav:") + m_out + QStringLiteral("/speaker.wav");
     }
-    // The speaker's file is written at the end; a place it can never go is known now.
-    if (m_options.audioOut.startsWith(QLatin1String("wav:"))) {
-        const QFileInfo wav(m_options.audioOut.mid(4));
-        if (wav.isDir() || !wav.absoluteDir().exists()) {
-            *error = QStringLiteral("--audio-out cannot write %1").arg(wav.filePath());
-            return false;
-        }
-    }
     if (!parser.isSet(QStringLiteral("seed"))) {
         m_options.seed = 1;
         m_options.seedGiven = true;

@@ -9,6 +9,9 @@
 #include "platform/audio/qt/qtaudiooutput.h"
 #include "platform/foundation/clock.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace platform {
 
 namespace {
@@ -66,6 +69,11 @@ Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSp
     } else if (outSpec == QLatin1String("null")) {
         next.out = OutKind::Null;
     } else if (outSpec.startsWith(QLatin1String("wav:")) && outSpec.size() > 4) {
+        // The speaker's file is written at the end; a place it can never go is known now.
+        const QFileInfo wav(outSpec.mid(4));
+        if (wav.isDir() || !wav.absoluteDir().exists()) {
+            return failure(QStringLiteral("--audio-out cannot write %1").arg(wav.filePath()));
+        }
         next.out = OutKind::File;
         next.capture = std::make_unique<CaptureTimeline>(outSpec.mid(4), now);
     } else if (!outSpec.startsWith(QLatin1String("wav:")) && QtAudioDeviceChoice::chooseOutput(outSpec)) {
