@@ -155,14 +155,12 @@ const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDev
     const QRect pixels = coveredPixels(onDevice);
     if (source.size() != m_sourceSize || source.format() != m_sourceFormat || onDevice != m_onDevice ||
         m_scaled.size() != pixels.size()) {
+        clear(); // what was kept was scaled for another place
         m_sourceSize = source.size();
         m_sourceFormat = source.format();
         m_onDevice = onDevice;
         m_scaled = QImage(pixels.size(), source.format());
         m_key = key;
-        m_stale = QRect();
-        m_kept.clear(); // scaled for another place
-        m_keptBytes = 0;
         if (!m_scaled.isNull() && !source.isNull()) {
             resample(source, m_scaled.rect());
         }
