@@ -55,13 +55,19 @@ FrameStore::~FrameStore()
 
 void FrameStore::prefetch(const QStringList& paths)
 {
+    if (!QCoreApplication::instance()) {
+        return;
+    }
+    // A frame kept, or on its way from an earlier call (the TV set up again while the first
+    // fetch still runs), is not decoded again.
     QStringList wanted;
     for (const QString& path : paths) {
-        if (!m_entries.contains(path) && !wanted.contains(path)) {
+        if (!m_entries.contains(path) && !m_fetching.contains(path)) {
             wanted << path;
+            m_fetching.insert(path);
         }
     }
-    if (wanted.isEmpty() || !QCoreApplication::instance()) {
+    if (wanted.isEmpty()) {
         return;
     }
     if (!m_prefetcher) {
@@ -82,16 +88,20 @@ void FrameStore::prefetch(const QStringList& paths)
                 return;
             }
             const FileStamp stamp = FileStamp::of(path);
-            const QImage image = decode(path);
-            if (image.isNull() || !stamp.valid) {
-                state->handedOver.release();
-                continue;
+            QImage image = decode(path);
+            if (!stamp.valid) {
+                image = QImage();
             }
             platform::MainThread::post([this, state, path, image, stamp] {
                 // Shown (and kept) meanwhile, or rewritten since: what is there stands.
-                if (state->alive && platform::MainThread::isCurrent() && !m_entries.contains(path) &&
-                    FileStamp::of(path) == stamp) {
-                    keep(path, image, stamp);
+                if (state->alive && platform::MainThread::isCurrent()) {
+                    m_fetching.remove(path);
+                    if (!image.isNull()) {
+                        ++m_fetchedAhead;
+                        if (!m_entries.contains(path) && FileStamp::of(path) == stamp) {
+                            keep(path, image, stamp, Room::Free);
+                        }
+                    }
                 }
                 state->handedOver.release();
             });
@@ -209,7 +219,7 @@ FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-void FrameStore::keep(const QString& path, const QImage& image, const FileStamp& stamp)
+void FrameStore::keep(const QString& path, const QImage& image, const FileStamp& stamp, Room room)
 {
     std::shared_ptr<Reference> best;
     QRect bestRect;
@@ -256,9 +266,12 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
     if (entry.reference) {
         ++entry.reference->users; // held through the eviction below
     }
-    evictFor(cost);
+    if (room == Room::MadeByEvicting) {
+        evictFor(cost);
+    }
     if (m_bytes + cost > m_maxBytes) {
-        // Only the reference itself is left and the patch does not fit beside it.
+        // Only the reference itself is left and the patch does not fit beside it, or a frame
+        // fetched ahead finds no free room.
         if (entry.reference) {
             release(entry.reference);
         }

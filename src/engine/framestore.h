@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QSemaphore>
+#include <QSet>
 #include <QThreadPool>
 
 #include <atomic>
@@ -52,7 +53,8 @@ class FrameStore
     void clear();
     // Decodes the frames of `paths` not kept yet on a background thread, one after the other,
     // and keeps each on the main thread when it is ready: frames about to loop for a long
-    // time cost nothing when they first show.
+    // time cost nothing when they first show. A frame fetched ahead is kept only in free room:
+    // it pushes out nothing that was shown.
     void prefetch(const QStringList& paths);
 
     [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
@@ -62,6 +64,8 @@ class FrameStore
     [[nodiscard]] int referenceCount() const { return int(m_references.size()); }
     // Files decoded so far (misses), for measuring.
     [[nodiscard]] int decodes() const { return m_decodes; }
+    // Frames decoded ahead that reached the store, kept or not.
+    [[nodiscard]] int fetchedAhead() const { return m_fetchedAhead; }
 
   private:
     struct Reference
@@ -104,7 +108,15 @@ class FrameStore
         std::vector<QRect> differsIn;
     };
 
-    void keep(const QString& path, const QImage& image, const FileStamp& stamp);
+    // Where a frame finds its room: by pushing out the frames shown longest ago, or in what
+    // is free.
+    enum class Room
+    {
+        MadeByEvicting,
+        Free,
+    };
+    void keep(const QString& path, const QImage& image, const FileStamp& stamp,
+              Room room = Room::MadeByEvicting);
     [[nodiscard]] Frame rebuild(const Entry& entry);
     [[nodiscard]] Workspace& workspaceFor(const std::shared_ptr<Reference>& reference);
     void drop(QHash<QString, Entry>::iterator it);
@@ -130,6 +142,8 @@ class FrameStore
     };
     std::shared_ptr<Prefetch> m_prefetch = std::make_shared<Prefetch>();
     std::unique_ptr<QThreadPool> m_prefetcher;
+    QSet<QString> m_fetching; // asked for ahead and not handed over yet
     qint64 m_bytes = 0;
     int m_decodes = 0;
+    int m_fetchedAhead = 0;
 };

@@ -289,6 +289,64 @@ TEST_F(FrameStoreTest, PrefetchedFramesShowWithoutDecoding)
     QCoreApplication::processEvents(); // what was posted for them lands nowhere
 }
 
+// Frames asked for again while an earlier fetch still runs (a view set up twice) are decoded
+// once; a frame that cannot be read is asked for in vain, and may be asked for again.
+TEST_F(FrameStoreTest, FramesAskedForTwiceAheadAreDecodedOnce)
+{
+    QStringList frames;
+    for (int i = 0; i < 4; ++i) {
+        frames << write(QStringLiteral("t_%1.png").arg(i, 4, 10, QChar('0')), stage({10 + 5 * i, 10}));
+    }
+    const QString missing = dir.filePath("missing.png");
+    const QString last = write("t_last.png", stage({60, 60}));
+    FrameStore s = store();
+    s.prefetch(frames + QStringList{missing});
+    s.prefetch(frames + QStringList{missing});
+    s.prefetch({missing, last}); // fetched one after the other: `last` comes after the rest
+    QElapsedTimer waited;
+    waited.start();
+    while (s.count() < frames.size() + 1 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(s.count(), frames.size() + 1);
+    EXPECT_EQ(s.fetchedAhead(), frames.size() + 1);
+    EXPECT_EQ(s.decodes(), 0);
+}
+
+// Fetching ahead only fills free room: what was shown stays kept, and a frame fetched into a
+// full store is decoded when it shows instead, pushing out the frame shown longest ago then.
+TEST_F(FrameStoreTest, PrefetchPushesNothingOut)
+{
+    const QImage base = stage({10, 10});
+    // Four pictures unlike each other, each kept whole as a reference; room for three.
+    const QStringList frames{write("r_0000.png", base), write("r_0001.png", base.mirrored(true, false)),
+                             write("r_0002.png", base.mirrored(false, true)),
+                             write("r_0003.png", base.mirrored(true, true))};
+    FrameStore s = store(3 * base.sizeInBytes() + 1024);
+    (void)s.image(frames[0]);
+    (void)s.image(frames[1]);
+    ASSERT_EQ(s.count(), 2);
+    s.prefetch({frames[2], frames[3]});
+    QElapsedTimer waited;
+    waited.start();
+    while (s.fetchedAhead() < 2 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(s.fetchedAhead(), 2);
+    EXPECT_EQ(s.count(), 3);
+    EXPECT_LE(s.currentBytes(), s.maxBytes());
+    const int decodes = s.decodes();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.image(frames[i]), decoded(frames[i])) << i;
+    }
+    EXPECT_EQ(s.decodes(), decodes); // the shown ones and the one that fitted
+    EXPECT_EQ(s.image(frames[3]), decoded(frames[3]));
+    EXPECT_EQ(s.decodes(), decodes + 1);
+    EXPECT_EQ(s.count(), 3);
+    EXPECT_EQ(s.image(frames[0]), decoded(frames[0]));
+    EXPECT_EQ(s.decodes(), decodes + 2); // shown longest ago, it made room for the last
+}
+
 // A memory warning releases the shown frames along with the cache.
 TEST(FrameStoreMemoryWarning, ClearStaticContentEmptiesTheStore)
 {
