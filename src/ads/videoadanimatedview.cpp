@@ -78,6 +78,7 @@ VideoAdAnimatedView::VideoAdAnimatedView(int layerIndex, const std::optional<QSt
     controller->setOfflineMode(platform::Reachability::shared().currentStatus() ==
                                platform::NetworkStatus::NotReachable);
     m_videoAds = controller->getReadyAds();
+    prefetchClips();
 }
 
 void VideoAdAnimatedView::play()
@@ -133,6 +134,7 @@ void VideoAdAnimatedView::playNextAd()
     } else {
         if (controller->readyAdsChanged()) {
             m_videoAds = controller->getReadyAds();
+            prefetchClips();
         }
         const int count = int(m_videoAds->size());
         m_videoAdsIndex += 1;
@@ -146,11 +148,8 @@ void VideoAdAnimatedView::playNextAd()
     }
 }
 
-bool VideoAdAnimatedView::playVideoAd(const std::shared_ptr<KsxVideoAd>& ad)
+std::shared_ptr<SoundAnimation> VideoAdAnimatedView::clipAnimation(const std::shared_ptr<KsxVideoAd>& ad)
 {
-    if (!ad) {
-        return false;
-    }
     bool full = KsxVideoAdController::sharedController()->isPlayingFullAds();
     if (ad->adActionUrl().isEmpty()) {
         full = false;
@@ -170,13 +169,43 @@ bool VideoAdAnimatedView::playVideoAd(const std::shared_ptr<KsxVideoAd>& ad)
             animation->setImages(animation->images().mid(0, shortCount));
         }
         if (animation->images().isEmpty()) {
-            return false;
+            return nullptr;
         }
         ad->setAdAnimation(animation);
         ad->setAdIsFullAnimation(full);
     }
+    return ad->adAnimation();
+}
+
+void VideoAdAnimatedView::prefetchClips()
+{
+    // The clips loop for as long as the stage shows: like the idle loops, their frames are
+    // decoded in the background now rather than on the main thread while each first plays.
+    if (!m_videoAds) {
+        return;
+    }
+    std::vector<std::shared_ptr<KsxVideoAd>> clips{KsxVideoAdController::introAd()};
+    clips.insert(clips.end(), m_videoAds->begin(), m_videoAds->end());
+    for (const auto& ad : clips) {
+        if (!ad) {
+            continue;
+        }
+        if (const auto animation = clipAnimation(ad)) {
+            animation->prefetchImages();
+        }
+    }
+}
+
+bool VideoAdAnimatedView::playVideoAd(const std::shared_ptr<KsxVideoAd>& ad)
+{
+    if (!ad) {
+        return false;
+    }
+    const std::shared_ptr<SoundAnimation> animation = clipAnimation(ad);
+    if (!animation) {
+        return false;
+    }
     m_videoAdsPlayCount += 1;
-    const std::shared_ptr<SoundAnimation> animation = ad->adAnimation();
     animation->setLayerIndex(layerIndex());
     animation->setDelegate(this);
     m_currentVideoAd = ad;

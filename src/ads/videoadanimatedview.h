@@ -47,6 +47,10 @@ class VideoAdAnimatedView : public PimsyAnimatedView
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // The clip's animation as it plays now (whole or short), made once for the clip; none
+    // when it has no frames.
+    std::shared_ptr<SoundAnimation> clipAnimation(const std::shared_ptr<KsxVideoAd>& ad);
+    void prefetchClips();
     void playNextAd();
     void adClick();
 

@@ -1,6 +1,8 @@
 #include "ads/ksxvideoadcontroller.h"
 #include "ads/videoadanimatedview.h"
+#include "engine/framestore.h"
 #include "engine/recordingseam.h"
+#include "engine/soundanimation.h"
 #include "ksx/ksxappsgriditem.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/sharedinstance.h"
@@ -9,7 +11,9 @@
 #include "platform/ui/application.h"
 #include "support/virtualtime.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -207,6 +211,33 @@ TEST_F(VideoAdAnimatedViewTest, ShortVersionOutsideFullModeAndRebuiltWhenTheMode
         ASSERT_EQ(clips.last(), "A");
         EXPECT_EQ(framesOfA(), 5);
     }
+}
+
+// The clips loop for as long as the stage shows: the TV has the frames it will play decoded in
+// the background when it is set up (a short clip's first frames only), and plays them all
+// without decoding one.
+TEST_F(VideoAdAnimatedViewTest, TheClipsAreDecodedAheadOfTheirFirstShowing)
+{
+    reachability.setStatus(platform::NetworkStatus::NotReachable); // short clips
+    cacheAds({{"A", 3}, {"B", 4, "ksxb", "http://maker.test/b", 2}});
+    launch();
+    SoundAnimation::clearStaticContent();
+    FrameStore& store = SoundAnimation::shownFrameStore();
+    VideoAdAnimatedView view(44);
+    const int frames = 2 + 3 + 2;
+    QElapsedTimer waited;
+    waited.start();
+    while (store.fetchedAhead() < frames && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(store.fetchedAhead(), frames);
+    EXPECT_EQ(store.count(), frames);
+    EXPECT_EQ(store.decodes(), 0);
+    view.play();
+    advance(8 * 0.2);
+    EXPECT_EQ(clips.mid(0, 4), QStringList({"newsIntro", "A", "B", "A"}));
+    EXPECT_EQ(store.decodes(), 0);
+    EXPECT_EQ(store.count(), frames);
 }
 
 TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)
