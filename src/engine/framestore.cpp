@@ -88,10 +88,7 @@ void FrameStore::prefetch(const QStringList& paths)
                 return;
             }
             const FileStamp stamp = FileStamp::of(path);
-            QImage image = decode(path);
-            if (!stamp.valid) {
-                image = QImage();
-            }
+            const QImage image = stamp.valid ? decode(path) : QImage();
             platform::MainThread::post([this, state, path, image, stamp] {
                 // Shown (and kept) meanwhile, or rewritten since: what is there stands.
                 if (state->alive && platform::MainThread::isCurrent()) {
