@@ -4,6 +4,7 @@
 #include "ksx/ksxappsgriditem.h"
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxlocalizationlib.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "ksx/ksxuidevicehardware.h"
@@ -18,7 +19,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <memory>
 #include <QMouseEvent>
@@ -147,7 +147,7 @@ QVariantMap KestrixAdView::getParametersForRequest() const
         params.insert(QStringLiteral("v"), KsxAppsGridItem::getAppVersion());
         params.insert(QStringLiteral("platform"),
                       platform::Device::isTablet() ? QStringLiteral("iPad") : QStringLiteral("iPhone"));
-        params.insert(QStringLiteral("lc"), QLocale::languageToCode(QLocale().language()));
+        params.insert(QStringLiteral("lc"), KsxLocalizationLib::getUserLanguageSetting());
     }
     return params;
 }

@@ -112,10 +112,16 @@ void KestrixAboutViewController::loadView()
     connect(btnClose, &QAbstractButton::pressed, this, &KestrixAboutViewController::closeView);
 }
 
+QUrl KestrixAboutViewController::linkTarget(const QUrl& link)
+{
+    if (!link.isRelative())
+        return link;
+    return QUrl(QStringLiteral("http://%1/").arg(KsxHttpProxyHelper::primaryHost())).resolved(link);
+}
+
 void KestrixAboutViewController::linkClicked(const QUrl& url)
 {
-    // The page stays; the link opens outside the program.
-    (void)KsxHttpProxyHelper::openUrl(url.toString());
+    (void)KsxHttpProxyHelper::openUrl(linkTarget(url).toString());
 }
 
 void KestrixAboutViewController::touchFacebook()

@@ -43,9 +43,13 @@ class KestrixAboutViewController : public platform::ViewController, public Newsl
     [[nodiscard]] QTextBrowser* webView() const { return m_webView; }
     // A link with its "%@" filled by the argument; the link is never read as a format.
     [[nodiscard]] static QString fillLink(const QString& link, const QString& argument);
+    // Where a link of the page leads: a path without a host is on the maker's host the program
+    // was given.
+    [[nodiscard]] static QUrl linkTarget(const QUrl& link);
+    // A tapped link: the page stays, the link opens outside the program.
+    void linkClicked(const QUrl& url);
 
   private:
-    void linkClicked(const QUrl& url);
 
     KestrixAboutDelegate* m_delegate = nullptr;
     QTextBrowser* m_webView = nullptr;

@@ -4,8 +4,11 @@
 #include "adstestsupport.h"
 #include "ksx/ksxtestsupport.h"
 #include "ksx/ksxuidevicehardware.h"
+#include "platform/ui/device.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 namespace {
@@ -110,6 +113,15 @@ TEST_F(HouseAd, AGetShowsTheServersPictureWithItsLink)
 
 TEST_F(HouseAd, APostIsSignedForTheDeviceAndRefusedWithoutAKnownDevice)
 {
+    // No language setting at all: the "C" locale. The language code is the one every request
+    // to the maker sends.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    platform::Device::setPreferredLanguages({"en"});
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        platform::Device::setPreferredLanguages({});
+    });
     api.control(api.primary, "/__ctl/housead?did=" + KsxUIDeviceHardware::uniqueIdentifier());
     create(provider("kestrixp:", "?src=grid"));
     ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
@@ -122,9 +134,10 @@ TEST_F(HouseAd, APostIsSignedForTheDeviceAndRefusedWithoutAKnownDevice)
     const QUrlQuery query(request["query"].toString());
     EXPECT_EQ(query.queryItemValue("cid"), KestrixAdView::cidForDevice(KsxUIDeviceHardware::uniqueIdentifier()));
     EXPECT_EQ(query.queryItemValue("platform"), "iPad");
-    for (const char* key : {"appid", "v", "lc"}) {
+    for (const char* key : {"appid", "v"}) {
         EXPECT_FALSE(query.queryItemValue(key).isEmpty()) << key;
     }
+    EXPECT_EQ(query.queryItemValue("lc"), "en");
 
     api.control(api.primary, "/__ctl/housead?forget=1");
     view->setAdProvider(provider("kestrixp:"));

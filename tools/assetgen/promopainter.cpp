@@ -265,6 +265,8 @@ std::vector<PromoPainter::NamedImage> PromoPainter::images()
 
 QByteArray PromoPainter::aboutPage()
 {
+    // The maker's page is a path only: the about screen puts it on the maker's host the
+    // program was given.
     return QByteArrayLiteral(
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>About</title>\n"
         "<style>body{font-family:sans-serif;color:#fff;background:transparent;margin:12px}"
@@ -272,7 +274,7 @@ QByteArray PromoPainter::aboutPage()
         "<h1>Quib &amp; Dorv's news desk</h1>\n"
         "<p>Talk to the anchors: the one whose turn it is repeats what you said in a voice of its own, "
         "and the other one reacts. Poke them, tap them, swipe them, and record the show to keep it.</p>\n"
-        "<p>Made by Kestrix. More of our apps: <a href=\"http://127.0.0.1:18080/store/kestrix\">our page</a>.</p>\n"
+        "<p>Made by Kestrix. More of our apps: <a href=\"/store/kestrix\">our page</a>.</p>\n"
         "</body></html>\n");
 }
 
