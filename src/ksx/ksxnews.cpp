@@ -232,29 +232,40 @@ QImage KsxNews::getNewsUIImage() const
     return image;
 }
 
-void KsxNews::showPendingNews(platform::ViewController* presenter, std::function<void()> closed)
+bool KsxNews::showPendingNews(platform::ViewController* presenter, std::function<void()> closed)
 {
     if (!m_loadedNewsItem)
-        return;
+        return false;
     m_parentView = presenter;
     m_dialogClosed = std::move(closed);
     m_didShowNewsDialog = false;
     m_loadedNewsItem->newsUIImage = getNewsUIImage();
+    delete m_dialog.data();
     m_dialog = new KsxNewsViewController(m_loadedNewsItem, this);
     m_didShowNewsDialog = true;
-    m_splashScreenUpdated = false;
+    const bool updatedBefore = std::exchange(m_splashScreenUpdated, false);
     std::weak_ptr<const void> alive = m_alive;
     platform::Scheduler::shared().after(
         0.5, this,
-        [this, alive] {
+        [this, alive, updatedBefore] {
             if (alive.expired())
                 return;
-            if (m_parentView && m_dialog) {
+            if (m_parentView && m_dialog && !m_parentView->modalViewController()) {
                 m_parentView->presentModalViewController(m_dialog, true);
                 m_dialog->setNewsDisplayTime(platform::Clock::shared().now());
+                return;
             }
+            // Another screen came up meanwhile: the splash was never seen, so it stays on disk
+            // for a later offer and its owner hears that it is not up.
+            platform::logInfo(QStringLiteral("news: splash not shown, another screen is up"));
+            m_didShowNewsDialog = false;
+            m_splashScreenUpdated = m_splashScreenUpdated || updatedBefore;
+            delete m_dialog.data();
+            if (m_loadedNewsItem)
+                didCloseDialogForNewsItem(*m_loadedNewsItem);
         },
         kPresent);
+    return true;
 }
 
 KsxNewsViewController* KsxNews::dialog() const

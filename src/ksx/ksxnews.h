@@ -66,8 +66,9 @@ class KsxNews
     virtual void processNewsData(const QJsonValue& news);
     [[nodiscard]] bool hasPendingNewsToShow();
     // Shows the pending splash over the presenter, half a second later. `closed` runs when it
-    // goes (in place of telling the delegate).
-    void showPendingNews(platform::ViewController* presenter, std::function<void()> closed = {});
+    // goes (in place of telling the delegate), also when it cannot be put up because another
+    // screen covers the presenter by then. False without a pending item.
+    bool showPendingNews(platform::ViewController* presenter, std::function<void()> closed = {});
     // Shows the promo alert when it is due; `closed` runs after its answer (in place of telling
     // the delegate).
     bool checkIfInAppNewsAlertToShow(std::function<void()> closed = {});

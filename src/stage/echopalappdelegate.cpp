@@ -266,6 +266,7 @@ void EchopalAppDelegate::onGridHasBeenLoaded()
     if (m_viewController) {
         m_viewController->gridHasBeenLoaded();
     }
+    checkGCRewardsStatus();
     m_gridHasBeenLoaded = true;
 }
 

@@ -71,6 +71,8 @@ class EchopalAppDelegate : public platform::ApplicationDelegate
     // Steps of the launch and of the push handling.
     void registerForPushNotifications();
     void pushForceGridNewsRefresh();
+    // Game rewards have no service on a desktop: asked on every grid load, it finds nothing.
+    void checkGCRewardsStatus() {}
     void handlePushNotificationsAtLaunch(const QVariantMap& options);
     void checkIfDisplayTypeChanged();
     void loadSharingData();

@@ -502,7 +502,8 @@ void EchopalViewController::resumeAnimations()
         return;
     }
     AnimRecording::sharedRecording()->reInitForNewRecording();
-    Application::shared().setIdleTimerDisabled(true);
+    // The device may sleep again; only the replay keeps it awake.
+    Application::shared().setIdleTimerDisabled(false);
     m_animationsPaused = false;
     if (m_listenTalk) {
         m_listenTalk->setCorrectSessionType(false);

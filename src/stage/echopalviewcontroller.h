@@ -52,6 +52,7 @@ class EchopalViewController : public platform::ViewController,
     static constexpr const char* kShowAppsGrid = "showAppsGrid";
     static constexpr const char* kCheckIfHitTouch = "checkIfHitTouch";
     static constexpr const char* kChangeAboutButtonImage = "changeAboutButtonImage";
+    static constexpr const char* kNewsSplashRetry = "newsSplashRetry";
 
     explicit EchopalViewController(QObject* parent = nullptr);
     ~EchopalViewController() override;
@@ -142,6 +143,13 @@ class EchopalViewController : public platform::ViewController,
     // The record button's picture "RecButton<index>": 1 idle, 0 and 2 the blink pair, 3 replay.
     void setRecButtonImage(int index, bool animated);
     void animateRecButtonImage();
+    // Turns the button over (0.5 s, from its left edge) to the bundle picture `file`.
+    void animatedButtonFlipFromFile(const QString& file, platform::ImageButton* button, const QString& animID);
+    // A tap beside the tablet's share menu: the menu comes back, unless two such taps came
+    // each more than a second after the menu's last use, which close it.
+    void handleMissedActionSheetClick();
+    // Leaves the image mode and takes the given screen away.
+    void closeDeleteVideoView(platform::ViewController* controller);
     virtual void startAnimationRecording();
     void stopAnimationRecording() { stopAnimationRecording(true); }
     void stopAnimationRecording(bool showMenu) { stopAnimationRecording(showMenu, true); }
@@ -206,6 +214,11 @@ class EchopalViewController : public platform::ViewController,
     void showAbout();
     void closeAbout();
     virtual void gridHasBeenLoaded();
+    // The news manager's questions and the rewards bubble's messages.
+    [[nodiscard]] bool isSingleSignOnStart() override;
+    void clearDidReceivePushNotification();
+    void didHideRewardsBubble();
+    [[nodiscard]] bool isViewVisibleForRewards();
     [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
 
     // Class utilities.
@@ -344,6 +357,8 @@ class EchopalViewController : public platform::ViewController,
     QPointer<Preshare> m_preshare;
     QPointer<ShareMainView> m_shareMainView;
     bool m_actionSheetImageMode = false;
+    double m_actionSheetLastClickTime = 0;
+    int m_missedActionSheetClicks = 0;
     QPointer<QLabel> m_lblStatus;
     QPointer<QWidget> m_adParentView;
     // The old about view and its text: a touch on either closes it.

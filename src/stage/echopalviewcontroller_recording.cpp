@@ -20,6 +20,7 @@
 #include "recording/sharemainview.h"
 #include "recording/sharingsessiondata.h"
 #include "stage/echopalappdelegate.h"
+#include "stage/buttontransition.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/reachabilityobserver.h"
 
@@ -68,7 +69,7 @@ void EchopalViewController::toggleRecording()
 
 // --- the record button ---
 
-void EchopalViewController::setRecButtonImage(int index, bool)
+void EchopalViewController::setRecButtonImage(int index, bool animated)
 {
     if (!m_recordVideoButton) {
         return;
@@ -80,6 +81,51 @@ void EchopalViewController::setRecButtonImage(int index, bool)
     if (m_countDownLabel) {
         m_countDownLabel->setText(QString());
     }
+    if (animated) {
+        ButtonTransition::pulse(m_recordVideoButton);
+    } else {
+        ButtonTransition::settle(m_recordVideoButton);
+    }
+}
+
+void EchopalViewController::animatedButtonFlipFromFile(const QString& file, platform::ImageButton* button,
+                                                       const QString& animID)
+{
+    if (!button) {
+        return;
+    }
+    platform::Trace::event(QStringLiteral("button-flip"), animID);
+    ButtonTransition::flipFromLeft(button, QImage(bundlePath(file)));
+}
+
+void EchopalViewController::handleMissedActionSheetClick()
+{
+    if (!platform::Device::isTablet()) {
+        return;
+    }
+    if (platform::Clock::shared().now() - m_actionSheetLastClickTime > 1.0) {
+        // Two taps beside the menu, each a while after its last use, close it.
+        if (++m_missedActionSheetClicks > 1) {
+            shareMainViewDidClose();
+            return;
+        }
+    } else {
+        m_missedActionSheetClicks = 0;
+    }
+    performAfterDelay(kReshowActionSheet, 0.1, [this] { reshowActionSheet(); });
+}
+
+void EchopalViewController::closeDeleteVideoView(platform::ViewController* controller)
+{
+    m_actionSheetImageMode = false;
+    if (controller) {
+        if (controller->parentViewController()) {
+            controller->parentViewController()->dismissModalViewControllerAnimated(true);
+        }
+        controller->deleteLater();
+    }
+    // Without one there is nothing else to take away: no screen of this program shows a
+    // delete-video view.
 }
 
 void EchopalViewController::animateRecButtonImage()
@@ -279,6 +325,7 @@ void EchopalViewController::logShareEvent(const QString& item)
 
 void EchopalViewController::preshareSelectedButton(int tag)
 {
+    m_actionSheetLastClickTime = platform::Clock::shared().now();
     dismissModalViewControllerAnimated(false);
     if (m_preshare) {
         m_preshare->deleteLater();

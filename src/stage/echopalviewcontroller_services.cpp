@@ -4,12 +4,14 @@
 // button stays hidden or does nothing.
 
 #include "ksx/ksxanalitics.h"
+#include "ksx/ksxappsgridviewcontroller.h"
 #include "ksx/ksxnews.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
 #include "platform/ui/imagebutton.h"
 #include "gallery/medialist.h"
 #include "promo/appsgridnews.h"
+#include "promo/newslettercontroller.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/stagelayout.h"
@@ -217,7 +219,7 @@ void EchopalViewController::changeAboutButtonImage()
     if (m_aboutImagesArrayIndex >= m_aboutImagesArray.size() || !m_aboutButton) {
         return;
     }
-    m_aboutButton->setImage(QImage(bundlePath(m_aboutImagesArray[m_aboutImagesArrayIndex])));
+    animatedButtonFlipFromFile(m_aboutImagesArray[m_aboutImagesArrayIndex], m_aboutButton, QStringLiteral("aboutbtn"));
     ++m_aboutImagesArrayIndex;
     if (m_aboutImagesArrayIndex < m_aboutImagesArray.size()) {
         scheduleAboutButtonSwitch();
@@ -253,18 +255,32 @@ void EchopalViewController::closeAbout()
 
 void EchopalViewController::KestrixNewsNewSplashScreenReady()
 {
+    cancelPerform(kNewsSplashRetry);
     if (isRecording()) {
         return;
     }
+    auto* grid = qobject_cast<KsxAppsGridViewController*>(modalViewController());
     EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
     platform::ViewController* top = app ? app->topViewController() : nullptr;
-    if (top && top != this && !services().isOpen(StageServices::Service::AppsGrid)) {
+    if (top && top != this && (!grid || top != grid)) {
         return;
     }
-    if (!KsxNews::sharedNews()->hasPendingNewsToShow()) {
+    KsxNews* news = KsxNews::sharedNews();
+    if (!news || !news->hasPendingNewsToShow()) {
         return;
     }
     cancelPendingGridAnimation();
+    if (grid) {
+        if (!grid->didAppear()) {
+            // The grid is still coming up: the whole check again once it has.
+            performAfterDelay(kNewsSplashRetry, 0.5, [this] { KestrixNewsNewSplashScreenReady(); });
+            return;
+        }
+        // The news takes the grid's place; its close builds and resumes the stage.
+        dismissModalViewControllerAnimated(false);
+        grid->deleteLater();
+        services().forget(StageServices::Service::AppsGrid);
+    }
     services().open(StageServices::Service::NewsSplash, [this] { KestrixNewsDidClose(); }, false);
     m_showingModalViewOnStartup = true;
 }
@@ -272,9 +288,36 @@ void EchopalViewController::KestrixNewsNewSplashScreenReady()
 void EchopalViewController::KestrixNewsDidClose()
 {
     initViews();
-    if (m_animationsPaused) {
+    // A splash that could not be put up leaves whatever screen took its place: that screen gives
+    // the stage back when it closes.
+    if (m_animationsPaused && !modalViewController()) {
         resumeAnimations();
     }
+}
+
+bool EchopalViewController::isSingleSignOnStart()
+{
+    const EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
+    return app && app->isSingleSignOnStart();
+}
+
+void EchopalViewController::clearDidReceivePushNotification()
+{
+    if (EchopalAppDelegate* app = EchopalAppDelegate::getDelegate()) {
+        app->setDidReceivePushNotification(false);
+    }
+}
+
+void EchopalViewController::didHideRewardsBubble()
+{
+    clearDidReceivePushNotification();
+    KestrixNewsNewSplashScreenReady();
+}
+
+bool EchopalViewController::isViewVisibleForRewards()
+{
+    // Visible: the stage is on screen and no other screen covers it.
+    return isViewLoaded() && view()->isVisible() && !modalViewController();
 }
 
 bool EchopalViewController::showNewsletterOrNewsAlert()
@@ -293,6 +336,11 @@ bool EchopalViewController::showNewsletterOrNewsAlert()
         if (services().openWithoutPause(service, closed)) {
             pauseAnimations();
             return true;
+        }
+        // A question already asked in this run is answer enough: no promo after it.
+        if (service == StageServices::Service::Newsletter &&
+            NewsletterController::sharedNewsletter().didShowNewsletterAlert()) {
+            return false;
         }
     }
     return false;

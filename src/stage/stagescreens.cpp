@@ -40,19 +40,19 @@ class GalleryClose : public MediaPreviewDelegate
     Closed m_closed;
 };
 
-class GridClose : public KsxAppsGridViewControllerDelegate
+// Lives as long as its grid: a grid that the news splash takes away never reports its close,
+// and this goes with it.
+class GridClose : public QObject, public KsxAppsGridViewControllerDelegate
 {
   public:
-    explicit GridClose(Closed closed) : m_closed(std::move(closed)) {}
+    GridClose(KsxAppsGridViewController* screen, Closed closed) : QObject(screen), m_closed(std::move(closed)) {}
     void appGridDidClose() override
     {
         // The grid has dismissed itself already.
-        if (screen)
-            screen->deleteLater();
-        m_closed();
-        delete this;
+        parent()->deleteLater();
+        if (auto closed = std::exchange(m_closed, {}))
+            closed();
     }
-    QPointer<KsxAppsGridViewController> screen;
 
   private:
     Closed m_closed;
@@ -103,10 +103,8 @@ void StageScreens::install()
     StageServices::setOpener(Service::AppsGrid, [](platform::ViewController* presenter, Closed closed) {
         if (!KsxAppsGridViewController::hasItemsToDisplay())
             return false;
-        auto* close = new GridClose(std::move(closed));
         auto* screen = new KsxAppsGridViewController(presenter);
-        screen->setDelegate(close);
-        close->screen = screen;
+        screen->setDelegate(new GridClose(screen, std::move(closed)));
         presenter->presentModalViewController(screen, true);
         return true;
     });
@@ -122,8 +120,7 @@ void StageScreens::install()
         KsxNews* news = KsxNews::sharedNews();
         if (!news->hasPendingNewsToShow())
             return false;
-        news->showPendingNews(presenter, std::move(closed));
-        return true;
+        return news->showPendingNews(presenter, std::move(closed));
     });
     StageServices::setOpener(Service::PromoAlert, [](platform::ViewController*, Closed closed) {
         return KsxNews::sharedNews()->checkIfInAppNewsAlertToShow(std::move(closed));

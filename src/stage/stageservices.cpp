@@ -116,6 +116,13 @@ bool StageServices::openWithoutPause(Service service, std::function<void()> onCl
     return true;
 }
 
+void StageServices::forget(Service service)
+{
+    if (m_open.remove(service)) {
+        platform::Trace::event(QStringLiteral("service-closed"), name(service));
+    }
+}
+
 void StageServices::closed(Service service, const std::function<void()>& onClosed)
 {
     m_open.remove(service);

@@ -66,6 +66,9 @@ class StageServices : public AdViewControllerDelegate, public KsxFullScreenAdCon
     // nothing run, when the service has nothing to show.
     bool openWithoutPause(Service service, std::function<void()> onClosed);
     [[nodiscard]] bool isOpen(Service service) const { return m_open.contains(service); }
+    // The service's screen was taken away by another one: it counts as closed, and what its own
+    // close would have done is left to the one that took it away.
+    void forget(Service service);
 
     // --- the banner
     // Replaces the rotation with a new one over `providers`, in a fresh slot over the stage.

@@ -103,6 +103,7 @@ void VellumcastViewController::loadCharacterAnimations()
     // The TV keeps its own time while an anchor listens.
     AnimRecording::sharedRecording()->setFfLayersTimeStampsWhenListening(true);
     buildStageAnimations();
+    initGalleryPicker();
     initPromoAnim();
     m_recAnimation = keep(std::make_shared<RecordingAnimation>(AnimRecording::sharedRecording()));
     // Every intro frame is read once now, so that the first play does not wait on the disk.
@@ -341,7 +342,7 @@ void VellumcastViewController::appGridDidClose()
 {
     // A grid put up at start-up held the stage: the full-screen ad waits its full time again.
     if (showingModalViewOnStartup()) {
-        services().fullScreenAdInit(true);
+        resetFullScreenAdTimer();
     }
     EchopalViewController::appGridDidClose();
 }
@@ -349,9 +350,17 @@ void VellumcastViewController::appGridDidClose()
 void VellumcastViewController::KestrixNewsDidClose()
 {
     if (showingModalViewOnStartup()) {
-        services().fullScreenAdInit(true);
+        resetFullScreenAdTimer();
     }
     EchopalViewController::KestrixNewsDidClose();
+}
+
+void VellumcastViewController::KestrixNewsNewSplashScreenReady()
+{
+    if (isPlaying(m_animIntro)) {
+        return;
+    }
+    EchopalViewController::KestrixNewsNewSplashScreenReady();
 }
 
 bool VellumcastViewController::startFullScreenAdLeadIn()
@@ -365,6 +374,7 @@ bool VellumcastViewController::startFullScreenAdLeadIn()
 
 void VellumcastViewController::startAnimationRecording()
 {
+    hideGalleryPicker();
     if (isPlaying(m_animFullScreenAd)) {
         return;
     }
@@ -505,6 +515,9 @@ void VellumcastViewController::toggleCharacterControls(bool show)
         if (b) {
             b->setHidden(!show);
         }
+    }
+    if (!show) {
+        hideGalleryPicker();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/permutationgenerator.h"
 #include "platform/foundation/result.h"
 #include "stage/echopalviewcontroller.h"
+#include "stage/gallerypicker.h"
 #include "stage/progressviewcontroller.h"
 
 #include <QStringList>
@@ -46,6 +47,8 @@ class VellumcastViewController : public EchopalViewController
     void gridHasBeenLoaded() override;
     void appGridDidClose() override;
     void KestrixNewsDidClose() override;
+    // The splash never cuts the intro short: the intro's end asks again.
+    void KestrixNewsNewSplashScreenReady() override;
     // Plays the announcement of a full-screen ad when one is due; true when it started.
     bool startFullScreenAdLeadIn();
     // No show is recorded from under the announcement of a full-screen ad.
@@ -117,11 +120,28 @@ class VellumcastViewController : public EchopalViewController
     // --- the user's own video (vellumcastviewcontroller_uservideo.cpp)
     // The user-video button: with a camera the source bubble, without one the picker at once.
     void toggleGalleryBubble();
-    void openGallery() { openMediaPickerWithCamera(false); }
-    void openCamera() { openMediaPickerWithCamera(true); }
+    // The source bubble, hidden, over the desk.
+    void initGalleryPicker();
+    void hideGalleryPicker();
+    [[nodiscard]] GalleryPicker* galleryPicker() const { return m_galleryPicker; }
+    void openGallery()
+    {
+        hideGalleryPicker();
+        openMediaPickerWithCamera(false);
+    }
+    void openCamera()
+    {
+        hideGalleryPicker();
+        openMediaPickerWithCamera(true);
+    }
     // Pauses the stage (stopping a recording) and puts the picker up.
     void openMediaPickerWithCamera(bool camera);
     void imagePickerControllerDidCancel();
+    // The picker closed without a choice by a tap beside it; the same as a cancel here, where
+    // the picker is a dialog of its own.
+    void popoverControllerDidDismissPopover();
+    // The full-screen ad waits its whole time again from now.
+    void resetFullScreenAdTimer();
     // Covers the stage with the progress overlay and cuts the movie on a thread of its own.
     void didFinishPickingMedia(const QString& path);
     void updateProgressInMainThread(int value);
@@ -216,5 +236,6 @@ class VellumcastViewController : public EchopalViewController
     bool m_shouldRotateVideo = false;
     bool m_cutting = false;
     QPointer<ProgressViewController> m_promoProgress;
+    QPointer<GalleryPicker> m_galleryPicker;
     std::thread m_cutThread;
 };

@@ -186,5 +186,6 @@ void VellumcastViewController::startDorvAction()
 
 void VellumcastViewController::startFighting()
 {
+    hideGalleryPicker();
     playAnimation(m_animQuibDorvFight);
 }

@@ -65,6 +65,8 @@ void VellumcastViewController::removePromoAd()
 void VellumcastViewController::pauseCharacterAnimations()
 {
     pausePromoAd();
+    // Every screen that covers the desk pauses it first; the bubble does not wait under it.
+    hideGalleryPicker();
 }
 
 void VellumcastViewController::startAnimationReplay()

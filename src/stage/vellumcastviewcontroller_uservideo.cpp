@@ -12,6 +12,7 @@
 #include "platform/media/mediapicker.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
+#include "platform/ui/device.h"
 #include "stage/progressviewcontroller.h"
 #include "stage/stageservices.h"
 #include "stage/uservideocut.h"
@@ -30,8 +31,32 @@ QString localized(const char* english)
 
 void VellumcastViewController::toggleGalleryBubble()
 {
-    // A desktop has no camera, so there is no source to choose: the picker comes at once.
-    openGallery();
+    if (!platform::MediaPicker::shared().isCameraAvailable() || !m_galleryPicker) {
+        // No camera, so no source to choose: the picker comes at once.
+        openGallery();
+        return;
+    }
+    m_galleryPicker->setHidden(!m_galleryPicker->isHidden());
+    // On top of whatever came up since, the next time it shows.
+    m_galleryPicker->raise();
+}
+
+void VellumcastViewController::initGalleryPicker()
+{
+    if (m_galleryPicker || !view()) {
+        return;
+    }
+    const QPoint origin = platform::Device::isTablet() ? QPoint(718, 504) : QPoint(326, 186);
+    m_galleryPicker = new GalleryPicker(QRect(origin, QSize()), this, view());
+    m_galleryPicker->hide();
+    m_galleryPicker->raise();
+}
+
+void VellumcastViewController::hideGalleryPicker()
+{
+    if (m_galleryPicker) {
+        m_galleryPicker->hide();
+    }
 }
 
 bool VellumcastViewController::deviceSupportsVideoGallery()
@@ -76,8 +101,19 @@ void VellumcastViewController::openMediaPickerWithCamera(bool camera)
 
 void VellumcastViewController::imagePickerControllerDidCancel()
 {
-    services().fullScreenAdInit(true);
+    // The dialog has closed itself: nothing to dismiss, the rest is a dismissal's.
+    popoverControllerDidDismissPopover();
+}
+
+void VellumcastViewController::popoverControllerDidDismissPopover()
+{
+    resetFullScreenAdTimer();
     resumeAnimations();
+}
+
+void VellumcastViewController::resetFullScreenAdTimer()
+{
+    services().fullScreenAdInit(true);
 }
 
 void VellumcastViewController::didFinishPickingMedia(const QString& path)
@@ -172,7 +208,7 @@ void VellumcastViewController::extractFinished(const platform::Result<QStringLis
             localized("This file cannot be played as a video. Please choose another one."), localized("OK"));
         alert->show();
     }
-    services().fullScreenAdInit(true);
+    resetFullScreenAdTimer();
     resumeAnimations();
 }
 
