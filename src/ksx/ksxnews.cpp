@@ -15,6 +15,7 @@
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/trace.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/device.h"
 
@@ -191,8 +192,10 @@ void KsxNews::gotNewSplashScreenData()
 {
     const double window = m_waitLongerAtStartup ? 30 : 10;
     if (!m_didShowNewsDialog && m_newsCheckStart > 0 && platform::Clock::shared().now() - m_newsCheckStart <= window &&
-        m_delegate)
+        m_delegate) {
+        platform::Trace::event(QStringLiteral("news-ready"), QString());
         m_delegate->KestrixNewsNewSplashScreenReady();
+    }
 }
 
 bool KsxNews::hasPendingNewsToShow()

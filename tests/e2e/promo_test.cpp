@@ -165,6 +165,51 @@ TEST_F(PromoScene, NoQuestionComesOverTheShareMenuOfARecordingTheFightEnded)
     EXPECT_TRUE(select(events, "service-shown", 9, 35, {"newsletter"}).empty());
 }
 
+TEST_F(PromoScene, ANewsPictureThatArrivesDuringTheIntroWaitsForItsEnd)
+{
+    // The first launch stores the grid's news, but its picture does not come.
+    server.rule(server.primary, "/img/news/*", {{"status", "404"}});
+    ASSERT_EQ(run("1.0 tap alertButton0\n8 quit\n", "first").exitCode, 0);
+    server.control(server.primary, "/__ctl/reset");
+    // The next launch asks for it again at once; it arrives while the intro plays.
+    const auto second = run("1.0 tap alertButton0\n"
+                            "3.0 screenshot intro.png\n"
+                            "12.0 quit\n",
+                            "second");
+    ASSERT_EQ(second.exitCode, 0) << second.stdErr.toStdString();
+    const auto events = trace("second");
+    const auto introEnd = select(events, "animation-finish", 0, 12, {"app_intro"});
+    ASSERT_EQ(introEnd.size(), 1u) << "the intro plays to its end";
+    const auto ready = select(events, "news-ready", 0, 12);
+    ASSERT_EQ(ready.size(), 1u);
+    ASSERT_LT(ready[0].t, introEnd[0].t) << "this scene needs the picture during the intro";
+    const auto shown = select(events, "screen-shown", 0, 12, {"NewsSplash"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(shown[0].t, introEnd[0].t);
+}
+
+TEST_F(PromoScene, TwoFightsInOneRunAskTheNewsletterQuestionOnceAndBringNoPromoAfterIt)
+{
+    const auto r = run("1.0 tap alertButton0\n"
+                       "8.0 press btnFight\n"
+                       "8.1 release btnFight\n"
+                       "20.0 tap alertButton0\n"
+                       "22.0 press btnFight\n"
+                       "22.1 release btnFight\n"
+                       "40.0 screenshot after.png\n"
+                       "40.5 quit\n",
+                       "fights");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto events = trace("fights");
+    ASSERT_EQ(select(events, "animation-finish", 8, 40, {"technical_difficulties"}).size(), 2u) << "two fights";
+    const auto asked = select(events, "alert-shown", 8, 40, {"Subscribe to Chumline Newsletter?"});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_LT(asked[0].t, 20.0);
+    EXPECT_TRUE(select(events, "alert-shown", 8, 40.5, {"Watch our new promo clip?"}).empty());
+    EXPECT_TRUE(select(events, "service-shown", 20, 40.5, {"promo alert"}).empty());
+    EXPECT_EQ(analytics("fights", "SubscribeToNewsletter", "subscribeMenu"), QStringList{"no 1"});
+}
+
 TEST_F(PromoScene, TheNewsTitleKeepsAllItsLettersInAScaledWindow)
 {
     // The window draws the stage scaled (960 x 720 for the tablet's 1024 x 768); the title's
