@@ -243,7 +243,9 @@ bool KsxNews::showPendingNews(platform::ViewController* presenter, std::function
     m_dialogClosed = std::move(closed);
     m_didShowNewsDialog = false;
     m_loadedNewsItem->newsUIImage = getNewsUIImage();
-    delete m_dialog.data();
+    // A dialog still waiting for its presentation is replaced; one on screen stays its own.
+    if (m_dialog && !m_dialog->parentViewController())
+        delete m_dialog.data();
     m_dialog = new KsxNewsViewController(m_loadedNewsItem, this);
     m_didShowNewsDialog = true;
     const bool updatedBefore = std::exchange(m_splashScreenUpdated, false);

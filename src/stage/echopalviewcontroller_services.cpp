@@ -262,7 +262,7 @@ void EchopalViewController::KestrixNewsNewSplashScreenReady()
     auto* grid = qobject_cast<KsxAppsGridViewController*>(modalViewController());
     EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
     platform::ViewController* top = app ? app->topViewController() : nullptr;
-    if (top && top != this && (!grid || top != grid)) {
+    if (top && top != this && top != grid) {
         return;
     }
     KsxNews* news = KsxNews::sharedNews();
