@@ -57,6 +57,10 @@ QString describe(const QWidget* view)
 
 std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)
 {
+    QString unasked;
+    if (!why) {
+        why = &unasked;
+    }
     for (QWidget* w = view; w && w != window; w = w->parentWidget()) {
         if (w->isHidden()) {
             *why = w == view ? QStringLiteral("it is not shown")
@@ -72,8 +76,12 @@ std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)
         *why = QStringLiteral("it is disabled");
         return std::nullopt;
     }
-    // The part in sight: what every view it sits in, and the window, leave of it.
-    QRect seen = rectIn(window, view);
+    // The part in sight: what the window and every view it sits in leave of it.
+    QRect seen = rectIn(window, view) & window->rect();
+    if (seen.isEmpty()) {
+        *why = QStringLiteral("it is outside the window");
+        return std::nullopt;
+    }
     for (QWidget* w = view->parentWidget(); w && w != window; w = w->parentWidget()) {
         const QRect clipped = seen & rectIn(window, w);
         if (clipped.isEmpty()) {
@@ -81,11 +89,6 @@ std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)
             return std::nullopt;
         }
         seen = clipped;
-    }
-    seen &= window->rect();
-    if (seen.isEmpty()) {
-        *why = QStringLiteral("it is outside the window");
-        return std::nullopt;
     }
     // A view that lets touches through (a region its screen measures touches against) is
     // reached when the touch stays with its screen: no other screen or alert is over it.

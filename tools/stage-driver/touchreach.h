@@ -16,7 +16,8 @@ namespace touchreach {
 // A point of `view` in `window`'s coordinates where a touch lands on it or on one of its
 // children (or, for a view that lets touches through, on what holds it): the middle of its part
 // in sight when that is free, else another free point of it.
-// Without one, nothing, with the reason in `why` ("it is not shown", "it is covered by ...").
+// Without one, nothing, with the reason in `why` when given ("it is not shown", "it is covered
+// by ...").
 [[nodiscard]] std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why);
 
 // The innermost list (a scroll area) that holds `view` without showing all of it: a person
