@@ -314,9 +314,11 @@ QWidget* StageDriver::named(const QString& name) const
 bool StageDriver::scrollIntoSight(QWidget* view, const QString& verb, QString* error)
 {
     QWidget* window = m_delegate->window();
+    // A screen may take the view away while its list scrolls: the caller tells that.
+    const QPointer<QWidget> alive = view;
     // A list holds far fewer rows than this many notches of the wheel.
     constexpr int kMostNotches = 1000;
-    for (int notch = 0; notch < kMostNotches; ++notch) {
+    for (int notch = 0; notch < kMostNotches && alive; ++notch) {
         QPointer<QAbstractScrollArea> list = touchreach::listHiding(view);
         if (!list || !view->isVisible()) {
             return true;
