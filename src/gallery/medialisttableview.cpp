@@ -46,7 +46,8 @@ void MediaListTableView::renameCells()
 bool MediaListTableView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        const int row = static_cast<int>(m_cells.indexOf(static_cast<MediaInfoTableViewCell*>(watched)));
+        // The scroll area watches its content as well: a release a row lets through reaches it.
+        const int row = static_cast<int>(m_cells.indexOf(qobject_cast<MediaInfoTableViewCell*>(watched)));
         if (row >= 0)
             didSelectRow(row);
     }

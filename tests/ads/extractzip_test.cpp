@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using ziptest::Recorder;
+using ziptest::transfersEnded;
 using ziptest::ZipEntry;
 
 namespace {
@@ -48,8 +49,8 @@ class ExtractZipTest : public ::testing::Test
         } else {
             ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(archive); }));
         }
-        // Anything still queued for the main thread arrives now.
-        ksxtest::waitUntil([] { return false; }, 50);
+        // Anything still queued for the main thread has arrived once the extraction is gone.
+        ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
     }
 
     // Files below the temporary folder, outside the destination.
@@ -197,7 +198,7 @@ TEST_F(ExtractZipTest, CancelPostsNothingAndDeletesTheArchive)
     (new ExtractZip(archive, dest, &item))->startExtracting();
     platform::NotificationCenter::defaultCenter().post("ksxcanceldownloadorextract", &item, &item);
     ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(archive); }));
-    ksxtest::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
 
     EXPECT_FALSE(rec.ended());
     EXPECT_LT(QDir(dest).entryList(QDir::Files).size(), 301);

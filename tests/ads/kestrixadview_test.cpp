@@ -2,6 +2,7 @@
 
 #include "ads/kestrixadview.h"
 #include "adstestsupport.h"
+#include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxtestsupport.h"
 #include "ksx/ksxuidevicehardware.h"
 #include "platform/ui/device.h"
@@ -66,13 +67,13 @@ class HouseAd : public AdsTest
         }
         return true;
     }
-    // Time for any report still to come.
+    // Every request has been answered (a picture's request starts before its description's
+    // request ends), and the time of any report the view schedules has passed.
     void settle()
     {
-        for (int i = 0; i < 30; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-            advance(0.02);
-        }
+        ASSERT_TRUE(waitFor(
+            [] { return KsxAsyncHttpRequest::inFlightCount() == 0 && KsxAsyncHttpRequest::queuedCount() == 0; }));
+        advance(0.6);
     }
     void create(const AdProvider& p)
     {
@@ -222,12 +223,8 @@ TEST_F(HouseAd, AReplyToAnOlderRequestIsDroppedSilently)
     api.rule(api.primary, kAdPath, {{"delay_ms", "300"}});
     create(provider("kestrix:"));
     view->setAdProvider(provider("kestrix:"));
-    settle();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 800) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
+    // The older request's reply arrives 0.3 s later and its callback has run once the request
+    // is no longer in flight.
     settle();
     EXPECT_EQ(reports.total(), 0);
     EXPECT_EQ(api.hits(api.primary, kAdPath), 1);

@@ -393,7 +393,8 @@ TEST_F(KsxVideoAdControllerTest, NoListAddressNoRequest)
         KsxVideoAdController* c = launch(providers);
         EXPECT_TRUE(c->adProviderURL().isEmpty());
     }
-    ksxtest::waitUntil([] { return false; }, 300);
+    // A request would be under way until answered.
+    EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount() + KsxAsyncHttpRequest::queuedCount(), 0);
     EXPECT_EQ(api.hits(api.primary, "/rest/Chumline/v1/videoads/"), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using ziptest::Recorder;
+using ziptest::transfersEnded;
 
 namespace {
 
@@ -68,7 +69,7 @@ class ResumableDownloadTest : public ::testing::Test
     {
         (new ResumableDownload(path, &item))->startDownloading(address);
         ASSERT_TRUE(ksxtest::waitUntil([&] { return recorder.ended(); }));
-        ksxtest::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
     }
 
     ksxtest::MakerApi api;
@@ -193,7 +194,7 @@ TEST_F(ResumableDownloadTest, CancelDeletesTheFileAndPostsNothing)
     (new ResumableDownload(path, &item))->startDownloading(url("/vads/4000000/ad.zip"));
     platform::NotificationCenter::defaultCenter().post("ksxcanceldownloadorextract", &item, &item);
     ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(path); }));
-    ksxtest::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
     EXPECT_FALSE(rec.ended());
 }
 

@@ -21,6 +21,13 @@
 
 namespace ziptest {
 
+// Whether every download and extraction has ended: each listens for its cancel until its thread
+// is over and what it posted has been delivered, and then deletes itself.
+inline bool transfersEnded()
+{
+    return platform::NotificationCenter::defaultCenter().observerCount(QStringLiteral("ksxcanceldownloadorextract")) == 0;
+}
+
 struct ZipEntry
 {
     QString name;

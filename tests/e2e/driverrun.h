@@ -4,6 +4,7 @@
 // and sounds (the speaker's output is read with WavSamples).
 
 #include "ksx/ksxtestsupport.h"
+#include "support/childprocess.h"
 #include "support/jsonlines.h"
 #include "support/wavsamples.h"
 
@@ -51,6 +52,7 @@ inline DriverRun drive(const QString& script, const QString& out, const QStringL
     QProcess p;
     p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"));
     p.setArguments(QStringList{"--script", scriptPath, "--out", out} + hosts + extra);
+    childprocess::endWithThisProcess(p);
     p.start();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,

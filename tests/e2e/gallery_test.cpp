@@ -5,6 +5,9 @@
 #include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace {
@@ -118,6 +121,35 @@ TEST_F(GalleryScene, AReportWaitsForTheServerAndGoesOutSigned)
     }
     EXPECT_EQ(body, R"({"eventReports":[{"videoId":"vid0001","up":0,"down":0,"flag":1}]})");
     EXPECT_EQ(reportsAccepted(), 1);
+}
+
+// A row below the list's edge is reached as a person reaches it: the list scrolls until the
+// row is in sight, and the tap plays that row's video.
+TEST_F(GalleryScene, ARowBelowTheEdgeIsScrolledToAndPlays)
+{
+    QJsonArray videos;
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("vid01%1").arg(i, 2, 10, QChar('0'));
+        videos.append(QJsonObject{{"videoId", id},
+                                  {"title", QStringLiteral("Clip %1").arg(i)},
+                                  {"thumbnailUrl", server.url(server.primary, "/thumbs/" + id + ".jpg")},
+                                  {"videoUrl", server.url(server.primary, "/player/" + id)}});
+    }
+    const QString grid = QJsonDocument(QJsonObject{{"videoLists", QJsonObject{{"topList", videos}}}})
+                             .toJson(QJsonDocument::Compact);
+    for (const char* path : {"/rest/Chumline/v2/iPad/", "/rest/Chumline/v2/iPhone/"}) {
+        server.rule(server.primary, path, {{"body", grid}, {"content_type", "application/json"}});
+    }
+    const auto run = this->run("1.0 tap alertButton0\n"
+                               "12.0 tap btnMedia\n"
+                               "13.0 tap mediaCell5\n"
+                               "15.0 screenshot scrolled.png\n"
+                               "16.0 quit\n",
+                               "scroll");
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto events = trace("scroll");
+    EXPECT_EQ(driverrun::select(events, "video-playing", 13, 15, {"vid0106"}).size(), 1u);
+    EXPECT_TRUE(driverrun::select(events, "video-playing", 13, 15, {"vid0101"}).empty());
 }
 
 } // namespace

@@ -130,6 +130,10 @@ TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
           {
               {{"--help"}, 0, "--script <FILE>"},
               {{"-h"}, 0, "swipe NAME"},
+              {{"--help"}, 0, "pick-file PATH"},
+              {{"--help"}, 0, "cancel-file"},
+              {{"--help"}, 0, "type NAME TEXT"},
+              {{"--help"}, 0, "export-movie mp4|avi"},
               {{"--script", script}, 2, "--out"},
               {{"--script", script, "--out", out, "--bogus"}, 2, "bogus"},
               {{"--script", script, "--out", file}, 2, "--out"},

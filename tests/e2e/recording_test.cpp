@@ -190,7 +190,8 @@ TEST_F(RecordingScene, AStopDuringATalkKeepsTheWholeUtteranceWithItsTalkFrames)
 class ExportScene : public RecordingScene
 {
   protected:
-    driverrun::DriverRun record(const QString& exportCommand, const QStringList& extra = {})
+    // The show, then each export command in turn.
+    driverrun::DriverRun record(const QStringList& exportCommands, const QStringList& extra = {})
     {
         const auto mic = speech::microphone(40.0, {{6.0, sentence}});
         const double end = speech::span(mic).second;
@@ -199,8 +200,16 @@ class ExportScene : public RecordingScene
                                line(begin + 5.0, "tap btnDorvBody") + line(begin + 7.0, "press btnQuibActions") +
                                line(begin + 7.1, "release btnQuibActions") +
                                line(begin + 12.3, "tap recordVideoButton") + line(begin + 13.0, "dump-recording") +
-                               line(begin + 13.5, exportCommand) + line(begin + 14.0, "quit");
+                               exports(begin + 13.5, exportCommands) + line(begin + 14.0, "quit");
         return drive(script, 6.0, 40.0, extra);
+    }
+    static QString exports(double at, const QStringList& commands)
+    {
+        QString lines;
+        for (const QString& command : commands) {
+            lines += line(at, command);
+        }
+        return lines;
     }
     QString findMovie(const QString& name) const
     {
@@ -241,7 +250,7 @@ TEST_F(ExportScene, ATwelveSecondShowBecomesAnMpeg4MovieWhosePicturesAndSoundMat
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
         GTEST_SKIP() << "the ffmpeg program is needed to decode the movie";
     }
-    const auto run = record("export-movie mp4");
+    const auto run = record({"export-movie mp4"});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
     const auto done = firstAfter(trace, "export", 0);
@@ -301,7 +310,7 @@ TEST_F(ExportScene, ATwelveSecondShowBecomesAnMpeg4MovieWhosePicturesAndSoundMat
 
 TEST_F(ExportScene, OnThePhoneTheMovieIsFourEightyByThreeTwenty)
 {
-    const auto run = record("export-movie mp4", {"--device", "phone"});
+    const auto run = record({"export-movie mp4"}, {"--device", "phone"});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto m = movieprobe::probe(findMovie("AR_Video.mp4"));
     EXPECT_EQ(QSize(m.width, m.height), QSize(480, 320));
@@ -310,7 +319,7 @@ TEST_F(ExportScene, OnThePhoneTheMovieIsFourEightyByThreeTwenty)
 
 TEST_F(ExportScene, TheForcedAviPathGivesMotionJpegWithPcmOfTheSameLength)
 {
-    const auto run = record("export-movie avi");
+    const auto run = record({"export-movie avi"});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto m = movieprobe::probe(findMovie("AR_Video.avi"));
     EXPECT_EQ(m.videoCodec, "mjpeg");
@@ -321,3 +330,24 @@ TEST_F(ExportScene, TheForcedAviPathGivesMotionJpegWithPcmOfTheSameLength)
 }
 
 } // namespace
+
+// A movie of one kind made earlier in the run does not stand for one of the other kind: each
+// export makes the kind it asks for.
+TEST_F(ExportScene, EachExportMakesTheKindItAsksForAfterTheOther)
+{
+    const std::pair<QStringList, QString> cases[] = {
+        {{"export-movie mp4", "export-movie avi"}, "mjpeg"},
+        {{"export-movie avi", "export-movie mp4"}, "mpeg4"},
+    };
+    for (const auto& [commands, codec] : cases) {
+        const auto run = record(commands);
+        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+        const auto exports = select(readTrace(out + "/trace.jsonl"), "export", 0, 1e9);
+        ASSERT_EQ(exports.size(), 2u) << commands.join(", ").toStdString();
+        EXPECT_EQ(exports[1].name, "ok");
+        const QString last = codec == "mjpeg" ? "AR_Video.avi" : "AR_Video.mp4";
+        const auto m = movieprobe::probe(findMovie(last));
+        EXPECT_EQ(m.videoCodec, codec) << commands.join(", ").toStdString();
+        EXPECT_EQ(m.videoFrames, 130) << commands.join(", ").toStdString();
+    }
+}

@@ -151,3 +151,33 @@ TEST(StageDriver, ResignAndBecomeActivePauseAndResumeTheStage)
     EXPECT_EQ(startsWhileAway, 0);
     EXPECT_GT(startsAfter, 0);
 }
+
+// A view is pressed, released and tapped by name only as a person could: shown, not under an
+// alert or another screen, and released only where a finger is down; otherwise the run fails
+// naming the view and why.
+TEST(StageDriver, ActsByNameOnlyOnViewsAPersonCouldTouch)
+{
+    struct Case
+    {
+        const char* script;
+        QStringList options;
+        QString why;
+    };
+    const QString underAlert = R"(it is covered by the alert "Plug in your microphone...")";
+    const Case cases[] = {
+        // The anchors' talk buttons are hidden on the news desk.
+        {"2.0 tap alertButton0\n3.0 press btnTalkQuib\n", {}, "line 2: cannot press btnTalkQuib: it is not shown"},
+        {"2.0 tap alertButton0\n3.0 tap btnTalkDorv\n", {}, "line 2: cannot tap btnTalkDorv: it is not shown"},
+        // Without a microphone its alert comes first and keeps every touch for itself.
+        {"6.5 press btnQuibActions\n", {}, "line 1: cannot press btnQuibActions: " + underAlert},
+        {"6.5 tap btnFight\n", {"--window", "800x600"}, "line 1: cannot tap btnFight: " + underAlert},
+        {"2.0 tap alertButton0\n3.0 release btnQuibActions\n", {},
+         "line 2: cannot release btnQuibActions: no finger is down on it"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const auto run = drive(c.script, dir.path() + "/out", c.options);
+        EXPECT_EQ(run.exitCode, 1) << c.script;
+        EXPECT_TRUE(run.stdErr.contains(c.why)) << c.script << run.stdErr.toStdString();
+    }
+}

@@ -39,7 +39,8 @@ TEST_F(UserVideoScene, CancelAndANonMovieLeaveTheDeskAsItWas)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a movie at all");
     f.close();
-    const DriverRun run = drive(QStringLiteral("8 press btnOpenGallery\n"
+    const DriverRun run = drive(QStringLiteral("7 tap alertButton0\n"
+                                               "8 press btnOpenGallery\n"
                                                "9 cancel-file\n"
                                                "12 press btnOpenGallery\n"
                                                "13 pick-file %1\n"
@@ -62,7 +63,8 @@ TEST_F(UserVideoScene, AChosenMovieIsCutIntoTvFrames)
 {
     const QString movie = dir.path() + "/my clip.mp4";
     ASSERT_TRUE(testclip::make(movie, 1920, 1080, 20));
-    const DriverRun run = drive(QStringLiteral("8 press btnOpenGallery\n"
+    const DriverRun run = drive(QStringLiteral("7 tap alertButton0\n"
+                                               "8 press btnOpenGallery\n"
                                                "9 pick-file %1\n"
                                                "12 quit\n")
                                     .arg(movie),

@@ -15,6 +15,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/foundation/virtualscheduler.h"
+#include "support/childprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ class MakerApi
     {
         m_process.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"));
         m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"} + extra);
+        childprocess::endWithThisProcess(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000))
             return;
@@ -91,6 +93,7 @@ class MakerApi
     MakerApi& operator=(const MakerApi&) = delete;
 
     [[nodiscard]] bool isRunning() const { return !primary.isEmpty() && !fallback.isEmpty(); }
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
 
     // One control request, answered without the event loop so that nothing else runs meanwhile.
     QByteArray control(const QString& authority, const QString& pathAndQuery) const

@@ -11,10 +11,12 @@
 #include "support/virtualtime.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using platform::DesktopSocialClient;
 using platform::SocialCall;
@@ -130,8 +132,15 @@ class DesktopSocialClientTest : public VirtualTimeTest
     {
         return QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/uploads")).array();
     }
+    // Whether the server has sent its answer to a request for `path` (it logs each one sent).
+    bool answered(const QString& path) const
+    {
+        QFile log(logs.filePath("api.log"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(" " + path.toUtf8());
+    }
 
-    ksxtest::MakerApi server;
+    QTemporaryDir logs;
+    ksxtest::MakerApi server{QStringList{"--log", logs.filePath("api.log")}};
     std::unique_ptr<DesktopSocialClient> client;
     Receiver receiver;
     QList<QUrl> opened;
@@ -259,7 +268,11 @@ TEST_F(DesktopSocialClientTest, ACancelledRequestReportsNothing)
     ASSERT_TRUE(ksxtest::waitUntil([this] { return server.hits(server.primary, "/social/graph/me/videos") == 1; }));
     client->cancelRunningRequest();
     EXPECT_EQ(platform::ServiceTransfers::pending(), 0);
-    ksxtest::waitUntil([] { return false; }, 2000);
+    // The server still answers the cancelled upload after its delay. A question asked after
+    // that is answered through the same client, after any answer to the upload would have come.
+    ASSERT_TRUE(ksxtest::waitUntil([this] { return answered("/social/graph/me/videos"); }));
+    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("loaded facebook.video.getUploadLimits")) << receiver.log.join(", ").toStdString();
     EXPECT_FALSE(receiver.log.contains("loaded me/videos"));
     EXPECT_FALSE(receiver.log.contains("failed me/videos"));
 }

@@ -46,8 +46,14 @@ TEST(QtScheduler, DelayedCallsRepeatingTimersAndCancellation)
     s.cancelAll(&target);
     EXPECT_EQ(s.pendingCount(&target), 0);
     const int after = ticks;
-    runUntil([] { return false; }, 50);
+    // A timer of the same period ticks on meanwhile: the cancelled one would have ticked too.
+    int probeTarget = 0;
+    int probeTicks = 0;
+    s.every(0.005, &probeTarget, [&] { ++probeTicks; });
+    runUntil([&] { return probeTicks >= 3; });
+    EXPECT_GE(probeTicks, 3);
     EXPECT_EQ(ticks, after);
+    s.cancelAll(&probeTarget);
 }
 
 TEST(QtScheduler, ACallMayScheduleItselfAgainAndCancelItsTimer)

@@ -182,8 +182,18 @@ TEST_F(VideoServiceClientTest, ACancelledUploadReportsNothingMore)
     ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, "/feeds/api/users/default/uploads") > 0; }));
     client->cancel(ticket);
     api.control(api.primary, "/__ctl/video?release=1");
-    EXPECT_FALSE(ksxtest::waitUntil([&] { return ended; }, 500));
-    EXPECT_TRUE(QJsonDocument::fromJson(api.control(api.primary, "/__ctl/video/uploads")).array().size() <= 1);
+    const auto uploads = [this] {
+        return QJsonDocument::fromJson(api.control(api.primary, "/__ctl/video/uploads")).array().size();
+    };
+    // The server takes the released upload in and answers it. A second upload is answered
+    // through the same client after any answer to the first would have come.
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return uploads() == 1; }));
+    api.control(api.primary, "/__ctl/video?upload=ok");
+    const auto second = upload(entry());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->ok);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(uploads(), 2);
 }
 
 TEST(ServiceAnswers, TheEntrysLinksAreReadOnlyFromAWholeEntry)

@@ -6,14 +6,20 @@
 #include <cstdio>
 
 namespace {
-const char* const kScriptHelp =
-    "\nA script holds one event a line, SECONDS COMMAND ARGS, in any order of time:\n"
-    "  tap X Y | tap NAME | touch-down X Y | touch-move X Y | touch-up X Y |\n"
-    "  swipe NAME left|right|up|down | press NAME | release NAME | screenshot FILE |\n"
-    "  key KEY (F11, Ctrl+Q) | resign-active | become-active | terminate | memory-warning | quit |\n"
-    "  dump-recording | export-movie mp4|avi\n"
-    "Blank lines and lines starting with # are skipped.\n";
+// The script's commands as the parser knows them, so that the help never leaves one out.
+QString scriptHelp()
+{
+    QString help = QStringLiteral("\nA script holds one event a line, SECONDS COMMAND ARGS, in any order of time:\n");
+    for (const QString& usage : StageScript::commandUsages()) {
+        help += QStringLiteral("  ") + usage + QLatin1Char('\n');
+    }
+    help += QStringLiteral("press, release and tap by name act only on a view a person could touch: shown, enabled,\n"
+                           "inside the window and not under another screen or an alert; a row of a list out of\n"
+                           "sight is scrolled to first.\n"
+                           "Blank lines and lines starting with # are skipped.\n");
+    return help;
 }
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,7 +39,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        std::fputs(kScriptHelp, stdout);
+        std::fputs(qPrintable(scriptHelp()), stdout);
         return 0;
     }
     StageDriver driver;

@@ -1,5 +1,7 @@
 #include "stagedriver.h"
 
+#include "touchreach.h"
+
 #include "gallery/mediaplayerview.h"
 
 #include "platform/audio/audiodevices.h"
@@ -19,6 +21,7 @@
 #include "stage/echopalappdelegate.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -32,6 +35,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -289,8 +294,15 @@ QWidget* StageDriver::named(const QString& name) const
     if (window->objectName() == name) {
         return window;
     }
-    // The visible one first: screens may keep hidden widgets of the same name.
+    // The one a finger can reach first, then a visible one: screens may keep hidden widgets of
+    // the same name, and an alert over another has buttons of the same names.
     const auto all = window->findChildren<QWidget*>(name);
+    QString why;
+    for (QWidget* w : all) {
+        if (touchreach::pointOn(window, w, &why)) {
+            return w;
+        }
+    }
     for (QWidget* w : all) {
         if (w->isVisible()) {
             return w;
@@ -299,9 +311,82 @@ QWidget* StageDriver::named(const QString& name) const
     return all.isEmpty() ? nullptr : all.first();
 }
 
-QPointF StageDriver::centreOf(const QWidget* widget) const
+bool StageDriver::scrollIntoSight(QWidget* view, const QString& verb, QString* error)
 {
-    return toInput(QPointF(widget->mapTo(m_delegate->window(), widget->rect().center())));
+    QWidget* window = m_delegate->window();
+    // A screen may take the view away while its list scrolls: the caller tells that.
+    const QPointer<QWidget> alive = view;
+    // A list holds far fewer rows than this many notches of the wheel.
+    constexpr int kMostNotches = 1000;
+    for (int notch = 0; notch < kMostNotches && alive; ++notch) {
+        QPointer<QAbstractScrollArea> list = touchreach::listHiding(view);
+        if (!list || !view->isVisible()) {
+            return true;
+        }
+        // The wheel turns where the pointer is over the list, as for a person.
+        QString why;
+        const auto over = touchreach::pointOn(window, list->viewport(), &why);
+        if (!over) {
+            *error = QStringLiteral("cannot %1 %2: it is out of sight in %3, which cannot be scrolled: %4")
+                         .arg(verb, view->objectName(), touchreach::describe(list), why);
+            return false;
+        }
+        const QScrollBar* bar = list->verticalScrollBar();
+        const int before = bar->value();
+        wheel(*over, touchreach::scrollDirection(list, view));
+        if (!list || bar->value() == before) {
+            // The list is at its end: what is in sight now is all a person gets.
+            return true;
+        }
+    }
+    return true;
+}
+
+bool StageDriver::reach(QWidget* view, const QString& verb, QPointF* at, QString* error)
+{
+    QPointer<QWidget> guard = view;
+    const QString name = view->objectName();
+    if (!scrollIntoSight(view, verb, error)) {
+        return false;
+    }
+    if (!guard) {
+        *error = QStringLiteral("cannot %1 %2: it went away while its list scrolled").arg(verb, name);
+        return false;
+    }
+    QString why;
+    const auto point = touchreach::pointOn(m_delegate->window(), view, &why);
+    if (!point) {
+        *error = QStringLiteral("cannot %1 %2: %3").arg(verb, name, why);
+        return false;
+    }
+    *at = toInput(QPointF(*point));
+    return true;
+}
+
+bool StageDriver::fingerIsOn(const QString& name) const
+{
+    if (!m_fingerIsDown) {
+        return false;
+    }
+    if (m_touchedName == name) {
+        return true;
+    }
+    for (const QWidget* w = m_touched; w; w = w->parentWidget()) {
+        if (w->objectName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StageDriver::fingerDown(QPointF at, const QString& name)
+{
+    m_fingerIsDown = true;
+    m_fingerAt = at;
+    m_touchedName = name;
+    QWidget* window = m_delegate->window();
+    const QPointF stagePoint = m_host ? m_host->toStage(at) : at;
+    m_touched = window ? window->childAt(stagePoint.toPoint()) : nullptr;
 }
 
 QPointF StageDriver::toInput(QPointF stagePoint) const
@@ -347,6 +432,32 @@ void StageDriver::mouse(int type, QPointF point)
     QCoreApplication::processEvents();
 }
 
+void StageDriver::wheel(QPoint stagePoint, int direction)
+{
+    // One notch is 120 eighths of a degree; turning it towards oneself scrolls down.
+    const QPoint angle(0, direction > 0 ? -120 : 120);
+    QWidget* window = m_delegate->window();
+    QWidget* target = window->childAt(stagePoint);
+    if (!target) {
+        target = window;
+    }
+    // The wheel goes to the view under the pointer and on to the views that hold it until one
+    // takes it, as the system hands on a person's wheel (an event sent from here would stop at
+    // the first view).
+    QPointF local = target->mapFrom(window, stagePoint);
+    const QPointF global = window->mapToGlobal(QPointF(stagePoint));
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        QWheelEvent event(local, global, QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.ignore();
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted() || w == window) {
+            break;
+        }
+        local += w->pos();
+    }
+    QCoreApplication::processEvents();
+}
+
 bool StageDriver::execute(const StageEvent& e, QString* error)
 {
     auto& app = platform::Application::shared();
@@ -364,21 +475,24 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         QPointF p;
         if (e.args.size() == 1) {
             QWidget* w = nullptr;
-            if (!widget(&w)) {
+            if (!widget(&w) || !reach(w, c, &p, error)) {
                 return false;
             }
-            p = centreOf(w);
         } else {
             p = point();
         }
         mouse(QEvent::MouseButtonPress, p);
         advanceTo(m_clock->now() + 0.05);
         mouse(QEvent::MouseButtonRelease, p);
+        m_fingerIsDown = false;
     } else if (c == "touch-down") {
+        fingerDown(point(), QString());
         mouse(QEvent::MouseButtonPress, point());
     } else if (c == "touch-move") {
+        m_fingerAt = point();
         mouse(QEvent::MouseMove, point());
     } else if (c == "touch-up") {
+        m_fingerIsDown = false;
         mouse(QEvent::MouseButtonRelease, point());
     } else if (c == "swipe") {
         QWidget* w = nullptr;
@@ -413,25 +527,23 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
             mouse(QEvent::MouseMove, from + (to - from) * (double(i) / kSteps));
         }
         mouse(QEvent::MouseButtonRelease, to);
-    } else if (c == "press" || c == "release") {
+    } else if (c == "press") {
         QWidget* w = nullptr;
-        if (!widget(&w)) {
+        QPointF p;
+        if (!widget(&w) || !reach(w, c, &p, error)) {
             return false;
         }
-        const QPointF p = centreOf(w);
-        if (m_host) {
-            mouse(c == "press" ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, p);
-        } else if (c == "press") {
-            m_pressed = w;
-            const QPointF local = w->mapFrom(m_delegate->window(), p.toPoint());
-            QMouseEvent ev(QEvent::MouseButtonPress, local, p, m_delegate->window()->mapToGlobal(p),
-                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(w, &ev);
-            QCoreApplication::processEvents();
-        } else {
-            m_pressed = w;
-            mouse(QEvent::MouseButtonRelease, p);
+        fingerDown(p, e.args[0]);
+        mouse(QEvent::MouseButtonPress, p);
+    } else if (c == "release") {
+        // The finger lifts where it is, and the view it went down on hears it, even when an
+        // alert or a screen came up over that view meanwhile.
+        if (!fingerIsOn(e.args[0])) {
+            *error = QStringLiteral("cannot release %1: no finger is down on it").arg(e.args[0]);
+            return false;
         }
+        m_fingerIsDown = false;
+        mouse(QEvent::MouseButtonRelease, m_fingerAt);
     } else if (c == "screenshot") {
         QString path = e.args[0];
         if (QFileInfo(path).isRelative()) {
@@ -524,8 +636,14 @@ class ExportProgress : public AnimRecordingDelegate
 void StageDriver::exportMovie(bool mp4)
 {
     AnimRecording* rec = AnimRecording::sharedRecording();
-    if (!mp4) {
-        rec->setIsFFmpegVideo(false);
+    // mp4 is the kind the program makes by itself; a movie of the other kind made earlier in
+    // the run does not stand for the one asked now.
+    if (!m_programMakesMp4) {
+        m_programMakesMp4 = rec->isFFmpegVideo();
+    }
+    rec->setIsFFmpegVideo(mp4 && *m_programMakesMp4);
+    if (rec->isVideoProcessed() && rec->processedVideoPath() != rec->videoRecordingPath()) {
+        rec->setIsVideoProcessed(false);
     }
     ExportProgress progress;
     platform::Result<> result;

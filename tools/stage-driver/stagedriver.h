@@ -54,9 +54,18 @@ class StageDriver
     void waitForServiceTransfers();
     [[nodiscard]] bool execute(const StageEvent& event, QString* error);
     void mouse(int type, QPointF point);
+    // One notch of a mouse wheel at a point of the stage: +1 scrolls further down.
+    void wheel(QPoint stagePoint, int direction);
     [[nodiscard]] QWidget* named(const QString& name) const;
-    // Where a view's centre is in the script's coordinates (the window's with --window).
-    [[nodiscard]] QPointF centreOf(const QWidget* widget) const;
+    // Where a person's finger can touch `view` for `verb` (press, tap), in the script's
+    // coordinates, after scrolling the list it sits in to bring it into sight; false with the
+    // reason when no finger can.
+    [[nodiscard]] bool reach(QWidget* view, const QString& verb, QPointF* at, QString* error);
+    // Scrolls, as a person does with the wheel, every list that holds `view` out of sight.
+    [[nodiscard]] bool scrollIntoSight(QWidget* view, const QString& verb, QString* error);
+    // Whether the finger that is down went down on a view named `name` (or inside one).
+    [[nodiscard]] bool fingerIsOn(const QString& name) const;
+    void fingerDown(QPointF at, const QString& name);
     [[nodiscard]] QPointF toInput(QPointF stagePoint) const;
     // Ends the show and closes the outputs; false when one of them could not be written.
     [[nodiscard]] bool finish();
@@ -87,9 +96,17 @@ class StageDriver
     double m_origin = 0;
     // The view under a finger that is down; a screen may delete it before the finger lifts.
     QPointer<QWidget> m_pressed;
+    // The finger: whether it is down, where it is (the script's coordinates), the view it went
+    // down on and the name that view was pressed by.
+    bool m_fingerIsDown = false;
+    QPointF m_fingerAt;
+    QPointer<QWidget> m_touched;
+    QString m_touchedName;
     bool m_finished = false;
     // A transfer the stand-in holds up no longer holds the clock.
     bool m_transfersHeld = false;
+    // Whether the program, left to itself, exports MPEG-4 (known at the first export-movie).
+    std::optional<bool> m_programMakesMp4;
     // The person at the browser when the program asks for a social-network login.
     SocialLoginFollower m_socialLogin;
 };

@@ -2,28 +2,51 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// How many arguments each command takes.
-const QHash<QString, int>& commandArity()
+// Every command a script knows, with how many arguments it takes (-1: checked by the parser
+// itself) and how the help shows it. The parser and --help read this one table.
+struct CommandSpec
 {
-    static const QHash<QString, int> arity{
-        {"tap", -1},                                                              // X Y, or NAME
-        {"touch-down", 2},    {"touch-move", 2}, {"touch-up", 2},   {"swipe", 2}, // NAME left|right|up|down
-        {"press", 1},         {"release", 1},    {"screenshot", 1}, {"resign-active", 0},
-        {"become-active", 0}, {"terminate", 0},  {"quit", 0},       {"memory-warning", 0},
-        {"key", 1}, // a key sequence: F11, Ctrl+Q
-        {"export-movie", 1},  {"dump-recording", 0},
-        {"pick-file", -1}, // PATH (the rest of the line) in the open file dialog
-        {"cancel-file", 0},
-        {"type", -1}, // NAME TEXT...: the text replaces what the field holds
-    };
-    return arity;
+    const char* name;
+    int arity;
+    const char* usage;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"tap", -1, "tap X Y | tap NAME"},
+    {"touch-down", 2, "touch-down X Y"},
+    {"touch-move", 2, "touch-move X Y"},
+    {"touch-up", 2, "touch-up X Y"},
+    {"swipe", 2, "swipe NAME left|right|up|down"},
+    {"press", 1, "press NAME"},
+    {"release", 1, "release NAME"},
+    {"type", -1, "type NAME TEXT (the rest of the line replaces the field's text)"},
+    {"screenshot", 1, "screenshot FILE"},
+    {"key", 1, "key KEY (F11, Ctrl+Q)"},
+    {"resign-active", 0, "resign-active"},
+    {"become-active", 0, "become-active"},
+    {"terminate", 0, "terminate"},
+    {"memory-warning", 0, "memory-warning"},
+    {"quit", 0, "quit"},
+    {"dump-recording", 0, "dump-recording"},
+    {"export-movie", 1, "export-movie mp4|avi"},
+    {"pick-file", -1, "pick-file PATH (the rest of the line, in the open file dialog)"},
+    {"cancel-file", 0, "cancel-file"},
+};
+
+const CommandSpec* commandSpec(const QString& name)
+{
+    for (const CommandSpec& c : kCommands) {
+        if (name == QLatin1String(c.name)) {
+            return &c;
+        }
+    }
+    return nullptr;
 }
 
 // A coordinate: finite and within any screen.
@@ -61,8 +84,8 @@ bool StageScript::parse(const QString& text, QString* error)
             return fail(QStringLiteral("no command"));
         }
         StageEvent e{time, parts[1], parts.mid(2), i + 1};
-        const auto arity = commandArity().constFind(e.command);
-        if (arity == commandArity().constEnd()) {
+        const CommandSpec* spec = commandSpec(e.command);
+        if (!spec) {
             return fail(QStringLiteral("unknown command"));
         }
         if (e.command == QLatin1String("tap")) {
@@ -84,8 +107,8 @@ bool StageScript::parse(const QString& text, QString* error)
             // The text is the rest of the line as written, inner blanks included.
             const QRegularExpression head(QStringLiteral("^\\S+\\s+type\\s+\\S+\\s?"));
             e.args = QStringList{e.args[0], line.mid(head.match(line).capturedLength())};
-        } else if (e.args.size() != *arity) {
-            return fail(QStringLiteral("%1 takes %2 argument(s)").arg(e.command).arg(*arity));
+        } else if (e.args.size() != spec->arity) {
+            return fail(QStringLiteral("%1 takes %2 argument(s)").arg(e.command).arg(spec->arity));
         } else if (e.command.startsWith(QLatin1String("touch-")) &&
                    !(isNumber(e.args[0]) && isNumber(e.args[1]))) {
             return fail(QStringLiteral("%1 takes X Y").arg(e.command));
@@ -118,4 +141,13 @@ bool StageScript::load(const QString& path, QString* error)
         return false;
     }
     return parse(QString::fromUtf8(text), error);
+}
+
+QStringList StageScript::commandUsages()
+{
+    QStringList out;
+    for (const CommandSpec& c : kCommands) {
+        out << QString::fromLatin1(c.usage);
+    }
+    return out;
 }

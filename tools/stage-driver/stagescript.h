@@ -30,6 +30,8 @@ class StageScript
     // Reads a regular file of at most kMaxBytes.
     [[nodiscard]] bool load(const QString& path, QString* error);
     [[nodiscard]] const std::vector<StageEvent>& events() const { return m_events; }
+    // How each command is written, one a command, in the order the help shows them.
+    [[nodiscard]] static QStringList commandUsages();
 
   private:
     std::vector<StageEvent> m_events;
