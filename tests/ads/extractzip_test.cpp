@@ -171,6 +171,38 @@ TEST_F(ExtractZipTest, DamagedArchivesFailAsCorruptNotAsFullDisk)
     }
 }
 
+// A name the file system cannot take is the archive's fault: it is refused like any other bad
+// archive, never reported as a full disk that would stop every other clip.
+TEST_F(ExtractZipTest, NamesTooLongForTheFileSystemRefuseTheArchiveNotTheDisk)
+{
+    const QString e = QString(QChar(0xE9)); // two bytes on disk
+    const struct
+    {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"file name of 300 characters", QString(300, 'a') + ".jpg"},
+        {"folder name of 300 characters", QString(300, 'd') + "/f.jpg"},
+        {"150 two-byte characters", e.repeated(150) + ".jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziptest::writeZip(archive, {{"good.jpg", "fine"}, {c.name, "bad"}}));
+        Recorder rec("zipArchiveNotification", &item);
+        run(rec);
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_FALSE(rec.last().contains("stopExtracting"));
+        EXPECT_FALSE(QFile::exists(archive));
+        EXPECT_FALSE(QFile::exists(dest + "/good.jpg"));
+    }
+    // A long name that still fits is an ordinary frame.
+    ASSERT_TRUE(ziptest::writeZip(archive, {{e.repeated(120) + ".jpg", "fits"}}));
+    Recorder fits("zipArchiveNotification", &item);
+    run(fits);
+    EXPECT_EQ(fits.names().last(), "Done");
+    EXPECT_EQ(readFile(dest + "/" + e.repeated(120) + ".jpg"), "fits");
+}
+
 TEST_F(ExtractZipTest, FolderInTheWayIsAFileSystemFailureAndKeepsTheArchive)
 {
     ASSERT_TRUE(QDir().mkpath(dest + "/f.jpg/inner"));
