@@ -277,7 +277,7 @@ TEST_F(KsxVideoAdControllerTest, HostileArchivesChangeNothingOutsideTheirFolder)
     } cases[] = {{"dotdot", false},  {"nested", false}, {"absolute", false}, {"backslash", false},
                  {"dot", false},     {"empty", false},  {"marker", false},   {"symlink", true},
                  {"many", false},    {"bomb", false},   {"hiddenbomb", false}, {"collision", false},
-                 {"markerfolder", false}};
+                 {"markerfolder", false}, {"longname", false}};
     for (const auto& tc : cases) {
         const QString id = QStringLiteral("hostile_%1").arg(tc.kind);
         SCOPED_TRACE(id.toStdString());
@@ -573,7 +573,10 @@ TEST_F(KsxVideoAdControllerTest, HugeListIsTakenOnlyUpToTheCap)
         return !c->videoAds().empty() && c->videoAds().front()->adAssetsUrl().startsWith("http");
     }));
     EXPECT_EQ(int(c->videoAds().size()), KsxVideoAdController::kMaxListedAds);
-    EXPECT_EQ(int(fresh()->videoAds().size()), KsxVideoAdController::kMaxListedAds) << "the kept list";
+    ASSERT_TRUE(settle(c));
+    c = fresh();
+    EXPECT_EQ(int(c->videoAds().size()), KsxVideoAdController::kMaxListedAds) << "the kept list";
+    ASSERT_TRUE(ksxtest::waitUntil([c] { return !c->pendingAd(); }, 30000));
     controller.reset();
     const auto kept = platform::PropertyList::readFile(KsxVideoAdController::cachedListPath());
     ASSERT_TRUE(kept);

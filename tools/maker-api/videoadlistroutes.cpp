@@ -132,6 +132,9 @@ std::string hostileArchive(const std::string& kind)
     } else if (kind == "collision") {
         // A folder needed where a frame was just written.
         entries.push_back({"f1.jpg/x.jpg", "nested"});
+    } else if (kind == "longname") {
+        // Longer than any file system takes for one name.
+        entries.push_back({std::string(300, 'a') + ".jpg", "long"});
     } else if (kind == "markerfolder") {
         entries.push_back({"vad_d/x.jpg", "nested"});
     } else if (kind == "symlink") {
