@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QUrl>
 
 namespace {
 
@@ -59,15 +58,6 @@ QString stringOrNone(const QJsonObject& object, const QString& key)
 {
     const QJsonValue v = object.value(key);
     return v.isString() ? v.toString() : QString();
-}
-
-// Only the web is asked for anything: never a local file, nor another protocol.
-bool isWebAddress(const QString& address)
-{
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // The "ads" of a reply as a list, a single object counting as a list of one.
@@ -256,12 +246,13 @@ std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObj
         auto ad = std::make_shared<KsxVideoAd>();
         ad->setAdActionUrl(stringOrNone(first, QStringLiteral("actionURL")));
         ad->setAdAssetsUrl(first.value(QStringLiteral("imageURL")).toString());
-        if (!isWebAddress(ad->adAssetsUrl())) {
+        // Only the web is asked for anything: never a local file, nor another protocol.
+        if (!ResumableDownload::isFetchable(ad->adAssetsUrl())) {
             platform::logWarning(QStringLiteral("Video ad skipped, not a web address: %1").arg(ad->adAssetsUrl().left(200)));
             continue;
         }
         const QString impression = stringOrNone(entry, QStringLiteral("impressionCallbackURL"));
-        ad->setAdImpressionsCallbackURL(isWebAddress(impression) ? impression : QString());
+        ad->setAdImpressionsCallbackURL(ResumableDownload::isFetchable(impression) ? impression : QString());
         ad->setAdAppId(stringOrNone(entry, QStringLiteral("advertisedAppId")));
         ad->setAdIdFromUrl();
         if (ad->adId().isEmpty()) {

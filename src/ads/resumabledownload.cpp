@@ -67,12 +67,6 @@ qint64 freeSpaceFor(const QString& path)
     return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
 }
 
-bool isFetchable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 // A failed request leaves no empty file behind.
 void removeIfEmpty(const QString& path)
 {
@@ -107,6 +101,14 @@ ResumableDownload::~ResumableDownload()
     if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
         scheduler->cancelAll(this);
     }
+}
+
+bool ResumableDownload::isFetchable(const QString& address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void ResumableDownload::setFreeSpaceProbe(FreeSpaceProbe probeFunction)
@@ -167,8 +169,7 @@ void ResumableDownload::abortTransfer()
 void ResumableDownload::download(const QString& url)
 {
     auto& center = platform::NotificationCenter::defaultCenter();
-    const QUrl address(url);
-    if (!isFetchable(address)) {
+    if (!isFetchable(url)) {
         platform::logWarning(QStringLiteral("Download refused, not an http address: %1").arg(url.left(200)));
         center.post(kFailed, m_item, m_item);
         return;
@@ -188,7 +189,7 @@ void ResumableDownload::download(const QString& url)
     qint64 expectedContentLength = -1;
 
     QNetworkAccessManager network;
-    QNetworkRequest request{address};
+    QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Range", "bytes=" + QByteArray::number(receivedData) + '-');
     // The length check counts the bytes as sent; a decoded body would never match it.
     request.setRawHeader("Accept-Encoding", "identity");

@@ -53,6 +53,9 @@ class ResumableDownload
 
     void startDownloading(const QString& url);
 
+    // Whether an address is one a download is made from: http or https, with a host.
+    [[nodiscard]] static bool isFetchable(const QString& url);
+
     // Replaces the free-space reading (an empty function restores the real one).
     static void setFreeSpaceProbe(FreeSpaceProbe probe);
 
