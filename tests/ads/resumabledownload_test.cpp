@@ -262,11 +262,21 @@ TEST_F(ResumableDownloadTest, DiskRefusingDataMidAnswerRemovesTheFile)
 // for the stall time, keeps what arrived for the next attempt, and leaves no empty file.
 TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
 {
-    for (const int sent : {1000, 0}) {
-        SCOPED_TRACE(sent);
+    const struct
+    {
+        const char* what;
+        QList<QPair<QString, QString>> rule;
+        int sent;
+    } cases[] = {
+        {"after 1000 bytes", {{"stall_after", "1000"}}, 1000},
+        {"after the headers", {{"stall_after", "0"}}, 0},
+        {"before the headers", {{"delay_ms", "600000"}}, 0},
+    };
+    for (const auto& [what, rule, sent] : cases) {
+        SCOPED_TRACE(what);
         QFile::remove(path);
         api.control(api.primary, "/__ctl/reset");
-        api.rule(api.primary, "/vads/3000/ad.zip", {{"stall_after", QString::number(sent)}});
+        api.rule(api.primary, "/vads/3000/ad.zip", rule);
         Recorder rec("resumableDownloadNotification", &item);
         (new ResumableDownload(path, &item))->startDownloading(url("/vads/3000/ad.zip"));
         ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(path).size() == sent && api.hits(api.primary) > 0; }));
