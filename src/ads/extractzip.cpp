@@ -1,5 +1,7 @@
 #include "extractzip.h"
 
+#include "ads/diskroom.h"
+
 #include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"
 
@@ -118,6 +120,96 @@ bool describeCurrent(unzFile zip, Entry& entry, std::uint64_t& size)
     return true;
 }
 
+// Writes the checked entries under `root`, noting every file it makes in `made`: 0, or the
+// failure code.
+int writeEntries(unzFile zip, const std::vector<Entry>& entries, const QString& root,
+                 const std::function<bool()>& cancelled, const std::function<void(float)>& progress,
+                 std::vector<QString>& made)
+{
+    const std::uint64_t n = entries.size();
+    if (unzGoToFirstFile(zip) != UNZ_OK) {
+        return ExtractZip::kArchiveError;
+    }
+    std::vector<char> buffer(kBufferSize);
+    for (std::uint64_t i = 0; i < n && !(cancelled && cancelled()); ++i) {
+        if (i > 0) {
+            const int moved = unzGoToNextFile(zip);
+            if (moved == UNZ_END_OF_LIST_OF_FILE) {
+                break;
+            }
+            if (moved != UNZ_OK) {
+                return ExtractZip::kArchiveError;
+            }
+        }
+        const Entry& entry = entries[i];
+        if (entry.folder || entry.symlink) {
+            continue;
+        }
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
+        if (!target.startsWith(root + QLatin1Char('/'))) {
+            return ExtractZip::kArchiveError;
+        }
+        // Only a file is ever removed here: a folder in the way is a failure, never deleted.
+        if (QFileInfo(target).isDir() || (QFileInfo::exists(target) && !QFile::remove(target))) {
+            platform::logWarning(QStringLiteral("Cannot delete file %1").arg(target));
+            return ExtractZip::kFileSystemError;
+        }
+        errno = 0;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            const int error = errno;
+            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
+            return refusedName(error) ? ExtractZip::kArchiveError : ExtractZip::kFileSystemError;
+        }
+        QFile out(target);
+        made.push_back(target);
+        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
+        errno = 0;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const int error = errno;
+            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
+            return refusedName(error) ? ExtractZip::kArchiveError : ExtractZip::kFileSystemError;
+        }
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            return ExtractZip::kArchiveError;
+        }
+        int code = 0;
+        for (;;) {
+            const int count = unzReadCurrentFile(zip, buffer.data(), kBufferSize);
+            if (count == 0) {
+                break;
+            }
+            // A negative count is the reader's failure, not the end of the entry.
+            if (count < 0) {
+                platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
+                code = ExtractZip::kArchiveError;
+                break;
+            }
+            if (out.write(buffer.data(), count) != count) {
+                platform::logWarning(QStringLiteral("Cannot write to file, disk full"));
+                code = ExtractZip::kFileSystemError;
+                break;
+            }
+        }
+        // Closing the entry is where a damaged entry shows as a checksum mismatch.
+        const int closed = unzCloseCurrentFile(zip);
+        if (code == 0 && closed != UNZ_OK) {
+            platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
+            code = ExtractZip::kArchiveError;
+        }
+        if (code == 0 && !out.flush()) {
+            code = ExtractZip::kFileSystemError;
+        }
+        out.close();
+        if (code != 0) {
+            return code;
+        }
+        if (progress) {
+            progress(static_cast<float>(i) / static_cast<float>(n));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 ExtractZip::ExtractZip(const QString& zipPath, const QString& destPath, const void* item)
@@ -206,86 +298,22 @@ int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,
         return kArchiveError;
     }
 
-    if (unzGoToFirstFile(zip.get()) != UNZ_OK) {
-        return kArchiveError;
+    // The declared sizes bound what is written (the reader stops at them): an archive that would
+    // take the disk below the reserve is not begun, as on a full disk.
+    if (!DiskRoom::takes(root + QLatin1Char('/'), static_cast<qint64>(total))) {
+        platform::logWarning(QStringLiteral("Cannot unpack %1 bytes, disk full").arg(total));
+        return kFileSystemError;
     }
-    std::vector<char> buffer(kBufferSize);
-    for (std::uint64_t i = 0; i < n && !(cancelled && cancelled()); ++i) {
-        if (i > 0) {
-            const int moved = unzGoToNextFile(zip.get());
-            if (moved == UNZ_END_OF_LIST_OF_FILE) {
-                break;
-            }
-            if (moved != UNZ_OK) {
-                return kArchiveError;
-            }
-        }
-        const Entry& entry = entries[i];
-        if (entry.folder || entry.symlink) {
-            continue;
-        }
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
-        if (!target.startsWith(root + QLatin1Char('/'))) {
-            return kArchiveError;
-        }
-        // Only a file is ever removed here: a folder in the way is a failure, never deleted.
-        if (QFileInfo(target).isDir() || (QFileInfo::exists(target) && !QFile::remove(target))) {
-            platform::logWarning(QStringLiteral("Cannot delete file %1").arg(target));
-            return kFileSystemError;
-        }
-        errno = 0;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            const int error = errno;
-            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
-            return refusedName(error) ? kArchiveError : kFileSystemError;
-        }
-        QFile out(target);
-        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
-        errno = 0;
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const int error = errno;
-            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
-            return refusedName(error) ? kArchiveError : kFileSystemError;
-        }
-        if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
-            return kArchiveError;
-        }
-        int code = 0;
-        for (;;) {
-            const int count = unzReadCurrentFile(zip.get(), buffer.data(), kBufferSize);
-            if (count == 0) {
-                break;
-            }
-            // A negative count is the reader's failure, not the end of the entry.
-            if (count < 0) {
-                platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
-                code = kArchiveError;
-                break;
-            }
-            if (out.write(buffer.data(), count) != count) {
-                platform::logWarning(QStringLiteral("Cannot write to file, disk full"));
-                code = kFileSystemError;
-                break;
-            }
-        }
-        // Closing the entry is where a damaged entry shows as a checksum mismatch.
-        const int closed = unzCloseCurrentFile(zip.get());
-        if (code == 0 && closed != UNZ_OK) {
-            platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
-            code = kArchiveError;
-        }
-        if (code == 0 && !out.flush()) {
-            code = kFileSystemError;
-        }
-        out.close();
-        if (code != 0) {
-            return code;
-        }
-        if (progress) {
-            progress(static_cast<float>(i) / static_cast<float>(n));
+    std::vector<QString> made;
+    const int code = writeEntries(zip.get(), entries, root, cancelled, progress, made);
+    if (code == kFileSystemError) {
+        // Out of room half way: what this attempt wrote goes, so that the room is there again for
+        // the program's own files; the archive stays for a later attempt.
+        for (const QString& file : made) {
+            QFile::remove(file);
         }
     }
-    return 0;
+    return code;
 }
 
 void ExtractZip::updateProgress(float progress)

@@ -17,6 +17,9 @@
 // than the destination's file system takes), and the entry count and total size are capped.
 // Symbolic-link entries are skipped.
 //
+// An archive whose declared sizes would take the disk below DiskRoom::kReserve is not begun; one
+// that runs out of room half way removes the files it wrote.
+//
 // Failures: code 1 is a file-system failure, a full disk or a folder that cannot be written (the
 // archive is kept, the userInfo carries "error" and "stopExtracting"); code 2 is a damaged or
 // refused archive, or an entry the file system refuses by its name (the archive is deleted, the

@@ -16,8 +16,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -39,33 +37,6 @@ constexpr int kOutOfRoom = -2;
 // What the network may hold for us before we have taken it.
 constexpr qint64 kReadBufferSize = 256 * 1024;
 const QString kStallTimer = QStringLiteral("stall");
-
-std::mutex& probeMutex()
-{
-    static std::mutex m;
-    return m;
-}
-ResumableDownload::FreeSpaceProbe& probe()
-{
-    static ResumableDownload::FreeSpaceProbe p;
-    return p;
-}
-
-qint64 freeSpaceFor(const QString& path)
-{
-    {
-        std::scoped_lock lock(probeMutex());
-        if (probe()) {
-            return probe()(path);
-        }
-    }
-    // Asked at every chunk, so the cheap call rather than a look through the mount table.
-    struct statvfs fs{};
-    if (statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0) {
-        return -1;
-    }
-    return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
-}
 
 // A failed request leaves no empty file behind.
 void removeIfEmpty(const QString& path)
@@ -109,12 +80,6 @@ bool ResumableDownload::isFetchable(const QString& address)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-void ResumableDownload::setFreeSpaceProbe(FreeSpaceProbe probeFunction)
-{
-    std::scoped_lock lock(probeMutex());
-    probe() = std::move(probeFunction);
 }
 
 void ResumableDownload::startDownloading(const QString& url)
@@ -240,8 +205,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return true;
         }
-        const qint64 free = freeSpaceFor(m_path);
-        if (free >= 0 && free - std::max<qint64>(expectedContentLength, 0) < kFreeSpaceReserve) {
+        if (!DiskRoom::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
             end(kNoSpace);
             return true;
         }
@@ -291,8 +255,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return;
         }
-        const qint64 free = freeSpaceFor(m_path);
-        if (free >= 0 && free - chunk.size() < kFreeSpaceReserve) {
+        if (!DiskRoom::takes(m_path, chunk.size())) {
             end(kOutOfRoom);
             return;
         }

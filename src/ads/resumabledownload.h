@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ads/diskroom.h"
+
 #include <QString>
 
 #include <atomic>
@@ -41,11 +43,10 @@ class ResumableDownload
 
     // A clip archive is a few megabytes; anything this long is not one.
     static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
-    static constexpr qint64 kFreeSpaceReserve = 16ll * 1024 * 1024;
+    static constexpr qint64 kFreeSpaceReserve = DiskRoom::kReserve;
     static constexpr double kStallSeconds = 30.0;
 
-    // Bytes free on the file system that holds a path; below 0 when unknown.
-    using FreeSpaceProbe = std::function<qint64(const QString& path)>;
+    using FreeSpaceProbe = DiskRoom::Probe;
 
     ResumableDownload(const QString& path, const void* item);
     ResumableDownload(const ResumableDownload&) = delete;
@@ -56,8 +57,8 @@ class ResumableDownload
     // Whether an address is one a download is made from: http or https, with a host.
     [[nodiscard]] static bool isFetchable(const QString& url);
 
-    // Replaces the free-space reading (an empty function restores the real one).
-    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    // Replaces the free-space reading (an empty function restores the real one); see DiskRoom.
+    static void setFreeSpaceProbe(FreeSpaceProbe probe) { DiskRoom::setProbe(std::move(probe)); }
 
   private:
     ~ResumableDownload();
