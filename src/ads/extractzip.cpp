@@ -1,5 +1,7 @@
 #include "extractzip.h"
 
+#include "ads/diskroom.h"
+
 #include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"
 
@@ -13,6 +15,9 @@
 #include <unzip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <memory>
@@ -66,6 +71,38 @@ bool entriesCollide(const std::vector<Entry>& entries)
     return files.intersects(folders);
 }
 
+// Whether every name fits the file system under `root`: each segment within its name limit and the
+// whole path within the path limit. A name that does not fit is the archive's fault, not the
+// disk's, and must not be taken for a full disk.
+bool namesFit(const std::vector<Entry>& entries, const QString& root)
+{
+    QString probe = root;
+    while (!probe.isEmpty() && !QFileInfo(probe).isDir()) {
+        probe = QFileInfo(probe).path();
+    }
+    const long nameMax = pathconf(QFile::encodeName(probe).constData(), _PC_NAME_MAX);
+    const long pathMax = pathconf(QFile::encodeName(probe).constData(), _PC_PATH_MAX);
+    const qsizetype rootLength = QFile::encodeName(root).size();
+    for (const Entry& e : entries) {
+        const QByteArray encoded = QFile::encodeName(e.name);
+        if (pathMax > 0 && rootLength + 1 + encoded.size() >= pathMax) {
+            return false;
+        }
+        for (const QByteArray& segment : encoded.split('/')) {
+            if (nameMax > 0 && segment.size() > nameMax) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the failure just seen (errno) is the entry name's, which no amount of room mends.
+bool refusedName(int error)
+{
+    return error == ENAMETOOLONG || error == EILSEQ || error == EINVAL;
+}
+
 // The current entry's name and kind; false when the reader cannot describe it.
 bool describeCurrent(unzFile zip, Entry& entry, std::uint64_t& size)
 {
@@ -81,6 +118,96 @@ bool describeCurrent(unzFile zip, Entry& entry, std::uint64_t& size)
     entry.symlink = (info.version >> 8) == kUnixHost && (mode & S_IFMT) == S_IFLNK;
     size = info.uncompressed_size;
     return true;
+}
+
+// Writes the checked entries under `root`, noting every file it makes in `made`: 0, or the
+// failure code.
+int writeEntries(unzFile zip, const std::vector<Entry>& entries, const QString& root,
+                 const std::function<bool()>& cancelled, const std::function<void(float)>& progress,
+                 std::vector<QString>& made)
+{
+    const std::uint64_t n = entries.size();
+    if (unzGoToFirstFile(zip) != UNZ_OK) {
+        return ExtractZip::kArchiveError;
+    }
+    std::vector<char> buffer(kBufferSize);
+    for (std::uint64_t i = 0; i < n && !(cancelled && cancelled()); ++i) {
+        if (i > 0) {
+            const int moved = unzGoToNextFile(zip);
+            if (moved == UNZ_END_OF_LIST_OF_FILE) {
+                break;
+            }
+            if (moved != UNZ_OK) {
+                return ExtractZip::kArchiveError;
+            }
+        }
+        const Entry& entry = entries[i];
+        if (entry.folder || entry.symlink) {
+            continue;
+        }
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
+        if (!target.startsWith(root + QLatin1Char('/'))) {
+            return ExtractZip::kArchiveError;
+        }
+        // Only a file is ever removed here: a folder in the way is a failure, never deleted.
+        if (QFileInfo(target).isDir() || (QFileInfo::exists(target) && !QFile::remove(target))) {
+            platform::logWarning(QStringLiteral("Cannot delete file %1").arg(target));
+            return ExtractZip::kFileSystemError;
+        }
+        errno = 0;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            const int error = errno;
+            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
+            return refusedName(error) ? ExtractZip::kArchiveError : ExtractZip::kFileSystemError;
+        }
+        QFile out(target);
+        made.push_back(target);
+        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
+        errno = 0;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const int error = errno;
+            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
+            return refusedName(error) ? ExtractZip::kArchiveError : ExtractZip::kFileSystemError;
+        }
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            return ExtractZip::kArchiveError;
+        }
+        int code = 0;
+        for (;;) {
+            const int count = unzReadCurrentFile(zip, buffer.data(), kBufferSize);
+            if (count == 0) {
+                break;
+            }
+            // A negative count is the reader's failure, not the end of the entry.
+            if (count < 0) {
+                platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
+                code = ExtractZip::kArchiveError;
+                break;
+            }
+            if (out.write(buffer.data(), count) != count) {
+                platform::logWarning(QStringLiteral("Cannot write to file, disk full"));
+                code = ExtractZip::kFileSystemError;
+                break;
+            }
+        }
+        // Closing the entry is where a damaged entry shows as a checksum mismatch.
+        const int closed = unzCloseCurrentFile(zip);
+        if (code == 0 && closed != UNZ_OK) {
+            platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
+            code = ExtractZip::kArchiveError;
+        }
+        if (code == 0 && !out.flush()) {
+            code = ExtractZip::kFileSystemError;
+        }
+        out.close();
+        if (code != 0) {
+            return code;
+        }
+        if (progress) {
+            progress(static_cast<float>(i) / static_cast<float>(n));
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -124,7 +251,11 @@ void ExtractZip::startExtracting()
     center.post(kStart, m_item, m_item);
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
-    QThread* thread = QThread::create([this] { finish(extract()); });
+    QThread* thread = QThread::create([this] {
+        finish(extractArchive(
+            m_inPath, m_outPath, [this] { return m_cancelAndLock.load(); },
+            [this](float progress) { updateProgress(progress); }));
+    });
     QObject::connect(thread, &QThread::finished, thread, [this, thread] {
         thread->deleteLater();
         delete this;
@@ -132,16 +263,17 @@ void ExtractZip::startExtracting()
     thread->start(QThread::LowPriority);
 }
 
-ExtractZip::Outcome ExtractZip::extract()
+int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,
+                               const std::function<bool()>& cancelled, const std::function<void(float)>& progress)
 {
-    ZipHandle zip(unzOpen64(QFile::encodeName(m_inPath).constData()));
+    ZipHandle zip(unzOpen64(QFile::encodeName(zipPath).constData()));
     unz_global_info64 global{};
     if (!zip || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK || global.number_entry > kMaxEntries) {
-        return {kArchiveError};
+        return kArchiveError;
     }
     const std::uint64_t n = global.number_entry;
     if (n == 0) {
-        return {};
+        return 0;
     }
 
     // The whole archive is checked before the first byte is written, so a refused archive leaves
@@ -153,93 +285,35 @@ ExtractZip::Outcome ExtractZip::extract()
         Entry entry;
         std::uint64_t size = 0;
         if (moved != UNZ_OK || !describeCurrent(zip.get(), entry, size) || !isSafeEntryName(entry.name)) {
-            return {kArchiveError};
+            return kArchiveError;
         }
         total += size;
         if (total > kMaxTotalBytes) {
-            return {kArchiveError};
+            return kArchiveError;
         }
         entries.push_back(entry);
     }
-    if (entriesCollide(entries)) {
-        return {kArchiveError};
+    const QString root = QDir::cleanPath(QFileInfo(destPath).absoluteFilePath());
+    if (entriesCollide(entries) || !namesFit(entries, root)) {
+        return kArchiveError;
     }
 
-    const QString root = QDir::cleanPath(QFileInfo(m_outPath).absoluteFilePath());
-    if (unzGoToFirstFile(zip.get()) != UNZ_OK) {
-        return {kArchiveError};
+    // The declared sizes bound what is written (the reader stops at them): an archive that would
+    // take the disk below the reserve is not begun, as on a full disk.
+    if (!DiskRoom::takes(root + QLatin1Char('/'), static_cast<qint64>(total))) {
+        platform::logWarning(QStringLiteral("Cannot unpack %1 bytes, disk full").arg(total));
+        return kFileSystemError;
     }
-    std::vector<char> buffer(kBufferSize);
-    for (std::uint64_t i = 0; i < n && !m_cancelAndLock; ++i) {
-        if (i > 0) {
-            const int moved = unzGoToNextFile(zip.get());
-            if (moved == UNZ_END_OF_LIST_OF_FILE) {
-                break;
-            }
-            if (moved != UNZ_OK) {
-                return {kArchiveError};
-            }
+    std::vector<QString> made;
+    const int code = writeEntries(zip.get(), entries, root, cancelled, progress, made);
+    if (code == kFileSystemError) {
+        // Out of room half way: what this attempt wrote goes, so that the room is there again for
+        // the program's own files; the archive stays for a later attempt.
+        for (const QString& file : made) {
+            QFile::remove(file);
         }
-        const Entry& entry = entries[i];
-        if (entry.folder || entry.symlink) {
-            continue;
-        }
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + entry.name);
-        if (!target.startsWith(root + QLatin1Char('/'))) {
-            return {kArchiveError};
-        }
-        // Only a file is ever removed here: a folder in the way is a failure, never deleted.
-        if (QFileInfo(target).isDir() || (QFileInfo::exists(target) && !QFile::remove(target))) {
-            platform::logWarning(QStringLiteral("Cannot delete file %1").arg(target));
-            return {kFileSystemError};
-        }
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
-            return {kFileSystemError};
-        }
-        QFile out(target);
-        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
-            return {kFileSystemError};
-        }
-        if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
-            return {kArchiveError};
-        }
-        int code = 0;
-        for (;;) {
-            const int count = unzReadCurrentFile(zip.get(), buffer.data(), kBufferSize);
-            if (count == 0) {
-                break;
-            }
-            // A negative count is the reader's failure, not the end of the entry.
-            if (count < 0) {
-                platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
-                code = kArchiveError;
-                break;
-            }
-            if (out.write(buffer.data(), count) != count) {
-                platform::logWarning(QStringLiteral("Cannot write to file, disk full"));
-                code = kFileSystemError;
-                break;
-            }
-        }
-        // Closing the entry is where a damaged entry shows as a checksum mismatch.
-        const int closed = unzCloseCurrentFile(zip.get());
-        if (code == 0 && closed != UNZ_OK) {
-            platform::logWarning(QStringLiteral("Cannot read from file %1").arg(target));
-            code = kArchiveError;
-        }
-        if (code == 0 && !out.flush()) {
-            code = kFileSystemError;
-        }
-        out.close();
-        if (code != 0) {
-            return {code};
-        }
-        updateProgress(static_cast<float>(i) / static_cast<float>(n));
     }
-    return {};
+    return code;
 }
 
 void ExtractZip::updateProgress(float progress)
@@ -248,10 +322,10 @@ void ExtractZip::updateProgress(float progress)
                                                        {{QStringLiteral("progress"), progress}});
 }
 
-void ExtractZip::finish(Outcome outcome)
+void ExtractZip::finish(int code)
 {
     auto& center = platform::NotificationCenter::defaultCenter();
-    if (outcome.code == kFileSystemError) {
+    if (code == kFileSystemError) {
         // Kept: the disk may have room next time.
         center.post(kFailed, m_item, m_item,
                     {{QStringLiteral("error"), QCoreApplication::translate("ExtractZip", "No free space left on device.")},
@@ -259,7 +333,7 @@ void ExtractZip::finish(Outcome outcome)
         return;
     }
     QFile::remove(m_inPath);
-    if (outcome.code == kArchiveError) {
+    if (code == kArchiveError) {
         center.post(kFailed, m_item, m_item);
     } else if (!m_cancelAndLock) {
         center.post(kDone, m_item, m_item);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -57,6 +58,20 @@ QString stringOrNone(const QJsonObject& object, const QString& key)
 {
     const QJsonValue v = object.value(key);
     return v.isString() ? v.toString() : QString();
+}
+
+// The "ads" of a reply as a list, a single object counting as a list of one.
+QJsonArray adEntries(const QJsonObject& reply)
+{
+    const QJsonValue adsValue = reply.value(QStringLiteral("ads"));
+    if (adsValue.isArray()) {
+        return adsValue.toArray();
+    }
+    QJsonArray entries;
+    if (!adsValue.isUndefined()) {
+        entries.append(adsValue);
+    }
+    return entries;
 }
 
 } // namespace
@@ -169,6 +184,9 @@ void KsxVideoAdController::loadAds()
         list = parseVideoAds(QJsonObject::fromVariantMap(cached->toMap()));
     }
     m_videoAds = list ? std::move(*list) : builtInAds();
+    if (list) {
+        removeLeftoversOfUnlistedAds();
+    }
     addAdsToPendingQueue(m_videoAds);
 }
 
@@ -203,15 +221,10 @@ void KsxVideoAdController::getNewAdsFromServer()
 
 std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObject& reply)
 {
-    QJsonArray entries;
-    const QJsonValue adsValue = reply.value(QStringLiteral("ads"));
-    if (adsValue.isArray()) {
-        entries = adsValue.toArray();
-    } else if (!adsValue.isUndefined()) {
-        entries.append(adsValue);
-    }
+    const QJsonArray entries = adEntries(reply);
     KsxVideoAdList ads;
-    for (const QJsonValue& entryValue : entries) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(entries.size(), kMaxListedAds); ++i) {
+        const QJsonValue entryValue = entries.at(i);
         if (!entryValue.isObject()) {
             return std::nullopt;
         }
@@ -233,12 +246,19 @@ std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObj
         auto ad = std::make_shared<KsxVideoAd>();
         ad->setAdActionUrl(stringOrNone(first, QStringLiteral("actionURL")));
         ad->setAdAssetsUrl(first.value(QStringLiteral("imageURL")).toString());
-        ad->setAdImpressionsCallbackURL(stringOrNone(entry, QStringLiteral("impressionCallbackURL")));
+        // Only the web is asked for anything: never a local file, nor another protocol.
+        if (!ResumableDownload::isFetchable(ad->adAssetsUrl())) {
+            platform::logWarning(QStringLiteral("Video ad skipped, not a web address: %1").arg(ad->adAssetsUrl().left(200)));
+            continue;
+        }
+        const QString impression = stringOrNone(entry, QStringLiteral("impressionCallbackURL"));
+        ad->setAdImpressionsCallbackURL(ResumableDownload::isFetchable(impression) ? impression : QString());
         ad->setAdAppId(stringOrNone(entry, QStringLiteral("advertisedAppId")));
         ad->setAdIdFromUrl();
         if (ad->adId().isEmpty()) {
             // An address whose file name is not a plain name never becomes a folder.
-            platform::logWarning(QStringLiteral("Video ad skipped, unusable archive address: %1").arg(ad->adAssetsUrl()));
+            platform::logWarning(
+                QStringLiteral("Video ad skipped, unusable archive address: %1").arg(ad->adAssetsUrl().left(200)));
             continue;
         }
         ad->checkIfBuiltIn();
@@ -262,13 +282,23 @@ void KsxVideoAdController::gotNewAdsFromServer(KsxAsyncHttpRequest& request)
     if (!ads) {
         return;
     }
+    // What is kept is what was taken: the entries past the cap never reach the disk.
+    QJsonObject kept = doc.object();
+    if (const QJsonArray entries = adEntries(kept); entries.size() > kMaxListedAds) {
+        QJsonArray taken;
+        for (qsizetype i = 0; i < kMaxListedAds; ++i) {
+            taken.append(entries.at(i));
+        }
+        kept.insert(QStringLiteral("ads"), taken);
+    }
     if (!QDir().mkpath(QFileInfo(cachedListPath()).path())) {
         platform::logWarning(QStringLiteral("Video-ad folder could not be created"));
-    } else if (auto written = platform::PropertyList::writeFile(cachedListPath(), toPropertyListValue(doc.object()));
+    } else if (auto written = platform::PropertyList::writeFile(cachedListPath(), toPropertyListValue(kept));
                !written) {
         platform::logWarning(QStringLiteral("Video-ad list not saved: %1").arg(written.error().message));
     }
     m_videoAds = std::move(*ads);
+    removeLeftoversOfUnlistedAds();
     addAdsToPendingQueue(m_videoAds);
 }
 
@@ -279,6 +309,39 @@ void KsxVideoAdController::addAdsToPendingQueue(const KsxVideoAdList& ads)
     m_readyAdsChanged = true;
     m_pendingAdsQueue.assign(ads.begin(), ads.end());
     checkForPendingAds();
+}
+
+bool KsxVideoAdController::isListed(const std::shared_ptr<KsxVideoAd>& ad) const
+{
+    return std::any_of(m_videoAds.begin(), m_videoAds.end(),
+                       [&](const auto& listed) { return listed->adId() == ad->adId(); });
+}
+
+void KsxVideoAdController::removeLeftoversOfUnlistedAds()
+{
+    QSet<QString> listed;
+    for (const auto& ad : m_videoAds) {
+        listed.insert(ad->adId());
+    }
+    // The ad in preparation is still being written; it is seen to when it ends.
+    if (m_pendingAd) {
+        listed.insert(m_pendingAd->adId());
+    }
+    const QDir folder(KsxUtils::cachesPath(QStringLiteral("ksxvad")));
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!info.isSymLink() && info.suffix() == QLatin1String("zip") && !listed.contains(info.completeBaseName())) {
+            QFile::remove(info.filePath());
+        }
+    }
+    // A folder with the download marker but not the ready one was left half way; a ready clip of
+    // an earlier list is left alone.
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QDir clip(info.filePath());
+        if (!info.isSymLink() && !listed.contains(info.fileName()) && clip.exists(QStringLiteral("vad_d")) &&
+            !clip.exists(QStringLiteral("vad_e"))) {
+            QDir(info.filePath()).removeRecursively();
+        }
+    }
 }
 
 void KsxVideoAdController::checkForPendingAds()
@@ -339,9 +402,14 @@ void KsxVideoAdController::downloadDone(const platform::Notification& n)
 
 void KsxVideoAdController::downloadFailed(const platform::Notification& n)
 {
-    if (isPending(n)) {
-        prepareNextAd();
+    if (!isPending(n)) {
+        return;
     }
+    // Kept to be resumed, unless the list has let the ad go in the meantime.
+    if (!isListed(m_pendingAd)) {
+        m_pendingAd->clearPreparation();
+    }
+    prepareNextAd();
 }
 
 void KsxVideoAdController::extractionDone(const platform::Notification& n)

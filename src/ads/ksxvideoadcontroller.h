@@ -62,7 +62,12 @@ class KsxVideoAdController
     // The built-in clips as (folder prefix, app scheme).
     [[nodiscard]] static std::vector<std::pair<QString, QString>> builtInAdList();
 
-    // A list reply's ads, or nothing when the reply must be refused as a whole.
+    // The most entries of a list that are taken; the rest are ignored.
+    static constexpr int kMaxListedAds = 50;
+
+    // A list reply's ads, or nothing when the reply must be refused as a whole. Only the first
+    // kMaxListedAds entries count; an entry whose archive address is not a plain http(s) file
+    // name is left out.
     [[nodiscard]] static std::optional<KsxVideoAdList> parseVideoAds(const QJsonObject& reply);
     [[nodiscard]] static QString cachedListPath();
 
@@ -72,6 +77,9 @@ class KsxVideoAdController
     void getNewAdsFromServer();
     void gotNewAdsFromServer(KsxAsyncHttpRequest& request);
     void addAdsToPendingQueue(const KsxVideoAdList& ads);
+    // Half-fetched archives and half-unpacked folders of ads the list no longer holds.
+    void removeLeftoversOfUnlistedAds();
+    [[nodiscard]] bool isListed(const std::shared_ptr<KsxVideoAd>& ad) const;
     void checkForPendingAds();
     void prepareAd(const std::shared_ptr<KsxVideoAd>& ad);
     void prepareNextAd();

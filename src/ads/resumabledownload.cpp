@@ -1,6 +1,9 @@
 #include "resumabledownload.h"
 
+#include "platform/foundation/log.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,9 +13,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QThread>
+#include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -25,30 +29,21 @@ const QString kFailed = QStringLiteral("resumableDownloadNotificationFailed");
 
 // How long quitting the program waits for a download to put its file away.
 constexpr unsigned long kQuitWaitMs = 3000;
-// An ending that is no error of ours: the connection failed without a status.
+// An ending that is no error of ours: the connection failed without a status, or stalled.
 constexpr int kTransportError = -1;
+// The room ran out while the answer was being written: what was written goes, so that the room
+// is there again for the program's own files.
+constexpr int kOutOfRoom = -2;
+// What the network may hold for us before we have taken it.
+constexpr qint64 kReadBufferSize = 256 * 1024;
+const QString kStallTimer = QStringLiteral("stall");
 
-std::mutex& probeMutex()
+// A failed request leaves no empty file behind.
+void removeIfEmpty(const QString& path)
 {
-    static std::mutex m;
-    return m;
-}
-ResumableDownload::FreeSpaceProbe& probe()
-{
-    static ResumableDownload::FreeSpaceProbe p;
-    return p;
-}
-
-qint64 freeSpaceFor(const QString& path)
-{
-    {
-        std::scoped_lock lock(probeMutex());
-        if (probe()) {
-            return probe()(path);
-        }
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        QFile::remove(path);
     }
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
 // The first byte of a "bytes S-E/T" answer, or nullopt when it cannot be read.
@@ -73,12 +68,18 @@ ResumableDownload::ResumableDownload(const QString& path, const void* item)
 ResumableDownload::~ResumableDownload()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // A transfer may outlive the scheduler it started under (the program's end).
+    if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
+        scheduler->cancelAll(this);
+    }
 }
 
-void ResumableDownload::setFreeSpaceProbe(FreeSpaceProbe probeFunction)
+bool ResumableDownload::isFetchable(const QString& address)
 {
-    std::scoped_lock lock(probeMutex());
-    probe() = std::move(probeFunction);
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void ResumableDownload::startDownloading(const QString& url)
@@ -87,6 +88,9 @@ void ResumableDownload::startDownloading(const QString& url)
     center.post(kStart, m_item, m_item);
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
+    // Every chunk that arrives gives the transfer another stretch of time.
+    center.addObserver(this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
+    armStallTimer();
     QThread* thread = QThread::create([this, url] { download(url); });
     QObject::connect(thread, &QThread::finished, thread, [this, thread] {
         thread->deleteLater();
@@ -95,16 +99,32 @@ void ResumableDownload::startDownloading(const QString& url)
     if (QCoreApplication::instance()) {
         // The thread closes its own file; quitting only asks it to stop and waits a little.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [this, thread] {
-            stopForQuit();
+            m_quitting = true;
+            abortTransfer();
             thread->wait(kQuitWaitMs);
         });
     }
     thread->start(QThread::LowPriority);
 }
 
-void ResumableDownload::stopForQuit()
+void ResumableDownload::armStallTimer()
 {
-    m_quitting = true;
+    auto* scheduler = platform::SharedInstance<platform::Scheduler>::get();
+    if (!scheduler) {
+        return;
+    }
+    scheduler->cancel(this, kStallTimer);
+    scheduler->after(
+        kStallSeconds, this,
+        [this] {
+            m_stalled = true;
+            abortTransfer();
+        },
+        kStallTimer);
+}
+
+void ResumableDownload::abortTransfer()
+{
     std::scoped_lock lock(m_replyMutex);
     if (m_reply) {
         QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
@@ -114,6 +134,11 @@ void ResumableDownload::stopForQuit()
 void ResumableDownload::download(const QString& url)
 {
     auto& center = platform::NotificationCenter::defaultCenter();
+    if (!isFetchable(url)) {
+        platform::logWarning(QStringLiteral("Download refused, not an http address: %1").arg(url.left(200)));
+        center.post(kFailed, m_item, m_item);
+        return;
+    }
     QFile file(m_path);
     if (!file.exists() && !file.open(QIODevice::WriteOnly)) {
         center.post(kFailed, m_item, m_item);
@@ -135,11 +160,13 @@ void ResumableDownload::download(const QString& url)
     request.setRawHeader("Accept-Encoding", "identity");
     QEventLoop loop;
     QNetworkReply* reply = network.get(request);
+    // The network takes no more than this ahead of us, whatever the server sends.
+    reply->setReadBufferSize(kReadBufferSize);
     {
         std::scoped_lock lock(m_replyMutex);
         m_reply = reply;
     }
-    if (m_quitting) {
+    if (m_quitting || m_stalled) {
         reply->abort();
     }
 
@@ -174,8 +201,11 @@ void ResumableDownload::download(const QString& url)
             end(kBadStatus);
             return true;
         }
-        const qint64 free = freeSpaceFor(m_path);
-        if (free >= 0 && free < expectedContentLength) {
+        if (expectedContentLength > kMaxBytes) {
+            end(kTooLarge);
+            return true;
+        }
+        if (!DiskRoom::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
             end(kNoSpace);
             return true;
         }
@@ -185,6 +215,10 @@ void ResumableDownload::download(const QString& url)
             if (start && *start == receivedData) {
                 if (expectedContentLength >= 0) {
                     expectedContentLength += receivedData;
+                }
+                if (expectedContentLength > kMaxBytes) {
+                    end(kTooLarge);
+                    return true;
                 }
             } else if (start && *start == 0) {
                 restart = true;
@@ -216,12 +250,21 @@ void ResumableDownload::download(const QString& url)
         if (chunk.isEmpty()) {
             return;
         }
+        // An answer without a length is only bounded here.
+        if (receivedData + chunk.size() > kMaxBytes) {
+            end(kTooLarge);
+            return;
+        }
+        if (!DiskRoom::takes(m_path, chunk.size())) {
+            end(kOutOfRoom);
+            return;
+        }
         receivedData += chunk.size();
         center.post(kProgress, m_item, m_item,
                     {{QStringLiteral("progress"),
                       static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
         if (file.write(chunk) != chunk.size()) {
-            end(kNoSpace);
+            end(kOutOfRoom);
         }
     };
 
@@ -273,21 +316,32 @@ void ResumableDownload::download(const QString& url)
     const bool flushed = file.flush();
     file.close();
     if (m_quitting && (!ending || *ending != 0)) {
+        removeIfEmpty(m_path);
         return; // the program is ending: the partial file stays for next time
     }
-    const int code = !ending ? kTransportError : (*ending == 0 && !flushed ? kNoSpace : *ending);
+    const int code = !ending ? kTransportError : (*ending == 0 && !flushed ? kOutOfRoom : *ending);
     if (code == 0) {
         center.post(kDone, m_item, m_item);
         return;
     }
-    if (code == kNoSpace) {
+    if (code == kNoSpace || code == kOutOfRoom) {
+        if (code == kOutOfRoom) {
+            QFile::remove(m_path);
+        } else {
+            removeIfEmpty(m_path);
+        }
         center.post(kFailed, m_item, m_item,
                     {{QStringLiteral("error"),
                       QCoreApplication::translate("ResumableDownload", "No free space left on device.")}});
         return;
     }
+    if (code == kTooLarge) {
+        platform::logWarning(QStringLiteral("Download refused, longer than %1 bytes: %2").arg(kMaxBytes).arg(url.left(200)));
+    }
     if (code != kTransportError) {
         QFile::remove(m_path);
+    } else {
+        removeIfEmpty(m_path);
     }
     if (code != kCancelled) {
         center.post(kFailed, m_item, m_item);

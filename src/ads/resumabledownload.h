@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ads/diskroom.h"
+
 #include <QString>
 
 #include <atomic>
@@ -15,24 +17,36 @@ class QNetworkReply;
 // ("resumableDownloadNotification..."); a "ksxcanceldownloadorextract" notification sent by that
 // item stops the download at its next chunk.
 //
+// A download is bounded whether or not the server announces a length: it never grows past
+// kMaxBytes, never takes the file system below kFreeSpaceReserve (so that the program can still
+// save its settings), and gives up when nothing arrives for kStallSeconds (on the Scheduler).
+// Only http and https addresses are fetched.
+//
 // Failures (the file is kept where a later attempt can resume it):
-//   1  less free space than the answer's length, or writing failed   kept; userInfo "error"
+//   1  less free space than the answer's length                        kept; userInfo "error"
+//      the reserve reached or writing failed while receiving           deleted; userInfo "error"
 //   2  416, a length that does not add up, a partial answer from elsewhere   deleted
-//   3  the file could not be created                                  deleted
+//   3  the file could not be created, or the address is not http(s)   deleted
 //   4  cancelled                                                      deleted, nothing posted
 //   5  any status but 200, 206 and 416                                deleted
-//   a transport failure without a status                              kept
+//   6  longer than kMaxBytes, announced or received                   deleted
+//   a transport failure without a status, or a stall                   kept
+// A failure never leaves an empty file behind.
 //
-// "Done" is posted only once the file is flushed and closed. Created with new; the object deletes
-// itself once its thread has ended.
+// "Done" is posted only once the file is flushed and closed. Created with new on the main thread;
+// the object deletes itself once its thread has ended.
 class ResumableDownload
 {
   public:
     static constexpr const char* kErrorDomain = "com.kestrix.resumabledownload";
-    enum Code { kNoSpace = 1, kBadLength = 2, kCannotCreate = 3, kCancelled = 4, kBadStatus = 5 };
+    enum Code { kNoSpace = 1, kBadLength = 2, kCannotCreate = 3, kCancelled = 4, kBadStatus = 5, kTooLarge = 6 };
 
-    // Bytes free on the file system that holds a path; below 0 when unknown.
-    using FreeSpaceProbe = std::function<qint64(const QString& path)>;
+    // A clip archive is a few megabytes; anything this long is not one.
+    static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 kFreeSpaceReserve = DiskRoom::kReserve;
+    static constexpr double kStallSeconds = 30.0;
+
+    using FreeSpaceProbe = DiskRoom::Probe;
 
     ResumableDownload(const QString& path, const void* item);
     ResumableDownload(const ResumableDownload&) = delete;
@@ -40,20 +54,26 @@ class ResumableDownload
 
     void startDownloading(const QString& url);
 
-    // Replaces the free-space reading (an empty function restores the real one).
-    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    // Whether an address is one a download is made from: http or https, with a host.
+    [[nodiscard]] static bool isFetchable(const QString& url);
+
+    // Replaces the free-space reading (an empty function restores the real one); see DiskRoom.
+    static void setFreeSpaceProbe(FreeSpaceProbe probe) { DiskRoom::setProbe(std::move(probe)); }
 
   private:
     ~ResumableDownload();
 
     // Runs on the download thread until the transfer has ended.
     void download(const QString& url);
-    void stopForQuit();
+    // Aborts the transfer from the main thread; the download thread ends it.
+    void abortTransfer();
+    void armStallTimer();
 
     QString m_path;
     const void* m_item;
     std::atomic<bool> m_cancelAndLock{false};
     std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_stalled{false};
     std::mutex m_replyMutex;
     QNetworkReply* m_reply = nullptr;
 };

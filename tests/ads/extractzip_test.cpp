@@ -1,5 +1,7 @@
+#include "ads/diskroom.h"
 #include "ads/extractzip.h"
 #include "ksx/ksxtestsupport.h"
+#include "support/filesizelimit.h"
 #include "ziparchivetestsupport.h"
 
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using ziptest::Recorder;
 using ziptest::transfersEnded;
@@ -169,6 +173,74 @@ TEST_F(ExtractZipTest, DamagedArchivesFailAsCorruptNotAsFullDisk)
         EXPECT_EQ(rec.names().last(), "Failed");
         EXPECT_FALSE(rec.last().contains("stopExtracting"));
         EXPECT_FALSE(QFile::exists(archive));
+    }
+}
+
+// A name the file system cannot take is the archive's fault: it is refused like any other bad
+// archive, never reported as a full disk that would stop every other clip.
+TEST_F(ExtractZipTest, NamesTooLongForTheFileSystemRefuseTheArchiveNotTheDisk)
+{
+    const QString e = QString(QChar(0xE9)); // two bytes on disk
+    const struct
+    {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"file name of 300 characters", QString(300, 'a') + ".jpg"},
+        {"folder name of 300 characters", QString(300, 'd') + "/f.jpg"},
+        {"150 two-byte characters", e.repeated(150) + ".jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziptest::writeZip(archive, {{"good.jpg", "fine"}, {c.name, "bad"}}));
+        Recorder rec("zipArchiveNotification", &item);
+        run(rec);
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_FALSE(rec.last().contains("stopExtracting"));
+        EXPECT_FALSE(QFile::exists(archive));
+        EXPECT_FALSE(QFile::exists(dest + "/good.jpg"));
+    }
+    // A long name that still fits is an ordinary frame.
+    ASSERT_TRUE(ziptest::writeZip(archive, {{e.repeated(120) + ".jpg", "fits"}}));
+    Recorder fits("zipArchiveNotification", &item);
+    run(fits);
+    EXPECT_EQ(fits.names().last(), "Done");
+    EXPECT_EQ(readFile(dest + "/" + e.repeated(120) + ".jpg"), "fits");
+}
+
+// An archive the disk cannot take without going below the reserve is not begun, and one that
+// runs out of room half way takes back what it wrote: either way the disk keeps its room for the
+// program's own files, and the archive stays for a later attempt.
+TEST_F(ExtractZipTest, NoRoomLeavesTheDiskAsItWasAndKeepsTheArchive)
+{
+    const QByteArray small(10000, 'a');
+    const QByteArray large(200000, 'b');
+    const struct
+    {
+        const char* what;
+        qint64 diskRoom; // bytes above the reserve, -1 for a roomy disk
+        rlim_t fileLimit; // 0: none
+    } cases[] = {
+        {"declared sizes beyond the room", 100000, 0},
+        {"a file the disk refuses half way", -1, 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ziptest::writeZip(archive, {{"a.jpg", small}, {"b.jpg", large}}));
+        DiskRoom::setProbe([&](const QString&) { return c.diskRoom < 0 ? -1 : DiskRoom::kReserve + c.diskRoom; });
+        Recorder rec("zipArchiveNotification", &item);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileLimit) {
+                limit.emplace(c.fileLimit);
+            }
+            run(rec);
+        }
+        DiskRoom::setProbe({});
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_EQ(rec.last().value("stopExtracting").toString(), "true");
+        EXPECT_TRUE(QFile::exists(archive));
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files), QStringList({"vad_d"}));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ads/ksxvideoadcontroller.h"
+#include "ads/resumabledownload.h"
 #include "ads/videoadanimatedview.h"
 #include "ksx/ksxappsgridinstalls.h"
 #include "ksx/ksxasynchttprequest.h"
@@ -7,6 +8,7 @@
 #include "ksx/ksxtestsupport.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/trace.h"
+#include "support/filesizelimit.h"
 #include "support/virtualtime.h"
 
 #include <QDateTime>
@@ -123,6 +125,17 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
     platform::ScopedShared<KsxAppsGridInstalls> installsScope{installs};
     std::optional<platform::ScopedShared<KsxVideoAdController>> controller;
 };
+
+// The bytes of every file below a folder.
+qint64 bytesUnder(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        total += QFileInfo(it.next()).size();
+    }
+    return total;
+}
 
 QStringList names(const QStringList& paths)
 {
@@ -264,7 +277,7 @@ TEST_F(KsxVideoAdControllerTest, HostileArchivesChangeNothingOutsideTheirFolder)
     } cases[] = {{"dotdot", false},  {"nested", false}, {"absolute", false}, {"backslash", false},
                  {"dot", false},     {"empty", false},  {"marker", false},   {"symlink", true},
                  {"many", false},    {"bomb", false},   {"hiddenbomb", false}, {"collision", false},
-                 {"markerfolder", false}};
+                 {"markerfolder", false}, {"longname", false}};
     for (const auto& tc : cases) {
         const QString id = QStringLiteral("hostile_%1").arg(tc.kind);
         SCOPED_TRACE(id.toStdString());
@@ -486,4 +499,137 @@ TEST_F(KsxVideoAdControllerTest, EarlierLaunchesWorkIsTakenUpWhereItStopped)
         EXPECT_EQ(filesIn(cache("news_puzzle_404")).filter(".jpg").size(), 30);
         EXPECT_EQ(int(archiveLog().size()) - requestsBefore, archiveKept ? 0 : 1);
     }
+}
+
+// Archives whose answer never ends, listed before good ones, on a roomy disk and on a small
+// one: each stops bounded, leaves nothing behind, and the good clips behind it still get ready.
+TEST_F(KsxVideoAdControllerTest, EndlessArchivesLeaveNothingAndTheOthersGetReady)
+{
+    // However the download ends, it never writes more than this.
+    const FileSizeLimit safety(2 * ResumableDownload::kMaxBytes);
+    const struct
+    {
+        const char* what;
+        const char* shape;
+        qint64 diskRoom; // bytes the disk takes above the reserve; -1: a roomy disk
+    } cases[] = {
+        {"chunked", "endless", -1},
+        {"close-delimited", "endless_close", -1},
+        {"chunked, small disk", "endless", 6 << 20},
+        {"close-delimited, small disk", "endless_close", 6 << 20},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        controller.reset();
+        QDir(home.path() + "/Caches/ksxvad").removeRecursively();
+        control(QStringLiteral("/__ctl/videoads?list=flood,puzzle,garden&%1=news_flood_404").arg(tc.shape));
+        ResumableDownload::setFreeSpaceProbe([&](const QString&) -> qint64 {
+            return tc.diskRoom < 0 ? -1 : ResumableDownload::kFreeSpaceReserve + tc.diskRoom - bytesUnder(home.path());
+        });
+        KsxVideoAdController* c = launch();
+        ASSERT_TRUE(settle(c));
+        ResumableDownload::setFreeSpaceProbe({});
+        control("/__ctl/videoads?heal=news_flood_404");
+
+        const auto flood = adNamed(c, "news_flood_404");
+        ASSERT_TRUE(flood);
+        EXPECT_NE(flood->adState(), KsxVideoAd::kStateReady);
+        EXPECT_FALSE(QFileInfo::exists(flood->getDownloadPath()));
+        EXPECT_FALSE(QFileInfo::exists(flood->getExtractPath()));
+        EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+        EXPECT_EQ(adNamed(c, "news_garden_404")->adState(), KsxVideoAd::kStateReady);
+        EXPECT_LT(bytesUnder(home.path()), 8 << 20);
+    }
+}
+
+// A transfer that stalls after its first bytes gives up on the virtual clock; the next clip goes
+// on, and the next launch resumes the stalled one from what it kept.
+TEST_F(KsxVideoAdControllerTest, StalledArchiveGivesWayToTheNextAndResumesLater)
+{
+    control("/__ctl/videoads?list=puzzle,garden&stall=news_puzzle_404&stall_after=1000");
+    KsxVideoAdController* c = launch();
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(cache("news_puzzle_404.zip")).size() == 1000; }));
+    ksxtest::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(adNamed(c, "news_garden_404")->adState(), 0) << "one clip at a time";
+
+    advance(ResumableDownload::kStallSeconds + 1, 0.5);
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return !c->pendingAd(); }, 30000));
+    EXPECT_EQ(adNamed(c, "news_garden_404")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_NE(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_EQ(QFileInfo(cache("news_puzzle_404.zip")).size(), 1000);
+
+    control("/__ctl/videoads?heal=news_puzzle_404");
+    c = launch();
+    ASSERT_TRUE(settle(c));
+    EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_EQ(archiveLog().filter("news_puzzle_404").last(), "news_puzzle_404 bytes=1000- 206");
+}
+
+// A list of thousands of entries is taken only up to the cap, in memory and on disk.
+TEST_F(KsxVideoAdControllerTest, HugeListIsTakenOnlyUpToTheCap)
+{
+    control("/__ctl/videoads?list=puzzle&extra=3000");
+    KsxVideoAdController* c = launch();
+    ASSERT_TRUE(ksxtest::waitUntil([c] {
+        return !c->videoAds().empty() && c->videoAds().front()->adAssetsUrl().startsWith("http");
+    }));
+    EXPECT_EQ(int(c->videoAds().size()), KsxVideoAdController::kMaxListedAds);
+    ASSERT_TRUE(settle(c));
+    c = fresh();
+    EXPECT_EQ(int(c->videoAds().size()), KsxVideoAdController::kMaxListedAds) << "the kept list";
+    ASSERT_TRUE(ksxtest::waitUntil([c] { return !c->pendingAd(); }, 30000));
+    controller.reset();
+    const auto kept = platform::PropertyList::readFile(KsxVideoAdController::cachedListPath());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->toMap().value("ads").toList().size(), KsxVideoAdController::kMaxListedAds);
+}
+
+// Archive addresses that are not the web are never fetched, and a request that fails leaves no
+// empty archive behind.
+TEST_F(KsxVideoAdControllerTest, OnlyWebArchivesAreFetchedAndFailuresLeaveNoFile)
+{
+    const QString refused = "127.0.0.1:" + QString::number(ksxtest::refusedPort());
+    const QStringList urls = {
+        "file:///etc/hostname",
+        "ftp://" + refused + "/ftpclip.zip",
+        "http://" + refused + "/gone.zip",
+        "http://" + api.primary + "/vadzip/news_puzzle_404.zip",
+    };
+    QStringList entries;
+    for (const QString& u : urls) {
+        entries << QStringLiteral(R"({"advertisedAppId":"ksxa","ad":[{"imageURL":"%1"}]})").arg(u);
+    }
+    api.rule(api.primary, "/rest/Chumline/v1/videoads/",
+             {{"status", "200"}, {"body", "{\"ads\":[" + entries.join(',') + "]}"}, {"content_type", "application/json"}});
+    KsxVideoAdController* c = launch();
+    ASSERT_TRUE(settle(c));
+    QStringList ids;
+    for (const auto& ad : c->videoAds()) {
+        ids << ad->adId();
+    }
+    EXPECT_EQ(ids, QStringList({"gone", "news_puzzle_404"}));
+    EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_EQ(filesIn(cache("")), QStringList({"vads.plist"}));
+}
+
+// What earlier lists left half done for ads the new list no longer holds goes when the list
+// comes; a ready clip is left alone.
+TEST_F(KsxVideoAdControllerTest, LeftoversOfAdsNoLongerListedGoWithTheNextList)
+{
+    QDir().mkpath(cache("news_half_404"));
+    for (const char* f : {"news_old_404.zip", "news_half_404.zip", "news_half_404/vad_d", "news_half_404/f1.jpg"}) {
+        QFile file(cache(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'z'));
+    }
+    QDir().mkpath(cache("news_done_404"));
+    QFile(cache("news_done_404/vad_e")).open(QIODevice::WriteOnly);
+    control("/__ctl/videoads?list=puzzle");
+    KsxVideoAdController* c = launch();
+    ASSERT_TRUE(settle(c));
+    EXPECT_FALSE(QFileInfo::exists(cache("news_old_404.zip")));
+    EXPECT_FALSE(QFileInfo::exists(cache("news_half_404.zip")));
+    EXPECT_FALSE(QFileInfo::exists(cache("news_half_404")));
+    EXPECT_TRUE(QFileInfo::exists(cache("news_done_404/vad_e")));
+    EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
 }

@@ -1,5 +1,7 @@
 #include "ads/resumabledownload.h"
 #include "ksx/ksxtestsupport.h"
+#include "support/filesizelimit.h"
+#include "support/virtualtime.h"
 #include "ziparchivetestsupport.h"
 
 #include <QDir>
@@ -24,11 +26,13 @@ QByteArray served(qint64 size)
     return out;
 }
 
-class ResumableDownloadTest : public ::testing::Test
+// On the virtual clock: a stalled transfer gives up only when the test moves time on.
+class ResumableDownloadTest : public VirtualTimeTest
 {
   protected:
     void SetUp() override
     {
+        VirtualTimeTest::SetUp();
         ASSERT_TRUE(api.isRunning());
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("ksxvad/ad.zip");
@@ -42,6 +46,7 @@ class ResumableDownloadTest : public ::testing::Test
     {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         ResumableDownload::setFreeSpaceProbe({});
+        VirtualTimeTest::TearDown();
     }
 
     [[nodiscard]] QString url(const QString& pathAndQuery) const
@@ -65,10 +70,10 @@ class ResumableDownloadTest : public ::testing::Test
         return QString::fromUtf8(api.control(api.primary, "/__ctl/vads/last")).split('|');
     }
 
-    void download(Recorder& recorder, const QString& address)
+    void download(Recorder& recorder, const QString& address, int timeoutMs = 10000)
     {
         (new ResumableDownload(path, &item))->startDownloading(address);
-        ASSERT_TRUE(ksxtest::waitUntil([&] { return recorder.ended(); }));
+        ASSERT_TRUE(ksxtest::waitUntil([&] { return recorder.ended(); }, timeoutMs));
         ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
     }
 
@@ -196,6 +201,118 @@ TEST_F(ResumableDownloadTest, CancelDeletesTheFileAndPostsNothing)
     ASSERT_TRUE(ksxtest::waitUntil([&] { return !QFile::exists(path); }));
     ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
     EXPECT_FALSE(rec.ended());
+}
+
+// Answers that never end, with or without a length, on a roomy disk and on a small one: the
+// transfer stops at the ceiling or at the reserve, and the file is gone afterwards, so that the
+// disk has room again for the program's own files.
+TEST_F(ResumableDownloadTest, EndlessAnswersStopAtTheCeilingOrTheReserveAndLeaveNothing)
+{
+    // However the download ends, it never writes more than this.
+    const FileSizeLimit safety(2 * ResumableDownload::kMaxBytes);
+    struct Case
+    {
+        const char* what;
+        QList<QPair<QString, QString>> rule;
+        qint64 diskRoom; // bytes the disk takes above the reserve; -1: a roomy disk
+        bool noSpaceText;
+    };
+    const std::vector<Case> cases = {
+        {"chunked", {{"status", "200"}, {"endless", "1"}}, -1, false},
+        {"close-delimited", {{"status", "200"}, {"endless", "close"}}, -1, false},
+        {"a length beyond the ceiling", {{"status", "200"}, {"announce_length", "100000000"}}, -1, false},
+        {"chunked on a small disk", {{"status", "200"}, {"endless", "1"}}, 4 << 20, true},
+        {"close-delimited on a small disk", {{"status", "200"}, {"endless", "close"}}, 4 << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        api.control(api.primary, "/__ctl/reset");
+        api.rule(api.primary, "/vads/1500/ad.zip", c.rule);
+        qint64 largest = 0;
+        ResumableDownload::setFreeSpaceProbe([&](const QString& p) -> qint64 {
+            const qint64 size = QFileInfo(p).size();
+            largest = std::max(largest, size);
+            return c.diskRoom < 0 ? -1 : ResumableDownload::kFreeSpaceReserve + c.diskRoom - size;
+        });
+        Recorder rec("resumableDownloadNotification", &item);
+        download(rec, url("/vads/1500/ad.zip"), 60000);
+
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_FALSE(QFile::exists(path)) << "left behind: " << QFileInfo(path).size() << " bytes";
+        EXPECT_LE(largest, c.diskRoom < 0 ? ResumableDownload::kMaxBytes : c.diskRoom);
+        EXPECT_EQ(rec.last().value("error").toString(),
+                  c.noSpaceText ? QString("No free space left on device.") : QString());
+    }
+}
+
+// A disk that refuses more data (the file-size limit stands in for it) mid-answer: the part
+// written goes too.
+TEST_F(ResumableDownloadTest, DiskRefusingDataMidAnswerRemovesTheFile)
+{
+    api.rule(api.primary, "/vads/1500/ad.zip", {{"status", "200"}, {"endless", "1"}});
+    const FileSizeLimit smallDisk(1 << 20);
+    Recorder rec("resumableDownloadNotification", &item);
+    download(rec, url("/vads/1500/ad.zip"), 60000);
+    EXPECT_EQ(rec.names().last(), "Failed");
+    EXPECT_EQ(rec.last().value("error").toString(), "No free space left on device.");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A server that sends some bytes and then nothing: the transfer gives up once nothing has come
+// for the stall time, keeps what arrived for the next attempt, and leaves no empty file.
+TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
+{
+    const struct
+    {
+        const char* what;
+        QList<QPair<QString, QString>> rule;
+        int sent;
+    } cases[] = {
+        {"after 1000 bytes", {{"stall_after", "1000"}}, 1000},
+        {"after the headers", {{"stall_after", "0"}}, 0},
+        {"before the headers", {{"delay_ms", "600000"}}, 0},
+    };
+    for (const auto& [what, rule, sent] : cases) {
+        SCOPED_TRACE(what);
+        QFile::remove(path);
+        api.control(api.primary, "/__ctl/reset");
+        api.rule(api.primary, "/vads/3000/ad.zip", rule);
+        Recorder rec("resumableDownloadNotification", &item);
+        (new ResumableDownload(path, &item))->startDownloading(url("/vads/3000/ad.zip"));
+        ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(path).size() == sent && api.hits(api.primary) > 0; }));
+        ksxtest::waitUntil([] { return false; }, 200);
+
+        advance(ResumableDownload::kStallSeconds - 1, 0.5);
+        ksxtest::waitUntil([] { return false; }, 200);
+        EXPECT_FALSE(rec.ended()) << "gave up before the stall time";
+        advance(2, 0.5);
+        ASSERT_TRUE(ksxtest::waitUntil([&] { return rec.ended(); }));
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_TRUE(rec.last().isEmpty());
+        EXPECT_EQ(QFile::exists(path), sent > 0);
+        EXPECT_TRUE(content() == served(sent));
+    }
+}
+
+// Addresses that are not the web, or that no server answers: nothing is fetched from them and
+// no empty file is left.
+TEST_F(ResumableDownloadTest, UnfetchableAddressesLeaveNoFile)
+{
+    const QStringList addresses = {
+        "file:///etc/hostname",
+        "ftp://127.0.0.1:" + QString::number(ksxtest::refusedPort()) + "/ad.zip",
+        "http://127.0.0.1:" + QString::number(ksxtest::refusedPort()) + "/vads/100/ad.zip",
+        "http:///vads/100/ad.zip",
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        QFile::remove(path);
+        Recorder rec("resumableDownloadNotification", &item);
+        download(rec, address);
+        EXPECT_EQ(rec.names().last(), "Failed");
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 // The whole body compressed: gzip framing (windowBits 31) or the zlib framing that HTTP calls
@@ -23,6 +27,48 @@ std::string compress(const std::string& body, int windowBits)
     return out;
 }
 } // namespace
+
+void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited)
+{
+    auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+    res.body.clear();
+    // Runs until the client goes away: the write fails, and so does the provider.
+    if (closeDelimited) {
+        res.set_content_provider(contentType.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
+            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
+        });
+    } else {
+        res.set_chunked_content_provider(contentType.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
+            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
+        });
+    }
+}
+
+void stalledBody(httplib::Response& res, std::string body, std::size_t after, const std::string& contentType)
+{
+    auto content = std::make_shared<std::string>(std::move(body));
+    const std::size_t length = content->size();
+    res.body.clear();
+    // A Range is served by the server library, which starts the provider at its offset: the bytes
+    // sent are counted from wherever the answer starts.
+    auto first = std::make_shared<std::optional<std::size_t>>();
+    res.set_content_provider(length, contentType.c_str(),
+                             [content, after, first](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (!*first) {
+                                     *first = offset;
+                                 }
+                                 const std::size_t keep = std::min(content->size(), **first + after);
+                                 if (offset < keep) {
+                                     return sink.write(content->data() + offset, keep - offset);
+                                 }
+                                 // Held, sending nothing, until the client hangs up.
+                                 const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+                                 while (sink.is_writable() && std::chrono::steady_clock::now() < until) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                 }
+                                 return false;
+                             });
+}
 
 void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
 {
@@ -52,6 +98,11 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
                                          sink.write(content->data() + offset, content->size() - offset);
                                      return false;
                                  });
+    }
+    if (rule.closeDelimited) {
+        endlessBody(res, type, true);
+    } else if (rule.stallAfter) {
+        stalledBody(res, res.body, *rule.stallAfter, type);
     }
 }
 

@@ -12,6 +12,14 @@
 // ("announce_length=N": Content-Length N, the body, then the connection drops).
 void shapeBody(const RouteScript::Rule& rule, httplib::Response& res);
 
+// An answer that never ends: chunked, or with neither length nor chunks (it ends with the
+// connection, which only the client closes).
+void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited);
+
+// The length of `body` announced, `after` bytes of it sent (from where a Range starts), then nothing while the client
+// holds the connection (at most a few minutes).
+void stalledBody(httplib::Response& res, std::string body, std::size_t after, const std::string& contentType);
+
 // The request's Accept-Encoding as sent, "(none)" when the header is absent: a test must tell an
 // absent header from an empty one.
 std::string acceptEncodingOf(const httplib::Request& req);

@@ -27,6 +27,11 @@ class RouteScript
         std::string encoding;
         bool endless = false;
         std::optional<std::size_t> announceLength;
+        // An answer that never ends and has neither a length nor chunks: it ends only when the
+        // connection closes ("endless=close").
+        bool closeDelimited = false;
+        // The first N bytes of the body, then nothing while the connection is held open.
+        std::optional<std::size_t> stallAfter;
     };
 
     struct Record

@@ -1,5 +1,6 @@
 // The TV's video-ad list and the clip archives it names, with ways to misbehave per test.
 
+#include "bodyshapes.h"
 #include "rangeheader.h"
 #include "routegroups.h"
 
@@ -131,6 +132,9 @@ std::string hostileArchive(const std::string& kind)
     } else if (kind == "collision") {
         // A folder needed where a frame was just written.
         entries.push_back({"f1.jpg/x.jpg", "nested"});
+    } else if (kind == "longname") {
+        // Longer than any file system takes for one name.
+        entries.push_back({std::string(300, 'a') + ".jpg", "long"});
     } else if (kind == "markerfolder") {
         entries.push_back({"vad_d/x.jpg", "nested"});
     } else if (kind == "symlink") {
@@ -166,6 +170,13 @@ struct VideoAdState
     std::map<std::string, std::size_t> cuts;
     // Archive base names served with damaged data.
     std::set<std::string> corrupt;
+    // Archive base names answered with a body that never ends: chunked, or close-delimited.
+    std::set<std::string> endless;
+    std::set<std::string> endlessClose;
+    // Archive base name -> body bytes after which its answers stall, the connection held open.
+    std::map<std::string, std::size_t> stalls;
+    // Entries listed after the words, each for an archive that is not there.
+    std::size_t extra = 0;
     // One line per archive request: "<name> <Range or -> <status>".
     std::vector<std::string> log;
     std::map<std::string, std::string> hostileCache;
@@ -213,6 +224,9 @@ std::string listJson(const httplib::Request& req, const std::string& host)
     {
         std::scoped_lock lock(state().mutex);
         list = state().list;
+        for (std::size_t i = 0; i < state().extra; ++i) {
+            list.push_back("extra" + std::to_string(i));
+        }
     }
     const std::string suffix = sizeSuffix(req);
     std::string json = "{\"ads\":[";
@@ -255,6 +269,20 @@ void serveArchive(const httplib::Request& req, httplib::Response& res, const std
         std::scoped_lock lock(state().mutex);
         state().log.push_back(name + " " + range + " " + std::to_string(status));
     };
+    bool endless = false;
+    bool closeDelimited = false;
+    {
+        std::scoped_lock lock(state().mutex);
+        endless = state().endless.count(name) > 0;
+        closeDelimited = state().endlessClose.count(name) > 0;
+    }
+    if (endless || closeDelimited) {
+        // Any name, listed archive or not: the body never ends.
+        res.status = 200;
+        endlessBody(res, "application/zip", closeDelimited);
+        logged(200);
+        return;
+    }
     std::optional<std::string> bytes = archiveBytes(name);
     if (!bytes) {
         res.status = 404;
@@ -264,8 +292,12 @@ void serveArchive(const httplib::Request& req, httplib::Response& res, const std
     }
     std::size_t cutAfter = 0;
     bool cut = false;
+    std::optional<std::size_t> stallAfter;
     {
         std::scoped_lock lock(state().mutex);
+        if (auto it = state().stalls.find(name); it != state().stalls.end()) {
+            stallAfter = it->second;
+        }
         if (state().corrupt.count(name) && bytes->size() > 200) {
             // Damaged in the middle of the data: the archive still opens, a checksum fails.
             for (std::size_t i = bytes->size() / 2; i < bytes->size() / 2 + 16; ++i) {
@@ -283,6 +315,11 @@ void serveArchive(const httplib::Request& req, httplib::Response& res, const std
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(bytes->size()));
         logged(416);
+        return;
+    }
+    if (stallAfter) {
+        stalledBody(res, std::move(*bytes), *stallAfter, "application/zip");
+        logged(start >= 0 ? 206 : 200);
         return;
     }
     if (cut) {
@@ -305,7 +342,8 @@ void serveArchive(const httplib::Request& req, httplib::Response& res, const std
     logged(start >= 0 ? 206 : 200);
 }
 
-// /__ctl/videoads?list=a,b,c&cut=NAME&cut_after=N&corrupt=NAME&heal=NAME
+// /__ctl/videoads?list=a,b,c&extra=N&cut=NAME&cut_after=N&corrupt=NAME&endless=NAME&endless_close=NAME
+//     &stall=NAME&stall_after=N&heal=NAME
 // /__ctl/videoads/log: the archive requests, one line each.
 // /__ctl/videoads/impressions: how many impressions were reported.
 bool control(const httplib::Request& req, httplib::Response& res)
@@ -339,6 +377,22 @@ bool control(const httplib::Request& req, httplib::Response& res)
     }
     if (req.has_param("heal")) {
         s.corrupt.erase(req.get_param_value("heal"));
+        s.endless.erase(req.get_param_value("heal"));
+        s.endlessClose.erase(req.get_param_value("heal"));
+        s.stalls.erase(req.get_param_value("heal"));
+    }
+    if (req.has_param("extra")) {
+        s.extra = std::min<std::size_t>(static_cast<std::size_t>(std::atoll(req.get_param_value("extra").c_str())), 100000);
+    }
+    if (req.has_param("endless") && plainName(req.get_param_value("endless"))) {
+        s.endless.insert(req.get_param_value("endless"));
+    }
+    if (req.has_param("endless_close") && plainName(req.get_param_value("endless_close"))) {
+        s.endlessClose.insert(req.get_param_value("endless_close"));
+    }
+    if (req.has_param("stall") && plainName(req.get_param_value("stall"))) {
+        s.stalls[req.get_param_value("stall")] = static_cast<std::size_t>(
+            std::atoll(req.has_param("stall_after") ? req.get_param_value("stall_after").c_str() : "0"));
     }
     res.set_content("ok", "text/plain");
     return true;
