@@ -54,6 +54,21 @@ inline std::vector<std::int16_t> harmonic(double f0, double seconds, double ampl
     return out;
 }
 
+// A voice that speaks in syllables: harmonic(f0) that sounds for a quarter of a second and
+// falls to a tenth of its loudness for the next, as speech rises and falls and a steady tone or
+// a background never does.
+inline std::vector<std::int16_t> syllables(double f0, double seconds, double amplitude)
+{
+    auto out = harmonic(f0, seconds, amplitude);
+    const int syllable = int(0.25 * kRate);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if ((int(i) / syllable) % 2 == 1) {
+            out[i] = std::int16_t(out[i] / 10);
+        }
+    }
+    return out;
+}
+
 // Quiet, deterministic background noise with peaks of about `level` (in 16-bit units).
 inline std::vector<std::int16_t> noise(double seconds, int level, std::uint32_t seed = 1)
 {

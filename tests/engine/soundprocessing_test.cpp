@@ -226,7 +226,7 @@ TEST(SoundProcessingOutput, FifteenSecondLimitEndsTheUtterance)
 {
     SoundProcessing p;
     p.SetSoundMode(SoundProcessing::VoiceModeLow); // slower voice: the output fills first
-    const auto input = concat({noise(0.2, 100), harmonic(180, 12.0, 0.4)});
+    const auto input = concat({noise(0.2, 100), syllables(180, 12.0, 0.4)});
     feed(p, input);
     EXPECT_TRUE(p.speechEnded());
     EXPECT_LE(p.outputCount(), int(SoundProcessing::kOutputCapacity));
@@ -361,4 +361,57 @@ TEST(SoundProcessingHelpers, AutoCorrelationFindsThePeriod)
     EXPECT_EQ(SoundProcessing::autoCorrelation(x.data(), 10, 2205, 22050), 0.0f);
     std::vector<float> zeros(3000, 0.0f);
     EXPECT_EQ(SoundProcessing::autoCorrelation(zeros.data(), 3000, 2205, 22050), 0.0f);
+}
+
+TEST(SoundProcessingOutput, UtteranceCutOffWithoutSilenceHandsOverEveryLevelOfTheVoice)
+{
+    // A show stopped while the anchor listens: the utterance is flushed with no silent tail, so
+    // the whole output plays and the mouth must move until the voice's last bin.
+    for (int longer : {0, 1}) {
+        SoundProcessing p;
+        p.SetSilenceListeningTime(longer);
+        int handed = -99;
+        p.setMouthLevelsHandler([&](const int*, int count, int) { handed = count; });
+        feed(p, concat({noise(0.3, 100), harmonic(200, 2.5, 0.4)}));
+        ASSERT_TRUE(p.speechStarted());
+        ASSERT_FALSE(p.speechEnded());
+        p.FlushProcessingBuffer();
+        p.SyncAnimationFrames();
+        EXPECT_EQ(p.trailingTrim(), 0);
+        EXPECT_EQ(handed, p.mouthLevelCount()) << "longer silence " << longer;
+        // What is left of the voice once the mouth has closed is less than one level's time.
+        EXPECT_LT(p.playableCount() - handed * SoundProcessing::kBinSize, SoundProcessing::kBinSize);
+    }
+}
+
+TEST(SoundProcessingOutput, SteadyLoudNoiseAfterTheSpeechEndsTheUtteranceAndBecomesTheBackground)
+{
+    // A fan starts during the speech: never silent against the floor learnt before it.
+    SoundProcessing p;
+    const auto input = concat({noise(0.5, 200), syllables(200, 1.0, 0.3), noise(20.0, 6000, 3)});
+    int fed = 0;
+    for (std::size_t at = 0; at + kBuffer <= input.size() && !p.speechEnded(); at += kBuffer) {
+        p.Add16BitData(input.data() + at, kBuffer);
+        ++fed;
+    }
+    ASSERT_TRUE(p.speechEnded());
+    // Half a second of quiet, a second of voice, then the longest run the pipeline listens to.
+    EXPECT_LE(fed, int((1.5 * kRate) / kBuffer) + SoundProcessing::kSteadySoundBuffers + 8);
+    EXPECT_EQ(p.trailingTrim(), int(float(int(30 * 2206 * 0.9)) / 1.15f));
+    p.FlushProcessingBuffer();
+    // What plays is the voice and a moment of the noise, not seconds of it.
+    EXPECT_LT(p.playableCount(), int(2.2 * kRate / 1.15));
+    // The next utterance does not take the same noise for speech.
+    p.ClearBuffer();
+    const auto more = noise(3.0, 6000, 4);
+    feed(p, more);
+    EXPECT_FALSE(p.speechStarted());
+}
+
+TEST(SoundProcessingOutput, VoiceThatKeepsSpeakingIsNotTakenForSteadyNoise)
+{
+    SoundProcessing p;
+    feed(p, concat({noise(0.5, 200), syllables(200, 8.0, 0.4)}));
+    EXPECT_TRUE(p.speechStarted());
+    EXPECT_FALSE(p.speechEnded());
 }
