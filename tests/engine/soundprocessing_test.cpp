@@ -297,19 +297,43 @@ TEST(SoundProcessingOutput, ReadStopsAtTheTrimmedEnd)
 
 TEST(SoundProcessingVoiceModes, LowModeAdaptsThePitchShiftToTheSpeaker)
 {
+    // The shift is 2 semitones below 170 Hz, none from 260 Hz on, and falls evenly in between;
+    // the rows near both edges of that band catch a shift that starts or stops at the wrong pitch.
+    auto shiftFor = [](int pitch) {
+        if (pitch < 170) {
+            return 2.0f;
+        }
+        if (pitch >= 260) {
+            return 0.0f;
+        }
+        return 2.0f * float(260 - pitch) / 90.0f;
+    };
+    for (const double f0 : {150.0, 165.0, 175.0, 200.0, 255.0, 265.0, 270.0, 300.0}) {
+        SoundProcessing p;
+        p.SetSoundMode(SoundProcessing::VoiceModeLow);
+        feed(p, concat({noise(0.3, 100), harmonic(f0, 1.0, 0.4)}));
+        EXPECT_NEAR(p.detectedPitch(), f0, f0 * 0.015) << f0 << " Hz";
+        EXPECT_NEAR(p.pitchSemiTones(), shiftFor(p.detectedPitch()), 1e-5) << f0 << " Hz";
+    }
+}
+
+TEST(SoundProcessingVoiceModes, PitchOfAGlidingVoiceIsItsLowestWindow)
+{
+    // The pitch is measured in three consecutive tenths of a second from 0.2 s into the
+    // utterance, and the lowest of them is taken: a voice gliding up is heard at its start, one
+    // gliding down at its end.
     struct Case
     {
-        double f0;
-        float minShift;
-        float maxShift;
-    } cases[] = {{300, 0.0f, 0.0f}, {200, 1.2f, 1.45f}, {150, 2.0f, 2.0f}};
+        double from, to;
+        int expected; // the glide's mean over the lowest window
+    } cases[] = {{190, 250, 220}, {250, 190, 196}};
     for (const Case& c : cases) {
         SoundProcessing p;
         p.SetSoundMode(SoundProcessing::VoiceModeLow);
-        feed(p, concat({noise(0.3, 100), harmonic(c.f0, 1.0, 0.4)}));
-        EXPECT_GE(p.pitchSemiTones(), c.minShift) << c.f0 << " Hz";
-        EXPECT_LE(p.pitchSemiTones(), c.maxShift) << c.f0 << " Hz";
-        EXPECT_NEAR(p.detectedPitch(), c.f0, c.f0 * 0.03);
+        const double span = double(5 * kBuffer) / kRate; // what the analysis collects
+        const double rate = (c.to - c.from) / span;
+        feed(p, concat({noise(0.3, 100), glide(c.from, c.from + rate * 1.0, 1.0, 0.4)}));
+        EXPECT_NEAR(p.detectedPitch(), c.expected, 4) << c.from << " to " << c.to << " Hz";
     }
 }
 
