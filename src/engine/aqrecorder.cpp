@@ -82,9 +82,18 @@ void AQRecorder::StopRecord()
 {
     m_running.store(false);
     stopInputWatch();
+    if (m_input) {
+        m_input->stop();
+    }
+    CopyEncoderCookieToFile();
     disposeInput();
     m_fileName.clear();
     m_endHandled.store(true);
+}
+
+void AQRecorder::CopyEncoderCookieToFile()
+{
+    // No record file is ever open (see the header): nothing to do.
 }
 
 void AQRecorder::disposeInput()

@@ -46,6 +46,9 @@ class AQRecorder
     [[nodiscard]] bool StartRecord(const QString& fileName);
     // Stops at once; returns when no buffer is being fed any more.
     void StopRecord();
+    // Copies the encoder's magic cookie into the record file. The recorder keeps the voice in its
+    // pipeline and opens no file, and linear PCM has no cookie, so there is never one to copy.
+    void CopyEncoderCookieToFile();
     void PauseListening();
     void ResumeListening();
 
