@@ -41,6 +41,7 @@ int AQRecorder::ComputeRecordBufferSize(const platform::AudioFormat& format, flo
 
 bool AQRecorder::StartRecord(const QString& fileName)
 {
+    stopInputWatch();
     disposeInput();
     m_soundProcessing->ClearBuffer();
     m_endHandled.store(false);
