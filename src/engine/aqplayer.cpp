@@ -130,6 +130,9 @@ bool AQPlayer::SetupNewQueue()
     m_fadeLength = 0;
     std::fill(m_echoBuffer.begin(), m_echoBuffer.end(), 0);
     m_isRunning = false;
+    m_lastFillId = -1;
+    m_lastFillFaded = false;
+    m_heldBufferId = -1;
 
     auto output = platform::AudioDevices::createOutput();
     if (!output || !output->open(m_format, this)) {
@@ -161,6 +164,7 @@ bool AQPlayer::StartQueue(bool resume)
         m_recorder->PauseListening();
     }
     m_stopping = false;
+    m_heldBufferId = -1;
     if (!resume) {
         m_packetIndex = 0;
     }
@@ -297,12 +301,62 @@ void AQPlayer::applyReleaseFade(std::int16_t* samples, int n)
     std::copy_n(samples + n - tail, tail, m_echoBuffer.end() - tail);
 }
 
+void AQPlayer::setLooping(bool looping)
+{
+    const bool pressedAgain = looping && !m_looping;
+    m_looping = looping;
+    if (pressedAgain) {
+        mendReleaseFade();
+    }
+}
+
+void AQPlayer::mendReleaseFade()
+{
+    // The fade goes into the buffer filled after the release, which the output plays only once
+    // the buffers before it have played, most of a second later. Pressed again before then, that
+    // buffer is read again at full level in its place, and a stop that its end of sound asked for
+    // is taken back, so that nothing of the fade is ever heard.
+    if (!m_output || !m_hasFile || !m_lastFillFaded || m_lastFillId < 0) {
+        return;
+    }
+    std::int16_t* data = m_buffers[std::size_t(m_lastFillId)].data();
+    const std::int64_t packetIndex = m_packetIndex;
+    const bool reenterLoop = m_reenterLoop;
+    const int fadeLength = m_fadeLength;
+    const int fadeRemaining = m_fadeRemaining;
+    m_packetIndex = m_lastFillStart;
+    m_fadeLength = 0;
+    m_fadeRemaining = 0;
+    const int n = readFileBuffer(data);
+    if (n > 0 && m_output->replace(m_lastFillId, data, std::size_t(n))) {
+        RecordingSeam::shared().replaceLastSound(data, std::size_t(n));
+        m_lastFillFaded = false;
+        std::fill(m_echoBuffer.begin(), m_echoBuffer.end(), 0);
+    } else {
+        // Already playing: the fade is heard, and the loop comes back after it.
+        m_packetIndex = packetIndex;
+        m_reenterLoop = reenterLoop;
+        m_fadeLength = fadeLength;
+        m_fadeRemaining = fadeRemaining;
+    }
+    if (m_stopping) {
+        m_stopping = false;
+        m_output->cancelDrain();
+        if (m_heldBufferId >= 0) {
+            const int id = m_heldBufferId;
+            m_heldBufferId = -1;
+            AQBufferCallback(id);
+        }
+    }
+}
+
 void AQPlayer::AQBufferCallback(int bufferId)
 {
     if (m_stopping || !m_output || bufferId < 0 || bufferId >= kBufferCount) {
         return;
     }
     std::int16_t* data = m_buffers[std::size_t(bufferId)].data();
+    const std::int64_t start = m_packetIndex;
     int n = 0;
     if (m_hasFile) {
         n = readFileBuffer(data);
@@ -315,11 +369,16 @@ void AQPlayer::AQBufferCallback(int bufferId)
     }
     if (n == 0) {
         m_stopping = true;
+        m_heldBufferId = bufferId;
         m_output->stop(false);
         return;
     }
+    m_lastFillId = bufferId;
+    m_lastFillStart = start;
+    m_lastFillFaded = false;
     if (m_hasFile) {
         applyReleaseFade(data, n);
+        m_lastFillFaded = m_fadeLength != 0;
     }
     RecordingSeam::shared().addSound(data, std::size_t(n));
     if (!m_output->enqueue(bufferId, data, std::size_t(n))) {

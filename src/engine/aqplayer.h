@@ -58,7 +58,9 @@ class AQPlayer : private platform::AudioOutputListener
     [[nodiscard]] bool startPending() const { return m_startPending; }
     [[nodiscard]] bool initialised() const { return m_initialised; }
     [[nodiscard]] bool looping() const { return m_looping; }
-    void setLooping(bool looping) { m_looping = looping; }
+    // Held (true) or released (false) by the user. Held again after a release, the loop comes
+    // back at its full level even where the release fade was already queued for the output.
+    void setLooping(bool looping);
     [[nodiscard]] bool reenterLoop() const { return m_reenterLoop; }
     void setReenterLoop(bool reenter) { m_reenterLoop = reenter; }
     [[nodiscard]] bool listenDuringPlayback() const { return m_listenDuringPlayback; }
@@ -82,6 +84,7 @@ class AQPlayer : private platform::AudioOutputListener
     int readPackets(std::int64_t from, int count, std::int16_t* out) const;
     int readFileBuffer(std::int16_t* out);
     void applyReleaseFade(std::int16_t* samples, int n);
+    void mendReleaseFade();
 
     std::unique_ptr<platform::AudioOutput> m_output;
     std::array<std::vector<std::int16_t>, kBufferCount> m_buffers;
@@ -106,4 +109,10 @@ class AQPlayer : private platform::AudioOutputListener
     std::int64_t m_packetIndex = 0;
     bool m_isRunning = false;
     bool m_stopping = false;
+    // The last buffer given to the output: which one, where in the file it began, and whether
+    // the release fade went into it. A buffer whose read found nothing more waits here.
+    int m_lastFillId = -1;
+    std::int64_t m_lastFillStart = 0;
+    bool m_lastFillFaded = false;
+    int m_heldBufferId = -1;
 };

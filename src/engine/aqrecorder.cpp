@@ -2,7 +2,9 @@
 
 #include "engine/soundprocessing.h"
 #include "platform/audio/audiodevices.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/scheduler.h"
 
 #include <cmath>
 #include <mutex>
@@ -14,8 +16,13 @@ AQRecorder::AQRecorder()
 {
 }
 
+namespace {
+const QString kInputWatch = QStringLiteral("inputWatch");
+}
+
 AQRecorder::~AQRecorder()
 {
+    stopInputWatch();
     // The input's thread must be gone before the pipeline it feeds.
     disposeInput();
 }
@@ -34,6 +41,7 @@ int AQRecorder::ComputeRecordBufferSize(const platform::AudioFormat& format, flo
 
 bool AQRecorder::StartRecord(const QString& fileName)
 {
+    stopInputWatch();
     disposeInput();
     m_soundProcessing->ClearBuffer();
     m_endHandled.store(false);
@@ -67,15 +75,26 @@ bool AQRecorder::StartRecord(const QString& fileName)
         return false;
     }
     m_input = std::move(input);
+    startInputWatch();
     return true;
 }
 
 void AQRecorder::StopRecord()
 {
     m_running.store(false);
+    stopInputWatch();
+    if (m_input) {
+        m_input->stop();
+    }
+    CopyEncoderCookieToFile();
     disposeInput();
     m_fileName.clear();
     m_endHandled.store(true);
+}
+
+void AQRecorder::CopyEncoderCookieToFile()
+{
+    // No record file is ever open (see the header): nothing to do.
 }
 
 void AQRecorder::disposeInput()
@@ -99,7 +118,51 @@ void AQRecorder::ResumeListening()
     m_resumeCountdown.store(3);
 }
 
+void AQRecorder::startInputWatch()
+{
+    m_arrivedSeen = m_buffersArrived.load();
+    m_lastArrival = platform::Clock::shared().now();
+    m_gapBuffersFed = 0;
+    m_silence.assign(std::size_t(m_bufferFrames), 0);
+    m_watching = true;
+    platform::Scheduler::shared().every(kInputWatchInterval, this, [this] { watchInput(); }, kInputWatch);
+}
+
+void AQRecorder::stopInputWatch()
+{
+    if (m_watching) {
+        m_watching = false;
+        platform::Scheduler::shared().cancel(this, kInputWatch);
+    }
+}
+
+void AQRecorder::watchInput()
+{
+    const double now = platform::Clock::shared().now();
+    const std::uint64_t arrived = m_buffersArrived.load();
+    if (arrived != m_arrivedSeen) {
+        m_arrivedSeen = arrived;
+        m_lastArrival = now;
+        return;
+    }
+    if (!m_running.load() || now - m_lastArrival < kInputGap) {
+        return;
+    }
+    // One watch interval is one buffer of time that brought no sound.
+    ++m_gapBuffersFed;
+    feedBuffer(m_silence.data(), m_silence.size());
+}
+
 void AQRecorder::MyInputBufferHandler(const std::int16_t* samples, std::size_t n)
+{
+    if (n == 0) {
+        return;
+    }
+    m_buffersArrived.fetch_add(1);
+    feedBuffer(samples, n);
+}
+
+void AQRecorder::feedBuffer(const std::int16_t* samples, std::size_t n)
 {
     if (n == 0) {
         return;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class SoundProcessing;
 
@@ -16,9 +17,20 @@ class SoundProcessing;
 //
 // Threads: StartRecord, StopRecord, PauseListening and ResumeListening are called on the main
 // thread; buffers arrive on the input's own thread and are fed under the pipeline's lock.
+//
+// A microphone may stop handing over sound without going away (a suspended device, a stalled
+// sound server). The stage's time must not wait for it: while the recorder runs, a watch on the
+// main thread counts every buffer's worth of time without sound, once kInputGap has passed, as
+// a silent buffer, so that an utterance still ends by its run of silence.
 class AQRecorder
 {
   public:
+    // How long the input may stay quiet before the missing time counts as silence: a few
+    // buffers, more than a sound server's delivery ever lags.
+    static constexpr double kInputGap = 0.5;
+    // How often the watch looks: one buffer.
+    static constexpr double kInputWatchInterval = 0.1;
+
     AQRecorder();
     ~AQRecorder();
     AQRecorder(const AQRecorder&) = delete;
@@ -34,6 +46,9 @@ class AQRecorder
     [[nodiscard]] bool StartRecord(const QString& fileName);
     // Stops at once; returns when no buffer is being fed any more.
     void StopRecord();
+    // Copies the encoder's magic cookie into the record file. The recorder keeps the voice in its
+    // pipeline and opens no file, and linear PCM has no cookie, so there is never one to copy.
+    void CopyEncoderCookieToFile();
     void PauseListening();
     void ResumeListening();
 
@@ -52,9 +67,15 @@ class AQRecorder
 
     // The input callback: one buffer of n frames (called on the input's thread).
     void MyInputBufferHandler(const std::int16_t* samples, std::size_t n);
+    // Silent buffers the watch has fed in place of sound that did not arrive, since the start.
+    [[nodiscard]] int gapBuffersFed() const { return m_gapBuffersFed; }
 
   private:
     void disposeInput();
+    void feedBuffer(const std::int16_t* samples, std::size_t n);
+    void startInputWatch();
+    void stopInputWatch();
+    void watchInput();
 
     std::unique_ptr<SoundProcessing> m_soundProcessing;
     std::unique_ptr<platform::AudioInput> m_input;
@@ -65,4 +86,12 @@ class AQRecorder
     std::atomic<bool> m_listeningPaused{false};
     std::atomic<int> m_resumeCountdown{0};
     std::atomic<bool> m_running{false};
+    // Buffers with sound handed over by the input (its thread counts, the watch reads).
+    std::atomic<std::uint64_t> m_buffersArrived{0};
+    // The watch's own state, main thread only.
+    bool m_watching = false;
+    std::uint64_t m_arrivedSeen = 0;
+    double m_lastArrival = 0;
+    int m_gapBuffersFed = 0;
+    std::vector<std::int16_t> m_silence;
 };

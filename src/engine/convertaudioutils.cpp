@@ -10,6 +10,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -34,8 +35,9 @@ AVCodecID codecFor(uint32_t formatId)
 class Conversion
 {
   public:
-    Conversion(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
-        : mIn(in), mOut(out), mMuxer(muxer), mCodec(codec)
+    Conversion(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec,
+               const AudioStreamDescription& format, int64_t bitRate)
+        : mIn(in), mOut(out), mMuxer(muxer), mCodec(codec), mFormat(format), mBitRate(bitRate)
     {
     }
 
@@ -109,8 +111,14 @@ class Conversion
             return fail("out of memory");
         }
         AVCodecContext* enc = mEncoder.get();
-        enc->sample_rate = mDecoder->sample_rate;
-        if ((ret = av_channel_layout_copy(&enc->ch_layout, &mDecoder->ch_layout)) < 0) {
+        // A bit rate of its own leaves the rate to the input.
+        enc->sample_rate = mFormat.sampleRate > 0 && mBitRate == 0 ? int(mFormat.sampleRate) : mDecoder->sample_rate;
+        if (mBitRate > 0) {
+            enc->bit_rate = mBitRate;
+        }
+        if (mFormat.channelsPerFrame > 0 && int(mFormat.channelsPerFrame) != mDecoder->ch_layout.nb_channels) {
+            av_channel_layout_default(&enc->ch_layout, int(mFormat.channelsPerFrame));
+        } else if ((ret = av_channel_layout_copy(&enc->ch_layout, &mDecoder->ch_layout)) < 0) {
             return fail("channel layout", ret);
         }
         enc->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
@@ -268,6 +276,8 @@ class Conversion
     std::string mIn, mOut;
     const char* mMuxer;
     AVCodecID mCodec;
+    AudioStreamDescription mFormat;
+    int64_t mBitRate;
     std::string mError;
     bool mCreated = false;
     int mStream = -1;
@@ -281,25 +291,170 @@ class Conversion
     AVStream* mOutStream = nullptr;
 };
 
-platform::Result<void> convert(const std::string& in, const std::string& out, const char* muxer, AVCodecID codec)
+bool isLinearPCM(AVCodecID id)
 {
-    Conversion conversion(in, out, muxer, codec);
+    return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+uint32_t formatIdFor(AVCodecID id)
+{
+    if (isLinearPCM(id)) {
+        return ConvertAudioUtils::kFormatLinearPCM;
+    }
+    switch (id) {
+    case AV_CODEC_ID_AAC:
+        return ConvertAudioUtils::kFormatAAC;
+    case AV_CODEC_ID_ADPCM_IMA_QT:
+        return ConvertAudioUtils::kFormatIMA4;
+    default:
+        return uint32_t(id);
+    }
+}
+
+// The encoder for an output format: linear PCM in the byte order and size the format gives.
+AVCodecID encoderFor(const AudioStreamDescription& format)
+{
+    if (format.formatId != ConvertAudioUtils::kFormatLinearPCM) {
+        return codecFor(format.formatId);
+    }
+    const bool big = format.formatFlags == ConvertAudioUtils::kFlagsBigEndianPCM;
+    switch (format.bitsPerChannel) {
+    case 8:
+        return AV_CODEC_ID_PCM_S8;
+    case 24:
+        return big ? AV_CODEC_ID_PCM_S24BE : AV_CODEC_ID_PCM_S24LE;
+    case 32:
+        return big ? AV_CODEC_ID_PCM_S32BE : AV_CODEC_ID_PCM_S32LE;
+    default:
+        return big ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE;
+    }
+}
+
+} // namespace
+
+platform::Result<AudioStreamDescription> GetFormatFromInputFile(const std::string& inputPath)
+{
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_open_input(&raw, inputPath.c_str(), nullptr, nullptr);
+    if (ret < 0) {
+        return platform::failure(QStringLiteral("AudioFileOpen %1: %2")
+                                     .arg(QString::fromStdString(inputPath),
+                                          QString::fromStdString(platform::ffmpegErrorText(ret))));
+    }
+    platform::InputContextPtr input(raw);
+    if ((ret = avformat_find_stream_info(raw, nullptr)) < 0) {
+        return platform::failure(QStringLiteral("couldn't get file's data format"));
+    }
+    const AVCodec* decoder = nullptr;
+    const int stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream < 0 || !decoder) {
+        return platform::failure(QStringLiteral("Cannot play any of the formats in this file"));
+    }
+    const AVCodecParameters* par = raw->streams[stream]->codecpar;
+    AudioStreamDescription d;
+    d.sampleRate = par->sample_rate;
+    d.formatId = formatIdFor(par->codec_id);
+    d.channelsPerFrame = uint32_t(par->ch_layout.nb_channels);
+    if (isLinearPCM(par->codec_id)) {
+        d.bitsPerChannel = uint32_t(av_get_bits_per_sample(par->codec_id));
+        d.bytesPerFrame = d.channelsPerFrame * d.bitsPerChannel / 8;
+        d.bytesPerPacket = d.bytesPerFrame;
+        d.framesPerPacket = 1;
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+        const bool big = desc && desc->name && std::string(desc->name).ends_with("be");
+        d.formatFlags = big ? ConvertAudioUtils::kFlagsBigEndianPCM : ConvertAudioUtils::kFlagsLittleEndianPCM;
+    } else {
+        d.framesPerPacket = uint32_t(std::max(par->frame_size, 0));
+    }
+    return d;
+}
+
+platform::Result<ConvertFormats> ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType,
+                                                              uint32_t formatId, double sampleRate, int pcmBitDepth)
+{
+    auto input = GetFormatFromInputFile(inputPath);
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    const bool pcmInput = input->formatId == ConvertAudioUtils::kFormatLinearPCM;
+    if (formatId == 0) {
+        if (sampleRate > 0) {
+            // The input's format, at another rate.
+            AudioStreamDescription output = *input;
+            output.sampleRate = sampleRate;
+            return ConvertFormats{*input, output};
+        }
+        formatId = pcmInput ? ConvertAudioUtils::kFormatIMA4 : ConvertAudioUtils::kFormatLinearPCM;
+    }
+    AudioStreamDescription output;
+    output.formatId = formatId;
+    output.sampleRate = input->sampleRate;
+    output.channelsPerFrame = input->channelsPerFrame;
+    if (formatId == ConvertAudioUtils::kFormatLinearPCM) {
+        output.bitsPerChannel = uint32_t(pcmBitDepth > 0 ? pcmBitDepth : 16);
+        output.bytesPerFrame = output.channelsPerFrame * output.bitsPerChannel / 8;
+        output.bytesPerPacket = output.bytesPerFrame;
+        output.framesPerPacket = 1;
+        output.formatFlags = fileType == ConvertAudioUtils::kFileTypeWAVE ? ConvertAudioUtils::kFlagsLittleEndianPCM
+                                                                         : ConvertAudioUtils::kFlagsBigEndianPCM;
+        return ConvertFormats{*input, output};
+    }
+    // The encoder fills in what a packet holds.
+    const AVCodec* encoder = avcodec_find_encoder(codecFor(formatId));
+    if (!encoder) {
+        return platform::failure(QStringLiteral("AudioFormatGetProperty kAudioFormatProperty_FormatInfo"));
+    }
+    output.framesPerPacket = formatId == ConvertAudioUtils::kFormatAAC    ? 1024u
+                             : formatId == ConvertAudioUtils::kFormatIMA4 ? 64u
+                                                                          : 0u;
+    output.bytesPerPacket = formatId == ConvertAudioUtils::kFormatIMA4 ? 34u * output.channelsPerFrame : 0u;
+    return ConvertFormats{*input, output};
+}
+
+platform::Result<void> ConvertFile(const std::string& inputPath, const AudioStreamDescription& inputFormat,
+                                   const std::string& outputPath, uint32_t fileType,
+                                   const AudioStreamDescription& outputFormat, int64_t bitRate)
+{
+    if (inputFormat.channelsPerFrame == 0 || outputFormat.formatId == 0) {
+        return platform::failure(QStringLiteral("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat"));
+    }
+    const AVCodecID codec = encoderFor(outputFormat);
+    if (codec == AV_CODEC_ID_NONE) {
+        return platform::failure(QStringLiteral("ExtAudioFileCreateNew: no encoder for the output format"));
+    }
+    // A CAF file cannot hold AAC here: AAC goes into an MP4 audio file.
+    const char* muxer = codec == AV_CODEC_ID_AAC                      ? "ipod"
+                        : fileType == ConvertAudioUtils::kFileTypeWAVE ? "wav"
+                                                                       : "caf";
+    Conversion conversion(inputPath, outputPath, muxer, codec, outputFormat, bitRate);
     if (!conversion.run()) {
         return platform::failure(QString::fromStdString(conversion.error()));
     }
     return {};
 }
 
+namespace {
+
+platform::Result<void> convertTo(const std::string& in, const std::string& out, uint32_t fileType, uint32_t formatId,
+                                 int pcmBitDepth)
+{
+    auto formats = ConstructOutputFormatFromArgs(in, fileType, formatId, 0, pcmBitDepth);
+    if (!formats) {
+        return std::unexpected(formats.error());
+    }
+    return ConvertFile(in, formats->input, out, fileType, formats->output, 0);
+}
+
 } // namespace
 
 platform::Result<void> ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
 {
-    return convert(inputPath, outputPath, "ipod", AV_CODEC_ID_AAC);
+    return convertTo(inputPath, outputPath, kFileTypeCAF, kFormatAAC, 16);
 }
 
 platform::Result<void> ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
 {
-    return convert(inputPath, outputPath, "wav", AV_CODEC_ID_PCM_S16LE);
+    return convertTo(inputPath, outputPath, kFileTypeWAVE, kFormatLinearPCM, 0);
 }
 
 bool ConvertAudioUtils::IsAACAudioEncoderAvailable()

@@ -39,6 +39,13 @@ template <class T> class BasicPermutationGenerator
     {
     }
 
+    // A one-element generator holding the empty value of its kind (0 for numbers, no animation
+    // for animations), which returns it every time.
+    [[nodiscard]] static BasicPermutationGenerator init()
+    {
+        return BasicPermutationGenerator(std::vector<Element>{Element()}, false, false);
+    }
+
     // The element at the cursor, then the cursor moves on; an empty element when there are none.
     Element nextObject()
     {

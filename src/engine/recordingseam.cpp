@@ -9,6 +9,7 @@ RecordingSeam g_nothing;
 void RecordingSeam::addImage(const QString&, double) {}
 void RecordingSeam::addImage(const QString&, int, QPointF, double, double) {}
 void RecordingSeam::addSound(const std::int16_t*, std::size_t) {}
+void RecordingSeam::replaceLastSound(const std::int16_t*, std::size_t) {}
 void RecordingSeam::clearAudioBufferFromRecordingTime(bool) {}
 int RecordingSeam::readAudioFromBuffer(std::int16_t*, unsigned long, int) const
 {

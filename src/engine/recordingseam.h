@@ -23,6 +23,8 @@ class RecordingSeam
                           double timestampCorrection);
     // Samples the player has just played (22050 Hz, mono, 16-bit).
     virtual void addSound(const std::int16_t* samples, std::size_t count);
+    // The player put other samples in place of the last buffer it gave, before it was heard.
+    virtual void replaceLastSound(const std::int16_t* samples, std::size_t count);
     // Each time the player starts: sound it had queued beyond what was heard by now is dropped
     // (force: even when no show is being recorded).
     virtual void clearAudioBufferFromRecordingTime(bool force);

@@ -39,6 +39,16 @@ int countAbove(const short* samples, unsigned long n, int threshold)
     return count;
 }
 
+// The silence test against a given floor.
+bool silentAgainst(const short* samples, unsigned long n, int floor)
+{
+    if (n == 0) {
+        return true;
+    }
+    const int threshold = std::max(int(floor * 1.2), floor + 1000);
+    return countAbove(samples, n, threshold) < 20;
+}
+
 } // namespace
 
 SoundProcessing::SoundProcessing(unsigned long capacity, unsigned long chunk)
@@ -103,6 +113,9 @@ void SoundProcessing::ClearBuffer()
     m_outputCount = 0;
     m_preRollCount = 0;
     m_silentBufferCount = 0;
+    m_speechBufferCount = 0;
+    m_steadyBufferCount = 0;
+    m_steadySampleCount = 0;
     m_mouthLevelCount = 0;
     m_noiseFloor = 0;
     m_bufferCount = 0;
@@ -144,11 +157,7 @@ bool SoundProcessing::isSpeachStart(const short* samples, unsigned long n) const
 
 bool SoundProcessing::isSilenceInBuffer(const short* samples, unsigned long n) const
 {
-    if (n == 0) {
-        return true;
-    }
-    const int threshold = std::max(int(m_noiseFloor * 1.2), m_noiseFloor + 1000);
-    return countAbove(samples, n, threshold) < 20;
+    return silentAgainst(samples, n, m_noiseFloor);
 }
 
 void SoundProcessing::ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const
@@ -176,15 +185,53 @@ void SoundProcessing::HandleSilence(const short* samples, unsigned long n)
     m_silentSampleCount += int(n);
     const int listening = m_silenceListeningTime.load();
     if (m_silentBufferCount >= listening && !m_speechEnded.load()) {
-        // Keep part of the trailing silence, the rest is cut on playback (in output samples).
-        const double kept = listening == 30 ? 0.9 : 0.5;
-        m_silentSampleCount = int(double(m_silentSampleCount) * kept);
-        m_silentSampleCount = int(float(m_silentSampleCount) / float(effectiveRatio()));
-        m_trailingTrim = m_silentSampleCount;
-        m_speechEnded.store(true);
+        endUtteranceWithTrailingRun(m_silentSampleCount, listening == 30 ? 0.9 : 0.5);
     }
     if (m_silentBufferCount > 1) {
         UpdateSilenceAvg(samples, n, false);
+    }
+}
+
+void SoundProcessing::endUtteranceWithTrailingRun(int runSamples, double trimmedFraction)
+{
+    // Part of the trailing run is cut on playback (in output samples).
+    m_silentSampleCount = int(double(runSamples) * trimmedFraction);
+    m_silentSampleCount = int(float(m_silentSampleCount) / float(effectiveRatio()));
+    m_trailingTrim = m_silentSampleCount;
+    m_speechEnded.store(true);
+}
+
+void SoundProcessing::HandleSteadySound(const short* samples, unsigned long n)
+{
+    // The noise floor stays as it was learnt before the speech, so a loud sound that starts
+    // during it and never pauses is never silent against it. Measured against the utterance's
+    // own recent buffers, such a sound is silent buffer after buffer, as a voice is not for long.
+    if (m_speechEnded.load() || n == 0) {
+        return;
+    }
+    // Silence the learnt floor hears is the silence rule's; it breaks a steady run.
+    const bool silent = m_silentBufferCount > 0;
+    if (m_speechBufferCount >= 5) {
+        int sum = 0;
+        for (int p : m_speechPeaks) {
+            sum += p;
+        }
+        if (!silent && silentAgainst(samples, n, sum / 5)) {
+            ++m_steadyBufferCount;
+            m_steadySampleCount += int(n);
+        } else {
+            m_steadyBufferCount = 0;
+            m_steadySampleCount = 0;
+        }
+    }
+    std::copy(std::begin(m_speechPeaks) + 1, std::end(m_speechPeaks), std::begin(m_speechPeaks));
+    m_speechPeaks[4] = bufferPeak(samples, n);
+    ++m_speechBufferCount;
+    if (m_steadyBufferCount >= kSteadySoundBuffers && !m_speechEnded.load()) {
+        // The steady sound is the room's new background: it ends the utterance like the longest
+        // run of silence, mostly cut from the voice, and the next utterance starts from its level.
+        endUtteranceWithTrailingRun(m_steadySampleCount, 0.9);
+        std::copy(std::begin(m_speechPeaks), std::end(m_speechPeaks), std::begin(m_peakRing));
     }
 }
 
@@ -232,6 +279,7 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
         }
     } else if (!m_speechEnded.load()) {
         HandleSilence(samples, n);
+        HandleSteadySound(samples, n);
     }
 
     ConvertInt16ToFloat(samples, n, m_scratch.data());
@@ -368,8 +416,15 @@ void SoundProcessing::setMouthLevelsHandler(MouthLevelsHandler handler)
 
 void SoundProcessing::SyncAnimationFrames()
 {
-    const int count =
-        m_silenceListeningTime.load() == 5 ? m_mouthLevelCount - 4 : int(m_mouthLevelCount + 30 * -0.8 + 1);
+    // The last levels belong to the run of silence that ended the utterance, which playback
+    // cuts; an utterance that did not end in silence (a show stopped while the anchor listens,
+    // a full output) plays to its last sample, and the mouth moves to its last level with it.
+    // Never more levels than bins of voice that play.
+    int count = std::min(m_mouthLevelCount, (playableCount() + kBinSize - 1) / kBinSize);
+    if (m_trailingTrim != 0) {
+        count = std::min(count, m_silenceListeningTime.load() == 5 ? m_mouthLevelCount - 4
+                                                                   : int(m_mouthLevelCount + 30 * -0.8 + 1));
+    }
     std::scoped_lock lock(m_handlerMutex);
     if (m_mouthLevelsHandler) {
         m_mouthLevelsHandler(m_mouthLevels.data(), count, 0);

@@ -91,6 +91,11 @@ class SoundProcessing
     // Rate times tempo of the current mode, limited to 0.2..2.0.
     [[nodiscard]] double effectiveRatio() const;
 
+    // Buffers of a sound that stays as steady as a background (a fan, a hum, traffic started
+    // after the noise was learnt) that end an utterance as a run of silence would: the longest
+    // run of silence the pipeline ever listens to.
+    static constexpr int kSteadySoundBuffers = 30;
+
   private:
     void initSoundTouch();
     void UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute);
@@ -102,6 +107,8 @@ class SoundProcessing
     void UpdateAnimationFrames();
     int DrainSoundTouch();
     void HandleSilence(const short* samples, unsigned long n);
+    void HandleSteadySound(const short* samples, unsigned long n);
+    void endUtteranceWithTrailingRun(int runSamples, double trimmedFraction);
 
     std::unique_ptr<soundtouch::SoundTouch> m_soundTouch;
     std::atomic<int> m_soundMode{-1};
@@ -120,6 +127,12 @@ class SoundProcessing
     std::atomic<bool> m_speechEnded{false};
     int m_silentBufferCount = 0;
     int m_silentSampleCount = 0;
+    // The peaks of the last five buffers of the utterance, and the run of buffers that were
+    // silent against them: a sound as steady as a background.
+    int m_speechPeaks[5] = {0, 0, 0, 0, 0};
+    int m_speechBufferCount = 0;
+    int m_steadyBufferCount = 0;
+    int m_steadySampleCount = 0;
     int m_trailingTrim = 0;
     std::atomic<int> m_silenceListeningTime{5};
     std::atomic<bool> m_clearRequested{false};

@@ -311,6 +311,16 @@ void AnimRecording::addSound(const std::int16_t* samples, std::size_t count)
     (void)addAudio(samples, int(std::min<std::size_t>(count, std::size_t(kNumberOfFramesMax))));
 }
 
+void AnimRecording::replaceLastSound(const std::int16_t* samples, std::size_t count)
+{
+    if (m_isAnimationReplay || m_endTime != 0 || !samples) {
+        return;
+    }
+    std::scoped_lock lock(m_lock);
+    const int n = int(std::min<std::size_t>(count, std::size_t(m_currentAudioFrame)));
+    std::copy_n(samples + (count - std::size_t(n)), n, m_audioBuffer.begin() + (m_currentAudioFrame - n));
+}
+
 int AnimRecording::readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const
 {
     std::scoped_lock lock(m_lock);

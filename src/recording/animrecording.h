@@ -119,6 +119,7 @@ class AnimRecording : public RecordingSeam
     // Sound. Counts are samples.
     int addAudio(const std::int16_t* samples, int count);
     void addSound(const std::int16_t* samples, std::size_t count) override;
+    void replaceLastSound(const std::int16_t* samples, std::size_t count) override;
     [[nodiscard]] int readAudioFromBuffer(std::int16_t* out, unsigned long start, int count) const override;
     // The processed voice of the utterance in progress, copied where its talk starts on the
     // timeline (the write position does not move).

@@ -7,6 +7,7 @@
 #include "engine/talkanimation.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "recording/animrecording.h"
 
@@ -216,6 +217,13 @@ void ListenTalkCycle::stopPlayingAudio()
 
 void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
 {
+    if (controller && !controller->audioInputAvailable()) {
+        // The microphone went away (unplugged, its server gone): the user is told, as at a
+        // start without one, instead of talking to a stage that cannot hear.
+        auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
+                                              QStringLiteral("OK"));
+        alert->show();
+    }
     if (m_stage.cycleStagePaused() || !controller) {
         return;
     }

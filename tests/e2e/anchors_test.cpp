@@ -229,32 +229,37 @@ TEST_P(AnchorsOnDevice, PressDuringTheHornsPlayOutKeepsItsSound)
     const auto k = order.indexOf("quib_airhorn");
     ASSERT_GE(k, 0) << order.join(",").toStdString();
 
-    // A fresh launch gives the same order: the actions before the horn are pressed briefly.
-    QString script;
-    for (qsizetype j = 0; j < k; ++j) {
-        script += line(6.0 + 5 * double(j), "press btnQuibActions") +
-                  line(6.1 + 5 * double(j), "release btnQuibActions");
-    }
-    const double h = 6.0 + 5 * double(k);
-    script += line(h, "press btnQuibActions") + line(h + 3.0, "release btnQuibActions");
-    // Released, the horn plays out its ending; pressed again before frame 16 it loops on.
-    script += line(h + 3.2, "press btnQuibActions") + line(h + 6.0, "release btnQuibActions");
-    script += line(h + 9.0, "quit");
-    const auto trace = run(script);
-    SCOPED_TRACE(dump(trace));
-    const WavSamples speaker = WavSamples::read(out + "/speaker.wav");
+    // Released at h + 3 and left alone, the horn would have faded out by h + 4.4. Pressed again
+    // soon after, it loops on and keeps its level through the whole held time: the fade already
+    // queued at the press is never heard, whichever moment the press comes. (Half a second after
+    // the release its frames are past the point where a press takes it back, and the press plays
+    // the next action instead.)
+    for (const double again : {0.1, 0.2, 0.3, 0.4}) {
+        SCOPED_TRACE(testing::Message() << "pressed again " << again << " s after the release");
+        // A fresh launch gives the same order: the actions before the horn are pressed briefly.
+        QString script;
+        for (qsizetype j = 0; j < k; ++j) {
+            script += line(6.0 + 5 * double(j), "press btnQuibActions") +
+                      line(6.1 + 5 * double(j), "release btnQuibActions");
+        }
+        const double h = 6.0 + 5 * double(k);
+        script += line(h, "press btnQuibActions") + line(h + 3.0, "release btnQuibActions");
+        script += line(h + 3.0 + again, "press btnQuibActions") + line(h + 6.0, "release btnQuibActions");
+        script += line(h + 9.0, "quit");
+        const auto trace = run(script);
+        SCOPED_TRACE(dump(trace));
+        const WavSamples speaker = WavSamples::read(out + "/speaker.wav");
 
-    EXPECT_EQ(select(trace, "animation-start", h, h + 9.0, {"quib_airhorn"}).size(), 1u);
-    EXPECT_EQ(select(trace, "sound", h, h + 9.0, {"horn"}).size(), 1u) << "the press restarted the horn";
-    const auto finished = firstAfter(trace, "animation-finish", h, {"quib_airhorn"});
-    ASSERT_TRUE(finished.has_value());
-    EXPECT_GT(finished->t, h + 6.0);
-    // Released at h + 3 and left alone, the horn would have faded out by h + 4.4. Held again, it
-    // keeps its level through the held time, once what was queued at the press has played.
-    const int held = speaker.peak(h + 0.5, h + 2.5);
-    EXPECT_GT(held, kAudible);
-    for (double t = h + 4.6; t < h + 5.8; t += 0.1) {
-        EXPECT_GT(speaker.peak(t, t + 0.1), held / 2) << "the level fell at " << t - h << " s";
+        EXPECT_EQ(select(trace, "animation-start", h, h + 9.0, {"quib_airhorn"}).size(), 1u);
+        EXPECT_EQ(select(trace, "sound", h, h + 9.0, {"horn"}).size(), 1u) << "the press restarted the horn";
+        const auto finished = firstAfter(trace, "animation-finish", h, {"quib_airhorn"});
+        ASSERT_TRUE(finished.has_value());
+        EXPECT_GT(finished->t, h + 6.0);
+        const int held = speaker.peak(h + 0.5, h + 2.5);
+        EXPECT_GT(held, kAudible);
+        for (double t = h + 0.5; t < h + 5.8; t += 0.1) {
+            EXPECT_GT(speaker.peak(t, t + 0.1), held / 2) << "the level fell at " << t - h << " s";
+        }
     }
 }
 

@@ -24,6 +24,11 @@ class SoundKept : public RecordingSeam
     {
         kept.insert(kept.end(), samples, samples + count);
     }
+    void replaceLastSound(const std::int16_t* samples, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, kept.size());
+        std::copy(samples + (count - n), samples + count, kept.end() - std::ptrdiff_t(n));
+    }
     std::vector<std::int16_t> kept;
 };
 
@@ -184,9 +189,10 @@ TEST_F(PlayerTest, HeldHornRepeatsItsLoopAndFadesOutWhenReleased)
     EXPECT_EQ(stopped, 1);
 }
 
-// Pressed again while its release fade runs, the horn loops on at its full level for as long as
-// it is held: the fade must not come back round with every pass of the loop.
-TEST_F(PlayerTest, HornPressedAgainDuringItsFadeHoldsASteadyLevel)
+// Pressed again soon after its release, the horn loops on at its full level for as long as it is
+// held: the fade already filled into a queued buffer must never be heard, nor kept in the show's
+// soundtrack, and the stop its end of sound asked for must not end the horn.
+TEST_F(PlayerTest, HornPressedAgainSoonAfterItsReleaseHoldsASteadyLevel)
 {
     // A steady square wave, so that the level of every tenth of a second is the same.
     std::vector<std::int16_t> horn(80000);
@@ -194,35 +200,48 @@ TEST_F(PlayerTest, HornPressedAgainDuringItsFadeHoldsASteadyLevel)
         horn[i] = (i / 25) % 2 ? 10000 : -10000;
     }
     const QString path = writeSound(QStringLiteral("horn.wav"), horn);
-    for (const double pressedAgainAfter : {0.05, 0.15, 0.25, 0.4}) {
-        SCOPED_TRACE(pressedAgainAfter);
-        AQPlayer player;
-        ASSERT_TRUE(player.CreateQueueForFile(path));
-        ASSERT_TRUE(player.StartQueue(false));
-        play(2.0);
-        player.setLooping(false);
-        play(pressedAgainAfter);
-        player.setLooping(true);
-        player.setReenterLoop(true);
-        const std::size_t pressedAt = output->heard().size();
-        play(4.0);
-        ASSERT_TRUE(player.IsRunning()) << "the horn stopped although it was held";
-        const auto& heard = output->heard();
-        // What was queued at the press still plays out; from then on, every tenth of a second of
-        // the held time is at the horn's level.
-        const auto queued = std::size_t(AQPlayer::kBufferCount + 1) * std::size_t(player.packetsPerRead());
-        ASSERT_GT(heard.size(), pressedAt + queued + 2 * 22050);
-        int quietWindows = 0;
-        for (std::size_t at = pressedAt + queued; at + 2205 <= heard.size(); at += 2205) {
+    // The fewest tenths of a second of `samples`, from `from` on, that fall below the horn's level.
+    auto quietWindows = [](const std::vector<std::int16_t>& samples, std::size_t from) {
+        int quiet = 0;
+        for (std::size_t at = from; at + 2205 <= samples.size(); at += 2205) {
             int peak = 0;
             for (std::size_t i = at; i < at + 2205; ++i) {
-                peak = std::max(peak, std::abs(int(heard[i])));
+                peak = std::max(peak, std::abs(int(samples[i])));
             }
-            quietWindows += peak < 9500 ? 1 : 0;
+            quiet += peak < 9500 ? 1 : 0;
         }
-        EXPECT_EQ(quietWindows, 0);
-        player.DisposeQueue(true);
-        output = nullptr;
+        return quiet;
+    };
+    for (const double releasedAt : {2.0, 8.0}) {
+        for (const double pressedAgainAfter : {0.1, 0.2, 0.3, 0.4, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "released at " << releasedAt << " s, pressed again "
+                                            << pressedAgainAfter << " s later");
+            seam.kept.clear();
+            AQPlayer player;
+            ASSERT_TRUE(player.CreateQueueForFile(path));
+            ASSERT_TRUE(player.StartQueue(false));
+            play(releasedAt);
+            const std::size_t releasedFrom = output->heard().size();
+            player.setLooping(false);
+            play(pressedAgainAfter);
+            player.setLooping(true);
+            player.setReenterLoop(true);
+            play(4.0);
+            ASSERT_TRUE(player.IsRunning()) << "the horn stopped although it was held";
+            // Over the whole held time, from the release on, every tenth of a second is at the
+            // horn's level, and so is the soundtrack.
+            const auto& heard = output->heard();
+            ASSERT_GT(heard.size(), releasedFrom + 4 * 22050 - 2205);
+            EXPECT_EQ(quietWindows(heard, releasedFrom), 0);
+            EXPECT_EQ(quietWindows(seam.kept, 0), 0);
+            // Released again, it fades out and ends as usual.
+            player.setLooping(false);
+            play(3.0);
+            EXPECT_FALSE(player.IsRunning());
+            EXPECT_EQ(output->heard().back(), 0);
+            player.DisposeQueue(true);
+            output = nullptr;
+        }
     }
 }
 

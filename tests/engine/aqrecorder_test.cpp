@@ -169,3 +169,57 @@ TEST_F(RecorderTest, RestartClearsTheUtterance)
     EXPECT_FALSE(recorder.endHandled());
     recorder.StopRecord();
 }
+
+// A microphone that stops handing over sound in the middle of an utterance (a suspended device,
+// a sound server whose source stalled) must not hold the utterance open: the missing time counts
+// as silence, the utterance ends by its run of silent buffers and the voice can be played.
+TEST_F(RecorderTest, InputThatStopsDeliveringMidUtteranceEndsItAsSilence)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    int buffers = 0;
+    while (!recorder.soundProcessing()->speechStarted() && buffers++ < 20) {
+        tick();
+    }
+    ASSERT_TRUE(recorder.soundProcessing()->speechStarted());
+    tick(3);
+    input->setStalled(true);
+    const int delivered = input->buffersDelivered();
+    const double stalledAt = clock.now();
+    // Half a second of nothing, then five silent buffers end the speech and one more flushes it.
+    while (!recorder.endHandled() && clock.now() - stalledAt < 30) {
+        tick();
+    }
+    EXPECT_TRUE(recorder.endHandled());
+    EXPECT_TRUE(recorder.soundProcessing()->speechEnded());
+    EXPECT_LE(clock.now() - stalledAt, AQRecorder::kInputGap + 0.7);
+    EXPECT_EQ(input->buffersDelivered(), delivered);
+    EXPECT_GT(recorder.soundProcessing()->outputCount(), 0);
+    recorder.StopRecord();
+}
+
+TEST_F(RecorderTest, InputThatKeepsDeliveringGetsNoSilenceAddedAndAStallThatEndsStopsIt)
+{
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    tick(8);
+    EXPECT_EQ(recorder.gapBuffersFed(), 0);
+    const int fed = recorder.soundProcessing()->bufferCount();
+    input->setStalled(true);
+    tick(4);
+    // Shorter than the gap: nothing is made up yet.
+    EXPECT_EQ(recorder.gapBuffersFed(), 0);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), fed);
+    tick(6);
+    const int madeUp = recorder.gapBuffersFed();
+    EXPECT_GE(madeUp, 4);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), fed + madeUp);
+    input->setStalled(false);
+    tick(10);
+    EXPECT_EQ(recorder.gapBuffersFed(), madeUp);
+    recorder.StopRecord();
+    // A stopped recorder is not fed by anything.
+    const int count = recorder.soundProcessing()->bufferCount();
+    tick(10);
+    EXPECT_EQ(recorder.soundProcessing()->bufferCount(), count);
+}

@@ -54,6 +54,42 @@ inline std::vector<std::int16_t> harmonic(double f0, double seconds, double ampl
     return out;
 }
 
+// A voice whose pitch glides evenly from `from` to `to` Hz over its length.
+inline std::vector<std::int16_t> glide(double from, double to, double seconds, double amplitude)
+{
+    const int n = int(seconds * kRate);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(n));
+    double norm = 0;
+    for (int k = 1; k <= 8; ++k) {
+        norm += 1.0 / k;
+    }
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+        double v = 0;
+        for (int k = 1; k <= 8; ++k) {
+            v += std::sin(k * phase) / k;
+        }
+        out[std::size_t(i)] = std::int16_t(std::lround(v / norm * amplitude * 32767));
+        phase += 2 * M_PI * (from + (to - from) * double(i) / n) / kRate;
+    }
+    return out;
+}
+
+// A voice that speaks in syllables: harmonic(f0) that sounds for a quarter of a second and
+// falls to a tenth of its loudness for the next, as speech rises and falls and a steady tone or
+// a background never does.
+inline std::vector<std::int16_t> syllables(double f0, double seconds, double amplitude)
+{
+    auto out = harmonic(f0, seconds, amplitude);
+    const int syllable = int(0.25 * kRate);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if ((int(i) / syllable) % 2 == 1) {
+            out[i] = std::int16_t(out[i] / 10);
+        }
+    }
+    return out;
+}
+
 // Quiet, deterministic background noise with peaks of about `level` (in 16-bit units).
 inline std::vector<std::int16_t> noise(double seconds, int level, std::uint32_t seed = 1)
 {

@@ -142,4 +142,91 @@ TEST_F(ConvertAudioUtilsTest, EncoderAvailability)
     EXPECT_FALSE(ConvertAudioUtils::IsAudioEncoderAvailable(0x7A7A7A7A)); // 'zzzz'
 }
 
+TEST_F(ConvertAudioUtilsTest, InputFormatIsReadFromTheFile)
+{
+    writeWav(path("in.wav"), 22050, 2205);
+    const auto format = GetFormatFromInputFile(path("in.wav"));
+    ASSERT_TRUE(format) << format.errorMessage().toStdString();
+    EXPECT_EQ(*format, (AudioStreamDescription{22050, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16}));
+
+    EXPECT_FALSE(GetFormatFromInputFile(path("missing.wav")));
+    {
+        std::FILE* f = std::fopen(path("junk.wav").c_str(), "wb");
+        std::fputs("not a sound file at all", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(GetFormatFromInputFile(path("junk.wav")));
+}
+
+TEST_F(ConvertAudioUtilsTest, OutputFormatFollowsTheArguments)
+{
+    writeWav(path("in.wav"), 22050, 2205);
+    const AudioStreamDescription pcm16{22050, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16};
+    struct Case
+    {
+        const char* what;
+        uint32_t fileType, formatId;
+        double sampleRate;
+        int depth;
+        AudioStreamDescription expected;
+    } cases[] = {
+        {"AAC, its packets from the encoder", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatAAC, 0, 16,
+         {22050, ConvertAudioUtils::kFormatAAC, 0, 0, 1024, 0, 1, 0}},
+        {"PCM in WAV, 16 bits when no depth is given", ConvertAudioUtils::kFileTypeWAVE,
+         ConvertAudioUtils::kFormatLinearPCM, 0, 0, pcm16},
+        {"PCM in another file: big-endian", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatLinearPCM, 0,
+         24, {22050, ConvertAudioUtils::kFormatLinearPCM, 14, 3, 1, 3, 1, 24}},
+        {"no format, PCM input: IMA4", ConvertAudioUtils::kFileTypeCAF, 0, 0, 0,
+         {22050, ConvertAudioUtils::kFormatIMA4, 0, 34, 64, 0, 1, 0}},
+        {"no format, a rate: the input at that rate", ConvertAudioUtils::kFileTypeCAF, 0, 44100, 0,
+         {44100, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16}},
+    };
+    for (const Case& c : cases) {
+        const auto formats = ConstructOutputFormatFromArgs(path("in.wav"), c.fileType, c.formatId, c.sampleRate, c.depth);
+        ASSERT_TRUE(formats) << c.what;
+        EXPECT_EQ(formats->input, pcm16) << c.what;
+        EXPECT_EQ(formats->output, c.expected) << c.what;
+    }
+    EXPECT_FALSE(ConstructOutputFormatFromArgs(path("missing.wav"), ConvertAudioUtils::kFileTypeCAF,
+                                               ConvertAudioUtils::kFormatAAC, 0, 16));
+}
+
+TEST_F(ConvertAudioUtilsTest, ConvertFileWritesTheOutputFormatIntoTheFileType)
+{
+    writeWav(path("in.wav"), 22050, 4410);
+    struct Case
+    {
+        const char* name;
+        uint32_t fileType, formatId;
+        int depth;
+        int64_t bitRate;
+        AVCodecID codec;
+        const char* container;
+    } cases[] = {
+        {"be.caf", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatLinearPCM, 16, 0, AV_CODEC_ID_PCM_S16BE,
+         "caf"},
+        {"deep.wav", ConvertAudioUtils::kFileTypeWAVE, ConvertAudioUtils::kFormatLinearPCM, 24, 0,
+         AV_CODEC_ID_PCM_S24LE, "wav"},
+        {"rate.m4a", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatAAC, 16, 32000, AV_CODEC_ID_AAC, "mp4"},
+    };
+    for (const Case& c : cases) {
+        const auto formats =
+            ConstructOutputFormatFromArgs(path("in.wav"), c.fileType, c.formatId, 0, c.depth);
+        ASSERT_TRUE(formats) << c.name;
+        const auto done = ConvertFile(path("in.wav"), formats->input, path(c.name), c.fileType, formats->output, c.bitRate);
+        ASSERT_TRUE(done) << c.name << ": " << done.errorMessage().toStdString();
+        const Decoded d = decode(path(c.name));
+        EXPECT_EQ(d.codec, c.codec) << c.name;
+        EXPECT_NE(d.container.find(c.container), std::string::npos) << c.name << " in " << d.container;
+        EXPECT_EQ(d.sampleRate, 22050) << c.name;
+        EXPECT_EQ(d.channels, 1) << c.name;
+        EXPECT_GE(d.samples, 4410) << c.name;
+    }
+    // A format nothing can write leaves nothing behind.
+    AudioStreamDescription unknown{22050, 0x7A7A7A7A, 0, 0, 0, 0, 1, 0};
+    EXPECT_FALSE(ConvertFile(path("in.wav"), *GetFormatFromInputFile(path("in.wav")), path("x.caf"),
+                             ConvertAudioUtils::kFileTypeCAF, unknown, 0));
+    EXPECT_FALSE(std::filesystem::exists(path("x.caf")));
+}
+
 } // namespace

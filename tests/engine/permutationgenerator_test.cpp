@@ -104,3 +104,15 @@ TEST(PermutationGeneratorTest, CurrentObjectContainsAndTheOtherAnimationNotice)
     generator.checkIfBetweenOtherAnimation(&stranger);
     EXPECT_EQ(box->currentFrame(), 0);
 }
+
+TEST(PermutationGeneratorInit, HoldsOneEmptyValueAndReturnsItEveryTime)
+{
+    auto numbers = BasicPermutationGenerator<int>::init();
+    ASSERT_EQ(numbers.array().size(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(numbers.nextObject(), 0);
+    }
+    auto animations = PermutationGenerator::init();
+    ASSERT_EQ(animations.array().size(), 1u);
+    EXPECT_EQ(animations.nextObject(), nullptr);
+}

@@ -226,7 +226,7 @@ TEST(SoundProcessingOutput, FifteenSecondLimitEndsTheUtterance)
 {
     SoundProcessing p;
     p.SetSoundMode(SoundProcessing::VoiceModeLow); // slower voice: the output fills first
-    const auto input = concat({noise(0.2, 100), harmonic(180, 12.0, 0.4)});
+    const auto input = concat({noise(0.2, 100), syllables(180, 12.0, 0.4)});
     feed(p, input);
     EXPECT_TRUE(p.speechEnded());
     EXPECT_LE(p.outputCount(), int(SoundProcessing::kOutputCapacity));
@@ -297,19 +297,43 @@ TEST(SoundProcessingOutput, ReadStopsAtTheTrimmedEnd)
 
 TEST(SoundProcessingVoiceModes, LowModeAdaptsThePitchShiftToTheSpeaker)
 {
+    // The shift is 2 semitones below 170 Hz, none from 260 Hz on, and falls evenly in between;
+    // the rows near both edges of that band catch a shift that starts or stops at the wrong pitch.
+    auto shiftFor = [](int pitch) {
+        if (pitch < 170) {
+            return 2.0f;
+        }
+        if (pitch >= 260) {
+            return 0.0f;
+        }
+        return 2.0f * float(260 - pitch) / 90.0f;
+    };
+    for (const double f0 : {150.0, 165.0, 175.0, 200.0, 255.0, 265.0, 270.0, 300.0}) {
+        SoundProcessing p;
+        p.SetSoundMode(SoundProcessing::VoiceModeLow);
+        feed(p, concat({noise(0.3, 100), harmonic(f0, 1.0, 0.4)}));
+        EXPECT_NEAR(p.detectedPitch(), f0, f0 * 0.015) << f0 << " Hz";
+        EXPECT_NEAR(p.pitchSemiTones(), shiftFor(p.detectedPitch()), 1e-5) << f0 << " Hz";
+    }
+}
+
+TEST(SoundProcessingVoiceModes, PitchOfAGlidingVoiceIsItsLowestWindow)
+{
+    // The pitch is measured in three consecutive tenths of a second from 0.2 s into the
+    // utterance, and the lowest of them is taken: a voice gliding up is heard at its start, one
+    // gliding down at its end.
     struct Case
     {
-        double f0;
-        float minShift;
-        float maxShift;
-    } cases[] = {{300, 0.0f, 0.0f}, {200, 1.2f, 1.45f}, {150, 2.0f, 2.0f}};
+        double from, to;
+        int expected; // the glide's mean over the lowest window
+    } cases[] = {{190, 250, 220}, {250, 190, 196}};
     for (const Case& c : cases) {
         SoundProcessing p;
         p.SetSoundMode(SoundProcessing::VoiceModeLow);
-        feed(p, concat({noise(0.3, 100), harmonic(c.f0, 1.0, 0.4)}));
-        EXPECT_GE(p.pitchSemiTones(), c.minShift) << c.f0 << " Hz";
-        EXPECT_LE(p.pitchSemiTones(), c.maxShift) << c.f0 << " Hz";
-        EXPECT_NEAR(p.detectedPitch(), c.f0, c.f0 * 0.03);
+        const double span = double(5 * kBuffer) / kRate; // what the analysis collects
+        const double rate = (c.to - c.from) / span;
+        feed(p, concat({noise(0.3, 100), glide(c.from, c.from + rate * 1.0, 1.0, 0.4)}));
+        EXPECT_NEAR(p.detectedPitch(), c.expected, 4) << c.from << " to " << c.to << " Hz";
     }
 }
 
@@ -361,4 +385,57 @@ TEST(SoundProcessingHelpers, AutoCorrelationFindsThePeriod)
     EXPECT_EQ(SoundProcessing::autoCorrelation(x.data(), 10, 2205, 22050), 0.0f);
     std::vector<float> zeros(3000, 0.0f);
     EXPECT_EQ(SoundProcessing::autoCorrelation(zeros.data(), 3000, 2205, 22050), 0.0f);
+}
+
+TEST(SoundProcessingOutput, UtteranceCutOffWithoutSilenceHandsOverEveryLevelOfTheVoice)
+{
+    // A show stopped while the anchor listens: the utterance is flushed with no silent tail, so
+    // the whole output plays and the mouth must move until the voice's last bin.
+    for (int longer : {0, 1}) {
+        SoundProcessing p;
+        p.SetSilenceListeningTime(longer);
+        int handed = -99;
+        p.setMouthLevelsHandler([&](const int*, int count, int) { handed = count; });
+        feed(p, concat({noise(0.3, 100), harmonic(200, 2.5, 0.4)}));
+        ASSERT_TRUE(p.speechStarted());
+        ASSERT_FALSE(p.speechEnded());
+        p.FlushProcessingBuffer();
+        p.SyncAnimationFrames();
+        EXPECT_EQ(p.trailingTrim(), 0);
+        EXPECT_EQ(handed, p.mouthLevelCount()) << "longer silence " << longer;
+        // What is left of the voice once the mouth has closed is less than one level's time.
+        EXPECT_LT(p.playableCount() - handed * SoundProcessing::kBinSize, SoundProcessing::kBinSize);
+    }
+}
+
+TEST(SoundProcessingOutput, SteadyLoudNoiseAfterTheSpeechEndsTheUtteranceAndBecomesTheBackground)
+{
+    // A fan starts during the speech: never silent against the floor learnt before it.
+    SoundProcessing p;
+    const auto input = concat({noise(0.5, 200), syllables(200, 1.0, 0.3), noise(20.0, 6000, 3)});
+    int fed = 0;
+    for (std::size_t at = 0; at + kBuffer <= input.size() && !p.speechEnded(); at += kBuffer) {
+        p.Add16BitData(input.data() + at, kBuffer);
+        ++fed;
+    }
+    ASSERT_TRUE(p.speechEnded());
+    // Half a second of quiet, a second of voice, then the longest run the pipeline listens to.
+    EXPECT_LE(fed, int((1.5 * kRate) / kBuffer) + SoundProcessing::kSteadySoundBuffers + 8);
+    EXPECT_EQ(p.trailingTrim(), int(float(int(30 * 2206 * 0.9)) / 1.15f));
+    p.FlushProcessingBuffer();
+    // What plays is the voice and a moment of the noise, not seconds of it.
+    EXPECT_LT(p.playableCount(), int(2.2 * kRate / 1.15));
+    // The next utterance does not take the same noise for speech.
+    p.ClearBuffer();
+    const auto more = noise(3.0, 6000, 4);
+    feed(p, more);
+    EXPECT_FALSE(p.speechStarted());
+}
+
+TEST(SoundProcessingOutput, VoiceThatKeepsSpeakingIsNotTakenForSteadyNoise)
+{
+    SoundProcessing p;
+    feed(p, concat({noise(0.5, 200), syllables(200, 8.0, 0.4)}));
+    EXPECT_TRUE(p.speechStarted());
+    EXPECT_FALSE(p.speechEnded());
 }

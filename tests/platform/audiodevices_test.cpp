@@ -335,3 +335,37 @@ TEST_F(DevicesTest, CaptureWritesWhatWasHeardAtTheTimeItWasHeard)
     EXPECT_EQ(written[11025], 1000);
     EXPECT_EQ(written[11025 + 2204], 1000);
 }
+
+// A queued buffer can be given other samples until the output begins to play it, and a drain
+// that has not completed can be taken back.
+TEST_F(DevicesTest, QueuedBuffersCanBeReplacedUntilTheyBeginAndADrainTakenBack)
+{
+    CaptureOutput out;
+    Listener listener;
+    ASSERT_TRUE(out.open(AudioFormat{}, &listener));
+    const std::vector<std::int16_t> a(2205, 100), b(2205, 200), c(2205, 300), d(2205, 400);
+    ASSERT_TRUE(out.enqueue(0, a.data(), a.size()));
+    ASSERT_TRUE(out.enqueue(1, b.data(), b.size()));
+    ASSERT_TRUE(out.start());
+    scheduler.advance(0.05);
+    // Half of the first has played: it stays as it was; the second has not begun.
+    EXPECT_FALSE(out.replace(0, c.data(), c.size()));
+    EXPECT_TRUE(out.replace(1, c.data(), c.size()));
+    EXPECT_FALSE(out.replace(7, c.data(), c.size()));
+    out.stop(false);
+    out.cancelDrain();
+    scheduler.advance(0.3);
+    // Nothing was queued after the drain was taken back: the output runs on in silence.
+    EXPECT_TRUE(out.isRunning());
+    ASSERT_TRUE(out.enqueue(2, d.data(), d.size()));
+    scheduler.advance(0.2);
+    const auto& heard = out.heard();
+    ASSERT_GE(heard.size(), 3u * 2205u);
+    EXPECT_EQ(heard[0], 100);
+    EXPECT_EQ(heard[2205], 300);
+    EXPECT_EQ(heard.back(), 400);
+    EXPECT_EQ(listener.done, (std::vector<int>{0, 1, 2}));
+    out.stop(false);
+    scheduler.advance(0.1);
+    EXPECT_FALSE(out.isRunning());
+}

@@ -1,5 +1,6 @@
 #include "platform/audio/qt/qtaudioinput.h"
 #include "platform/audio/qt/qtaudiooutput.h"
+#include "support/pulseserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,63 +18,6 @@
 using namespace platform;
 
 namespace {
-
-// A private PulseAudio server with a null sink and a null source, started by the test and stopped after it.
-class PulseServer
-{
-  public:
-    // Empty when it runs, else why it could not.
-    QString start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program.isEmpty()) {
-            return QStringLiteral("pulseaudio is not installed");
-        }
-        if (!m_dir.isValid()) {
-            return QStringLiteral("no temporary folder");
-        }
-        const QString socket = m_dir.filePath(QStringLiteral("native"));
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(
-            program,
-            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--system=no"), QStringLiteral("--use-pid-file=no"),
-             QStringLiteral("--disallow-exit"), QStringLiteral("-L"),
-             QStringLiteral("module-null-sink sink_name=smoke"), QStringLiteral("-L"),
-             QStringLiteral("module-null-source source_name=smokemic"), QStringLiteral("-L"),
-             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
-        if (!m_process.waitForStarted(3000)) {
-            return QStringLiteral("pulseaudio did not start: %1").arg(m_process.errorString());
-        }
-        const QDeadlineTimer deadline(5000);
-        while (!QFile::exists(socket) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(50);
-        }
-        if (!QFile::exists(socket)) {
-            return QStringLiteral("pulseaudio gave no socket: %1")
-                .arg(QString::fromLocal8Bit(m_process.readAll()));
-        }
-        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-        return {};
-    }
-    ~PulseServer()
-    {
-        qunsetenv("PULSE_SERVER");
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-
-  private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 // Real devices run on real time: spin the event loop until done or the deadline.
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -109,7 +53,8 @@ TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
                         "process; run the smoke test once per process";
     }
     PulseServer server;
-    const QString why = server.start();
+    const QString why = server.start({QStringLiteral("module-null-sink sink_name=smoke"),
+                                      QStringLiteral("module-null-source source_name=smokemic")});
     if (!why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }

@@ -67,6 +67,11 @@ class AudioOutput
     // Immediate: drops what is queued, stops at once. Otherwise: plays out what is queued,
     // then stops; a drain asked for before start() takes effect once started.
     virtual void stop(bool immediate) = 0;
+    // Takes back a drain that has not completed: the output plays on with what comes next.
+    virtual void cancelDrain() = 0;
+    // Puts other samples in place of a buffer that waits in the queue and of which nothing has
+    // been played yet; false (and nothing changes) once it has begun playing or is not queued.
+    [[nodiscard]] virtual bool replace(int bufferId, const std::int16_t* samples, std::size_t frames) = 0;
     virtual void setVolume(float volume) = 0;
     // Stops at once; the listener hears nothing more after this.
     virtual void close() = 0;

@@ -43,6 +43,23 @@ bool CaptureOutput::enqueue(int bufferId, const std::int16_t* samples, std::size
     return true;
 }
 
+bool CaptureOutput::replace(int bufferId, const std::int16_t* samples, std::size_t frames)
+{
+    if (frames > 0 && !samples) {
+        return false;
+    }
+    for (Queued& q : m_queue) {
+        if (q.id == bufferId) {
+            if (q.played != 0) {
+                return false;
+            }
+            q.samples.assign(samples, samples + frames);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t CaptureOutput::queuedFrames() const
 {
     std::size_t n = 0;

@@ -28,6 +28,8 @@ class CaptureOutput : public AudioOutput
     [[nodiscard]] bool start() override;
     void pause() override;
     void stop(bool immediate) override;
+    void cancelDrain() override { m_drain = false; }
+    [[nodiscard]] bool replace(int bufferId, const std::int16_t* samples, std::size_t frames) override;
     void setVolume(float volume) override { m_volume = volume; }
     void close() override;
     [[nodiscard]] bool isRunning() const override { return m_running; }

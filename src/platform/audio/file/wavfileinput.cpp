@@ -121,6 +121,10 @@ bool WavFileInput::pump()
 
 void WavFileInput::fillAndDeliver()
 {
+    if (!handsOver()) {
+        m_position = m_position + std::int64_t(m_framesPerBuffer);
+        return;
+    }
     const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
     const auto& all = *m_samples;
     const std::int64_t position = m_position;

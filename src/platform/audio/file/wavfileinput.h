@@ -61,6 +61,9 @@ class WavFileInput : public AudioInput
     // The frames of the next buffer; a subclass may make it shorter (an empty buffer). Asked on
     // the input's thread.
     virtual std::size_t nextBufferFrames() { return m_framesPerBuffer; }
+    // Whether the device hands over its next buffer at all; a stalled one lets the room's time
+    // pass unheard and calls nobody. Asked on the input's thread.
+    [[nodiscard]] virtual bool handsOver() const { return true; }
 
   private:
     using WallTime = std::chrono::steady_clock::time_point;

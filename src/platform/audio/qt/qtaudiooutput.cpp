@@ -61,6 +61,16 @@ bool QtAudioOutput::enqueue(int bufferId, const std::int16_t* samples, std::size
     return true;
 }
 
+bool QtAudioOutput::replace(int bufferId, const std::int16_t* samples, std::size_t frames)
+{
+    if (!m_feed || (frames > 0 && !samples)) {
+        return false;
+    }
+    QByteArray bytes;
+    m_converter->toDevice(samples, frames, m_deviceFormat, &bytes);
+    return m_feed->replace(bufferId, std::move(bytes));
+}
+
 bool QtAudioOutput::start()
 {
     if (!m_sink) {

@@ -32,6 +32,8 @@ class QtAudioOutput : public QObject, public AudioOutput
     [[nodiscard]] bool start() override;
     void pause() override;
     void stop(bool immediate) override;
+    void cancelDrain() override { m_drain = false; }
+    [[nodiscard]] bool replace(int bufferId, const std::int16_t* samples, std::size_t frames) override;
     void setVolume(float volume) override;
     void close() override;
     [[nodiscard]] bool isRunning() const override { return m_running; }

@@ -15,6 +15,20 @@ void QtOutputFeed::push(int bufferId, QByteArray bytes)
     m_queue.push_back({bufferId, std::move(bytes)});
 }
 
+bool QtOutputFeed::replace(int bufferId, QByteArray bytes)
+{
+    for (Queued& q : m_queue) {
+        if (q.id == bufferId) {
+            if (q.read != 0) {
+                return false;
+            }
+            q.bytes = std::move(bytes);
+            return true;
+        }
+    }
+    return false;
+}
+
 void QtOutputFeed::clear()
 {
     m_queue.clear();

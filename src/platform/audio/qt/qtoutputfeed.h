@@ -18,6 +18,8 @@ class QtOutputFeed : public QIODevice
     explicit QtOutputFeed(std::function<void(int bufferId)> taken, QObject* parent = nullptr);
 
     void push(int bufferId, QByteArray bytes);
+    // Another content for a queued buffer the sink has not begun to take; false otherwise.
+    bool replace(int bufferId, QByteArray bytes);
     void clear();
     [[nodiscard]] bool isEmpty() const { return m_queue.empty(); }
     [[nodiscard]] qint64 bytesAvailable() const override;

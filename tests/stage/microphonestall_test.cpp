@@ -1,0 +1,139 @@
+// The stage with a microphone that stops handing over sound in the middle of an utterance, and
+// one that goes away: the stage's time never waits for the microphone.
+
+#include "engine/aqrecorder.h"
+#include "platform/audio/fake/fakeaudioinput.h"
+#include "platform/audio/fake/fakeaudiosession.h"
+#include "platform/ui/alertview.h"
+#include "stage/stagetest.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kRate = 22050;
+
+std::vector<std::int16_t> quiet(double seconds)
+{
+    std::vector<std::int16_t> out(std::size_t(seconds * kRate));
+    std::uint32_t s = 7;
+    for (auto& v : out) {
+        s = s * 1664525u + 1013904223u;
+        v = std::int16_t(int((s >> 16) % 301) - 150);
+    }
+    return out;
+}
+
+std::vector<std::int16_t> voice(double seconds)
+{
+    std::vector<std::int16_t> out(std::size_t(seconds * kRate));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double v = 0;
+        for (int k = 1; k <= 8; ++k) {
+            v += std::sin(2 * M_PI * 200 * k * double(i) / kRate) / k;
+        }
+        out[i] = std::int16_t(std::lround(v / 2.72 * 0.3 * 32767));
+    }
+    return out;
+}
+
+// After its intro, the desk hears a quiet room and, from 7 s on, a voice that would go on for
+// seconds; the microphone is a fake one the test can stall.
+class MicrophoneStallTest : public StageTest
+{
+  protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        makeFrames("app_intro", 50);
+        auto room = quiet(7.0);
+        const auto spoken = voice(3.0);
+        room.insert(room.end(), spoken.begin(), spoken.end());
+        const auto after = quiet(20.0);
+        room.insert(room.end(), after.begin(), after.end());
+        auto samples = std::make_shared<const std::vector<std::int16_t>>(std::move(room));
+        ASSERT_TRUE(platform::AudioDevices::configure("none", "null"));
+        platform::AudioDevices::setInputFactory([this, samples] {
+            auto in = std::make_unique<platform::FakeAudioInput>(samples, origin);
+            in->setStalled(stalled);
+            input = in.get();
+            return in;
+        });
+    }
+    void TearDown() override
+    {
+        platform::AudioDevices::reset();
+        StageTest::TearDown();
+    }
+    // Until the listening animation plays; false when it never does.
+    bool untilListening(double limit)
+    {
+        for (double t = 0; t < limit; t += 0.05) {
+            if (vc->currAnimation() && vc->currAnimation() == vc->listeningAnim().get()) {
+                return true;
+            }
+            advance(0.05);
+        }
+        return false;
+    }
+    platform::FakeAudioSession session;
+    platform::ScopedShared<platform::AudioSession> sessionScope{session};
+    double origin = platform::VirtualClock::kDefaultStart;
+    platform::FakeAudioInput* input = nullptr;
+    bool stalled = false;
+    VellumcastViewController* vc = nullptr;
+};
+
+} // namespace
+
+TEST_F(MicrophoneStallTest, MicrophoneThatStopsMidUtteranceLetsTheAnchorSpeak)
+{
+    origin = now();
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    ASSERT_TRUE(vc->listenTalk()->recorderRunning());
+    ASSERT_TRUE(untilListening(3.0)) << "the anchor never listened";
+    advance(0.4);
+    // The device stays open but hands over nothing more.
+    stalled = true;
+    input->setStalled(true);
+    const double stalledAt = now();
+    bool talked = false;
+    while (!talked && now() - stalledAt < 10.0) {
+        advance(0.05);
+        talked = vc->currAnimation() && vc->currAnimation() == vc->talkAnimation().get();
+    }
+    EXPECT_TRUE(talked) << "the anchor kept listening to a microphone that gave nothing";
+    EXPECT_LT(now() - stalledAt, AQRecorder::kInputGap + 1.0);
+    // Once the voice has played, the stage waits for speech again.
+    advance(4.0);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_NE(vc->currAnimation(), vc->listeningAnim().get());
+}
+
+TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayIsToldAndComesBack)
+{
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    ASSERT_TRUE(vc->listenTalk()->recorderRunning());
+    auto plugIn = [] {
+        int n = 0;
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
+            n += alert->message() == QStringLiteral("Plug in your microphone...") ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(plugIn(), 0);
+    session.setHasInput(false);
+    advance(0.2);
+    EXPECT_EQ(plugIn(), 1);
+    EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+    session.setHasInput(true);
+    advance(0.2);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugIn(), 1);
+}
