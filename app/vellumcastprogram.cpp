@@ -6,6 +6,7 @@
 #include "platform/foundation/qtscheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/media/desktopmailcomposer.h"
 #include "platform/services/analyticssink.h"
 #include "platform/services/qtreachability.h"
 #include "platform/ui/application.h"
@@ -137,6 +138,7 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     application.launch(options.launchOptions());
     if (window.stage()) {
         window.show();
+        platform::DesktopMailComposer::lookForMailProgram();
     }
     if (afterLaunch) {
         afterLaunch(window);

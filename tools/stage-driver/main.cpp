@@ -11,7 +11,7 @@ const char* const kScriptHelp =
     "  tap X Y | tap NAME | touch-down X Y | touch-move X Y | touch-up X Y |\n"
     "  swipe NAME left|right|up|down | press NAME | release NAME | screenshot FILE |\n"
     "  key KEY (F11, Ctrl+Q) | resign-active | become-active | terminate | memory-warning | quit |\n"
-    "  dump-recording | export-movie mp4|avi\n"
+    "  dump-recording | export-movie mp4|avi | memory LABEL\n"
     "Blank lines and lines starting with # are skipped.\n";
 }
 

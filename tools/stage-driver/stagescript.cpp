@@ -21,6 +21,7 @@ const QHash<QString, int>& commandArity()
         {"export-movie", 1},  {"dump-recording", 0},
         {"pick-file", -1}, // PATH (the rest of the line) in the open file dialog
         {"cancel-file", 0},
+        {"memory", 1}, // LABEL: the driver's resident and peak memory, traced
         {"type", -1}, // NAME TEXT...: the text replaces what the field holds
     };
     return arity;
