@@ -34,7 +34,7 @@ QHash<QString, Reading> readMemory(const QString& tracePath)
     if (!trace.open(QIODevice::ReadOnly)) {
         return readings;
     }
-    static const QRegularExpression pattern(QStringLiteral("^(\\S+) rss_kib=(\\d+) peak_kib=(\\d+)$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\S+) rss_kib=(\\d+) peak_kib=(\\d+)"));
     for (const QByteArray& line : trace.readAll().split('\n')) {
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         if (event.value("event").toString() != "memory") {

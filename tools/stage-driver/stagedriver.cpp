@@ -1,5 +1,8 @@
 #include "stagedriver.h"
 
+#include "engine/framestore.h"
+#include "engine/memimagecache.h"
+#include "engine/soundanimation.h"
 #include "gallery/mediaplayerview.h"
 
 #include "platform/audio/audiodevices.h"
@@ -527,8 +530,15 @@ void StageDriver::traceMemory(const QString& label)
             }
         }
     }
+    // What the two picture caches hold of it.
+    const MemImageCache* images = SoundAnimation::sharedImageCache();
     platform::Trace::event(QStringLiteral("memory"),
-                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3").arg(label).arg(rss).arg(peak));
+                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5")
+                               .arg(label)
+                               .arg(rss)
+                               .arg(peak)
+                               .arg(SoundAnimation::shownFrameStore().currentBytes() / 1024)
+                               .arg(images ? images->currentBytes() / 1024 : 0));
 }
 
 namespace {
