@@ -6,6 +6,9 @@
 // 100 MiB, at most 130 MiB held after the whole show, a peak of at most 220 MiB.
 // Needs the ffmpeg program on the PATH for the user's movie (scripts/setup installs it).
 
+#include "platform/audio/audiodevice.h"
+#include "platform/audio/wavfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -16,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,13 @@ void BM_FootprintThroughAShow(benchmark::State& state)
         state.SkipWithError("the user's movie could not be made (is the ffmpeg program installed?)");
         return;
     }
+    // A silent microphone, so that no alert covers the record button.
+    const QString mic = dir.filePath("silence.wav");
+    std::vector<std::int16_t> silence(22050 * 120, 0);
+    if (!platform::WavFile::write(mic, silence.data(), silence.size(), platform::AudioFormat{})) {
+        state.SkipWithError("cannot write the silent microphone");
+        return;
+    }
     QProcess server;
     server.start(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"),
                  {"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"});
@@ -92,7 +104,7 @@ void BM_FootprintThroughAShow(benchmark::State& state)
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedChannels);
         driver.start(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
-                     {"--script", scriptFile.fileName(), "--out", out, "--seed", "1", "--api-host", words[2],
+                     {"--script", scriptFile.fileName(), "--out", out, "--seed", "1", "--audio-in", "wav:" + mic, "--api-host", words[2],
                       "--fallback-host", words[4].trimmed()});
         if (!driver.waitForFinished(300000) || driver.exitCode() != 0) {
             state.SkipWithError("the show did not finish");
