@@ -5,6 +5,8 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/qtscheduler.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/media/desktopmailcomposer.h"
 #include "platform/services/analyticssink.h"
 #include "platform/services/qtreachability.h"
 #include "platform/ui/application.h"
@@ -136,11 +138,15 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     application.launch(options.launchOptions());
     if (window.stage()) {
         window.show();
+        platform::DesktopMailComposer::lookForMailProgram();
     }
     if (afterLaunch) {
         afterLaunch(window);
     }
     const int status = QApplication::exec();
+    // Preferences are written on a thread of their own: what the last moments changed is on disk
+    // before the program says it ended.
+    platform::UserDefaults::standard().flush();
     // A speaker given as a file holds what was played, however the session ended.
     if (const auto written = platform::AudioDevices::flushCapture(); !written) {
         return fail(QStringLiteral("--audio-out: %1").arg(written.errorMessage()), status != 0 ? status : 1);

@@ -6,6 +6,7 @@
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "platform/audio/wavfile.h"
+#include "platform/foundation/freedmemory.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/paths.h"
@@ -506,6 +507,7 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
         platform::logError(QStringLiteral("export failed: %1").arg(result.error().message));
     }
     deleteLayersDir();
+    platform::giveBackFreedMemory();
     return result;
 }
 

@@ -64,6 +64,7 @@ constexpr double kLongestHeldPictureSeconds = 600;
 
 // More decoders than this only hold more pictures in memory: the encoder is slower than they.
 constexpr int kMostPictureDecoders = 8;
+constexpr int kMostFrameThreads = 4;
 
 } // namespace
 
@@ -370,7 +371,10 @@ bool TranscodeJob::openDecoder()
     }
     mDecoder->pkt_timebase = st->time_base;
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "threads", "auto", 0);
+    // Each frame thread holds pictures of its own: a 1080p movie decoded on every core of a large
+    // machine held a hundred megabytes of them for a cut that needs a few pictures at a time.
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostFrameThreads);
+    av_dict_set(&opts, "threads", std::to_string(threads).c_str(), 0);
     const int ret = avcodec_open2(mDecoder.get(), codec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {

@@ -6,6 +6,7 @@
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxuidevicehardware.h"
 #include "platform/foundation/backgroundwork.h"
+#include "platform/foundation/freedmemory.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/trace.h"
@@ -136,6 +137,7 @@ void VellumcastViewController::didFinishPickingMedia(const QString& path)
     m_cutThread = std::thread(
         [this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo, busy = std::move(busy)]() mutable {
             extractImagesFromVideo(path, camera, rotate);
+            platform::giveBackFreedMemory();
             busy.reset();
         });
 }

@@ -2,6 +2,9 @@
 
 #include "touchreach.h"
 
+#include "engine/framestore.h"
+#include "engine/memimagecache.h"
+#include "engine/soundanimation.h"
 #include "gallery/mediaplayerview.h"
 
 #include "platform/audio/audiodevices.h"
@@ -582,6 +585,8 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         app.terminate();
     } else if (c == "memory-warning") {
         app.receiveMemoryWarning();
+    } else if (c == "memory") {
+        traceMemory(e.args[0]);
     } else if (c == "quit") {
         m_finished = true;
     } else if (c == "export-movie") {
@@ -619,6 +624,33 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         advanceTo(m_clock->now() + kStep);
     }
     return true;
+}
+
+void StageDriver::traceMemory(const QString& label)
+{
+    // The kernel's own figures: what the process holds now and the most it ever held.
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = -1;
+    qint64 peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const qint64 kib = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("VmRSS:")) {
+                rss = kib;
+            } else if (line.startsWith("VmHWM:")) {
+                peak = kib;
+            }
+        }
+    }
+    // What the two picture caches hold of it.
+    const MemImageCache* images = SoundAnimation::sharedImageCache();
+    platform::Trace::event(QStringLiteral("memory"),
+                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5")
+                               .arg(label)
+                               .arg(rss)
+                               .arg(peak)
+                               .arg(SoundAnimation::shownFrameStore().currentBytes() / 1024)
+                               .arg(images ? images->currentBytes() / 1024 : 0));
 }
 
 namespace {

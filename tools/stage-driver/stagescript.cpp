@@ -37,6 +37,7 @@ constexpr CommandSpec kCommands[] = {
     {"export-movie", 1, "export-movie mp4|avi"},
     {"pick-file", -1, "pick-file PATH (the rest of the line, in the open file dialog)"},
     {"cancel-file", 0, "cancel-file"},
+    {"memory", 1, "memory LABEL (the driver's resident and peak memory, traced)"},
 };
 
 const CommandSpec* commandSpec(const QString& name)

@@ -12,9 +12,15 @@ UserDefaults& UserDefaults::standard()
     return defaults;
 }
 
+UserDefaults::~UserDefaults()
+{
+    stopWriter();
+}
+
 void UserDefaults::reset()
 {
     UserDefaults& d = standard();
+    d.flush();
     std::scoped_lock lock(d.m_mutex);
     d.m_loaded = false;
     d.m_values.clear();
@@ -100,11 +106,64 @@ bool UserDefaults::synchronize()
 {
     std::scoped_lock lock(m_mutex);
     loadIfNeeded();
-    if (!PropertyList::writeFile(filePath(), m_values)) {
-        logWarning(QStringLiteral("could not write the user defaults to %1").arg(filePath()));
-        return false;
+    std::scoped_lock writeLock(m_writeMutex);
+    if (m_stopping) {
+        // Past the end of the program's life: write here, there is no writer any more.
+        m_lastWriteOk = PropertyList::writeFile(filePath(), m_values).has_value();
+        return m_lastWriteOk;
     }
-    return true;
+    // A QVariantMap is shared until changed, so the snapshot copies nothing now.
+    m_pending = Snapshot{filePath(), m_values};
+    ++m_requested;
+    if (!m_writer.joinable()) {
+        m_writer = std::thread([this] { writerLoop(); });
+    }
+    m_writeChanged.notify_all();
+    return m_lastWriteOk;
+}
+
+bool UserDefaults::flush()
+{
+    std::unique_lock lock(m_writeMutex);
+    const std::uint64_t wanted = m_requested;
+    m_writeChanged.wait(lock, [&] { return m_written >= wanted || !m_writer.joinable(); });
+    return m_lastWriteOk;
+}
+
+void UserDefaults::writerLoop()
+{
+    std::unique_lock lock(m_writeMutex);
+    for (;;) {
+        m_writeChanged.wait(lock, [this] { return m_pending.has_value() || m_stopping; });
+        if (!m_pending) {
+            return;
+        }
+        const Snapshot snapshot = std::move(*m_pending);
+        m_pending.reset();
+        const std::uint64_t generation = m_requested;
+        lock.unlock();
+        const bool ok = PropertyList::writeFile(snapshot.path, snapshot.values).has_value();
+        if (!ok) {
+            logWarning(QStringLiteral("could not write the user defaults to %1").arg(snapshot.path));
+        }
+        lock.lock();
+        m_lastWriteOk = ok;
+        m_written = generation;
+        m_writeChanged.notify_all();
+    }
+}
+
+void UserDefaults::stopWriter()
+{
+    {
+        std::scoped_lock lock(m_writeMutex);
+        m_stopping = true;
+        m_writeChanged.notify_all();
+    }
+    // The writer writes what is pending before it sees the stop.
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
 }
 
 } // namespace platform

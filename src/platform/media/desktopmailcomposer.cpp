@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <future>
+#include <mutex>
+
 namespace platform {
 
 namespace {
@@ -46,7 +49,9 @@ bool DesktopMailComposer::outboxWritable() const
     return QDir().mkpath(dir) && QFileInfo(dir).isWritable();
 }
 
-bool DesktopMailComposer::desktopHasMailProgram()
+namespace {
+
+bool askDesktopForMailProgram()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform.isEmpty() || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
@@ -67,6 +72,39 @@ bool DesktopMailComposer::desktopHasMailProgram()
         return false;
     }
     return !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+std::shared_future<bool>& mailProgramAnswer()
+{
+    static std::shared_future<bool> answer;
+    return answer;
+}
+
+std::mutex& mailProgramMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void DesktopMailComposer::lookForMailProgram()
+{
+    std::scoped_lock lock(mailProgramMutex());
+    if (!mailProgramAnswer().valid()) {
+        mailProgramAnswer() = std::async(std::launch::async, askDesktopForMailProgram).share();
+    }
+}
+
+bool DesktopMailComposer::desktopHasMailProgram()
+{
+    lookForMailProgram();
+    std::shared_future<bool> answer;
+    {
+        std::scoped_lock lock(mailProgramMutex());
+        answer = mailProgramAnswer();
+    }
+    return answer.get();
 }
 
 QString DesktopMailComposer::handover() const
