@@ -549,7 +549,6 @@ TEST_F(KsxVideoAdControllerTest, StalledArchiveGivesWayToTheNextAndResumesLater)
     control("/__ctl/videoads?list=puzzle,garden&stall=news_puzzle_404&stall_after=1000");
     KsxVideoAdController* c = launch();
     ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(cache("news_puzzle_404.zip")).size() == 1000; }));
-    ksxtest::waitUntil([] { return false; }, 200);
     EXPECT_EQ(adNamed(c, "news_garden_404")->adState(), 0) << "one clip at a time";
 
     advance(ResumableDownload::kStallSeconds + 1, 0.5);

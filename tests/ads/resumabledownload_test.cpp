@@ -280,11 +280,11 @@ TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
         api.rule(api.primary, "/vads/3000/ad.zip", rule);
         Recorder rec("resumableDownloadNotification", &item);
         (new ResumableDownload(path, &item))->startDownloading(url("/vads/3000/ad.zip"));
+        // The bytes on disk are what the download handled: the server sends nothing more.
         ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(path).size() == sent && api.hits(api.primary) > 0; }));
-        ksxtest::waitUntil([] { return false; }, 200);
 
+        // The stall is timed on the virtual clock alone: what is due has run when advance returns.
         advance(ResumableDownload::kStallSeconds - 1, 0.5);
-        ksxtest::waitUntil([] { return false; }, 200);
         EXPECT_FALSE(rec.ended()) << "gave up before the stall time";
         advance(2, 0.5);
         ASSERT_TRUE(ksxtest::waitUntil([&] { return rec.ended(); }));
