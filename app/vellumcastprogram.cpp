@@ -17,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 
 #include <cstdio>
 
@@ -141,6 +142,11 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
         afterLaunch(window);
     }
     const int status = QApplication::exec();
+    // Transfers still under way end here, while the application can still run what the network
+    // leaves to its deferred deletions: left to the application's own destructor, they would
+    // outlive its event loop.
+    qDeleteAll(app.findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A speaker given as a file holds what was played, however the session ended.
     if (const auto written = platform::AudioDevices::flushCapture(); !written) {
         return fail(QStringLiteral("--audio-out: %1").arg(written.errorMessage()), status != 0 ? status : 1);

@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -88,16 +89,21 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
     QThread* thread = QThread::create([this, url] { download(url); });
-    QObject::connect(thread, &QThread::finished, thread, [this, thread] {
+    // A download that ended no longer hears of the quit: its thread object may still wait for
+    // its deferred deletion then, while this one is gone.
+    auto atQuit = std::make_shared<QMetaObject::Connection>();
+    QObject::connect(thread, &QThread::finished, thread, [this, thread, atQuit] {
+        QObject::disconnect(*atQuit);
         thread->deleteLater();
         delete this;
     });
     if (QCoreApplication::instance()) {
         // The thread closes its own file; quitting only asks it to stop and waits a little.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [this, thread] {
-            stopForQuit();
-            thread->wait(kQuitWaitMs);
-        });
+        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
+                                   [this, thread] {
+                                       stopForQuit();
+                                       thread->wait(kQuitWaitMs);
+                                   });
     }
     thread->start(QThread::LowPriority);
 }

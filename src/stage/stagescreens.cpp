@@ -24,26 +24,37 @@ void finish(platform::ViewController* presenter, QPointer<Screen> screen, const 
     closed();
 }
 
-class GalleryClose : public MediaPreviewDelegate
+// What hears a screen close. It belongs to the stage that presented the screen, so that a
+// program ended with the screen still up takes it along; a screen that closes deletes it.
+class ScreenClose : public QObject
 {
   public:
-    GalleryClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    explicit ScreenClose(platform::ViewController* presenter, Closed closed)
+        : QObject(presenter), m_presenter(presenter), m_closed(std::move(closed))
+    {
+    }
+
+  protected:
+    QPointer<platform::ViewController> m_presenter;
+    Closed m_closed;
+};
+
+class GalleryClose : public ScreenClose, public MediaPreviewDelegate
+{
+  public:
+    using ScreenClose::ScreenClose;
     void closeMediaView() override
     {
         finish(m_presenter.data(), screen, m_closed);
         delete this;
     }
     QPointer<MediaPreviewViewController> screen;
-
-  private:
-    QPointer<platform::ViewController> m_presenter;
-    Closed m_closed;
 };
 
-class GridClose : public KsxAppsGridViewControllerDelegate
+class GridClose : public ScreenClose, public KsxAppsGridViewControllerDelegate
 {
   public:
-    explicit GridClose(Closed closed) : m_closed(std::move(closed)) {}
+    using ScreenClose::ScreenClose;
     void appGridDidClose() override
     {
         // The grid has dismissed itself already.
@@ -53,39 +64,29 @@ class GridClose : public KsxAppsGridViewControllerDelegate
         delete this;
     }
     QPointer<KsxAppsGridViewController> screen;
-
-  private:
-    Closed m_closed;
 };
 
-class AboutClose : public KestrixAboutDelegate
+class AboutClose : public ScreenClose, public KestrixAboutDelegate
 {
   public:
-    AboutClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    using ScreenClose::ScreenClose;
     void closeKestrixAbout() override
     {
         finish(m_presenter.data(), screen, m_closed);
         delete this;
     }
     QPointer<KestrixAboutViewController> screen;
-
-  private:
-    QPointer<platform::ViewController> m_presenter;
-    Closed m_closed;
 };
 
-class NewsletterClose : public NewsletterHost
+class NewsletterClose : public ScreenClose, public NewsletterHost
 {
   public:
-    explicit NewsletterClose(Closed closed) : m_closed(std::move(closed)) {}
+    using ScreenClose::ScreenClose;
     void didCloseNewsletterSubscription() override
     {
         m_closed();
         delete this;
     }
-
-  private:
-    Closed m_closed;
 };
 
 } // namespace
@@ -103,7 +104,7 @@ void StageScreens::install()
     StageServices::setOpener(Service::AppsGrid, [](platform::ViewController* presenter, Closed closed) {
         if (!KsxAppsGridViewController::hasItemsToDisplay())
             return false;
-        auto* close = new GridClose(std::move(closed));
+        auto* close = new GridClose(presenter, std::move(closed));
         auto* screen = new KsxAppsGridViewController(presenter);
         screen->setDelegate(close);
         close->screen = screen;
@@ -128,8 +129,8 @@ void StageScreens::install()
     StageServices::setOpener(Service::PromoAlert, [](platform::ViewController*, Closed closed) {
         return KsxNews::sharedNews()->checkIfInAppNewsAlertToShow(std::move(closed));
     });
-    StageServices::setOpener(Service::Newsletter, [](platform::ViewController*, Closed closed) {
-        auto* host = new NewsletterClose(std::move(closed));
+    StageServices::setOpener(Service::Newsletter, [](platform::ViewController* presenter, Closed closed) {
+        auto* host = new NewsletterClose(presenter, std::move(closed));
         if (NewsletterController::sharedNewsletter().checkIfUserHasSubscribedToNewsletter(host)) {
             delete host;
             return false;
