@@ -89,8 +89,8 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
     QThread* thread = QThread::create([this, url] { download(url); });
-    // A download that ended no longer hears of the quit: its thread object may still wait for
-    // its deferred deletion then, while this one is gone.
+    // Once the download has ended and this object is gone, the quit must not reach it: the
+    // thread object the quit was tied to may still be waiting for its deferred deletion.
     auto atQuit = std::make_shared<QMetaObject::Connection>();
     QObject::connect(thread, &QThread::finished, thread, [this, thread, atQuit] {
         QObject::disconnect(*atQuit);

@@ -29,7 +29,7 @@ void finish(platform::ViewController* presenter, QPointer<Screen> screen, const 
 class ScreenClose : public QObject
 {
   public:
-    explicit ScreenClose(platform::ViewController* presenter, Closed closed)
+    ScreenClose(platform::ViewController* presenter, Closed closed)
         : QObject(presenter), m_presenter(presenter), m_closed(std::move(closed))
     {
     }

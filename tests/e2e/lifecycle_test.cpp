@@ -91,13 +91,15 @@ class ProgramEnds : public ::testing::TestWithParam<Case>
                         "none", "--audio-out", "null", "--api-host", api.primary, "--fallback-host", api.fallback,
                         "--video-host", api.primary, "--social-host", api.primary, "--seed", "1", "--verbose"});
         p.start();
-        if (!p.waitForFinished(180000)) {
+        const bool ended = p.waitForFinished(180000);
+        if (!ended) {
             p.kill();
             p.waitForFinished();
         }
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (p.exitStatus() != QProcess::NormalExit) {
-            return {-1, err + QStringLiteral("\n(the program crashed)")};
+        if (!ended || p.exitStatus() != QProcess::NormalExit) {
+            return {-1, err + (ended ? QStringLiteral("\n(the program crashed)")
+                                     : QStringLiteral("\n(the program did not end within 3 minutes)"))};
         }
         return {p.exitCode(), err};
     }
