@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 
 #include <cstdio>
 
@@ -144,6 +145,11 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
         afterLaunch(window);
     }
     const int status = QApplication::exec();
+    // Transfers still under way end here, while the application can still run what the network
+    // leaves to its deferred deletions: left to the application's own destructor, they would
+    // outlive its event loop.
+    qDeleteAll(app.findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Preferences are written on a thread of their own: what the last moments changed is on disk
     // before the program says it ended.
     platform::UserDefaults::standard().flush();

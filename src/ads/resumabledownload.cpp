@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -92,17 +93,22 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
     QThread* thread = QThread::create([this, url] { download(url); });
-    QObject::connect(thread, &QThread::finished, thread, [this, thread] {
+    // Once the download has ended and this object is gone, the quit must not reach it: the
+    // thread object the quit was tied to may still be waiting for its deferred deletion.
+    auto atQuit = std::make_shared<QMetaObject::Connection>();
+    QObject::connect(thread, &QThread::finished, thread, [this, thread, atQuit] {
+        QObject::disconnect(*atQuit);
         thread->deleteLater();
         delete this;
     });
     if (QCoreApplication::instance()) {
         // The thread closes its own file; quitting only asks it to stop and waits a little.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [this, thread] {
-            m_quitting = true;
-            abortTransfer();
-            thread->wait(kQuitWaitMs);
-        });
+        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
+                                   [this, thread] {
+                                       m_quitting = true;
+                                       abortTransfer();
+                                       thread->wait(kQuitWaitMs);
+                                   });
     }
     thread->start(QThread::LowPriority);
 }

@@ -36,8 +36,7 @@ KsxAppsGridViewController::KsxAppsGridViewController(platform::ViewController* p
     m_desiredPage = m_startPage;
     if (!m_isIpad && parent && parent->isViewLoaded())
         m_parentBackground = parent->view()->grab().toImage();
-    m_pageControl = new KsxPageControl(m_numberOfPages, m_landscape, m_isIpad);
-    m_pageControl->setDelegate(this);
+    makePageControl();
     updateControls(m_startPage);
     platform::Application& app = platform::Application::shared();
     m_statusBarHidden = app.isStatusBarHidden();
@@ -48,8 +47,17 @@ KsxAppsGridViewController::KsxAppsGridViewController(platform::ViewController* p
 KsxAppsGridViewController::~KsxAppsGridViewController()
 {
     platform::Scheduler::shared().cancelAll(this);
-    if (!m_pageControl->parent())
-        delete m_pageControl;
+    // Made before the view, they belong to the screen until the view takes them.
+    for (QWidget* w : {static_cast<QWidget*>(m_pageControl.data()), static_cast<QWidget*>(m_background.data())}) {
+        if (w && !w->parent())
+            delete w;
+    }
+}
+
+void KsxAppsGridViewController::makePageControl()
+{
+    m_pageControl = new KsxPageControl(m_numberOfPages, m_landscape, m_isIpad);
+    m_pageControl->setDelegate(this);
 }
 
 bool KsxAppsGridViewController::hasItemsToDisplay()
@@ -106,6 +114,9 @@ void KsxAppsGridViewController::loadView()
     connect(m_btnClose, &QAbstractButton::pressed, this, &KsxAppsGridViewController::touchClose);
 
     m_viewControllers.assign(static_cast<std::size_t>(std::max(0, m_numberOfPages)), nullptr);
+    // A view built again (after a memory warning) gets a page control of its own.
+    if (!m_pageControl)
+        makePageControl();
     m_pageControl->setParent(m_sheet);
     m_pageControl->show();
     m_pageControl->raise();
@@ -191,7 +202,7 @@ QString KsxAppsGridViewController::backgroundName(int index, bool isIpad, bool l
 
 void KsxAppsGridViewController::updateControls(int page)
 {
-    if (page == m_pageControl->currentPage() || page < 0 || page >= m_pageControl->pages())
+    if (!m_pageControl || page == m_pageControl->currentPage() || page < 0 || page >= m_pageControl->pages())
         return;
     KsxAppsGrid::sharedAppsGrid()->didShowPage(page);
     if (m_appsGridGroupsPreordered.empty())
@@ -240,13 +251,13 @@ void KsxAppsGridViewController::performPageUpdate()
         scheduler.after(0.2, this, [this] { performPageUpdate(); }, kPerformPageUpdate);
         return;
     }
-    if (m_desiredPage != m_pageControl->currentPage())
+    if (m_pageControl && m_desiredPage != m_pageControl->currentPage())
         changePageManualy(m_desiredPage, true);
 }
 
 void KsxAppsGridViewController::changePageManualy(int page, bool)
 {
-    if (page < 0 || page >= m_pageControl->pages())
+    if (!m_pageControl || page < 0 || page >= m_pageControl->pages())
         return;
     if (page != m_pageControl->currentPage())
         m_isScrollingInProgress = true;
@@ -268,6 +279,8 @@ void KsxAppsGridViewController::scrollTo(int page)
 
 void KsxAppsGridViewController::swipe(int direction)
 {
+    if (!m_pageControl)
+        return;
     m_pageControlUsed = false;
     m_isScrollingInProgress = false;
     const int page = std::clamp(m_pageControl->currentPage() + direction, 0, std::max(0, m_numberOfPages - 1));
@@ -296,7 +309,7 @@ bool KsxAppsGridViewController::eventFilter(QObject* watched, QEvent* event)
 
 void KsxAppsGridViewController::didReceiveMemoryWarning()
 {
-    const int current = m_pageControl->currentPage();
+    const int current = currentPage();
     for (int page = 0; page < static_cast<int>(m_viewControllers.size()); ++page) {
         if (std::abs(page - current) > 1 && m_viewControllers[static_cast<std::size_t>(page)]) {
             delete m_viewControllers[static_cast<std::size_t>(page)];

@@ -73,6 +73,7 @@ class KsxAppsGridViewController : public platform::ViewController,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void makePageControl();
     void loadScrollViewWithPage(int page);
     void updateControls(int page);
     void updateBackgroud(int index);
@@ -92,12 +93,14 @@ class KsxAppsGridViewController : public platform::ViewController,
     std::vector<KsxAppsGridGroupPtr> m_appsGridGroupsPreordered;
     std::vector<QPointer<KsxAppsGridTableViewController>> m_viewControllers;
     QImage m_parentBackground;
-    QWidget* m_sheet = nullptr;
-    QWidget* m_scrollView = nullptr;
-    QWidget* m_scrollContent = nullptr;
-    platform::ImageView* m_background = nullptr;
-    platform::ImageButton* m_btnClose = nullptr;
-    KsxPageControl* m_pageControl = nullptr;
+    // The widgets live in the view, which the window or a memory warning may take down before
+    // the screen goes: held weakly, and rebuilt with the view.
+    QPointer<QWidget> m_sheet;
+    QPointer<QWidget> m_scrollView;
+    QPointer<QWidget> m_scrollContent;
+    QPointer<platform::ImageView> m_background;
+    QPointer<platform::ImageButton> m_btnClose;
+    QPointer<KsxPageControl> m_pageControl;
     KsxAppsGridViewControllerDelegate* m_delegate = nullptr;
     QPoint m_pressAt;
 };

@@ -67,10 +67,12 @@ EchopalAppDelegate::~EchopalAppDelegate()
     if (KestrixNews* news = KestrixNews::sharedNews()) {
         news->setDelegate(nullptr);
     }
-    // The window owns the views; the controllers go after it.
-    m_window.reset();
+    // The screens go first, while the window their views lie in is still there: a screen's
+    // teardown may touch its own widgets, and the screens it presents (the apps grid, the share
+    // screen) go with it. Then the container and the window, with whatever is left in it.
     m_viewController.reset();
     m_navController.reset();
+    m_window.reset();
     if (g_delegate == this) {
         g_delegate = nullptr;
     }

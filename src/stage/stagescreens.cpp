@@ -24,20 +24,31 @@ void finish(platform::ViewController* presenter, QPointer<Screen> screen, const 
     closed();
 }
 
-class GalleryClose : public MediaPreviewDelegate
+// What hears a screen close. It belongs to the stage that presented the screen, so that a
+// program ended with the screen still up takes it along; a screen that closes deletes it.
+class ScreenClose : public QObject
 {
   public:
-    GalleryClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    ScreenClose(platform::ViewController* presenter, Closed closed)
+        : QObject(presenter), m_presenter(presenter), m_closed(std::move(closed))
+    {
+    }
+
+  protected:
+    QPointer<platform::ViewController> m_presenter;
+    Closed m_closed;
+};
+
+class GalleryClose : public ScreenClose, public MediaPreviewDelegate
+{
+  public:
+    using ScreenClose::ScreenClose;
     void closeMediaView() override
     {
         finish(m_presenter.data(), screen, m_closed);
         delete this;
     }
     QPointer<MediaPreviewViewController> screen;
-
-  private:
-    QPointer<platform::ViewController> m_presenter;
-    Closed m_closed;
 };
 
 // Lives as long as its grid: a grid that the news splash takes away never reports its close,
@@ -58,34 +69,27 @@ class GridClose : public QObject, public KsxAppsGridViewControllerDelegate
     Closed m_closed;
 };
 
-class AboutClose : public KestrixAboutDelegate
+class AboutClose : public ScreenClose, public KestrixAboutDelegate
 {
   public:
-    AboutClose(platform::ViewController* presenter, Closed closed) : m_presenter(presenter), m_closed(std::move(closed)) {}
+    using ScreenClose::ScreenClose;
     void closeKestrixAbout() override
     {
         finish(m_presenter.data(), screen, m_closed);
         delete this;
     }
     QPointer<KestrixAboutViewController> screen;
-
-  private:
-    QPointer<platform::ViewController> m_presenter;
-    Closed m_closed;
 };
 
-class NewsletterClose : public NewsletterHost
+class NewsletterClose : public ScreenClose, public NewsletterHost
 {
   public:
-    explicit NewsletterClose(Closed closed) : m_closed(std::move(closed)) {}
+    using ScreenClose::ScreenClose;
     void didCloseNewsletterSubscription() override
     {
         m_closed();
         delete this;
     }
-
-  private:
-    Closed m_closed;
 };
 
 } // namespace
@@ -125,8 +129,8 @@ void StageScreens::install()
     StageServices::setOpener(Service::PromoAlert, [](platform::ViewController*, Closed closed) {
         return KsxNews::sharedNews()->checkIfInAppNewsAlertToShow(std::move(closed));
     });
-    StageServices::setOpener(Service::Newsletter, [](platform::ViewController*, Closed closed) {
-        auto* host = new NewsletterClose(std::move(closed));
+    StageServices::setOpener(Service::Newsletter, [](platform::ViewController* presenter, Closed closed) {
+        auto* host = new NewsletterClose(presenter, std::move(closed));
         if (NewsletterController::sharedNewsletter().checkIfUserHasSubscribedToNewsletter(host)) {
             delete host;
             return false;
