@@ -46,9 +46,14 @@ void MediaListTableView::renameCells()
 bool MediaListTableView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        const int row = static_cast<int>(m_cells.indexOf(static_cast<MediaInfoTableViewCell*>(watched)));
-        if (row >= 0)
-            didSelectRow(row);
+        // Not only cells are watched here: the scroll area also filters its content widget, so
+        // the object is compared as it is and never cast to a cell it may not be.
+        for (int row = 0; row < m_cells.size(); ++row) {
+            if (static_cast<QObject*>(m_cells[row]) == watched) {
+                didSelectRow(row);
+                break;
+            }
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
