@@ -21,6 +21,8 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -61,6 +63,26 @@ QByteArray formBody(const QVariantMap& params, const QString& token)
 }
 
 } // namespace
+
+std::optional<QDateTime> DesktopSocialClient::expiryOf(const QString& expiresIn, double now)
+{
+    // Digits only: a sign, blanks or a fraction make it no lifetime at all.
+    const QString text = expiresIn.trimmed();
+    if (text.isEmpty() || text.size() != expiresIn.size() ||
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); })) {
+        return std::nullopt;
+    }
+    // Counted without overflow however many digits come: anything past the cap is the cap.
+    qint64 seconds = 0;
+    for (const QChar c : text) {
+        seconds = std::min<qint64>(seconds * 10 + (c.unicode() - '0'), kMaxTokenLifetime);
+    }
+    if (seconds <= 0) {
+        return std::nullopt;
+    }
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return reference.addSecs(qint64(now) + seconds);
+}
 
 struct DesktopSocialClient::Pending
 {
@@ -203,14 +225,7 @@ void DesktopSocialClient::finishLogin(const QUrlQuery& query)
         }
         return;
     }
-    std::optional<QDateTime> expiry;
-    bool ok = false;
-    const qint64 seconds = query.queryItemValue(QStringLiteral("expires_in")).toLongLong(&ok);
-    if (ok && seconds > 0) {
-        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-        expiry = reference.addSecs(qint64(Clock::shared().now()) + seconds);
-    }
-    loggedIn(token, expiry);
+    loggedIn(token, expiryOf(query.queryItemValue(QStringLiteral("expires_in")), Clock::shared().now()));
     if (receiver) {
         receiver->socialDidLogin();
     }
