@@ -24,7 +24,7 @@ std::string compress(const std::string& body, int windowBits)
 }
 } // namespace
 
-void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
+void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScript& script)
 {
     std::string type = res.has_header("Content-Type") ? res.get_header_value("Content-Type") : "text/plain";
     if (rule.encoding == "gzip" || rule.encoding == "deflate") {
@@ -39,9 +39,21 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
     if (rule.endless) {
         auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
         res.body.clear();
-        res.set_chunked_content_provider(type.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider(type.c_str(), [chunk, &script](std::size_t, httplib::DataSink& sink) {
             // Runs until the client goes away: the write fails, and so does the provider.
-            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
+            const bool sent = sink.is_writable() && sink.write(chunk->data(), chunk->size());
+            if (sent)
+                script.addEndlessBytes(chunk->size());
+            return sent;
+        });
+    } else if (rule.endlessUntilClose) {
+        auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+        res.body.clear();
+        res.set_content_provider(type.c_str(), [chunk, &script](std::size_t, httplib::DataSink& sink) {
+            const bool sent = sink.is_writable() && sink.write(chunk->data(), chunk->size());
+            if (sent)
+                script.addEndlessBytes(chunk->size());
+            return sent;
         });
     } else if (rule.announceLength) {
         auto content = std::make_shared<std::string>(res.body);
