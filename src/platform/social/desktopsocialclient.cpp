@@ -4,6 +4,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/services/boundedreply.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
@@ -60,6 +61,26 @@ QByteArray formBody(const QVariantMap& params, const QString& token)
     form.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
     // Percent-encode what a form body must not carry raw ('+' and '&' inside values).
     return form.query(QUrl::FullyEncoded).replace('+', "%2B").toUtf8();
+}
+
+// Every answer of the service is a small JSON document; anything far larger is not one.
+constexpr qint64 kMaxAnswerBytes = qint64(4) * 1024 * 1024;
+
+void bound(QNetworkReply* reply)
+{
+    BoundedReply::collect(reply, kMaxAnswerBytes);
+}
+
+SocialAnswer answerOf(QNetworkReply* reply)
+{
+    BoundedReply* body = BoundedReply::of(reply);
+    if (body && body->tooLarge()) {
+        SocialAnswer answer;
+        answer.error = {10000, SocialClient::kErrorDomain, QStringLiteral("The server's answer could not be read")};
+        return answer;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return SocialAnswer::read(reply->error(), reply->errorString(), status, body ? body->body() : QByteArray());
 }
 
 } // namespace
@@ -270,10 +291,12 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + c.name));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
+        BoundedReply::prepare(request);
         reply = network().sendCustomRequest(request, verb, formBody(c.params, accessToken()));
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
         request.setTransferTimeout(kTransferTimeoutMs);
+        BoundedReply::prepare(request);
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         const QString contentType = c.params.value(QStringLiteral("contentType")).toString();
         auto addText = [multipart](const QString& name, const QString& value) {
@@ -311,6 +334,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, p] { finished(p); });
     m_pending.push_back(std::move(pending));
+    bound(reply);
     MainThread::post([this, p, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired()) {
             return;
@@ -336,8 +360,7 @@ void DesktopSocialClient::finished(Pending* p)
         return;
     }
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    const SocialAnswer answer = answerOf(reply);
     if (!done->receiver) {
         return;
     }
@@ -416,6 +439,7 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
     QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + d->call.name));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
+    BoundedReply::prepare(request);
     QNetworkReply* reply = network().post(request, formBody(d->call.params, accessToken()));
     d->reply = reply;
     d->transfer.emplace();
@@ -423,6 +447,7 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
         d->transfer.reset();
         dialogEnded(d, reply);
     });
+    bound(reply);
 }
 
 void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)
@@ -444,8 +469,7 @@ void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)
         return;
     }
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    const SocialAnswer answer = answerOf(reply);
     if (!receiver) {
         return;
     }
