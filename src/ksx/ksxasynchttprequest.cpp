@@ -186,7 +186,7 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { receive(reply->readAll()); });
     // Queued: the end is always answered from the event loop, never from inside this start.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); }, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); });
     // receive() keeps to the body's cap; this keeps the stack from reading far ahead of it.
     platform::BoundedReply::limitReadAhead(reply);
 }
@@ -234,8 +234,10 @@ void KsxAsyncHttpRequest::failTransfer(const QString& message)
         return;
     m_connection = nullptr;
     reply->disconnect();
-    reply->abort();
+    platform::BoundedReply::abort(reply);
     reply->deleteLater();
+    // The stack keeps what an aborted transfer held back with its connection; dropped with it.
+    network().clearConnectionCache();
     m_httpError = message;
     m_receivedData = QByteArray();
     doCallbackCall();

@@ -32,6 +32,14 @@ void BoundedReply::limitReadAhead(QNetworkReply* reply)
     reply->setReadBufferSize(kReadAhead);
 }
 
+void BoundedReply::abort(QNetworkReply* reply)
+{
+    // Held back by its read-ahead limit, a transfer that is aborted keeps its buffers in the
+    // stack for good; lifting the limit first lets it end and free them.
+    reply->setReadBufferSize(0);
+    reply->abort();
+}
+
 BoundedReply* BoundedReply::collect(QNetworkReply* reply, qint64 maximum)
 {
     return new BoundedReply(reply, maximum);
@@ -96,7 +104,7 @@ void BoundedReply::refuse()
     m_body.clear();
     m_body.squeeze();
     // The reply's own finished() reports the end to its reader, who asks tooLarge().
-    m_reply->abort();
+    abort(m_reply);
 }
 
 } // namespace platform

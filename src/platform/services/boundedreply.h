@@ -36,6 +36,9 @@ class BoundedReply : public QObject
     // keeps to a cap of its own.
     static void limitReadAhead(QNetworkReply* reply);
 
+    // Ends a reply under the read-ahead bound; use it in place of QNetworkReply::abort().
+    static void abort(QNetworkReply* reply);
+
     // The read-ahead bound, and the body collected here up to `maximum` bytes (an announced
     // length above it ends the reply before the body comes). Lives as long as the reply.
     static BoundedReply* collect(QNetworkReply* reply, qint64 maximum);
