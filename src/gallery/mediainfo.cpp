@@ -39,17 +39,17 @@ qint32 counterOf(const QJsonObject& item, const char* key)
 std::shared_ptr<MediaInfo> MediaInfo::fromGridItem(const QJsonObject& item)
 {
     auto info = std::make_shared<MediaInfo>();
-    info->title = textOf(item, "title");
-    info->description = textOf(item, "description");
+    info->title = displayText(textOf(item, "title"));
+    info->description = displayText(textOf(item, "description"));
     info->thumbnailUrl = textOf(item, "thumbnailUrl");
     info->mediaUrl = textOf(item, "videoUrl");
-    info->author = textOf(item, "author");
+    info->author = displayText(textOf(item, "author"));
     info->videoId = textOf(item, "videoId");
     info->viewCount = counterOf(item, "viewCount");
     info->duration = counterOf(item, "duration");
     info->thumbsUp = counterOf(item, "thumbsUpCount");
     info->thumbsDown = counterOf(item, "thumbsDownCount");
-    info->promoText = textOf(item, "promoText");
+    info->promoText = displayText(textOf(item, "promoText"));
     info->promoUrl = textOf(item, "promoUrl");
     return info;
 }
@@ -85,18 +85,44 @@ std::shared_ptr<MediaInfo> MediaInfo::unarchive(const QVariantMap& map)
     };
     const auto number = [&map](const char* key) { return map.value(QLatin1String(key)).toInt(); };
     info->videoId = text("kvideoId");
-    info->title = text("ktitle");
-    info->description = text("kdescription");
+    info->title = displayText(text("ktitle"));
+    info->description = displayText(text("kdescription"));
     info->thumbnailUrl = text("kthumbnailUrl");
     info->mediaUrl = text("kmediaUrl");
-    info->author = text("kauthor");
+    info->author = displayText(text("kauthor"));
     info->viewCount = number("kviewCount");
     info->duration = number("kduration");
     info->thumbsUp = number("kthumbsUp");
     info->thumbsDown = number("kthumbsDown");
     info->promoUrl = text("promoUrl");
-    info->promoText = text("promoText");
+    info->promoText = displayText(text("promoText"));
     return info;
+}
+
+QString MediaInfo::displayText(const QString& text)
+{
+    if (text.isNull())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Embeddings, overrides and isolates let a server turn the rest of the line around
+        // (a name that reads as something else); the text keeps its natural direction.
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.isEmpty() && !out.back().isSpace() && !c.isSpace())
+            out += QLatin1Char(' ');
+        gap = false;
+        out += c;
+    }
+    return out;
 }
 
 bool MediaInfo::isWebAddress(const QString& url)

@@ -32,6 +32,10 @@ class MediaInfo
     [[nodiscard]] QVariantMap archive() const;
     [[nodiscard]] static std::shared_ptr<MediaInfo> unarchive(const QVariantMap& map);
 
+    // A server's text as it may be drawn: control characters and line breaks become one blank,
+    // and direction overrides, embeddings and isolates are dropped.
+    [[nodiscard]] static QString displayText(const QString& text);
+
     // Whether the promotion link and the video address may be opened or played: only web
     // addresses, never local files or other schemes a server could smuggle in.
     [[nodiscard]] static bool isWebAddress(const QString& url);

@@ -5,6 +5,7 @@
 #include "ksx/ksxurlutils.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/services/boundedreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@ namespace {
 
 // Seconds between the Unix epoch and the reference date the clock counts from.
 constexpr double kReferenceToUnix = 978307200.0;
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 const char* const kSalt = "7mq2vr9pk4d";
 const char* const kService = "YouTube";
 
@@ -105,11 +107,14 @@ void MediaReport::sendData()
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(upload.url)};
     request.setTransferTimeout(60000);
+    platform::BoundedReply::prepare(request);
     // Qt insists on a type for a body; the server reads it as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     m_transfer.emplace();
     m_reply = m_network->post(request, upload.body);
     connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);
+    // Only the status is read; a body, endless or not, is held to a few kilobytes on its way.
+    platform::BoundedReply::collect(m_reply, kMaxAnswerBytes);
 }
 
 void MediaReport::finishUpload()

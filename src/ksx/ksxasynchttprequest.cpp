@@ -7,6 +7,7 @@
 #include "ksx/ksxurlutils.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
+#include "platform/services/boundedreply.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -184,7 +185,10 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
             failTransfer(QStringLiteral("The answer is larger than %1 bytes").arg(m_maximumBodySize));
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { receive(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); });
+    // Queued: the end is always answered from the event loop, never from inside this start.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); }, Qt::QueuedConnection);
+    // receive() keeps to the body's cap; this keeps the stack from reading far ahead of it.
+    platform::BoundedReply::limitReadAhead(reply);
 }
 
 void KsxAsyncHttpRequest::finished()
@@ -230,8 +234,10 @@ void KsxAsyncHttpRequest::failTransfer(const QString& message)
         return;
     m_connection = nullptr;
     reply->disconnect();
-    reply->abort();
+    platform::BoundedReply::abort(reply);
     reply->deleteLater();
+    // The stack keeps what an aborted transfer held back with its connection; dropped with it.
+    network().clearConnectionCache();
     m_httpError = message;
     m_receivedData = QByteArray();
     doCallbackCall();

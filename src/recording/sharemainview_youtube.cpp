@@ -5,6 +5,7 @@
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/services/boundedreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
@@ -244,7 +245,9 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         m_network = new QNetworkAccessManager(this);
     }
     QNetworkRequest request{selfLink};
+    platform::BoundedReply::prepare(request);
     QNetworkReply* reply = m_network->get(request);
+    platform::BoundedReply::collect(reply, kMaxEntryBytes);
     m_selfLinkFetch = reply;
     auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
     connect(reply, &QNetworkReply::finished, this, [this, reply, transfer] {
@@ -257,7 +260,8 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         if (reply->error() != QNetworkReply::NoError) {
             platform::logWarning(QStringLiteral("the uploaded entry could not be fetched: %1").arg(reply->errorString()));
         }
-        const QByteArray entry = reply->error() == QNetworkReply::NoError ? reply->read(kMaxEntryBytes) : QByteArray();
+        const QByteArray entry =
+            reply->error() == QNetworkReply::NoError ? platform::BoundedReply::of(reply)->body() : QByteArray();
         youTubeEntryFetched(entry);
     });
     platform::Scheduler::shared().after(

@@ -10,6 +10,7 @@
 #include "platform/ui/imagebutton.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QFile>
 
 using namespace gallerytest;
@@ -93,6 +94,31 @@ TEST_F(GalleryScreenTest, RemovingAVideoListedTwiceKeepsTableAndListsConsistent)
     // A video the table does not show changes only the lists.
     platform::NotificationCenter::defaultCenter().post("mediaFlaggedAdInapropriate", {}, nullptr, {{"videoId", "zzz"}});
     EXPECT_EQ(tableIds(table), (QStringList{"a", "b"}));
+}
+
+// The table hears releases on its cells and, through the scroll area, on the widget that holds
+// them: a release on a cell selects its row, one on the holder (below the last row) selects none.
+TEST_F(GalleryScreenTest, ATapSelectsTheRowUnderItAndNothingElse)
+{
+    env.lists().updateListWithJson(lists(QJsonArray{item("a"), item("b")}, {}));
+    auto screen = open();
+    MediaListTableView& table = *screen->table();
+    auto release = [](QWidget* target) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &up);
+    };
+    release(table.widget());
+    EXPECT_EQ(table.selectedRow(), -1);
+    release(table.cellForRow(1));
+    settle();
+    EXPECT_EQ(table.selectedRow(), 1);
+    EXPECT_TRUE(table.cellForRow(1)->isPlayerShown());
+    release(table.widget());
+    EXPECT_EQ(table.selectedRow(), 1);
 }
 
 TEST_F(GalleryScreenTest, ADislikeLeavesTheMyTabButNotTheTopTab)

@@ -119,6 +119,39 @@ TEST(MediaInfoTest, ArchiveRoundTripAndMissingKeys)
     EXPECT_EQ(sparse->thumbsUp, 0);
 }
 
+// Texts from the server are drawn as plain text in one direction: what could break a line or
+// turn the rest of it around never reaches a label, from the grid or from the personal list.
+TEST(MediaInfoTest, ServerTextsLoseControlCharactersAndDirectionOverrides)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"plain title", "plain title"},
+        {"two\nlines\r\nhere", "two lines here"},
+        {"bell\a and \x1b[31mred", "bell and [31mred"},
+        {"tab\there", "tab here"},
+        {QString::fromUtf8("txt.\u202Egnp.exe"), "txt.gnp.exe"},
+        {QString::fromUtf8("a\u2066b\u2067c\u2068d\u2069e\u202Af\u202Bg\u202Ch\u202Di"), "abcdefghi"},
+        {QString::fromUtf8("line\u2028para\u2029end"), "line para end"},
+        {QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u00E9t\u00E9 \U0001F600"),
+         QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u00E9t\u00E9 \U0001F600")},
+        {QString(QChar(0x85)) + "next", "next"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        SCOPED_TRACE(raw.toStdString());
+        QJsonObject json = item("v1", raw);
+        json["description"] = raw;
+        json["author"] = raw;
+        json["promoText"] = raw;
+        const auto media = MediaInfo::fromGridItem(json);
+        EXPECT_EQ(media->title, shown);
+        EXPECT_EQ(media->description, shown);
+        EXPECT_EQ(media->author, shown);
+        EXPECT_EQ(media->promoText, shown);
+        const auto stored = MediaInfo::unarchive({{"kvideoId", "v1"}, {"ktitle", raw}, {"kauthor", raw}});
+        EXPECT_EQ(stored->title, shown);
+        EXPECT_EQ(stored->author, shown);
+    }
+}
+
 TEST(MediaInfoTest, OnlyWebAddressesMayBeOpened)
 {
     const std::vector<std::pair<const char*, bool>> cases = {

@@ -1,6 +1,7 @@
 #include "ksxtestsupport.h"
 
 #include "ksx/ksxnetworkactivityindicator.h"
+#include "support/peakmemory.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -332,6 +333,34 @@ TEST_F(KsxAsyncHttpRequestTest, OversizedOrDamagedAnswersFailLikeBrokenConnectio
         }
     }
     EXPECT_EQ(KsxAsyncHttpRequest::kDefaultMaximumBodySize, 4 * 1024 * 1024);
+}
+
+// An answer without end while the program is busy elsewhere: the network stack reads no further
+// ahead than a small buffer, so the server is held back and the process does not grow; the
+// request ends as a failure at its cap.
+TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIsBusy)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    for (const auto& [shape, method] : std::vector<std::pair<const char*, const char*>>{{"1", "GET"}, {"close", "GET"}}) {
+        SCOPED_TRACE(std::string(shape) + " " + method);
+        server.control(server.primary, "/__ctl/reset");
+        server.rule(server.primary, "/endless", {{"endless", shape}});
+        std::vector<Answer> answers;
+        ASSERT_TRUE(peakmemory::reset());
+        const qint64 before = peakmemory::peak();
+        auto r = request(server.url(server.primary, "/endless"), &answers);
+        r->setHttpMethod(method);
+        ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
+        ASSERT_TRUE(waitUntil([this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() > 0; }));
+        const qint64 sent = peakmemory::holdMainThreadWhileSending(
+            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); }, 512 * kMB);
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 20000));
+        const qint64 grown = peakmemory::peak() - before;
+        EXPECT_LT(sent, 64 * kMB);
+        EXPECT_LT(grown, 40 * kMB) << "grew by " << grown / kMB << " MB";
+        EXPECT_FALSE(answers[0].success);
+        EXPECT_TRUE(answers[0].body.isEmpty());
+    }
 }
 
 TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)

@@ -3,6 +3,7 @@
 // errors, cancelling, and the feed dialog's panel.
 
 #include "ksx/ksxtestsupport.h"
+#include "platform/foundation/clock.h"
 #include "platform/social/desktopsocialclient.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialfeeddialog.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using platform::DesktopSocialClient;
 using platform::SocialCall;
@@ -173,6 +175,49 @@ TEST_F(DesktopSocialClientTest, ALoginInTheBrowserComesBackWithAToken)
     ASSERT_TRUE(client->expirationDate().has_value());
     advance(3601);
     EXPECT_FALSE(client->isSessionValid());
+}
+
+// Whatever lifetime the service gives a token, the session gets a valid date no more than a
+// year ahead, or none; a value past the 64-bit range neither overflows nor makes the session
+// invalid the moment it begins.
+TEST_F(DesktopSocialClientTest, ATokensLifetimeIsClampedToAValidDate)
+{
+    const double now = platform::Clock::shared().now();
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const qint64 year = DesktopSocialClient::kMaxTokenLifetime;
+    const std::vector<std::pair<const char*, std::optional<qint64>>> cases = {
+        {"3600", 3600},
+        {"1", 1},
+        {"31536000", year},
+        {"31536001", year},
+        {"9223372036854775807", year},
+        {"9223372036854775808", year},
+        {"99999999999999999999999999999999", year},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1e30", std::nullopt},
+        {" 60", std::nullopt},
+    };
+    for (const auto& [given, life] : cases) {
+        SCOPED_TRACE(given);
+        const auto expiry = DesktopSocialClient::expiryOf(given, now);
+        ASSERT_EQ(expiry.has_value(), life.has_value());
+        if (life) {
+            ASSERT_TRUE(expiry->isValid());
+            EXPECT_EQ(reference.secsTo(*expiry), qint64(now) + *life);
+        }
+    }
+
+    // Through the whole login: the session is valid at once and ends within the year.
+    server.control(server.primary, "/__ctl/social?expires_in=9223372036854775807");
+    login();
+    EXPECT_TRUE(client->isSessionValid());
+    ASSERT_TRUE(client->expirationDate().has_value());
+    EXPECT_TRUE(client->expirationDate()->isValid());
+    EXPECT_LE(reference.secsTo(*client->expirationDate()), qint64(platform::Clock::shared().now()) + year);
 }
 
 TEST_F(DesktopSocialClientTest, ARefusedOrAbandonedLoginFails)

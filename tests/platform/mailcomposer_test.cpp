@@ -121,6 +121,55 @@ TEST(MimeMessage, NonAsciiTextIsEncodedAndComesBack)
     }
 }
 
+// Headers are folded as mail requires: no line past 998 characters, and past 78 only where an
+// attachment's name has no blank to break at. What a reader unfolds is what was given.
+TEST(MimeMessage, LongHeadersAreFoldedAndReadBackWhole)
+{
+    const QString words = QString("lorem ipsum dolor sit amet ").repeated(120).trimmed();
+    struct Row
+    {
+        const char* name;
+        QString subject;
+        QStringList to;
+        QString attachment;
+    };
+    const std::vector<Row> rows = {
+        {"ascii words", words, {"a@example.org"}, "Vellumcast.mp4"},
+        {"one ascii word", QString(3000, 'x'), {"a@example.org"}, "Vellumcast.mp4"},
+        {"words and a long word", "see " + QString(90, 'y') + " and more", {"a@example.org"}, "Vellumcast.mp4"},
+        {"non-ascii", QString::fromUtf8("caf\u00e9 ").repeated(400).trimmed(), {"a@example.org"}, "x.jpg"},
+        {"many recipients", "hi", QStringList(120, QStringLiteral("someone.long.name@example.org")), "x.jpg"},
+        {"a recipient without blanks", "hi", {QString(1200, 'r') + "@example.org"}, "x.jpg"},
+        {"long file name", "hi", {"a@example.org"}, QString(900, 'f') + ".mp4"},
+        {"long file name with blanks", "hi", {"a@example.org"}, QString("part ").repeated(150) + ".mp4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MailMessage m;
+        m.subject = row.subject;
+        m.toRecipients = row.to;
+        m.attachments.append({"x", QStringLiteral("video/mp4"), row.attachment});
+        const QByteArray eml = MimeMessage::encode(m, kDate, "=_b");
+        const QByteArray head = eml.left(eml.indexOf("\r\n\r\n"));
+        for (const QByteArray& line : eml.split('\n')) {
+            EXPECT_LE(line.size(), 998 + 1);
+        }
+        for (const QByteArray& line : head.split('\n')) {
+            EXPECT_LE(line.size(), 78 + 1) << line.left(100).toStdString();
+        }
+        const MailFile mail = MailFile::parse(eml);
+        ASSERT_TRUE(mail.ok);
+        EXPECT_EQ(mail.decodedHeader("Subject").remove(' '), QString(row.subject).remove(' '));
+        EXPECT_EQ(mail.decodedHeader("Subject").simplified().size(), row.subject.simplified().size());
+        EXPECT_EQ(mail.decodedHeader("To"), row.to.join(", "));
+        const QString name = MailFile::decodeWords(
+            MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename"));
+        EXPECT_TRUE(name.endsWith(".mp4") || name.endsWith(".jpg")) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size(), 200);
+        EXPECT_TRUE(row.attachment.startsWith(name.left(name.size() - 4).trimmed())) << name.toStdString();
+    }
+}
+
 TEST(UniqueFile, NeverReplacesAFileAndLeavesNoPartialOne)
 {
     QTemporaryDir dir;

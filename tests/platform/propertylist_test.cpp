@@ -182,6 +182,36 @@ TEST(PropertyList, FailedWriteLeavesTheOldFile)
     } // as root the write may succeed; then there is nothing to check
 }
 
+// Property lists hold the user's own state, the social network's token among the preferences:
+// readable by the user alone, whether the file is new, was readable by all, or is the
+// preferences file itself.
+TEST(PropertyList, FilesAreTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const auto mode = [](const QString& path) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const QString fresh = dir.filePath("fresh.plist");
+    ASSERT_TRUE(PropertyList::writeFile(fresh, QVariantMap{{"k", "v"}}));
+    EXPECT_EQ(mode(fresh), 0600);
+
+    const QString open = dir.filePath("open.plist");
+    QFile old(open);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0644), 0);
+    ASSERT_TRUE(PropertyList::writeFile(open, QVariantMap{{"k", "v"}}));
+    EXPECT_EQ(mode(open), 0600);
+
+    platform::Paths::setHome(dir.path());
+    platform::UserDefaults::reset();
+    platform::UserDefaults::standard().setString("facebook-accessToken", "secret");
+    EXPECT_EQ(mode(platform::UserDefaults::filePath()), 0600);
+    platform::Paths::setHome({});
+    platform::UserDefaults::reset();
+}
+
 TEST(UserDefaults, PersistsThroughTheFileAndReadsAbsentKeysAsFalse)
 {
     QTemporaryDir dir;

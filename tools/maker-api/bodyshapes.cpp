@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -28,19 +29,23 @@ std::string compress(const std::string& body, int windowBits)
 }
 } // namespace
 
-void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited)
+void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited,
+                 std::function<void(std::size_t)> sent)
 {
     auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
     res.body.clear();
     // Runs until the client goes away: the write fails, and so does the provider.
+    auto provider = [chunk, sent = std::move(sent)](std::size_t, httplib::DataSink& sink) {
+        if (!sink.is_writable() || !sink.write(chunk->data(), chunk->size()))
+            return false;
+        if (sent)
+            sent(chunk->size());
+        return true;
+    };
     if (closeDelimited) {
-        res.set_content_provider(contentType.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
-            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
-        });
+        res.set_content_provider(contentType.c_str(), std::move(provider));
     } else {
-        res.set_chunked_content_provider(contentType.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
-            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
-        });
+        res.set_chunked_content_provider(contentType.c_str(), std::move(provider));
     }
 }
 
@@ -70,7 +75,7 @@ void stalledBody(httplib::Response& res, std::string body, std::size_t after, co
                              });
 }
 
-void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
+void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScript& script)
 {
     std::string type = res.has_header("Content-Type") ? res.get_header_value("Content-Type") : "text/plain";
     if (rule.encoding == "gzip" || rule.encoding == "deflate") {
@@ -82,13 +87,8 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
         res.headers.erase("Content-Type");
         res.set_header("Content-Type", type);
     }
-    if (rule.endless) {
-        auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
-        res.body.clear();
-        res.set_chunked_content_provider(type.c_str(), [chunk](std::size_t, httplib::DataSink& sink) {
-            // Runs until the client goes away: the write fails, and so does the provider.
-            return sink.is_writable() && sink.write(chunk->data(), chunk->size());
-        });
+    if (rule.endless || rule.endlessUntilClose) {
+        endlessBody(res, type, rule.endlessUntilClose, [&script](std::size_t bytes) { script.addEndlessBytes(bytes); });
     } else if (rule.announceLength) {
         auto content = std::make_shared<std::string>(res.body);
         res.body.clear();
@@ -99,9 +99,7 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res)
                                      return false;
                                  });
     }
-    if (rule.closeDelimited) {
-        endlessBody(res, type, true);
-    } else if (rule.stallAfter) {
+    if (rule.stallAfter) {
         stalledBody(res, res.body, *rule.stallAfter, type);
     }
 }

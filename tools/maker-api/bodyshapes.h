@@ -4,17 +4,21 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 
 // The shapes of an answer body that a test can ask for with a rule: compressed ("encoding=gzip"
 // or "encoding=deflate", sent with its Content-Encoding), never ending ("endless=1": a chunked
-// answer that runs until the client hangs up), or longer in its header than in fact
+// answer that runs until the client hangs up; "endless=close": the same with neither chunks nor a
+// length, a body that the closing of the connection would end), or longer in its header than in fact
 // ("announce_length=N": Content-Length N, the body, then the connection drops).
-void shapeBody(const RouteScript::Rule& rule, httplib::Response& res);
+// Endless bodies count what they send in `script`.
+void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScript& script);
 
 // An answer that never ends: chunked, or with neither length nor chunks (it ends with the
-// connection, which only the client closes).
-void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited);
+// connection, which only the client closes). `sent` hears of every piece handed to the client.
+void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited,
+                 std::function<void(std::size_t)> sent = {});
 
 // The length of `body` announced, `after` bytes of it sent (from where a Range starts), then nothing while the client
 // holds the connection (at most a few minutes).

@@ -196,7 +196,7 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
     }
 
     if (rule)
-        shapeBody(*rule, res);
+        shapeBody(*rule, res, m_script);
     if (rule && rule->cutAfter) {
         // Announces the whole length, sends only the first bytes, then drops the connection.
         auto content = std::make_shared<std::string>(res.body);
@@ -258,11 +258,10 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
             rule.cutAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("cut_after").c_str()));
         rule.encoding = paramOr(req, "encoding");
         rule.endless = paramOr(req, "endless") == "1";
+        rule.endlessUntilClose = paramOr(req, "endless") == "close";
         if (req.has_param("announce_length"))
             rule.announceLength =
                 static_cast<std::size_t>(std::atoll(req.get_param_value("announce_length").c_str()));
-        if (paramOr(req, "endless") == "close")
-            rule.closeDelimited = true;
         if (req.has_param("stall_after"))
             rule.stallAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("stall_after").c_str()));
         m_script.setRule(rule);
@@ -272,6 +271,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
         res.set_content("ok", "text/plain");
     } else if (path == "/__ctl/hits") {
         res.set_content(std::to_string(m_script.hits(paramOr(req, "path"))), "text/plain");
+    } else if (path == "/__ctl/endless-bytes") {
+        res.set_content(std::to_string(m_script.endlessBytes()), "text/plain");
     } else if (path == "/__ctl/concurrency") {
         res.set_content(std::to_string(m_script.maxConcurrent()), "text/plain");
     } else if (path == "/__ctl/requests") {

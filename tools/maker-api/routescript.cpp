@@ -23,6 +23,7 @@ void RouteScript::reset()
     m_rules.clear();
     m_records.clear();
     m_max = m_current;
+    m_endlessBytes = 0;
     ++m_resets;
     m_resetSeen.notify_all();
 }
@@ -88,4 +89,16 @@ int RouteScript::maxConcurrent() const
 {
     std::scoped_lock lock(m_mutex);
     return m_max;
+}
+
+void RouteScript::addEndlessBytes(std::size_t bytes)
+{
+    std::scoped_lock lock(m_mutex);
+    m_endlessBytes += bytes;
+}
+
+unsigned long long RouteScript::endlessBytes() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_endlessBytes;
 }

@@ -26,10 +26,9 @@ class RouteScript
         // that never ends, or a Content-Length larger than what is sent.
         std::string encoding;
         bool endless = false;
+        // The same without chunks and without a length: the body ends only with the connection.
+        bool endlessUntilClose = false;
         std::optional<std::size_t> announceLength;
-        // An answer that never ends and has neither a length nor chunks: it ends only when the
-        // connection closes ("endless=close").
-        bool closeDelimited = false;
         // The first N bytes of the body, then nothing while the connection is held open.
         std::optional<std::size_t> stallAfter;
     };
@@ -63,12 +62,18 @@ class RouteScript
     void leave();
     [[nodiscard]] int maxConcurrent() const;
 
+    // Bytes of endless bodies handed to the connections since the last reset: a client that
+    // holds the server back keeps this small.
+    void addEndlessBytes(std::size_t bytes);
+    [[nodiscard]] unsigned long long endlessBytes() const;
+
   private:
     mutable std::mutex m_mutex;
     std::map<std::string, Rule> m_rules;
     std::vector<Record> m_records;
     int m_current = 0;
     int m_max = 0;
+    unsigned long long m_endlessBytes = 0;
     unsigned m_resets = 0;
     std::condition_variable m_resetSeen;
 };

@@ -1,6 +1,8 @@
 // transcode ARGS...: runs the in-process transcoder with the same arguments the program passes
 // after its name, prints the progress and duration reports, and exits with the driver's status.
-// "--silent" as the first argument suppresses the reports (for timing runs).
+// "--silent" as the first argument suppresses the reports (for timing runs). When the reader of
+// the reports goes away the conversion still finishes, the reports stop, and the program says so
+// on standard error and exits with 1.
 
 #include "recording/mainffmpeg.h"
 
@@ -8,9 +10,30 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// The first failure to hand a report on (errno), 0 while they all arrived.
+int g_reportError = 0;
+
+void report(const char* what, int value)
+{
+    if (g_reportError != 0) {
+        return;
+    }
+    if (std::printf("%s %d\n", what, value) < 0 || std::fflush(stdout) != 0) {
+        g_reportError = errno != 0 ? errno : EIO;
+        std::fprintf(stderr, "transcode: the reports cannot be written (%s); the conversion goes on without them\n",
+                     std::strerror(g_reportError));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,18 +47,19 @@ int main(int argc, char** argv)
         args.push_back(argv[i]);
     }
     av_log_set_level(AV_LOG_ERROR);
+    // A reader that leaves must not end the conversion unannounced: the write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
 
     FfmpegCallback progress;
     FfmpegCallback duration;
     if (!silent) {
-        progress = [](int frames) { std::printf("progress %d\n", frames); };
-        duration = [](int tenths) { std::printf("duration %d\n", tenths); };
+        progress = [](int frames) { report("progress", frames); };
+        duration = [](int tenths) { report("duration", tenths); };
     }
     const auto result = runTranscode(static_cast<int>(args.size()), args.data(), progress, duration);
-    std::fflush(stdout);
     if (!result) {
         std::fprintf(stderr, "transcode: %s\n", qPrintable(result.error().message));
         return 1;
     }
-    return 0;
+    return g_reportError == 0 ? 0 : 1;
 }

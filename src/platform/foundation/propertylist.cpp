@@ -279,7 +279,11 @@ QByteArray PropertyList::toXml(const QVariant& value)
 
 Result<void> PropertyList::writeFile(const QString& path, const QVariant& value)
 {
-    return writeFileAtomically(path, toXml(value));
+    // What the program keeps in property lists is the user's own (the preferences with the
+    // social network's token, the share session with the addresses typed): for them alone,
+    // also when an older file was readable by others.
+    constexpr int kOwnerOnly = 0600;
+    return writeFileAtomically(path, toXml(value), kOwnerOnly);
 }
 
 } // namespace platform

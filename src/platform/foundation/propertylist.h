@@ -24,7 +24,7 @@ class PropertyList
     [[nodiscard]] static Result<QVariant> fromData(const QByteArray& data);
     [[nodiscard]] static QByteArray toXml(const QVariant& value);
     // Written to a temporary file beside the target, then renamed over it, so a failed write
-    // never leaves a half-written file in place of a good one.
+    // never leaves a half-written file in place of a good one. Readable by the user alone (0600).
     [[nodiscard]] static Result<void> writeFile(const QString& path, const QVariant& value);
 
     // Nothing the program stores comes near this; a larger file is not one of ours.

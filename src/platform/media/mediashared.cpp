@@ -2,6 +2,8 @@
 #include "platform/media/desktopmailcomposer.h"
 #include "platform/media/desktopmediapicker.h"
 #include "platform/media/desktopphotoalbum.h"
+#include "platform/media/uniquefile.h"
+#include "platform/media/unfinishedsaves.h"
 
 namespace platform {
 
@@ -30,6 +32,12 @@ MediaPicker& MediaPicker::shared()
     }
     static DesktopMediaPicker desktop;
     return desktop;
+}
+
+void removeUnfinishedSaves()
+{
+    UniqueFile::removeLeftovers(DesktopPhotoAlbum().folder());
+    UniqueFile::removeLeftovers(DesktopMailComposer().outbox());
 }
 
 } // namespace platform

@@ -8,8 +8,14 @@ namespace platform {
 namespace {
 
 constexpr int kBase64LineLength = 76;
-// Raw bytes per encoded word, so that each word stays within the 75 characters mail allows.
-constexpr int kEncodedWordBytes = 45;
+// Raw bytes per encoded word: 68 characters a word, so that even the first one fits on the line
+// behind "Subject: " within the 78 characters a line should keep to.
+constexpr int kEncodedWordBytes = 42;
+// The length a header line should keep to; the hard limit is 998, which only a long file name
+// without blanks comes near (and attachment names are kept well under it).
+constexpr int kFoldAt = 78;
+// File names on disk end at 255 bytes; the name a mail gives stays under that with room to spare.
+constexpr int kMaxFileNameBytes = 200;
 
 bool isAscii(const QString& text)
 {
@@ -33,6 +39,75 @@ QByteArray base64Lines(const QByteArray& data)
     return out;
 }
 
+// "Name: value" folded at its blanks: a line breaks before the word that would take it past 78
+// characters. The first word always stays behind the name.
+QByteArray foldedHeader(const QByteArray& name, const QByteArray& value)
+{
+    QByteArray out = name + ':';
+    qsizetype line = out.size();
+    bool first = true;
+    for (const QByteArray& word : value.split(' ')) {
+        if (word.isEmpty()) {
+            continue;
+        }
+        if (!first && line + 1 + word.size() > kFoldAt) {
+            out += "\r\n";
+            line = 0;
+        }
+        out += ' ' + word;
+        line += 1 + word.size();
+        first = false;
+    }
+    return out + "\r\n";
+}
+
+// Whether every word fits on a folded line of its own.
+bool foldsAtBlanks(const QByteArray& text)
+{
+    for (const QByteArray& word : text.split(' ')) {
+        if (word.size() + 1 > kFoldAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Encoded words separated by blanks, for any text; cut on character boundaries, never inside a
+// UTF-8 sequence or a surrogate pair.
+QByteArray wordsOf(const QString& safe)
+{
+    QByteArray out;
+    QByteArray chunk;
+    const auto flush = [&] {
+        if (!chunk.isEmpty()) {
+            out += (out.isEmpty() ? QByteArray() : QByteArray(" ")) + "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+    };
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const qsizetype len = safe[i].isHighSurrogate() && i + 1 < safe.size() ? 2 : 1;
+        const QByteArray bytes = safe.mid(i, len).toUtf8();
+        if (chunk.size() + bytes.size() > kEncodedWordBytes) {
+            flush();
+        }
+        chunk += bytes;
+        i += len - 1;
+    }
+    flush();
+    return out;
+}
+
+// Free text for a header that folds: as it stands when it is ASCII and can be folded at its
+// blanks, as encoded words otherwise (a word too long for any line would stay one long line).
+QByteArray foldableText(const QString& value)
+{
+    const QString safe = MimeMessage::headerSafe(value);
+    if (isAscii(safe) && foldsAtBlanks(safe.toLatin1())) {
+        return safe.toLatin1();
+    }
+    return wordsOf(safe);
+}
+
 QString mimeTypeOrDefault(const QString& type)
 {
     static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+$"));
@@ -46,6 +121,16 @@ QString MimeMessage::attachmentFileName(const QString& name)
     QString out = MimeMessage::headerSafe(name);
     out.remove(QLatin1Char('"')).remove(QLatin1Char('\\')).replace(QLatin1Char('/'), QLatin1Char('_'));
     out = out.trimmed();
+    if (out.toUtf8().size() > kMaxFileNameBytes) {
+        // The end holds the type; the cut is made before it.
+        const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 && out.size() - dot <= 10 ? out.mid(dot) : QString();
+        QString stem = out.left(out.size() - extension.size());
+        while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxFileNameBytes) {
+            stem.chop(stem.back().isLowSurrogate() && stem.size() > 1 ? 2 : 1);
+        }
+        out = stem.trimmed() + extension;
+    }
     return out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..") ? QStringLiteral("attachment")
                                                                                     : out;
 }
@@ -90,24 +175,8 @@ QByteArray MimeMessage::encodedWords(const QString& value, bool fold)
     if (isAscii(safe)) {
         return safe.toLatin1();
     }
-    // Cut on character boundaries, never inside a UTF-8 sequence or a surrogate pair.
-    const QByteArray separator = fold ? "\r\n " : " ";
-    QByteArray out;
-    QByteArray chunk;
-    for (qsizetype i = 0; i < safe.size(); ++i) {
-        qsizetype len = safe[i].isHighSurrogate() && i + 1 < safe.size() ? 2 : 1;
-        const QByteArray bytes = safe.mid(i, len).toUtf8();
-        if (chunk.size() + bytes.size() > kEncodedWordBytes) {
-            out += (out.isEmpty() ? QByteArray() : separator) + QByteArray("=?UTF-8?B?") + chunk.toBase64() + "?=";
-            chunk.clear();
-        }
-        chunk += bytes;
-        i += len - 1;
-    }
-    if (!chunk.isEmpty()) {
-        out += (out.isEmpty() ? QByteArray() : separator) + QByteArray("=?UTF-8?B?") + chunk.toBase64() + "?=";
-    }
-    return out;
+    QByteArray words = wordsOf(safe);
+    return fold ? words.replace(' ', "\r\n ") : words;
 }
 
 QByteArray MimeMessage::encode(const MailMessage& message, const QDateTime& date, const QByteArray& boundary)
@@ -127,11 +196,11 @@ QByteArray MimeMessage::encode(const MailMessage& message, const QDateTime& date
     if (!recipients.isEmpty()) {
         QByteArrayList encoded;
         for (const QString& r : recipients) {
-            encoded << encodedWords(r, true);
+            encoded << foldableText(r);
         }
-        out += "To: " + encoded.join(", ") + "\r\n";
+        out += foldedHeader("To", encoded.join(", "));
     }
-    out += "Subject: " + encodedWords(message.subject, true) + "\r\n";
+    out += foldedHeader("Subject", foldableText(message.subject));
     out += "X-Unsent: 1\r\n";
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     out += "\r\n";
@@ -146,10 +215,10 @@ QByteArray MimeMessage::encode(const MailMessage& message, const QDateTime& date
     for (const MailAttachment& a : message.attachments) {
         const QString name = attachmentFileName(a.fileName);
         out += "--" + boundary + "\r\n";
-        out += "Content-Type: " + mimeTypeOrDefault(a.mimeType).toLatin1() + "; name=" + quotedParameter(name) +
-               "\r\n";
+        out += foldedHeader("Content-Type", mimeTypeOrDefault(a.mimeType).toLatin1() + "; name=" + quotedParameter(name));
         out += "Content-Transfer-Encoding: base64\r\n";
-        out += "Content-Disposition: attachment; filename=" + quotedParameter(name) + "\r\n\r\n";
+        out += foldedHeader("Content-Disposition", "attachment; filename=" + quotedParameter(name));
+        out += "\r\n";
         out += base64Lines(a.data);
     }
     out += "--" + boundary + "--\r\n";

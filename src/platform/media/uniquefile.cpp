@@ -1,20 +1,139 @@
 #include "platform/media/uniquefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 constexpr int kMaxNames = 10000;
+constexpr qint64 kCopyChunk = qint64(1) << 20;
+
+// When this run began: a temporary file older than that belongs to a run that is over.
+const QDateTime kRunStarted = QDateTime::currentDateTimeUtc();
 
 QString nameFor(const QString& stem, const QString& extension, int n)
 {
-    const QString base = n == 1 ? stem : QStringLiteral("%1 %2").arg(stem).arg(n);
+    // Joined, not formatted: a stem may hold "%1" or "%2" of its own.
+    const QString base = n == 1 ? stem : stem + QLatin1Char(' ') + QString::number(n);
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
+
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// What the person is told: the folder they chose or know, never the program's own files.
+QString writeFailure(const QString& folder, int error)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    if (isDiskFull(error)) {
+        return QStringLiteral("The disk is full: there is no room for the file in %1.").arg(where);
+    }
+    return QStringLiteral("The file could not be written into %1 (%2).")
+        .arg(where, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The hidden file a save writes before it takes its name. Removed unless it was placed.
+class PartialFile
+{
+  public:
+    explicit PartialFile(const QString& folder)
+        : m_name(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".partial-XXXXXX"))))
+    {
+        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+        m_error = m_fd < 0 ? errno : 0;
+        m_created = m_fd >= 0;
+    }
+    ~PartialFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (m_created && !m_kept) {
+            ::unlink(m_name.constData());
+        }
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] int error() const { return m_error; }
+    [[nodiscard]] QString path() const { return QFile::decodeName(m_name); }
+
+    // Every byte or the reason why not: a short write is retried, so that the call that fails
+    // reports the cause (a full disk) instead of leaving it unknown.
+    bool write(const char* data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                m_error = errno;
+                return false;
+            }
+            if (n == 0) {
+                m_error = ENOSPC;
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    // On the disk before it takes its name, so that no short file appears under a good name.
+    bool finish()
+    {
+        if (::fdatasync(m_fd) != 0 || ::close(m_fd) != 0) {
+            m_error = errno;
+            m_fd = -1;
+            return false;
+        }
+        m_fd = -1;
+        return true;
+    }
+    void keep() { m_kept = true; }
+
+  private:
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_created = false;
+    bool m_kept = false;
+};
+
+// Gives the written file the first free name.
+Result<QString> place(PartialFile& temporary, const QString& folder, const QString& stem, const QString& extension)
+{
+    const QDir dir(folder);
+    for (int n = 1; n <= kMaxNames; ++n) {
+        const QString target = dir.filePath(nameFor(stem, extension, n));
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        // The rename refuses to replace a file that appeared since the test above.
+        if (QFile::rename(temporary.path(), target)) {
+            temporary.keep();
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            return target;
+        }
+    }
+    return failure(QStringLiteral("There is no free file name for %1 in %2.").arg(stem, QDir::toNativeSeparators(folder)));
+}
+
 } // namespace
 
 QString UniqueFile::safeStem(const QString& text)
@@ -43,21 +162,16 @@ Result<QString> UniqueFile::write(const QString& folder, const QString& stem, co
                                   const QByteArray& data)
 {
     if (!QDir().mkpath(folder)) {
-        return failure(QStringLiteral("cannot create the folder %1").arg(folder));
+        return failure(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
     }
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".partial-XXXXXX")));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        return failure(QStringLiteral("cannot write into %1: %2").arg(folder, temp.errorString()));
+    PartialFile temp(folder);
+    if (!temp.isOpen()) {
+        return failure(writeFailure(folder, temp.error()));
     }
-    const bool written = temp.write(data) == data.size() && temp.flush();
-    const QString error = temp.errorString();
-    temp.close();
-    if (!written) {
-        QFile::remove(temp.fileName());
-        return failure(QStringLiteral("cannot write into %1: %2").arg(folder, error));
+    if (!temp.write(data.constData(), data.size()) || !temp.finish()) {
+        return failure(writeFailure(folder, temp.error()));
     }
-    return place(temp.fileName(), folder, stem, extension);
+    return place(temp, folder, stem, extension);
 }
 
 Result<QString> UniqueFile::copy(const QString& source, const QString& folder, const QString& stem,
@@ -65,49 +179,48 @@ Result<QString> UniqueFile::copy(const QString& source, const QString& folder, c
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        return failure(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+        // The source is one of the program's own files: its path means nothing to the person.
+        return failure(QStringLiteral("The file to save could not be read (%1).").arg(in.errorString()));
     }
     if (!QDir().mkpath(folder)) {
-        return failure(QStringLiteral("cannot create the folder %1").arg(folder));
+        return failure(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
     }
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".partial-XXXXXX")));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        return failure(QStringLiteral("cannot write into %1: %2").arg(folder, temp.errorString()));
+    PartialFile temp(folder);
+    if (!temp.isOpen()) {
+        return failure(writeFailure(folder, temp.error()));
     }
-    bool ok = true;
-    QByteArray buffer;
-    while (ok && !in.atEnd()) {
-        buffer = in.read(1 << 20);
-        ok = !buffer.isEmpty() && temp.write(buffer) == buffer.size();
+    while (!in.atEnd()) {
+        const QByteArray buffer = in.read(kCopyChunk);
+        if (buffer.isEmpty()) {
+            return failure(QStringLiteral("The file to save could not be read (%1).").arg(in.errorString()));
+        }
+        if (!temp.write(buffer.constData(), buffer.size())) {
+            return failure(writeFailure(folder, temp.error()));
+        }
     }
-    ok = ok && temp.flush();
-    const QString error = temp.error() != QFileDevice::NoError ? temp.errorString() : in.errorString();
-    temp.close();
-    if (!ok) {
-        QFile::remove(temp.fileName());
-        return failure(QStringLiteral("cannot copy %1 into %2: %3").arg(source, folder, error));
+    if (!temp.finish()) {
+        return failure(writeFailure(folder, temp.error()));
     }
-    return place(temp.fileName(), folder, stem, extension);
+    return place(temp, folder, stem, extension);
 }
 
-Result<QString> UniqueFile::place(const QString& temporary, const QString& folder, const QString& stem,
-                                  const QString& extension)
+int UniqueFile::removeLeftovers(const QString& folder)
 {
+    static const QRegularExpression ours(QStringLiteral("^\\.partial-[A-Za-z0-9]{6}$"));
     const QDir dir(folder);
-    for (int n = 1; n <= kMaxNames; ++n) {
-        const QString target = dir.filePath(nameFor(stem, extension, n));
-        if (QFileInfo::exists(target)) {
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        // Only a regular file of ours from an earlier run: one being written now is newer.
+        if (entry.isSymLink() || !entry.isFile() || !ours.match(entry.fileName()).hasMatch() ||
+            entry.lastModified() >= kRunStarted) {
             continue;
         }
-        // The rename refuses to replace a file that appeared since the test above.
-        if (QFile::rename(temporary, target)) {
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-            return target;
+        if (QFile::remove(entry.absoluteFilePath())) {
+            ++removed;
         }
     }
-    QFile::remove(temporary);
-    return failure(QStringLiteral("no free file name for %1 in %2").arg(stem, folder));
+    return removed;
 }
 
 } // namespace platform

@@ -10,7 +10,8 @@ namespace platform {
 // Stores a new file in a folder without ever replacing one that is there: the bytes go to a
 // temporary file in the same folder first, which then takes the first free name of
 // "<stem>.<ext>", "<stem> 2.<ext>", "<stem> 3.<ext>"... A reader never sees a partial file under
-// the final name. Gives the path written.
+// the final name. Gives the path written. A failure is said in words for the person saving: a
+// full disk as such, naming only the folder saved into.
 class UniqueFile
 {
   public:
@@ -22,9 +23,9 @@ class UniqueFile
     // A stem that is one file name on every file system: no folders, no control characters.
     [[nodiscard]] static QString safeStem(const QString& text);
 
-  private:
-    [[nodiscard]] static Result<QString> place(const QString& temporary, const QString& folder, const QString& stem,
-                                               const QString& extension);
+    // Removes the hidden files of saves that a killed run left in `folder` (only files named as
+    // this class names them, and only from before this run began); gives how many went.
+    static int removeLeftovers(const QString& folder);
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
+#include "platform/services/boundedreply.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
@@ -20,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -60,7 +63,47 @@ QByteArray formBody(const QVariantMap& params, const QString& token)
     return form.query(QUrl::FullyEncoded).replace('+', "%2B").toUtf8();
 }
 
+// Every answer of the service is a small JSON document; anything far larger is not one.
+constexpr qint64 kMaxAnswerBytes = qint64(4) * 1024 * 1024;
+
+void bound(QNetworkReply* reply)
+{
+    BoundedReply::collect(reply, kMaxAnswerBytes);
+}
+
+SocialAnswer answerOf(QNetworkReply* reply)
+{
+    BoundedReply* body = BoundedReply::of(reply);
+    if (body && body->tooLarge()) {
+        SocialAnswer answer;
+        answer.error = {10000, SocialClient::kErrorDomain, QStringLiteral("The server's answer could not be read")};
+        return answer;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return SocialAnswer::read(reply->error(), reply->errorString(), status, body ? body->body() : QByteArray());
+}
+
 } // namespace
+
+std::optional<QDateTime> DesktopSocialClient::expiryOf(const QString& expiresIn, double now)
+{
+    // Digits only: a sign, blanks or a fraction make it no lifetime at all.
+    const QString text = expiresIn.trimmed();
+    if (text.isEmpty() || text.size() != expiresIn.size() ||
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); })) {
+        return std::nullopt;
+    }
+    // Counted without overflow however many digits come: anything past the cap is the cap.
+    qint64 seconds = 0;
+    for (const QChar c : text) {
+        seconds = std::min<qint64>(seconds * 10 + (c.unicode() - '0'), kMaxTokenLifetime);
+    }
+    if (seconds <= 0) {
+        return std::nullopt;
+    }
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return reference.addSecs(qint64(now) + seconds);
+}
 
 struct DesktopSocialClient::Pending
 {
@@ -203,14 +246,7 @@ void DesktopSocialClient::finishLogin(const QUrlQuery& query)
         }
         return;
     }
-    std::optional<QDateTime> expiry;
-    bool ok = false;
-    const qint64 seconds = query.queryItemValue(QStringLiteral("expires_in")).toLongLong(&ok);
-    if (ok && seconds > 0) {
-        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-        expiry = reference.addSecs(qint64(Clock::shared().now()) + seconds);
-    }
-    loggedIn(token, expiry);
+    loggedIn(token, expiryOf(query.queryItemValue(QStringLiteral("expires_in")), Clock::shared().now()));
     if (receiver) {
         receiver->socialDidLogin();
     }
@@ -255,10 +291,12 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + c.name));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
+        BoundedReply::prepare(request);
         reply = network().sendCustomRequest(request, verb, formBody(c.params, accessToken()));
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
         request.setTransferTimeout(kTransferTimeoutMs);
+        BoundedReply::prepare(request);
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         const QString contentType = c.params.value(QStringLiteral("contentType")).toString();
         auto addText = [multipart](const QString& name, const QString& value) {
@@ -296,6 +334,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, p] { finished(p); });
     m_pending.push_back(std::move(pending));
+    bound(reply);
     MainThread::post([this, p, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired()) {
             return;
@@ -321,8 +360,7 @@ void DesktopSocialClient::finished(Pending* p)
         return;
     }
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    const SocialAnswer answer = answerOf(reply);
     if (!done->receiver) {
         return;
     }
@@ -401,6 +439,7 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
     QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + d->call.name));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
+    BoundedReply::prepare(request);
     QNetworkReply* reply = network().post(request, formBody(d->call.params, accessToken()));
     d->reply = reply;
     d->transfer.emplace();
@@ -408,6 +447,7 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
         d->transfer.reset();
         dialogEnded(d, reply);
     });
+    bound(reply);
 }
 
 void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)
@@ -429,8 +469,7 @@ void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)
         return;
     }
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const SocialAnswer answer = SocialAnswer::read(reply->error(), reply->errorString(), status, reply->readAll());
+    const SocialAnswer answer = answerOf(reply);
     if (!receiver) {
         return;
     }

@@ -41,6 +41,13 @@ class DesktopSocialClient : public SocialClient
     // A request that moves no byte for this long fails.
     static constexpr int kTransferTimeoutMs = 60000;
 
+    // The longest life a token is given, whatever the service says: a year.
+    static constexpr qint64 kMaxTokenLifetime = qint64(365) * 24 * 3600;
+    // When a token given now (seconds on the program's clock) with the service's "expires_in"
+    // ends: nothing for no lifetime (absent, zero or not a count of seconds), else a valid date
+    // at most kMaxTokenLifetime ahead.
+    [[nodiscard]] static std::optional<QDateTime> expiryOf(const QString& expiresIn, double now);
+
     void authorize(const QStringList& permissions) override;
     void logout(SocialReceiver* receiver) override;
     void requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,

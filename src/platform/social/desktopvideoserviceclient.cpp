@@ -1,5 +1,6 @@
 #include "platform/social/desktopvideoserviceclient.h"
 
+#include "platform/services/boundedreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 
@@ -43,7 +44,14 @@ VideoUploadResult failureWith(const QString& description, const QString& reason 
 
 QByteArray readAnswer(QNetworkReply* reply)
 {
-    return reply->read(kMaxAnswerBytes);
+    BoundedReply* body = BoundedReply::of(reply);
+    return body ? body->body() : QByteArray();
+}
+
+bool tooLarge(QNetworkReply* reply)
+{
+    const BoundedReply* body = BoundedReply::of(reply);
+    return body && body->tooLarge();
 }
 } // namespace
 
@@ -157,11 +165,13 @@ void DesktopVideoServiceClient::signIn(Ticket ticket)
     QNetworkRequest request(QUrl(baseAddress() + QStringLiteral("/accounts/login")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
+    BoundedReply::prepare(request);
     const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) + "&password=" +
                             QUrl::toPercentEncoding(m_password) + "&key=" + QUrl::toPercentEncoding(m_developerKey);
     QNetworkReply* reply = m_network->post(request, form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
+    BoundedReply::collect(reply, kMaxAnswerBytes);
 }
 
 void DesktopVideoServiceClient::signedIn(Ticket ticket, QNetworkReply* reply)
@@ -172,6 +182,11 @@ void DesktopVideoServiceClient::signedIn(Ticket ticket, QNetworkReply* reply)
         return;
     }
     const QByteArray body = readAnswer(reply);
+    if (tooLarge(reply)) {
+        finish(ticket, failureWith(QStringLiteral("The video service's sign-in answer could not be read."),
+                                   BoundedReply::of(reply)->tooLargeMessage()));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         finish(ticket, failureOf(reply, body));
         return;
@@ -211,6 +226,7 @@ void DesktopVideoServiceClient::send(Ticket ticket)
 
     QNetworkRequest request(upload->url);
     request.setTransferTimeout(kTransferTimeoutMs);
+    BoundedReply::prepare(request);
     if (!upload->token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + upload->token.toUtf8());
     }
@@ -226,6 +242,7 @@ void DesktopVideoServiceClient::send(Ticket ticket)
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { sent(ticket, reply); });
+    BoundedReply::collect(reply, kMaxAnswerBytes);
 }
 
 void DesktopVideoServiceClient::sent(Ticket ticket, QNetworkReply* reply)
@@ -240,6 +257,11 @@ void DesktopVideoServiceClient::sent(Ticket ticket, QNetworkReply* reply)
     if (status == kServiceBusy && m_retry && upload->retries < 1) {
         ++upload->retries;
         send(ticket);
+        return;
+    }
+    if (tooLarge(reply)) {
+        finish(ticket, failureWith(QStringLiteral("The video service's answer could not be read."),
+                                   BoundedReply::of(reply)->tooLargeMessage()));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

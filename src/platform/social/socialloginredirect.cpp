@@ -1,5 +1,7 @@
 #include "platform/social/socialloginredirect.h"
 
+#include "platform/foundation/scheduler.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,7 +14,14 @@ SocialLoginRedirect::SocialLoginRedirect(QString state, Done done)
     connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
-SocialLoginRedirect::~SocialLoginRedirect() = default;
+SocialLoginRedirect::~SocialLoginRedirect()
+{
+    // Answered connections finish on their own; those still waiting go with the listener.
+    const QList<QTcpSocket*> waiting = m_waiting;
+    for (QTcpSocket* socket : waiting) {
+        drop(socket);
+    }
+}
 
 bool SocialLoginRedirect::listen()
 {
@@ -34,9 +43,31 @@ void SocialLoginRedirect::accept()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         // Not a child: the listener may go before the browser has read its answer.
         socket->setParent(nullptr);
+        if (m_waiting.size() >= kMaxConnections) {
+            // The newest is the likelier browser: the one that waited longest goes.
+            drop(m_waiting.constFirst());
+        }
+        m_waiting.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        Scheduler::shared().after(
+            kIdleTimeout, socket, [this, socket] { drop(socket); }, QStringLiteral("loginRedirectIdle"));
     }
+}
+
+void SocialLoginRedirect::forget(QTcpSocket* socket)
+{
+    m_waiting.removeOne(socket);
+    Scheduler::shared().cancelAll(socket);
+}
+
+void SocialLoginRedirect::drop(QTcpSocket* socket)
+{
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SocialLoginRedirect::read(QTcpSocket* socket)
@@ -75,6 +106,9 @@ void SocialLoginRedirect::answer(QTcpSocket* socket, const QByteArray& status, c
 {
     const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vellumcast</title></head><body><p>" +
                             text.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    // Answered: no longer waiting, and closed as soon as the answer is out.
+    forget(socket);
+    socket->disconnect(this);
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();

@@ -3,6 +3,7 @@
 #include "platform/foundation/trace.h"
 
 #include "platform/foundation/notificationcenter.h"
+#include "platform/media/unfinishedsaves.h"
 #include "platform/services/pushservice.h"
 
 #include <QDesktopServices>
@@ -39,6 +40,7 @@ void Application::reset()
 bool Application::launch(const QVariantMap& options)
 {
     m_state = State::Active;
+    removeUnfinishedSaves();
     return m_delegate ? m_delegate->didFinishLaunching(options) : false;
 }
 

@@ -1,0 +1,128 @@
+// Answers without end, chunked or ended only by a closed connection, while the program's main
+// thread is busy: every client's reply stays bounded as it arrives (the server is held back, the
+// process does not grow) and ends as a failure at its cap.
+
+#include "ksx/ksxtestsupport.h"
+#include "platform/services/boundedreply.h"
+#include "platform/social/desktopsocialclient.h"
+#include "platform/social/desktopvideoserviceclient.h"
+#include "support/peakmemory.h"
+#include "support/virtualtime.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <functional>
+#include <memory>
+
+using platform::BoundedReply;
+
+namespace {
+
+constexpr qint64 kMB = 1024 * 1024;
+
+struct SocialReceiver : platform::SocialReceiver
+{
+    QString outcome;
+    void requestLoaded(const platform::SocialCall&, const QVariant&) override { outcome = "loaded"; }
+    void requestFailed(const platform::SocialCall&, const platform::SocialError& e) override
+    {
+        outcome = "failed: " + e.localizedDescription;
+    }
+};
+
+class BoundedReplyTest : public VirtualTimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        VirtualTimeTest::SetUp();
+        ASSERT_TRUE(server.isRunning());
+        platform::DesktopSocialClient::setHost(server.primary);
+        platform::DesktopVideoServiceClient::setHost(server.primary);
+    }
+    void TearDown() override
+    {
+        platform::DesktopSocialClient::setHost("127.0.0.1:18080");
+        VirtualTimeTest::TearDown();
+    }
+
+    qint64 endlessBytes() const { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); }
+
+    // Starts a request to an endless answer at `path`; the returned check tells when its client
+    // has given its final answer, and what it was.
+    struct Run
+    {
+        std::function<bool()> ended;
+        std::function<QString()> outcome;
+    };
+
+    ksxtest::MakerApi server;
+    QNetworkAccessManager network;
+};
+
+} // namespace
+
+TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
+{
+    struct Row
+    {
+        const char* name;
+        const char* endless;
+        std::function<Run()> start;
+    };
+    const auto collector = [this] {
+        QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
+        BoundedReply::prepare(request);
+        QNetworkReply* reply = network.get(request);
+        BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
+        return Run{[reply] { return reply->isFinished(); },
+                   [reply, body] { return body->tooLarge() ? QString("too large") : reply->errorString(); }};
+    };
+    const auto social = [] {
+        auto client = std::make_shared<platform::DesktopSocialClient>();
+        auto receiver = std::make_shared<SocialReceiver>();
+        client->setAccessToken("token");
+        client->requestWithMethodName("facebook.video.getUploadLimits", {}, "POST", receiver.get());
+        return Run{[receiver, client] { return !receiver->outcome.isEmpty(); }, [receiver] { return receiver->outcome; }};
+    };
+    const auto videoService = [this] {
+        auto client = std::make_shared<platform::DesktopVideoServiceClient>();
+        auto result = std::make_shared<std::optional<platform::VideoUploadResult>>();
+        client->setUserCredentials("bob", "pw");
+        platform::VideoUploadEntry entry;
+        entry.filePath = homeDir() + "/none.mp4";
+        (void)client->insertEntry(entry, client->uploadUrlForUser("default"), {},
+                                  [result](const platform::VideoUploadResult& r) { *result = r; });
+        return Run{[result, client] { return result->has_value(); },
+                   [result] { return (*result)->errorUserInfo.value("NSLocalizedFailureReason").toString(); }};
+    };
+    const std::vector<Row> rows = {
+        {"a collected reply, chunked", "1", collector},
+        {"a collected reply, until the connection closes", "close", collector},
+        {"the social network's answer", "1", social},
+        {"the social network's answer, until close", "close", social},
+        {"the video service's sign-in", "1", videoService},
+        {"the video service's sign-in, until close", "close", videoService},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.control(server.primary, "/__ctl/reset");
+        for (const char* path : {"/endless", "/social/method/*", "/accounts/login"}) {
+            server.rule(server.primary, path, {{"endless", row.endless}});
+        }
+        ASSERT_TRUE(peakmemory::reset());
+        const qint64 before = peakmemory::peak();
+        const Run run = row.start();
+        // The answer begins (a request with a body needs the event loop to go out at all)...
+        ASSERT_TRUE(ksxtest::waitUntil([this] { return endlessBytes() > 0; }));
+        // ...and the program is busy elsewhere while it streams in: what is not held back piles up.
+        const qint64 sent = peakmemory::holdMainThreadWhileSending([this] { return endlessBytes(); }, 512 * kMB);
+        ASSERT_TRUE(ksxtest::waitUntil(run.ended, 20000));
+        const qint64 grown = peakmemory::peak() - before;
+        EXPECT_LT(sent, 64 * kMB);
+        EXPECT_LT(grown, 40 * kMB) << "grew by " << grown / kMB << " MB";
+        EXPECT_FALSE(run.outcome().isEmpty());
+        EXPECT_NE(run.outcome(), "loaded");
+    }
+}
