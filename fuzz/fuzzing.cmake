@@ -1,18 +1,10 @@
-# Compiler settings of the fuzz build tree: every library is built with the coverage the fuzzer
-# steers by and with the address and undefined-behaviour checks, so that a hostile input shows up
-# as a crash at its cause.
+# Compiler settings of a tree that builds the fuzz targets (the sanitizer tree, with clang): every
+# library under src/, and every other library a fuzz target names, is built with the coverage the
+# fuzzer steers by, beside the address and undefined-behaviour checks the top level adds, so that a
+# hostile input shows up as a crash at its cause. Only the fuzz targets link libFuzzer itself
+# (-fsanitize=fuzzer); the tests and programs of the same tree link the sanitizers alone and run as
+# usual, and their own code (tests, tools, the stand-in server) is not slowed by the coverage.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "The fuzz targets need clang; scripts/fuzz-smoke configures a tree with it")
+    message(FATAL_ERROR "The fuzz targets need clang; scripts/build sanitize configures its tree with it")
 endif()
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                    -fno-sanitize-recover=undefined -g)
-add_link_options(-fsanitize=address,undefined)
-
-# The standard library offers std::expected only to compilers that announce the full C++20
-# concepts; clang 16 implements everything <expected> uses but announces an older version.
-include(CheckCXXSourceCompiles)
-check_cxx_source_compiles("#include <expected>
-int main() { std::expected<int, int> e{1}; return *e - 1; }" VELLUMCAST_HAS_EXPECTED)
-if(NOT VELLUMCAST_HAS_EXPECTED)
-    add_compile_options(-U__cpp_concepts -D__cpp_concepts=202002L)
-endif()
+set(VELLUMCAST_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)

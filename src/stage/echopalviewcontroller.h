@@ -190,15 +190,15 @@ class EchopalViewController : public platform::ViewController,
     void refreshAdProvidersFromGrid();
     void cancelPendingGridAnimation() { cancelPerform("showAppsGrid"); }
     virtual void appGridDidClose();
-    void gridIconIsAvailable();
+    void gridIconIsAvailable() override;
     void showKestrixAbout();
     void closeKestrixAbout();
     void showMedia();
     void closeMediaView();
     [[nodiscard]] bool canShowMediaPreview() const;
-    virtual void KestrixNewsNewSplashScreenReady();
-    virtual void KestrixNewsDidClose();
-    void didCloseNewsAlert() { resumeAnimations(); }
+    void KestrixNewsNewSplashScreenReady() override;
+    void KestrixNewsDidClose() override;
+    void didCloseNewsAlert() override { resumeAnimations(); }
     void didCloseNewsletterSubscription() { resumeAnimations(); }
     bool showNewsletterOrNewsAlert();
     // The services around the stage: banner, full-screen ad clock, the screens over the stage and

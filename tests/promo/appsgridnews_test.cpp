@@ -1,4 +1,4 @@
-#include "../ksx/ksxtestsupport.h"
+#include "ksx/ksxtestsupport.h"
 
 #include "platform/services/analyticssink.h"
 #include "platform/ui/device.h"
