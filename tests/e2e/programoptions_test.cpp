@@ -77,6 +77,8 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
     check("vellumcast",
           {
               {{"--help"}, 0, "--audio-in <DEVICE>"},
+              {{"--help"}, 0, "--version"},
+              {{"--version"}, 0, "Vellumcast 1.0\n"},
               {{"-h"}, 0, "--list-audio-devices"},
               {{"--list-audio-devices"}, 0, "Speakers"},
               {{"--bogus"}, 2, "bogus"},
@@ -103,10 +105,15 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
     EXPECT_FALSE(QFile::exists(file + "/below"));
 }
 
-// Help and option errors come before any window system is needed: a headless shell gets them.
+// Help, the version and option errors come before any window system is needed: a headless
+// shell gets them. Without a display the program says so and fails, instead of aborting.
 TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
 {
-    for (const auto& [args, status] : {std::pair{QStringList{"--help"}, 0}, std::pair{QStringList{"--bogus"}, 2}}) {
+    const QString home = dir.path() + "/home";
+    for (const auto& [args, status] :
+         {std::pair{QStringList{"--help"}, 0}, std::pair{QStringList{"--version"}, 0},
+          std::pair{QStringList{"--bogus"}, 2}, std::pair{QStringList{"--home", home}, 1}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -116,11 +123,19 @@ TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
         p.start(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"), args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
-        if (status == 0) {
-            EXPECT_TRUE(p.readAllStandardOutput().startsWith("Usage: vellumcast"));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), status) << err.toStdString();
+        const QByteArray out = p.readAllStandardOutput();
+        if (args.first() == "--help") {
+            EXPECT_TRUE(out.startsWith("Usage: vellumcast"));
+        } else if (args.first() == "--version") {
+            EXPECT_EQ(out, "Vellumcast 1.0\n");
+        } else if (status == 1) {
+            EXPECT_TRUE(err.contains("no display (DISPLAY and WAYLAND_DISPLAY are unset)"));
         }
     }
+    // Nothing was written before the display was found missing.
+    EXPECT_FALSE(QFile::exists(home));
 }
 
 TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
