@@ -105,6 +105,7 @@ void EchopalViewController::loadView()
     const StageLayout& layout = StageLayout::current();
     m_aboutButton = new platform::ImageButton(root);
     m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    m_aboutButton->setToolTip(QStringLiteral("About"));
     m_aboutButton->setGeometry(layout.aboutButton);
     m_aboutButton->setAspectFit(true);
     m_aboutButton->hide();
@@ -112,6 +113,7 @@ void EchopalViewController::loadView()
 
     m_btnGrid = new platform::ImageButton(root);
     m_btnGrid->setObjectName(QStringLiteral("btnGrid"));
+    m_btnGrid->setToolTip(QStringLiteral("More from the maker"));
     m_btnGrid->setGeometry(layout.gridButton);
     m_btnGrid->setAspectFit(true);
     m_btnGrid->hide();
@@ -196,6 +198,7 @@ void EchopalViewController::initViews()
     m_randomAnimationDelay = 1.0f;
     m_recordVideoButton = new platform::ImageButton(root);
     m_recordVideoButton->setObjectName(QStringLiteral("recordVideoButton"));
+    m_recordVideoButton->setToolTip(QStringLiteral("Record the show"));
     positionRecordAndAboutButton();
     const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
     m_recButtonAnimImages = {QImage(bundlePath(QStringLiteral("RecButton0%1.png").arg(suffix))),

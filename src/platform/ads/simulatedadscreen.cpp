@@ -3,6 +3,7 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/dialogkeys.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@ SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, co
     setAttribute(Qt::WA_DeleteOnClose);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("simulatedAdClose"));
+    DialogKeys::setCancelButton(m_close);
     connect(m_close, &QPushButton::clicked, this, [this] { dismiss(); });
     if (window) {
         window->installEventFilter(this);

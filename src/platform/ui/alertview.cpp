@@ -2,6 +2,7 @@
 
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogkeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     setAttribute(Qt::WA_DeleteOnClose);
     if (!cancelButtonTitle.isEmpty()) {
         m_buttons << cancelButtonTitle;
+        m_hasCancel = true;
     }
     m_buttons << otherButtonTitles;
 
@@ -56,6 +58,8 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
         auto* b = new QPushButton(m_buttons[i], panel);
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
         connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
+        // Drawn as the one Return presses.
+        b->setDefault(i == m_buttons.size() - 1);
         row->addWidget(b);
     }
     box->addLayout(row);
@@ -87,6 +91,7 @@ void AlertView::show()
     }
     m_shown = true;
     shownAlerts().append(this);
+    DialogKeys::install();
     QWidget::show();
     raise();
     Trace::event(QStringLiteral("alert-shown"), traceName());
@@ -106,6 +111,25 @@ void AlertView::dismissWithClickedButtonIndex(int index)
         m_handler(this, index);
     }
     deleteLater();
+}
+
+bool AlertView::cancel()
+{
+    // A lone button is both the way out and the default.
+    if (!m_shown || !(m_hasCancel || m_buttons.size() == 1)) {
+        return false;
+    }
+    dismissWithClickedButtonIndex(0);
+    return true;
+}
+
+bool AlertView::accept()
+{
+    if (!m_shown || m_buttons.isEmpty()) {
+        return false;
+    }
+    dismissWithClickedButtonIndex(int(m_buttons.size()) - 1);
+    return true;
 }
 
 QList<AlertView*> AlertView::visibleAlerts()

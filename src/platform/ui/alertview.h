@@ -34,6 +34,10 @@ class AlertView : public QWidget
     // Shows it over the key window (or as its own window when there is none).
     void show();
     void dismissWithClickedButtonIndex(int index);
+    // The keyboard's answers: the cancel button (Escape), and the default button, the last one
+    // (Return). False when the alert has no such button.
+    bool cancel();
+    bool accept();
 
     // Alerts on screen, oldest first.
     [[nodiscard]] static QList<AlertView*> visibleAlerts();
@@ -50,6 +54,7 @@ class AlertView : public QWidget
     int m_tag = 0;
     bool m_shown = false;
     bool m_answered = false;
+    bool m_hasCancel = false;
 };
 
 } // namespace platform

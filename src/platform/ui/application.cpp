@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include "platform/foundation/trace.h"
+#include "platform/ui/dialogkeys.h"
 
 #include "platform/foundation/notificationcenter.h"
 #include "platform/services/pushservice.h"
@@ -39,6 +40,7 @@ void Application::reset()
 bool Application::launch(const QVariantMap& options)
 {
     m_state = State::Active;
+    DialogKeys::install();
     return m_delegate ? m_delegate->didFinishLaunching(options) : false;
 }
 
