@@ -129,8 +129,8 @@ TEST_F(ShareScene, RateItOpensTheReviewPageAndTheNextSaveDoesNotAsk)
     const auto trace = readTrace(out + "/trace.jsonl");
     const auto opened = select(trace, "url-opened", 0, 1e9);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].name.startsWith("itms-apps://"));
-    EXPECT_TRUE(opened[0].name.contains("viewContentsUserReviews?type=Purple+Software&id="));
+    EXPECT_TRUE(opened[0].name.startsWith("http://127.0.0.1:")) << opened[0].name.toStdString();
+    EXPECT_TRUE(opened[0].name.endsWith("/store/app?id=512730418&action=write-review")) << opened[0].name.toStdString();
     EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it in the App Store!"}).size(), 1u);
     EXPECT_EQ(filesUnder(out + "/home/Videos", "*.mp4").size(), 2u);
 }

@@ -1,4 +1,5 @@
 #include "ksx/ksxappsgrid.h"
+#include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/sharedinstance.h"
@@ -157,8 +158,8 @@ TEST_F(ShareMainViewTest, RateItOpensTheReviewPageAndNeverAsksAgain)
     ASSERT_NE(alert(), nullptr);
     alert()->dismissWithClickedButtonIndex(1);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].startsWith("itms-apps://"));
-    EXPECT_TRUE(opened[0].contains("/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id="));
+    // The program's page at the maker, on its API host: there is no phone store to go to.
+    EXPECT_EQ(opened[0], "http://" + KsxHttpProxyHelper::primaryHost() + "/store/app?id=512730418&action=write-review");
     EXPECT_EQ(ratingCount(), 3);
     clock->advance(10 * 24 * 3600);
     EXPECT_TRUE(ShareMainView::hasUserRatedApplication());

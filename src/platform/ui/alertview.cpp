@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
         QStringLiteral("#alertPanel { background: rgba(20, 30, 60, 235); border-radius: 12px; }"
                        "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
     auto* box = new QVBoxLayout(panel);
+    m_box = box;
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, panel);
         QFont f = t->font();
@@ -73,6 +75,20 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     centre->addStretch();
     outer->addLayout(centre);
     outer->addStretch();
+}
+
+void AlertView::setCopyableText(const QString& text)
+{
+    if (m_shown || !m_copyable.isNull()) {
+        return;
+    }
+    m_copyable = text;
+    auto* field = new QLineEdit(text, m_box->parentWidget());
+    field->setObjectName(QStringLiteral("alertCopyableText"));
+    field->setReadOnly(true);
+    field->setCursorPosition(0);
+    // Above the row of buttons.
+    m_box->insertWidget(m_box->count() - 1, field);
 }
 
 QString AlertView::traceName() const
