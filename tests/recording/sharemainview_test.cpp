@@ -1,6 +1,7 @@
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemailcomposer.h"
@@ -18,6 +19,7 @@
 #include "recording/sharingsessiondata.h"
 #include "sharescreentest.h"
 
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -131,7 +133,9 @@ TEST_F(ShareMainViewTest, SavingToPhotosConvertsSavesTellsAndAsksForARating)
     EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
     EXPECT_EQ(SharingSessionData::unarchive()->videoPath, movie);
     waitUntil([this] { return message() != nullptr; });
-    EXPECT_EQ(message()->text(), "Your video was saved to Photos.");
+    // The words stay; the folder the movie went to follows on a line of its own.
+    EXPECT_EQ(message()->text(),
+              "Your video was saved to Photos.\n" + platform::Paths::forDisplay(QFileInfo(movie).absolutePath()));
     EXPECT_EQ(count("ShareMenuCompleted"), 1);
     EXPECT_EQ(lastArgs("ShareMenuCompleted"), (QVariantMap{{"video", "library"}}));
 
