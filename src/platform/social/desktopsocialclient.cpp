@@ -181,6 +181,19 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
         QStringLiteral("socialLoginTimeout"));
 }
 
+void DesktopSocialClient::cancelLogin()
+{
+    if (isLoginPending()) {
+        logInfo(QStringLiteral("social login: cancelled"));
+    }
+    endLoginWait();
+}
+
+bool DesktopSocialClient::isLoginPending() const
+{
+    return m_redirect != nullptr;
+}
+
 void DesktopSocialClient::endLoginWait()
 {
     Scheduler::shared().cancel(this, QStringLiteral("socialLoginTimeout"));

@@ -42,6 +42,8 @@ class DesktopSocialClient : public SocialClient
     static constexpr int kTransferTimeoutMs = 60000;
 
     void authorize(const QStringList& permissions) override;
+    void cancelLogin() override;
+    [[nodiscard]] bool isLoginPending() const override;
     void logout(SocialReceiver* receiver) override;
     void requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,
                                SocialReceiver* receiver) override;
