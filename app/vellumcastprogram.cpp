@@ -203,6 +203,11 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     case platform::SingleInstance::Claim::Unguarded:
         break;
     }
+    // Said here, before the program's own output goes to the null device.
+    if (const QString missing = platform::AudioDevices::inputMissingReason(); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s: %s: the anchors will not hear anything\n", kName,
+                     qPrintable(missing.left(1).toLower() + missing.mid(1)));
+    }
     if (auto bundle = options.checkBundle(); !bundle) {
         if (isWindowSession()) {
             const QString why = bundle.errorMessage();

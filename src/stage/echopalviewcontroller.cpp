@@ -2,6 +2,7 @@
 
 #include "engine/recordingseam.h"
 #include "ksx/ksxresources.h"
+#include "platform/audio/audiodevices.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
@@ -264,8 +265,9 @@ void EchopalViewController::initViews()
     m_myAnimatedView->lower();
 
     if (!m_listenTalk->audioInputAvailable() && newView) {
-        auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
-                                              QStringLiteral("OK"));
+        // The title says what is actually missing: a sound server, or a microphone on it.
+        auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
+                                              QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
         alert->show();
     }
 

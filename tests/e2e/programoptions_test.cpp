@@ -99,6 +99,9 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
               {{"--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"}, 2, "no/such/folder.wav"},
               {{"--audio-out", "wav:" + dir.path()}, 2, "--audio-out"},
               {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1, "no bundle folder"},
+              // A missing microphone is said on standard error, with what is actually missing.
+              {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1,
+               "vellumcast: no microphone was chosen (--audio-in none): the anchors will not hear anything"},
               {QStringList{"--bundle", empty} + quiet, 1, "incomplete"},
           });
     // Nothing was written into a home that was refused.
