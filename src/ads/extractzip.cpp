@@ -198,7 +198,7 @@ ExtractZip::Outcome ExtractZip::extract()
             return {kFileSystemError};
         }
         QFile out(target);
-        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
+        platform::logDebug(QStringLiteral("creating file at path %1").arg(target));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             platform::logWarning(QStringLiteral("Cannot create file %1").arg(target));
             return {kFileSystemError};
