@@ -25,6 +25,12 @@ SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, co
         window->installEventFilter(this);
     }
     fitToWindow();
+    // A click already on its way when the ad comes up was meant for what lay under it: for its
+    // first moment the ad lets clicks through.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    Scheduler::shared().after(
+        kIgnoreClicksSeconds, this, [this] { setAttribute(Qt::WA_TransparentForMouseEvents, false); },
+        QStringLiteral("takeClicks"));
     show();
     raise();
     Trace::event(QStringLiteral("screen-shown"), traceName());
