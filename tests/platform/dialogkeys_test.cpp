@@ -51,11 +51,16 @@ class DialogKeysTest : public ::testing::Test
     int answer(const QString& cancel, const QStringList& others, int key)
     {
         int answered = -1;
-        auto* alert = new AlertView("Title", "Message", cancel, others,
-                                    [&answered](AlertView*, int index) { answered = index; });
+        QPointer<AlertView> alert = new AlertView("Title", "Message", cancel, others,
+                                                  [&answered](AlertView*, int index) { answered = index; });
         alert->show();
         press(&window, key);
-        return answered;
+        const int result = answered;
+        // Closed while its handler's variable still exists.
+        if (alert && alert->isVisibleAlert()) {
+            alert->dismissWithClickedButtonIndex(0);
+        }
+        return result;
     }
 
     QWidget window;
