@@ -162,7 +162,7 @@ int writeEntries(unzFile zip, const std::vector<Entry>& entries, const QString& 
         }
         QFile out(target);
         made.push_back(target);
-        platform::logInfo(QStringLiteral("creating file at path %1").arg(target));
+        platform::logDebug(QStringLiteral("creating file at path %1").arg(target));
         errno = 0;
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             const int error = errno;

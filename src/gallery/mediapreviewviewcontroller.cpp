@@ -11,6 +11,7 @@
 #include "platform/services/analyticssink.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 
@@ -89,6 +90,7 @@ void MediaPreviewViewController::loadUI()
         const QImage close = bundleImage(m_isIpad, QStringLiteral("mediaClose"));
         m_btnClose = new platform::ImageButton(v);
         m_btnClose->setObjectName(QStringLiteral("btnCloseGallery"));
+        platform::DialogKeys::setCancelButton(m_btnClose);
         m_btnClose->setImage(close);
         m_btnClose->setAccessibleName(QStringLiteral("save"));
         m_btnClose->setGeometry(width - close.width() - 5, 5, close.width(), close.height());

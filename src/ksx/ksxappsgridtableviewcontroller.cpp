@@ -4,6 +4,7 @@
 #include "ksx/ksxappsgridrowcell.h"
 #include "ksx/ksxresources.h"
 #include "ksx/ksxhttpproxyhelper.h"
+#include "platform/foundation/paths.h"
 #include "platform/media/mailcomposer.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
@@ -119,7 +120,8 @@ bool KsxAppsGridTableViewController::sendTellAFriendEmail(const KsxAppsGridItemP
     composer.compose(message, [](platform::MailComposeResult result, const QString& error) {
         switch (result) {
         case platform::MailComposeResult::Saved:
-            showInfo(QStringLiteral("Info"), QStringLiteral("Mail was saved to drafts folder."));
+            showInfo(QStringLiteral("Info"),
+                     platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), error));
             break;
         case platform::MailComposeResult::Sent:
             KsxAppsGrid::sharedAppsGrid()->didSendTellAFriendEMail();

@@ -7,6 +7,7 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 
@@ -109,6 +110,7 @@ void KsxAppsGridViewController::loadView()
     const QImage close = KsxResources::image(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png"));
     m_btnClose = new platform::ImageButton(m_sheet);
     m_btnClose->setObjectName(QStringLiteral("btnGridClose"));
+    platform::DialogKeys::setCancelButton(m_btnClose);
     m_btnClose->setImage(close);
     m_btnClose->resize(close.size());
     connect(m_btnClose, &QAbstractButton::pressed, this, &KsxAppsGridViewController::touchClose);

@@ -6,6 +6,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 
@@ -120,6 +121,7 @@ void KsxNewsViewController::loadView()
                                  {245, 263, 228, 0});
     connect(m_actionButton, &QAbstractButton::pressed, this, &KsxNewsViewController::clickActionButton);
     connect(m_closeButton, &QAbstractButton::pressed, this, &KsxNewsViewController::clickCloseButton);
+    platform::DialogKeys::setCancelButton(m_closeButton);
     updateNewsItemDisplay();
 }
 

@@ -5,6 +5,7 @@
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 
@@ -106,6 +107,7 @@ void KestrixAboutViewController::loadView()
     const QImage close(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + closeName));
     auto* btnClose = new platform::ImageButton(sheet);
     btnClose->setObjectName(QStringLiteral("btnAboutClose"));
+    platform::DialogKeys::setCancelButton(btnClose);
     btnClose->setImage(close);
     btnClose->setGeometry(sheet->width() - close.width(), 0, close.width(), close.height());
     btnClose->raise();

@@ -169,7 +169,8 @@ void NewsletterController::showNewsleterRegisterEmailView()
             break;
         case platform::MailComposeResult::Saved:
             userWasAskedToSubscribeToNewsletter(true, m_pendingCode);
-            showResult(QStringLiteral("Info"), QStringLiteral("Mail was saved to drafts folder."));
+            showResult(QStringLiteral("Info"),
+                       platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), error));
             break;
         case platform::MailComposeResult::Failed:
             userWasAskedToSubscribeToNewsletter(false, QString());

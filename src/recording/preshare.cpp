@@ -3,6 +3,7 @@
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 #include "platform/ui/imageview.h"
 #include "recording/animrecording.h"
@@ -81,6 +82,7 @@ void Preshare::viewDidLoad()
     close->setImage(closeImage);
     close->setGeometry(QRect(QPoint(size.width() - closeImage.width(), 0), closeImage.size()));
     m_btnClose = close;
+    platform::DialogKeys::setCancelButton(close);
 
     const int m = T ? 332 : 206;
     const int rowStep = T ? 84 : 64;

@@ -13,6 +13,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
@@ -198,6 +199,7 @@ void ShareMainView::shareImageStart()
     }
     auto* close = ShareCloseButton::buttonWithParentFrame(QRect(QPoint(0, 0), m_panel->size()), m_panel);
     close->setObjectName(QStringLiteral("btnCloseShare"));
+    platform::DialogKeys::setCancelButton(close);
     connect(close, &QAbstractButton::clicked, this, [this] { closeShareMainViewWithActionSheetBackOn(); });
     close->show();
     close->raise();

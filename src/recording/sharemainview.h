@@ -145,13 +145,15 @@ class ShareMainView : public platform::ViewController,
     // The photo album.
     void saveToPhotos();
     void errorSavingToPhotos(const QString& message);
-    void doneSavingToPhotos();
+    // `saved` is where the album put it, told after the message's own words.
+    void doneSavingToPhotos(const QString& saved = {});
     void librarySaveSuccess();
 
     // E-mail: the movie or picture attached, or the link of an uploaded video.
     void showSendMailWithAttachment();
     void showSendMail();
-    void mailComposeController(platform::MailComposeResult result, const QString& error);
+    // `detail` is the error of a failure, or the file a saved mail was written to.
+    void mailComposeController(platform::MailComposeResult result, const QString& detail);
     void mailComposeSentOrSaved();
 
     // The video service: the form, the upload with its progress and stop, the result view.

@@ -96,7 +96,7 @@ void ShareMainView::showFacebookBackground()
     });
     progress->progressViewFacebookUpload()->setProgress(0);
     progress->progressViewFacebookUpload()->hide();
-    progress->facebookCancelUploadButton()->hide();
+    // The login can wait on the browser for minutes: the cross is the way out from the start.
     m_facebookBackground = progress;
     sharepanel::show(progress);
 }
@@ -379,6 +379,12 @@ void ShareMainView::updateFacebookUploadProgress(double progress)
 
 void ShareMainView::cancelFacebookUpload()
 {
+    if (m_facebook && m_facebook->isLoginPending()) {
+        // Given up: back to the share menu, as after a refused login.
+        m_facebook->cancelLogin();
+        socialDidNotLogin(false);
+        return;
+    }
     if (m_facebook) {
         m_facebook->cancelRunningRequest();
     }

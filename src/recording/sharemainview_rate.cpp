@@ -1,6 +1,7 @@
 // The rate-the-program prompt and its record.
 #include "recording/sharemainview.h"
 
+#include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
@@ -80,7 +81,7 @@ void ShareMainView::showUserApplicationRateDialog()
 
 QString ShareMainView::reviewPageUrl()
 {
-    return QStringLiteral("itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews"
-                          "?type=Purple+Software&id=") +
-           (platform::Device::isTablet() ? kTabletStoreId : kPhoneStoreId);
+    // The program's own page at the maker, where its reviews are: there is no phone store here.
+    return QStringLiteral("http://%1/store/app?id=%2&action=write-review")
+        .arg(KsxHttpProxyHelper::primaryHost(), platform::Device::isTablet() ? kTabletStoreId : kPhoneStoreId);
 }

@@ -2,6 +2,7 @@
 #include "recording/sharemainview.h"
 
 #include "ksx/ksxappsgrid.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/media/photoalbum.h"
 #include "platform/ui/alertview.h"
@@ -42,7 +43,7 @@ void ShareMainView::saveToPhotos()
             return;
         }
         if (saved) {
-            self->doneSavingToPhotos();
+            self->doneSavingToPhotos(*saved);
         } else {
             self->errorSavingToPhotos(saved.errorMessage());
         }
@@ -69,11 +70,12 @@ void ShareMainView::errorSavingToPhotos(const QString& message)
     showAlert(kAlertPhotosFailed, QStringLiteral("Cannot save to Photos."), message, QStringLiteral("OK"));
 }
 
-void ShareMainView::doneSavingToPhotos()
+void ShareMainView::doneSavingToPhotos(const QString& saved)
 {
     logSharedEvent(QStringLiteral("library"));
-    showShareMessage(isShareImageMode() ? QStringLiteral("Your image was saved to Photos.")
-                                        : QStringLiteral("Your video was saved to Photos."),
+    showShareMessage(platform::Paths::withFolderOf(isShareImageMode() ? QStringLiteral("Your image was saved to Photos.")
+                                                   : QStringLiteral("Your video was saved to Photos."),
+                                saved),
                      &ShareMainView::librarySaveSuccess);
 }
 
@@ -148,7 +150,7 @@ void ShareMainView::presentMail(const platform::MailMessage& message)
     });
 }
 
-void ShareMainView::mailComposeController(platform::MailComposeResult result, const QString& error)
+void ShareMainView::mailComposeController(platform::MailComposeResult result, const QString& detail)
 {
     using platform::MailComposeResult;
     auto& scheduler = platform::Scheduler::shared();
@@ -158,14 +160,15 @@ void ShareMainView::mailComposeController(platform::MailComposeResult result, co
                         QStringLiteral("sendMailDismissMailDialog"));
         return;
     case MailComposeResult::Saved:
-        showShareMessage(QStringLiteral("Mail was saved to drafts folder."), &ShareMainView::mailComposeSentOrSaved);
+        showShareMessage(platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), detail),
+                         &ShareMainView::mailComposeSentOrSaved);
         break;
     case MailComposeResult::Sent:
         logSharedEvent(QStringLiteral("email"));
         showShareMessage(QStringLiteral("Mail was sent."), &ShareMainView::mailComposeSentOrSaved);
         break;
     case MailComposeResult::Failed:
-        showAlert(kAlertMailFailed, QStringLiteral("Error"), QStringLiteral("Mail was not sent. Error:") + QLatin1Char(' ') + error,
+        showAlert(kAlertMailFailed, QStringLiteral("Error"), QStringLiteral("Mail was not sent. Error:") + QLatin1Char(' ') + detail,
                   QStringLiteral("OK"));
         break;
     }

@@ -3,6 +3,7 @@
 #include "platform/foundation/log.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharemainview.h"
 #include "recording/sharing/shareart.h"
@@ -111,6 +112,7 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
 
     m_closeButton = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_closeButton->setObjectName(QStringLiteral("youtubeCloseButton"));
+    platform::DialogKeys::setCancelButton(m_closeButton);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_delegate) {
             m_delegate->closeYouTubeUpload();

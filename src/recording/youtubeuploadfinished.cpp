@@ -1,6 +1,7 @@
 #include "recording/youtubeuploadfinished.h"
 
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharemainview.h"
 #include "recording/sharing/ksxborderlabel.h"
@@ -65,6 +66,7 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     m_buttonSendViaEmail->setObjectName(QStringLiteral("buttonSendViaEmail"));
     m_buttonClose = ShareCloseButton::buttonWithParentFrame(bounds, this);
     m_buttonClose->setObjectName(QStringLiteral("buttonCloseYouTubeFinished"));
+    platform::DialogKeys::setCancelButton(m_buttonClose);
 
     QPointer<ShareMainView> screen(delegate);
     connect(m_buttonPostToFacebook, &QAbstractButton::clicked, this, [screen] {

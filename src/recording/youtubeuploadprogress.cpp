@@ -1,6 +1,7 @@
 #include "recording/youtubeuploadprogress.h"
 
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharemainview.h"
 #include "recording/sharing/ksxprogressbar.h"
@@ -46,6 +47,7 @@ void YouTubeUploadProgress::loadViewWithDelegate(ShareMainView* delegate)
 
     m_buttonStopUploading = ShareCloseButton::buttonWithParentFrame(bounds, this);
     m_buttonStopUploading->setObjectName(QStringLiteral("buttonStopUploading"));
+    platform::DialogKeys::setCancelButton(m_buttonStopUploading);
     QPointer<ShareMainView> screen(delegate);
     connect(m_buttonStopUploading, &QAbstractButton::clicked, this, [screen] {
         if (screen) {

@@ -2,6 +2,7 @@
 
 #include "engine/recordingseam.h"
 #include "ksx/ksxresources.h"
+#include "platform/audio/audiodevices.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
@@ -105,6 +106,7 @@ void EchopalViewController::loadView()
     const StageLayout& layout = StageLayout::current();
     m_aboutButton = new platform::ImageButton(root);
     m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    m_aboutButton->setToolTip(QStringLiteral("About"));
     m_aboutButton->setGeometry(layout.aboutButton);
     m_aboutButton->setAspectFit(true);
     m_aboutButton->hide();
@@ -112,6 +114,7 @@ void EchopalViewController::loadView()
 
     m_btnGrid = new platform::ImageButton(root);
     m_btnGrid->setObjectName(QStringLiteral("btnGrid"));
+    m_btnGrid->setToolTip(QStringLiteral("More from the maker"));
     m_btnGrid->setGeometry(layout.gridButton);
     m_btnGrid->setAspectFit(true);
     m_btnGrid->hide();
@@ -196,6 +199,7 @@ void EchopalViewController::initViews()
     m_randomAnimationDelay = 1.0f;
     m_recordVideoButton = new platform::ImageButton(root);
     m_recordVideoButton->setObjectName(QStringLiteral("recordVideoButton"));
+    m_recordVideoButton->setToolTip(QStringLiteral("Record the show"));
     positionRecordAndAboutButton();
     const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
     m_recButtonAnimImages = {QImage(bundlePath(QStringLiteral("RecButton0%1.png").arg(suffix))),
@@ -261,8 +265,9 @@ void EchopalViewController::initViews()
     m_myAnimatedView->lower();
 
     if (!m_listenTalk->audioInputAvailable() && newView) {
-        auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
-                                              QStringLiteral("OK"));
+        // The title says what is actually missing: a sound server, or a microphone on it.
+        auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
+                                              QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
         alert->show();
     }
 

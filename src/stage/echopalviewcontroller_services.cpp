@@ -35,6 +35,7 @@ void EchopalViewController::createMediaView()
     if (!m_btnMedia) {
         m_btnMedia = new platform::ImageButton(view());
         m_btnMedia->setObjectName(QStringLiteral("btnMedia"));
+        m_btnMedia->setToolTip(QStringLiteral("Video gallery"));
         m_btnMedia->setImage(
             QImage(bundlePath(platform::Device::isTablet() ? QStringLiteral("movieBlackIpad.png")
                                                            : QStringLiteral("movieBlack.png"))));

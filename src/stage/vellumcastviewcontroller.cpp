@@ -60,9 +60,10 @@ void VellumcastViewController::loadView()
     m_btnQuibBody = region("btnQuibBody", layout.quibBody);
     m_btnDorvBody = region("btnDorvBody", layout.dorvBody);
 
-    auto button = [&](const char* name, const QRect& frame, const QString& image) {
+    auto button = [&](const char* name, const QRect& frame, const QString& image, const QString& tip) {
         auto* b = new platform::ImageButton(root);
         b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
         b->setGeometry(frame);
         b->setAspectFit(true);
         if (!image.isEmpty()) {
@@ -72,14 +73,17 @@ void VellumcastViewController::loadView()
         return b;
     };
     m_btnQuibActions =
-        button("btnQuibActions", layout.quibActions, QStringLiteral("btnQuibActions%1.png").arg(ipad));
+        button("btnQuibActions", layout.quibActions, QStringLiteral("btnQuibActions%1.png").arg(ipad),
+               QStringLiteral("Quib's actions"));
     m_btnDorvActions =
-        button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad));
-    m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad));
+        button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad),
+               QStringLiteral("Dorv's actions"));
+    m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad), QStringLiteral("Fight"));
     m_btnOpenGallery =
-        button("btnOpenGallery", layout.openGallery, QStringLiteral("btnOpenGallery%1.png").arg(ipad));
-    m_btnTalkQuib = button("btnTalkQuib", layout.talkQuib, QString());
-    m_btnTalkDorv = button("btnTalkDorv", layout.talkDorv, QString());
+        button("btnOpenGallery", layout.openGallery, QStringLiteral("btnOpenGallery%1.png").arg(ipad),
+               QStringLiteral("Your own video on the TV"));
+    m_btnTalkQuib = button("btnTalkQuib", layout.talkQuib, QString(), QStringLiteral("Quib's turn"));
+    m_btnTalkDorv = button("btnTalkDorv", layout.talkDorv, QString(), QStringLiteral("Dorv's turn"));
 }
 
 EchopalViewController::AnimationPtr VellumcastViewController::keep(const AnimationPtr& animation)

@@ -77,6 +77,8 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
     check("vellumcast",
           {
               {{"--help"}, 0, "--audio-in <DEVICE>"},
+              {{"--help"}, 0, "--version"},
+              {{"--version"}, 0, "Vellumcast 1.0\n"},
               {{"-h"}, 0, "--list-audio-devices"},
               {{"--list-audio-devices"}, 0, "Speakers"},
               {{"--bogus"}, 2, "bogus"},
@@ -97,16 +99,24 @@ TEST_F(CommandLine, TheProgramExplainsItselfAndRefusesWhatItCannotUse)
               {{"--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"}, 2, "no/such/folder.wav"},
               {{"--audio-out", "wav:" + dir.path()}, 2, "--audio-out"},
               {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1, "no bundle folder"},
+              // A missing microphone is said on standard error, with what is actually missing.
+              {QStringList{"--bundle", dir.path() + "/nowhere"} + quiet, 1,
+               "vellumcast: no microphone was chosen (--audio-in none): the anchors will not hear anything"},
               {QStringList{"--bundle", empty} + quiet, 1, "incomplete"},
           });
     // Nothing was written into a home that was refused.
     EXPECT_FALSE(QFile::exists(file + "/below"));
 }
 
-// Help and option errors come before any window system is needed: a headless shell gets them.
+// Help, the version and option errors come before any window system is needed: a headless
+// shell gets them. Without a display the program says so and fails, instead of aborting.
 TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
 {
-    for (const auto& [args, status] : {std::pair{QStringList{"--help"}, 0}, std::pair{QStringList{"--bogus"}, 2}}) {
+    const QString home = dir.path() + "/home";
+    for (const auto& [args, status] :
+         {std::pair{QStringList{"--help"}, 0}, std::pair{QStringList{"--version"}, 0},
+          std::pair{QStringList{"--bogus"}, 2}, std::pair{QStringList{"--home", home}, 1}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -116,11 +126,19 @@ TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
         p.start(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"), args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
-        if (status == 0) {
-            EXPECT_TRUE(p.readAllStandardOutput().startsWith("Usage: vellumcast"));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), status) << err.toStdString();
+        const QByteArray out = p.readAllStandardOutput();
+        if (args.first() == "--help") {
+            EXPECT_TRUE(out.startsWith("Usage: vellumcast"));
+        } else if (args.first() == "--version") {
+            EXPECT_EQ(out, "Vellumcast 1.0\n");
+        } else if (status == 1) {
+            EXPECT_TRUE(err.contains("no display (DISPLAY and WAYLAND_DISPLAY are unset)"));
         }
     }
+    // Nothing was written before the display was found missing.
+    EXPECT_FALSE(QFile::exists(home));
 }
 
 TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)

@@ -1,7 +1,9 @@
 #include "platform/foundation/notificationcenter.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -62,4 +64,46 @@ TEST(Application, WindowMinimisedOrHiddenResignsActiveAndShownAgainBecomesActive
     EXPECT_EQ(notified, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
     Application::reset();
+}
+
+// A link no browser opens is not dropped silently: an alert says so and holds the address in a
+// field it can be selected and copied from; a caller that tells the person itself gets no alert.
+TEST(Application, ALinkNoBrowserOpensIsToldWithItsAddress)
+{
+    Application::reset();
+    auto& app = Application::shared();
+    QWidget window;
+    window.resize(400, 300);
+    app.setKeyWindow(&window);
+    QList<QUrl> asked;
+    bool browser = false;
+    app.setUrlOpener([&](const QUrl& url) {
+        asked << url;
+        return browser;
+    });
+    const QUrl page("http://127.0.0.1:1/store/app?id=1&action=write-review");
+
+    EXPECT_FALSE(app.tryOpenURL(page));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+
+    EXPECT_FALSE(app.openURL(page));
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    platform::AlertView* alert = platform::AlertView::visibleAlerts().first();
+    EXPECT_EQ(alert->title(), Application::kNoBrowserTitle);
+    EXPECT_EQ(alert->message(), Application::kNoBrowserMessage);
+    auto* field = alert->findChild<QLineEdit*>("alertCopyableText");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), page.toString());
+    EXPECT_TRUE(field->isReadOnly());
+    field->selectAll();
+    EXPECT_EQ(field->selectedText(), page.toString());
+    alert->dismissWithClickedButtonIndex(0);
+
+    browser = true;
+    EXPECT_TRUE(app.openURL(page));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(asked.size(), 3);
+    app.setUrlOpener({});
+    app.setKeyWindow(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -183,6 +183,22 @@ TEST_F(AppsGridScreenTest, BadgesGiftsAndTaps)
     EXPECT_EQ(eventValues("GridIconClicked", "appName").last(), "store in store");
 }
 
+// Without a browser an app's icon does not just close the grid: the person is told, and gets
+// the store page's address to copy.
+TEST_F(AppsGridScreenTest, WithoutABrowserAnIconSaysSoAndShowsTheAddress)
+{
+    browser = false;
+    QJsonArray items{app("ksxnewsdesk"), app("store")};
+    loadGrid({{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", items}}}},
+              {"promoRichText", QJsonValue::Null}});
+    auto grid = open();
+    emit grid->view()->findChild<KsxAppsGridItemView*>("gridItem_store")->iconButton()->clicked();
+    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:1/store/app?id=store"});
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0]->title(), platform::Application::kNoBrowserTitle);
+    EXPECT_EQ(alerts()[0]->copyableText(), "http://127.0.0.1:1/store/app?id=store");
+}
+
 TEST_F(AppsGridScreenTest, TheTellAFriendBodyEscapesServerText)
 {
     KsxAppsGridItem item("x");

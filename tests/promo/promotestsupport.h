@@ -36,7 +36,7 @@ class PromoTest : public ::testing::Test
             [this](const QString& name, const QVariantMap& args) { events.append({name, args}); });
         platform::Application::shared().setUrlOpener([this](const QUrl& url) {
             opened << url.toString();
-            return true;
+            return browser;
         });
     }
     void TearDown() override
@@ -79,6 +79,8 @@ class PromoTest : public ::testing::Test
     platform::ScopedShared<platform::MailComposer> mailScope{mail};
     QList<QPair<QString, QVariantMap>> events;
     QStringList opened;
+    // Whether a browser opens the links (false: the desktop has none).
+    bool browser = true;
 };
 
 } // namespace promotest

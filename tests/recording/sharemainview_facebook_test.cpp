@@ -143,6 +143,29 @@ class FacebookShareTest : public ShareScreenTest
     RecordingShareDelegate delegate;
 };
 
+// A login left waiting on the browser can be given up from its "Working..." panel: the wait ends
+// and the share menu comes back, so the show can still be shared another way.
+TEST_F(FacebookShareTest, TheLoginWaitHasAWayOutBackToTheShareMenu)
+{
+    client.setLogin(FakeSocialClient::Login::Pending);
+    auto* s = open(ShareMainView::ShareTypeFacebookVideo);
+    waitUntil([this] { return client.authorizeCount() == 1; });
+    ASSERT_NE(s->facebookBackground(), nullptr);
+    EXPECT_EQ(label(), "Working...");
+    QAbstractButton* cancel = s->facebookBackground()->facebookCancelUploadButton();
+    ASSERT_TRUE(cancel->isVisibleTo(s->facebookBackground()));
+    cancel->click();
+    EXPECT_FALSE(client.isLoginPending());
+    EXPECT_EQ(s->facebookBackground(), nullptr);
+    waitUntil([this] { return delegate.menus() == 1; });
+    // An answer that comes after all is heard by nobody, and nothing is uploaded.
+    client.grantLogin();
+    advance(5);
+    EXPECT_EQ(stage.logins, 0);
+    EXPECT_EQ(delegate.menus(), 1);
+    EXPECT_EQ(client.lastCall(), nullptr);
+}
+
 TEST_F(FacebookShareTest, AMovieGoesUpAfterLoginCommentAndLimitCheckThenTheFanIsAsked)
 {
     setGrid("http://like.example/page", " Made with Vellumcast");

@@ -1,5 +1,7 @@
 #include "ksx/ksxappsgrid.h"
+#include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemailcomposer.h"
@@ -17,6 +19,7 @@
 #include "recording/sharingsessiondata.h"
 #include "sharescreentest.h"
 
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -130,7 +133,9 @@ TEST_F(ShareMainViewTest, SavingToPhotosConvertsSavesTellsAndAsksForARating)
     EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
     EXPECT_EQ(SharingSessionData::unarchive()->videoPath, movie);
     waitUntil([this] { return message() != nullptr; });
-    EXPECT_EQ(message()->text(), "Your video was saved to Photos.");
+    // The words stay; the folder the movie went to follows on a line of its own.
+    EXPECT_EQ(message()->text(),
+              "Your video was saved to Photos.\n" + platform::Paths::forDisplay(QFileInfo(movie).absolutePath()));
     EXPECT_EQ(count("ShareMenuCompleted"), 1);
     EXPECT_EQ(lastArgs("ShareMenuCompleted"), (QVariantMap{{"video", "library"}}));
 
@@ -157,8 +162,8 @@ TEST_F(ShareMainViewTest, RateItOpensTheReviewPageAndNeverAsksAgain)
     ASSERT_NE(alert(), nullptr);
     alert()->dismissWithClickedButtonIndex(1);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].startsWith("itms-apps://"));
-    EXPECT_TRUE(opened[0].contains("/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id="));
+    // The program's page at the maker, on its API host: there is no phone store to go to.
+    EXPECT_EQ(opened[0], "http://" + KsxHttpProxyHelper::primaryHost() + "/store/app?id=512730418&action=write-review");
     EXPECT_EQ(ratingCount(), 3);
     clock->advance(10 * 24 * 3600);
     EXPECT_TRUE(ShareMainView::hasUserRatedApplication());

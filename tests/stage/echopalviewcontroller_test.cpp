@@ -1,5 +1,6 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/imageview.h"
 #include "stage/echopalappdelegate.h"
@@ -131,6 +132,9 @@ TEST_F(StageTest, MicrophoneMissingIsSaidOnce)
     launch();
     advance(1.0);
     EXPECT_EQ(alerts, QStringList{"Plug in your microphone..."});
+    // The alert says what is actually missing: here no microphone was chosen.
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts().first()->title(), "No microphone was chosen (--audio-in none)");
 }
 
 // Touch tracking on the news desk, where a tap keeps its record after the 0.2 s check.

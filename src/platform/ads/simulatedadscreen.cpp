@@ -3,6 +3,7 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/dialogkeys.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,11 +19,18 @@ SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, co
     setAttribute(Qt::WA_DeleteOnClose);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("simulatedAdClose"));
+    DialogKeys::setCancelButton(m_close);
     connect(m_close, &QPushButton::clicked, this, [this] { dismiss(); });
     if (window) {
         window->installEventFilter(this);
     }
     fitToWindow();
+    // A click already on its way when the ad comes up was meant for what lay under it: for its
+    // first moment the ad lets clicks through.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    Scheduler::shared().after(
+        kIgnoreClicksSeconds, this, [this] { setAttribute(Qt::WA_TransparentForMouseEvents, false); },
+        QStringLiteral("takeClicks"));
     show();
     raise();
     Trace::event(QStringLiteral("screen-shown"), traceName());

@@ -23,6 +23,9 @@ class SimulatedAdScreen : public QWidget
                       double closeAfterSeconds, std::function<void()> closed);
     ~SimulatedAdScreen() override;
 
+    // How long after it appears the screen lets clicks through to what lies under it.
+    static constexpr double kIgnoreClicksSeconds = 0.5;
+
     // Closes it; `notify` false drops the closed callback (its owner is going away).
     void dismiss(bool notify = true);
 

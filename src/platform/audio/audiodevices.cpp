@@ -167,6 +167,21 @@ bool AudioDevices::inputAvailable()
     return QtAudioInput::deviceAvailable();
 }
 
+QString AudioDevices::inputMissingReason()
+{
+    if (inputAvailable()) {
+        return {};
+    }
+    if (state().in == InKind::None) {
+        return QStringLiteral("No microphone was chosen (--audio-in none)");
+    }
+    // A sound server offers a speaker at least; with none at all, no server answered.
+    if (!QtAudioOutput::deviceAvailable()) {
+        return QStringLiteral("No sound server (PulseAudio or PipeWire) is running");
+    }
+    return QStringLiteral("The sound server has no microphone");
+}
+
 Result<void> AudioDevices::flushCapture()
 {
     State& s = state();

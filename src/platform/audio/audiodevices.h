@@ -33,6 +33,9 @@ class AudioDevices
     [[nodiscard]] static std::unique_ptr<AudioOutput> createOutput();
     // Whether an input can be created at all (a WAV file, or a present microphone).
     [[nodiscard]] static bool inputAvailable();
+    // Why there is no input, as a person can act on it: no microphone chosen (--audio-in none),
+    // no sound server, or no microphone on the sound server; empty when there is one.
+    [[nodiscard]] static QString inputMissingReason();
 
     // Writes what the capture output heard to its WAV file (for --audio-out wav:FILE); true
     // when there is no capture or it was written.

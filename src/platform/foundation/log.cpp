@@ -23,6 +23,8 @@ FILE* g_console = nullptr;
 const char* levelName(Log::Level level)
 {
     switch (level) {
+    case Log::Level::Debug:
+        return "debug";
     case Log::Level::Info:
         return "info";
     case Log::Level::Warning:
@@ -35,9 +37,10 @@ const char* levelName(Log::Level level)
 
 void qtHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    const Log::Level level = type == QtDebugMsg || type == QtInfoMsg ? Log::Level::Info
-                             : type == QtWarningMsg                  ? Log::Level::Warning
-                                                                     : Log::Level::Error;
+    const Log::Level level = type == QtDebugMsg     ? Log::Level::Debug
+                             : type == QtInfoMsg    ? Log::Level::Info
+                             : type == QtWarningMsg ? Log::Level::Warning
+                                                    : Log::Level::Error;
     Log::write(level, message);
 }
 } // namespace
@@ -64,6 +67,12 @@ void Log::reset()
 
 void Log::write(Level level, const QString& message)
 {
+    if (level == Level::Debug) {
+        std::scoped_lock lock(g_mutex);
+        if (!g_verbose) {
+            return;
+        }
+    }
     const QByteArray line = QStringLiteral("%1 %2: %3\n")
                                 .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                                      QLatin1String(levelName(level)), message)

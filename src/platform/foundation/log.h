@@ -6,11 +6,12 @@ namespace platform {
 
 // The program's own diagnostics: one file under Caches ("log.txt"), so that a user can see
 // why something failed even though standard output goes to the null device. With `--verbose`
-// every line is also printed to the console.
+// every line is also printed to the console, and the routine lines of the debug level (each
+// file an archive unpacks, Qt's own debug messages) are written too; without it they are not.
 class Log
 {
   public:
-    enum class Level { Info, Warning, Error };
+    enum class Level { Debug, Info, Warning, Error };
 
     static void setVerbose(bool verbose);
     // Routes Qt's own warnings into the same file.
@@ -20,6 +21,10 @@ class Log
     static void reset();
 };
 
+inline void logDebug(const QString& message)
+{
+    Log::write(Log::Level::Debug, message);
+}
 inline void logInfo(const QString& message)
 {
     Log::write(Log::Level::Info, message);

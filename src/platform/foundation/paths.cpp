@@ -112,6 +112,25 @@ QString Paths::bundle()
     return f.bundle;
 }
 
+QString Paths::forDisplay(const QString& path)
+{
+    QString shown = QDir::cleanPath(path);
+    const QString home = QDir::homePath();
+    if (home.size() > 1 && (shown == home || shown.startsWith(home + QLatin1Char('/')))) {
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    }
+    shown = QDir::toNativeSeparators(shown);
+    return shown.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+}
+
+QString Paths::withFolderOf(const QString& message, const QString& file)
+{
+    if (file.isEmpty() || !QFileInfo(file).isAbsolute()) {
+        return message;
+    }
+    return message + QLatin1Char('\n') + forDisplay(QFileInfo(file).absolutePath());
+}
+
 QString Paths::defaultBundle()
 {
     // Beside the binary in the build tree; under share/ once installed.

@@ -29,6 +29,14 @@ class Paths
     // The user-defaults file.
     [[nodiscard]] static QString preferencesPath();
 
+    // A folder as a person reads it in a message: the user's home as "~", and a place to break
+    // the line after each separator, so that a long path wraps instead of running out of its
+    // frame.
+    [[nodiscard]] static QString forDisplay(const QString& path);
+    // A message that something was saved, followed by the folder of `file` on a line of its own:
+    // "saved" alone leaves a desktop user looking for the file. The message alone for no file.
+    [[nodiscard]] static QString withFolderOf(const QString& message, const QString& file);
+
     // The default bundle: "bundle" beside the running binary, or, for an installed program,
     // share/<program>/bundle under its prefix.
     [[nodiscard]] static QString defaultBundle();

@@ -151,7 +151,7 @@ void DesktopMailComposer::compose(const MailMessage& message, Completion complet
         return;
     }
     if (written) {
-        answer(MailComposeResult::Saved, {}, std::move(completion));
+        answer(MailComposeResult::Saved, *written, std::move(completion));
     } else {
         answer(MailComposeResult::Failed, written.errorMessage(), std::move(completion));
     }

@@ -16,7 +16,8 @@ enum class MailComposeResult { Cancelled, Saved, Sent, Failed };
 class MailComposer
 {
   public:
-    // The error text is set for Failed only.
+    // The text is the error for Failed, and the file the message was kept in for Saved (empty
+    // where the composer does not say).
     using Completion = std::function<void(MailComposeResult result, const QString& error)>;
 
     virtual ~MailComposer() = default;

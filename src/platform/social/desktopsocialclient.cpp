@@ -195,7 +195,7 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
     query.addQueryItem(QStringLiteral("state"), state);
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("token"));
     page.setQuery(query);
-    if (!Application::shared().openURL(page)) {
+    if (!Application::shared().tryOpenURL(page)) {
         logWarning(QStringLiteral("social login: the browser could not be opened"));
         // Without this the share would just close, and the person would never learn why.
         (new AlertView(QStringLiteral("Log in"), QString::fromLatin1(kNoBrowserMessage),
@@ -222,6 +222,19 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
             }
         },
         QStringLiteral("socialLoginTimeout"));
+}
+
+void DesktopSocialClient::cancelLogin()
+{
+    if (isLoginPending()) {
+        logInfo(QStringLiteral("social login: cancelled"));
+    }
+    endLoginWait();
+}
+
+bool DesktopSocialClient::isLoginPending() const
+{
+    return m_redirect != nullptr;
 }
 
 void DesktopSocialClient::endLoginWait()

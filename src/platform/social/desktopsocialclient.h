@@ -49,6 +49,8 @@ class DesktopSocialClient : public SocialClient
     [[nodiscard]] static std::optional<QDateTime> expiryOf(const QString& expiresIn, double now);
 
     void authorize(const QStringList& permissions) override;
+    void cancelLogin() override;
+    [[nodiscard]] bool isLoginPending() const override;
     void logout(SocialReceiver* receiver) override;
     void requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,
                                SocialReceiver* receiver) override;

@@ -102,6 +102,10 @@ class SocialClient
     virtual void dialog(const QString& action, const QVariantMap& params, SocialReceiver* receiver) = 0;
     // Cancels the request that is running now, if any; a cancelled request reports nothing.
     virtual void cancelRunningRequest() = 0;
+    // Stops waiting for a login the person gave up on; a cancelled login reports nothing.
+    virtual void cancelLogin() {}
+    // Whether a login asked for is still waiting for its answer.
+    [[nodiscard]] virtual bool isLoginPending() const { return false; }
     // Drops every report still due to `receiver`, which is going away; when it is the session
     // delegate, nobody is.
     virtual void forget(SocialReceiver* receiver);

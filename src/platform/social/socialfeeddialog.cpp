@@ -2,6 +2,7 @@
 
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogkeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,7 @@ SocialFeedDialog::SocialFeedDialog(const QString& name, const QString& caption, 
     box->addWidget(m_status);
     auto* row = new QHBoxLayout;
     m_skip = new QPushButton(QStringLiteral("Skip"), panel);
+    DialogKeys::setCancelButton(m_skip);
     m_skip->setObjectName(QStringLiteral("socialDialogSkip"));
     m_publish = new QPushButton(QStringLiteral("Publish"), panel);
     m_publish->setObjectName(QStringLiteral("socialDialogPublish"));

@@ -2,9 +2,11 @@
 
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogkeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     setAttribute(Qt::WA_DeleteOnClose);
     if (!cancelButtonTitle.isEmpty()) {
         m_buttons << cancelButtonTitle;
+        m_hasCancel = true;
     }
     m_buttons << otherButtonTitles;
 
@@ -36,6 +39,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
         QStringLiteral("#alertPanel { background: rgba(20, 30, 60, 235); border-radius: 12px; }"
                        "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
     auto* box = new QVBoxLayout(panel);
+    m_box = box;
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, panel);
         QFont f = t->font();
@@ -56,6 +60,8 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
         auto* b = new QPushButton(m_buttons[i], panel);
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
         connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
+        // Drawn as the one Return presses.
+        b->setDefault(i == m_buttons.size() - 1);
         row->addWidget(b);
     }
     box->addLayout(row);
@@ -69,6 +75,20 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     centre->addStretch();
     outer->addLayout(centre);
     outer->addStretch();
+}
+
+void AlertView::setCopyableText(const QString& text)
+{
+    if (m_shown || !m_copyable.isNull()) {
+        return;
+    }
+    m_copyable = text;
+    auto* field = new QLineEdit(text, m_box->parentWidget());
+    field->setObjectName(QStringLiteral("alertCopyableText"));
+    field->setReadOnly(true);
+    field->setCursorPosition(0);
+    // Above the row of buttons.
+    m_box->insertWidget(m_box->count() - 1, field);
 }
 
 QString AlertView::traceName() const
@@ -87,6 +107,7 @@ void AlertView::show()
     }
     m_shown = true;
     shownAlerts().append(this);
+    DialogKeys::install();
     QWidget::show();
     raise();
     Trace::event(QStringLiteral("alert-shown"), traceName());
@@ -106,6 +127,25 @@ void AlertView::dismissWithClickedButtonIndex(int index)
         m_handler(this, index);
     }
     deleteLater();
+}
+
+bool AlertView::cancel()
+{
+    // A lone button is both the way out and the default.
+    if (!m_shown || !(m_hasCancel || m_buttons.size() == 1)) {
+        return false;
+    }
+    dismissWithClickedButtonIndex(0);
+    return true;
+}
+
+bool AlertView::accept()
+{
+    if (!m_shown || m_buttons.isEmpty()) {
+        return false;
+    }
+    dismissWithClickedButtonIndex(int(m_buttons.size()) - 1);
+    return true;
 }
 
 QList<AlertView*> AlertView::visibleAlerts()

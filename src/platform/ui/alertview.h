@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QVBoxLayout;
+
 namespace platform {
 
 // A non-blocking alert drawn over the window: a title, a message and buttons. Showing it never
@@ -31,9 +33,18 @@ class AlertView : public QWidget
     [[nodiscard]] QStringList buttonTitles() const { return m_buttons; }
     [[nodiscard]] bool isVisibleAlert() const { return m_shown; }
 
+    // A line of text under the message that a person can select and copy (an address), in a
+    // read-only field. Set before show().
+    void setCopyableText(const QString& text);
+    [[nodiscard]] QString copyableText() const { return m_copyable; }
+
     // Shows it over the key window (or as its own window when there is none).
     void show();
     void dismissWithClickedButtonIndex(int index);
+    // The keyboard's answers: the cancel button (Escape), and the default button, the last one
+    // (Return). False when the alert has no such button.
+    bool cancel();
+    bool accept();
 
     // Alerts on screen, oldest first.
     [[nodiscard]] static QList<AlertView*> visibleAlerts();
@@ -45,11 +56,14 @@ class AlertView : public QWidget
     [[nodiscard]] QString traceName() const;
     QString m_title;
     QString m_message;
+    QString m_copyable;
     QStringList m_buttons;
+    QVBoxLayout* m_box = nullptr;
     Handler m_handler;
     int m_tag = 0;
     bool m_shown = false;
     bool m_answered = false;
+    bool m_hasCancel = false;
 };
 
 } // namespace platform

@@ -1,6 +1,9 @@
 #include "platform/ui/application.h"
 
+#include "platform/foundation/log.h"
 #include "platform/foundation/trace.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/dialogkeys.h"
 
 #include "platform/foundation/notificationcenter.h"
 #include "platform/media/unfinishedsaves.h"
@@ -41,6 +44,7 @@ bool Application::launch(const QVariantMap& options)
 {
     m_state = State::Active;
     removeUnfinishedSaves();
+    DialogKeys::install();
     return m_delegate ? m_delegate->didFinishLaunching(options) : false;
 }
 
@@ -144,13 +148,23 @@ void Application::registerForRemoteNotificationTypes(int types)
         });
 }
 
-bool Application::openURL(const QUrl& url)
+bool Application::tryOpenURL(const QUrl& url)
 {
     Trace::event(QStringLiteral("url-opened"), url.toString());
-    if (m_urlOpener) {
-        return m_urlOpener(url);
+    return m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+bool Application::openURL(const QUrl& url)
+{
+    if (tryOpenURL(url)) {
+        return true;
     }
-    return QDesktopServices::openUrl(url);
+    logWarning(QStringLiteral("no web browser opened %1").arg(url.toString()));
+    // A button that did nothing at all would look broken.
+    auto* alert = new AlertView(kNoBrowserTitle, kNoBrowserMessage, QStringLiteral("OK"));
+    alert->setCopyableText(url.toString());
+    alert->show();
+    return false;
 }
 
 } // namespace platform

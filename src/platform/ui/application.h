@@ -91,8 +91,16 @@ class Application : public QObject
     [[nodiscard]] bool isNetworkActivityIndicatorVisible() const { return m_networkIndicator; }
     void setNetworkActivityIndicatorVisible(bool visible) { m_networkIndicator = visible; }
 
-    // Opens a link with the desktop's handler; tests install their own opener.
+    // Opens a link with the desktop's handler; tests install their own opener. When nothing
+    // opens it, the person who asked for it is told so in an alert that shows the address to
+    // copy into a browser.
     bool openURL(const QUrl& url);
+    // The same without the alert, for a caller that tells the person itself.
+    bool tryOpenURL(const QUrl& url);
+    static inline const QString kNoBrowserTitle = QStringLiteral("No web browser");
+    static inline const QString kNoBrowserMessage =
+        QStringLiteral("No web browser could be opened for this link. Set a default web browser, or copy the "
+                       "address into one:");
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
 
   protected:

@@ -7,6 +7,8 @@ namespace platform {
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // It draws no focus, so it takes none: Tab and Space must not work a button nobody sees.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void ImageButton::setImage(const QImage& image)

@@ -1,6 +1,7 @@
 #include "recording/sharing/facebookbeforeuploadview.h"
 
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharing/facebookpanel.h"
 #include "recording/sharing/shareart.h"
@@ -60,6 +61,7 @@ void FacebookBeforeUploadView::loadViewsWithDelegate(FacebookBeforeUploadViewDel
 
     m_close = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_close->setObjectName(QStringLiteral("btnCloseFacebookForm"));
+    platform::DialogKeys::setCancelButton(m_close);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_delegate) {
             m_delegate->closeFacebookUploadView();

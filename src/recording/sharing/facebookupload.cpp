@@ -1,6 +1,7 @@
 #include "recording/sharing/facebookupload.h"
 
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "recording/sharing/facebookpanel.h"
 #include "recording/sharing/ksxprogressbar.h"
 #include "recording/sharing/shareclosebutton.h"
@@ -28,6 +29,7 @@ void FacebookUpload::loadViewsWithDelegate(std::function<void()> cancel)
     m_label->setText(QStringLiteral("Working..."));
     m_cancel = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_cancel->setObjectName(QStringLiteral("facebookCancelUploadButton"));
+    platform::DialogKeys::setCancelButton(m_cancel);
     connect(m_cancel, &QAbstractButton::clicked, this, [cancel = std::move(cancel)] {
         if (cancel) {
             cancel();

@@ -1,6 +1,7 @@
 #include "recording/sharing/facebookuploadfinished.h"
 
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharing/facebookpanel.h"
 #include "recording/sharing/ksxborderlabel.h"
@@ -27,6 +28,7 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     m_title->setText(QStringLiteral("Your video was uploaded to Facebook."));
     m_close = ShareCloseButton::buttonWithParentFrame(rect(), this);
     m_close->setObjectName(QStringLiteral("btnCloseFacebookFinished"));
+    platform::DialogKeys::setCancelButton(m_close);
     connect(m_close, &QAbstractButton::clicked, this, [close = std::move(close)] {
         if (close) {
             close();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
+#include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
 #include "recording/sharing/shareart.h"
 #include "recording/sharing/shareclosebutton.h"
@@ -29,6 +30,7 @@ void ShareMessage::loadViewsWithText(const QString& text, std::function<void()> 
     label->setWordWrap(true);
     m_close = ShareCloseButton::buttonWithParentFrame(geometry(), this);
     m_close->setObjectName(QStringLiteral("shareMessageClose"));
+    platform::DialogKeys::setCancelButton(m_close);
     connect(m_close, &QAbstractButton::clicked, this, &ShareMessage::buttonClicked);
     platform::Trace::event(QStringLiteral("message-shown"), text);
 }

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <utility>
+
 namespace platform {
 
 FakeSocialClient::~FakeSocialClient()
@@ -16,6 +18,7 @@ void FakeSocialClient::authorize(const QStringList& permissions)
 {
     ++m_authorizeCount;
     m_permissions = permissions;
+    m_loginPending = true;
     if (m_login == Login::Pending) {
         return;
     }
@@ -30,6 +33,10 @@ void FakeSocialClient::authorize(const QStringList& permissions)
 
 void FakeSocialClient::deliverLogin(Login outcome)
 {
+    // A login the person cancelled is answered by nobody.
+    if (!std::exchange(m_loginPending, false)) {
+        return;
+    }
     SocialReceiver* receiver = sessionDelegate();
     if (outcome == Login::Grant) {
         const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());

@@ -35,6 +35,8 @@ class FakeSocialClient : public SocialClient
                               SocialReceiver* receiver) override;
     void dialog(const QString& action, const QVariantMap& params, SocialReceiver* receiver) override;
     void cancelRunningRequest() override;
+    void cancelLogin() override { m_loginPending = false; }
+    [[nodiscard]] bool isLoginPending() const override { return m_loginPending; }
     void forget(SocialReceiver* receiver) override;
 
     // --- script
@@ -81,6 +83,7 @@ class FakeSocialClient : public SocialClient
     int m_authorizeCount = 0;
     int m_logoutCount = 0;
     int m_cancelCount = 0;
+    bool m_loginPending = false;
     // Answers still pending when the fake goes are dropped.
     std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
