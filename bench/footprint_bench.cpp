@@ -30,6 +30,7 @@ struct Reading
 {
     double rssMiB = -1;
     double peakMiB = -1;
+    double framesMiB = -1; // what the frame store held of it
 };
 
 QHash<QString, Reading> readMemory(const QString& tracePath)
@@ -39,7 +40,8 @@ QHash<QString, Reading> readMemory(const QString& tracePath)
     if (!trace.open(QIODevice::ReadOnly)) {
         return readings;
     }
-    static const QRegularExpression pattern(QStringLiteral("^(\\S+) rss_kib=(\\d+) peak_kib=(\\d+)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\S+) rss_kib=(\\d+) peak_kib=(\\d+) frames_kib=(\\d+)"));
     for (const QByteArray& line : trace.readAll().split('\n')) {
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         if (event.value("event").toString() != "memory") {
@@ -48,7 +50,8 @@ QHash<QString, Reading> readMemory(const QString& tracePath)
         const auto match = pattern.match(event.value("name").toString());
         if (match.hasMatch()) {
             readings.insert(match.captured(1), Reading{match.captured(2).toDouble() / 1024.0,
-                                                       match.captured(3).toDouble() / 1024.0});
+                                                       match.captured(3).toDouble() / 1024.0,
+                                                       match.captured(4).toDouble() / 1024.0});
         }
     }
     return readings;
@@ -117,6 +120,7 @@ void BM_FootprintThroughAShow(benchmark::State& state)
                 break;
             }
             state.counters[(label + "_rss_mib").toStdString()] = readings[label].rssMiB;
+            state.counters[(label + "_frames_mib").toStdString()] = readings[label].framesMiB;
         }
         state.counters["peak_mib"] = readings.value("user-video").peakMiB;
     }

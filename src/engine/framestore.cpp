@@ -21,10 +21,13 @@ constexpr qint64 kMaxPatchShare = 4;
 // References are compared with every new frame, so there are few; a frame that matches none
 // while all are in use is decoded each time it shows.
 constexpr std::size_t kMaxReferences = 8;
-// A picture like no reference is kept whole when it takes at most this share of the store: a
-// clip's frames are small beside the stage and unlike each other, and a stage-sized picture
-// kept whole would push out dozens of patches.
+// A picture like no reference is a clip's frame, kept as its file, when it takes at most this
+// share of the store decoded: a clip's frames are small beside the stage and unlike each
+// other; a stage-sized picture like no other becomes a reference instead.
 constexpr qint64 kMaxWholeShare = 64;
+// Clip pictures decoded at once: the one on screen and those due next, for the clip on the TV
+// and one more.
+constexpr std::size_t kWindowFrames = 8;
 // Workspaces, and pictures in each: enough for the views that show frames at the same time.
 constexpr std::size_t kMaxWorkspaces = 3;
 constexpr std::size_t kMaxWorkspacePictures = 4;
@@ -33,6 +36,12 @@ bool samePixelLayout(const QImage& a, const QImage& b)
 {
     return !a.isNull() && a.size() == b.size() && a.format() == b.format() &&
            a.colorSpace() == b.colorSpace() && a.devicePixelRatio() == b.devicePixelRatio();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 qint64 area(const QRect& r)
@@ -55,19 +64,49 @@ FrameStore::~FrameStore()
 
 void FrameStore::prefetch(const QStringList& paths)
 {
-    if (!QCoreApplication::instance()) {
-        return;
-    }
     // A frame kept, or on its way from an earlier call (the TV set up again while the first
-    // fetch still runs), is not decoded again.
-    QStringList wanted;
+    // fetch still runs), is not read again.
+    QList<Fetch> wanted;
     for (const QString& path : paths) {
         if (!m_entries.contains(path) && !m_fetching.contains(path)) {
-            wanted << path;
+            wanted << Fetch{path, {}, false};
             m_fetching.insert(path);
         }
     }
-    if (wanted.isEmpty()) {
+    fetch(wanted);
+}
+
+void FrameStore::lookAhead(const QStringList& paths)
+{
+    QList<Fetch> wanted;
+    for (const QString& path : paths) {
+        if (m_fetching.contains(path)) {
+            continue;
+        }
+        const auto it = m_entries.constFind(path);
+        if (it != m_entries.cend()) {
+            const bool ready = std::any_of(m_window.begin(), m_window.end(), [&](const Decoded& d) {
+                return d.path == path && d.stamp == it->stamp;
+            });
+            if (it->file.isNull() || ready) {
+                continue; // a patch is built when it shows; a picture decoded already waits
+            }
+        }
+        wanted << Fetch{path, it != m_entries.cend() ? it->file : QByteArray(), true};
+        m_fetching.insert(path);
+    }
+    fetch(wanted);
+}
+
+void FrameStore::fetch(const QList<Fetch>& jobs)
+{
+    if (jobs.isEmpty()) {
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        for (const Fetch& job : jobs) {
+            m_fetching.remove(job.path);
+        }
         return;
     }
     if (!m_prefetcher) {
@@ -75,8 +114,8 @@ void FrameStore::prefetch(const QStringList& paths)
         m_prefetcher->setMaxThreadCount(1);
     }
     const std::shared_ptr<Prefetch> state = m_prefetch;
-    m_prefetcher->start([this, state, wanted, decode = m_decode] {
-        for (const QString& path : wanted) {
+    m_prefetcher->start([this, state, jobs, decode = m_decode] {
+        for (const Fetch& job : jobs) {
             // One decoded picture at a time waits for the main thread: a busy main thread
             // must not find a pile of whole pictures queued up for it.
             while (!state->handedOver.tryAcquire(1, 100)) {
@@ -87,23 +126,46 @@ void FrameStore::prefetch(const QStringList& paths)
             if (!state->alive || !QCoreApplication::instance()) {
                 return;
             }
-            const FileStamp stamp = FileStamp::of(path);
-            const QImage image = stamp.valid ? decode(path) : QImage();
-            platform::MainThread::post([this, state, path, image, stamp] {
-                // Shown (and kept) meanwhile, or rewritten since: what is there stands.
+            FileStamp stamp;
+            QByteArray file = job.file;
+            if (file.isNull()) {
+                stamp = FileStamp::of(job.path);
+                if (stamp.valid) {
+                    file = readFile(job.path);
+                }
+            }
+            const QImage image = file.isEmpty() ? QImage() : decode(file);
+            platform::MainThread::post([this, state, job, file, image, stamp] {
                 if (state->alive && platform::MainThread::isCurrent()) {
-                    m_fetching.remove(path);
-                    if (!image.isNull()) {
-                        ++m_fetchedAhead;
-                        if (!m_entries.contains(path) && FileStamp::of(path) == stamp) {
-                            keep(path, image, stamp, Room::Free);
-                        }
-                    }
+                    fetched(job, file, image, stamp);
                 }
                 state->handedOver.release();
             });
         }
     });
+}
+
+void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage& image, const FileStamp& stamp)
+{
+    m_fetching.remove(job.path);
+    if (image.isNull()) {
+        return;
+    }
+    ++m_fetchedAhead;
+    const auto it = m_entries.constFind(job.path);
+    if (!job.file.isNull()) {
+        // A kept clip frame decoded ahead: still the frame it was, unless read again since.
+        if (it != m_entries.cend() && it->file.isSharedWith(job.file)) {
+            putInWindow(job.path, it->stamp, image);
+        }
+        return;
+    }
+    // Shown (and kept) meanwhile, or rewritten since: what is there stands. A frame due next
+    // finds room as its showing would; one fetched for later takes free room only.
+    if (it == m_entries.cend() && FileStamp::of(job.path) == stamp &&
+        keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free) && job.ahead) {
+        putInWindow(job.path, stamp, image);
+    }
 }
 
 FrameStore::Frame FrameStore::frame(const QString& path)
@@ -113,20 +175,59 @@ FrameStore::Frame FrameStore::frame(const QString& path)
     if (it != m_entries.end()) {
         if (stamp.valid && it->stamp == stamp) {
             m_recency.splice(m_recency.begin(), m_recency, it->recency);
+            if (!it->file.isNull()) {
+                return {clipPicture(path, *it), 0, {}, true};
+            }
             return rebuild(*it);
         }
         drop(it); // the file changed since it was read
     }
     ++m_decodes;
-    QImage image = m_decode(path);
-    if (!image.isNull() && stamp.valid) {
-        keep(path, image, stamp);
-        const auto kept = m_entries.constFind(path);
-        if (kept != m_entries.cend() && !kept->reference) {
-            return {image, kept->likeKey, kept->likeRect};
-        }
+    const QByteArray file = stamp.valid ? readFile(path) : QByteArray();
+    const QImage image = file.isEmpty() ? QImage() : m_decode(file);
+    const bool clip = !image.isNull() && keep(path, file, image, stamp);
+    if (clip) {
+        putInWindow(path, stamp, image);
     }
-    return {image, 0, {}};
+    return {image, 0, {}, clip};
+}
+
+QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
+{
+    const auto found = std::find_if(m_window.begin(), m_window.end(), [&](const Decoded& d) {
+        return d.path == path && d.stamp == entry.stamp;
+    });
+    if (found != m_window.end()) {
+        m_window.splice(m_window.begin(), m_window, found);
+        return found->image;
+    }
+    ++m_decodes;
+    const QImage image = m_decode(entry.file);
+    if (!image.isNull()) {
+        putInWindow(path, entry.stamp, image);
+    }
+    return image;
+}
+
+void FrameStore::forgetDecoded(const QString& path)
+{
+    const auto old = std::find_if(m_window.begin(), m_window.end(), [&](const Decoded& d) { return d.path == path; });
+    if (old != m_window.end()) {
+        m_windowBytes -= old->image.sizeInBytes();
+        m_window.erase(old);
+    }
+}
+
+void FrameStore::putInWindow(const QString& path, const FileStamp& stamp, const QImage& image)
+{
+    forgetDecoded(path);
+    m_window.push_front(Decoded{path, stamp, image});
+    m_windowBytes += image.sizeInBytes();
+    while (m_window.size() > kWindowFrames) {
+        m_windowBytes -= m_window.back().image.sizeInBytes();
+        m_window.pop_back();
+    }
+    evictFor(0);
 }
 
 void FrameStore::clear()
@@ -135,7 +236,8 @@ void FrameStore::clear()
     m_recency.clear();
     m_references.clear();
     m_workspaces.clear();
-    m_lastWhole = QImage();
+    m_window.clear();
+    m_windowBytes = 0;
     m_bytes = 0;
 }
 
@@ -156,9 +258,6 @@ FrameStore::Workspace& FrameStore::workspaceFor(const std::shared_ptr<Reference>
 
 FrameStore::Frame FrameStore::rebuild(const Entry& entry)
 {
-    if (!entry.reference) {
-        return {entry.patch, entry.likeKey, entry.likeRect};
-    }
     const QImage& base = entry.reference->image;
     if (entry.rect.isEmpty()) {
         return {base, base.cacheKey(), {}};
@@ -216,8 +315,12 @@ FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-void FrameStore::keep(const QString& path, const QImage& image, const FileStamp& stamp, Room room)
+bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage& image, const FileStamp& stamp,
+                      Room room)
 {
+    if (!stamp.valid) {
+        return false;
+    }
     std::shared_ptr<Reference> best;
     QRect bestRect;
     for (const auto& reference : m_references) {
@@ -243,22 +346,17 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
             cost = entry.patch.sizeInBytes();
         }
     } else if (image.sizeInBytes() * kMaxWholeShare <= m_maxBytes) {
-        entry.patch = image;
-        entry.rect = image.rect();
-        cost = image.sizeInBytes();
-        if (samePixelLayout(m_lastWhole, image)) {
-            entry.likeKey = m_lastWhole.cacheKey();
-            entry.likeRect = platform::differingRect(m_lastWhole, image);
-        }
+        entry.file = file;
+        cost = file.size();
     } else if (m_references.size() < kMaxReferences) {
         entry.reference = std::make_shared<Reference>(Reference{image, 0});
         cost = image.sizeInBytes();
         newReference = true;
     } else {
-        return;
+        return false;
     }
     if (cost > m_maxBytes) {
-        return;
+        return false;
     }
     if (entry.reference) {
         ++entry.reference->users; // held through the eviction below
@@ -266,32 +364,31 @@ void FrameStore::keep(const QString& path, const QImage& image, const FileStamp&
     if (room == Room::MadeByEvicting) {
         evictFor(cost);
     }
-    if (m_bytes + cost > m_maxBytes) {
+    if (m_bytes + m_windowBytes + cost > m_maxBytes) {
         // Only the reference itself is left and the patch does not fit beside it, or a frame
         // fetched ahead finds no free room.
         if (entry.reference) {
             release(entry.reference);
         }
-        return;
+        return false;
     }
     if (newReference) {
         m_references.push_back(entry.reference);
     }
     m_bytes += cost;
-    if (!entry.reference) {
-        m_lastWhole = entry.patch;
-    }
     m_recency.push_front(path);
     entry.recency = m_recency.begin();
+    const bool clip = !entry.reference;
     m_entries.insert(path, std::move(entry));
+    return clip;
 }
 
 void FrameStore::drop(QHash<QString, Entry>::iterator it)
 {
     m_recency.erase(it->recency);
-    m_bytes -= it->patch.isNull() ? 0 : it->patch.sizeInBytes();
-    if (!it->reference && it->patch.cacheKey() == m_lastWhole.cacheKey()) {
-        m_lastWhole = QImage();
+    m_bytes -= it->cost();
+    if (!it->file.isNull()) {
+        forgetDecoded(it.key());
     }
     const std::shared_ptr<Reference> reference = it->reference;
     m_entries.erase(it);
@@ -315,7 +412,7 @@ void FrameStore::release(const std::shared_ptr<Reference>& reference)
 
 void FrameStore::evictFor(qint64 bytes)
 {
-    while (m_bytes + bytes > m_maxBytes && !m_recency.empty()) {
+    while (m_bytes + m_windowBytes + bytes > m_maxBytes && !m_recency.empty()) {
         drop(m_entries.find(m_recency.back()));
     }
 }

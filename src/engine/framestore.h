@@ -15,21 +15,24 @@
 #include <memory>
 #include <vector>
 
-// Decoded frame pictures kept for showing them again without decoding their files. The
-// stage's frames are full pictures of the stage that differ from each other in a small part
-// (an anchor's eyes, a hand), so a frame is kept as the rectangle in which it differs from a
+// Frame pictures kept for showing them again without reading their files. The stage's frames
+// are full pictures of the stage that differ from each other in a small part (an anchor's
+// eyes, a hand), so a frame is kept decoded as the rectangle in which it differs from a
 // reference picture of the same size, and the reference once: the whole idle loop costs a
-// few megabytes instead of hundreds. A picture given back is the decoded one, pixel for
-// pixel. A small picture like none of the references (a clip on the TV) is kept whole. The
+// few megabytes instead of hundreds. A small picture like none of the references (a clip on
+// the TV, the user's own video) changes all over from frame to frame: it is kept as its
+// file's bytes, a thirtieth of its pixels, and decoded again when it shows; the frames due
+// next are decoded ahead on a background thread into a small window, so a clip of any length
+// costs a few decoded pictures. A picture given back is the decoded one, pixel for pixel. The
 // kept bytes stay under a limit, the frame shown longest ago leaving first; a frame file that
 // changed on disk since it was read is read again. Main thread only.
 class FrameStore
 {
   public:
-    using Decoder = std::function<QImage(const QString& path)>;
+    using Decoder = std::function<QImage(const QByteArray& file)>;
 
-    // `decode` reads a frame file (a null image when it cannot); it must be safe to call
-    // from a background thread.
+    // `decode` decodes a frame file's bytes (a null image when it cannot); it must be safe to
+    // call from a background thread.
     FrameStore(qint64 maxBytes, Decoder decode);
     // Waits for a prefetch under way to stop.
     ~FrameStore();
@@ -38,13 +41,13 @@ class FrameStore
 
     // A frame's picture, and what is known of it: it equals the picture whose cache key is
     // `base` everywhere outside `differsIn` (`base` 0: nothing is known). The base of a frame
-    // kept as a patch is its reference; that of a picture kept whole is the whole picture
-    // kept before it, the frame before it in its clip.
+    // kept as a patch is its reference; nothing is known of a clip's frame.
     struct Frame
     {
         QImage image;
         qint64 base = 0;
         QRect differsIn;
+        bool clip = false; // a clip's frame: the ones after it may be fetched ahead
     };
 
     // The picture of the frame file at `path`: kept, or decoded now (and kept when it fits).
@@ -54,18 +57,27 @@ class FrameStore
     // Decodes the frames of `paths` not kept yet on a background thread, one after the other,
     // and keeps each on the main thread when it is ready: frames about to loop for a long
     // time cost nothing when they first show. A frame fetched ahead is kept only in free room:
-    // it pushes out nothing that was shown.
+    // it pushes out nothing that was shown. A clip's frames are read and kept as their bytes.
     void prefetch(const QStringList& paths);
+    // The frames of `paths` are due next, in that order: those of a clip are decoded on the
+    // background thread into the window of decoded pictures (read first when they are not
+    // kept yet), so that their showing finds them ready. Frames kept as patches need nothing.
+    void lookAhead(const QStringList& paths);
 
     [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
-    // Pixel bytes held: every patch and every reference picture once.
-    [[nodiscard]] qint64 currentBytes() const { return m_bytes; }
+    // Bytes held: every patch, every reference picture once, the files of clip frames and
+    // the clip pictures decoded ahead.
+    [[nodiscard]] qint64 currentBytes() const { return m_bytes + m_windowBytes; }
     [[nodiscard]] int count() const { return int(m_entries.size()); }
     [[nodiscard]] int referenceCount() const { return int(m_references.size()); }
-    // Files decoded so far (misses), for measuring.
+    // Frames decoded on the main thread so far (misses: their showing waited), for measuring.
     [[nodiscard]] int decodes() const { return m_decodes; }
     // Frames decoded ahead that reached the store, kept or not.
     [[nodiscard]] int fetchedAhead() const { return m_fetchedAhead; }
+    // Frames asked for ahead and not handed over yet.
+    [[nodiscard]] int fetching() const { return int(m_fetching.size()); }
+    // Clip pictures decoded now, shown or due.
+    [[nodiscard]] int decodedClipFrames() const { return int(m_window.size()); }
 
   private:
     struct Reference
@@ -87,14 +99,28 @@ class FrameStore
     };
     struct Entry
     {
-        std::shared_ptr<Reference> reference; // none: `patch` is the whole picture
+        std::shared_ptr<Reference> reference; // none: a clip's frame, kept as `file`
         QRect rect;                           // where the frame differs from its reference
         QImage patch;                         // the frame's pixels in `rect`
+        QByteArray file;                      // a clip frame's file
         FileStamp stamp;
         std::list<QString>::iterator recency;
-        // A picture kept whole: the one kept whole before it, and where they differ.
-        qint64 likeKey = 0;
-        QRect likeRect;
+        [[nodiscard]] qint64 cost() const { return patch.sizeInBytes() + file.size(); }
+    };
+    // A clip frame's picture, decoded ahead or for its showing.
+    struct Decoded
+    {
+        QString path;
+        FileStamp stamp;
+        QImage image;
+    };
+    // What the background thread reads or decodes: a frame not kept yet (`file` empty), or a
+    // kept clip frame due soon.
+    struct Fetch
+    {
+        QString path;
+        QByteArray file;
+        bool ahead = false; // due soon: its picture goes to the window
     };
 
     // Pictures of one reference which frames on it are built in: one the screen does not hold
@@ -115,8 +141,14 @@ class FrameStore
         MadeByEvicting,
         Free,
     };
-    void keep(const QString& path, const QImage& image, const FileStamp& stamp,
+    // Whether the frame was kept as a clip frame (its file).
+    bool keep(const QString& path, const QByteArray& file, const QImage& image, const FileStamp& stamp,
               Room room = Room::MadeByEvicting);
+    void fetch(const QList<Fetch>& jobs);
+    void fetched(const Fetch& job, const QByteArray& file, const QImage& image, const FileStamp& stamp);
+    [[nodiscard]] QImage clipPicture(const QString& path, const Entry& entry);
+    void putInWindow(const QString& path, const FileStamp& stamp, const QImage& image);
+    void forgetDecoded(const QString& path);
     [[nodiscard]] Frame rebuild(const Entry& entry);
     [[nodiscard]] Workspace& workspaceFor(const std::shared_ptr<Reference>& reference);
     void drop(QHash<QString, Entry>::iterator it);
@@ -130,9 +162,8 @@ class FrameStore
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
     std::list<Workspace> m_workspaces; // most recently used first
-    // The picture last kept whole, while it is kept: a clip's next frame is compared with
-    // it once, when it is decoded, instead of at every showing.
-    QImage m_lastWhole;
+    std::list<Decoded> m_window; // most recently shown or decoded first
+    qint64 m_windowBytes = 0;
     // Shared with the background decoding: prefetched frames reach the store only while it
     // lives, one at a time.
     struct Prefetch

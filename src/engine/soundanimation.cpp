@@ -41,8 +41,22 @@ ClassState& classState()
     return state;
 }
 
-constexpr qint64 kTabletCacheBytes = 104857600;
-constexpr qint64 kPhoneCacheBytes = 36700160;
+// What the stage needs decoded at once: the anchors' idle loops and the animation playing, as
+// patches over a few stage pictures, and the clip frames due next on the TV. What was shown
+// long ago is read again when it comes back.
+constexpr qint64 kTabletCacheBytes = 40 << 20;
+constexpr qint64 kPhoneCacheBytes = 24 << 20;
+// Frames due next that a clip has decoded ahead of its showing.
+constexpr int kFramesAhead = 3;
+
+QImage decodeFrame(const QByteArray& file)
+{
+    QImage image = QImage::fromData(file);
+    if (!image.isNull() && classState().retina) {
+        image.setDevicePixelRatio(2.0);
+    }
+    return image;
+}
 
 int clampIndex(int i, int count)
 {
@@ -222,8 +236,25 @@ void SoundAnimation::showImage(platform::ImageView& view, const QString& path) c
         view.setImage(loadCachedImageWithPath(path));
         return;
     }
-    const FrameStore::Frame frame = shownFrameStore().frame(path);
+    FrameStore& store = shownFrameStore();
+    const FrameStore::Frame frame = store.frame(path);
     view.setImage(frame.image, {frame.base, frame.differsIn});
+    if (!frame.clip) {
+        return; // the stage's frames are kept as patches, built when they show
+    }
+    // The clip's frames after this one, from where the clock stands: the first ones again
+    // when the clip goes round once more.
+    const bool loops = m_repeatCount == 0 || m_repeatCountCurrent > 1;
+    QStringList next;
+    for (int i = 0; i < kFramesAhead; ++i) {
+        const int at = std::max(0, m_currentFrame) + i;
+        if (at < m_images.size()) {
+            next << m_images[at];
+        } else if (loops && !m_images.isEmpty()) {
+            next << m_images[at % m_images.size()];
+        }
+    }
+    store.lookAhead(next);
 }
 
 FrameStore& SoundAnimation::shownFrameStore()
@@ -231,7 +262,7 @@ FrameStore& SoundAnimation::shownFrameStore()
     ClassState& state = classState();
     if (!state.shownFrames) {
         state.shownFrames = std::make_unique<FrameStore>(
-            platform::Device::isTablet() ? kTabletCacheBytes : kPhoneCacheBytes, &loadImageFromPathRetina);
+            platform::Device::isTablet() ? kTabletCacheBytes : kPhoneCacheBytes, &decodeFrame);
     }
     return *state.shownFrames;
 }

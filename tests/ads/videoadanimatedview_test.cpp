@@ -213,9 +213,9 @@ TEST_F(VideoAdAnimatedViewTest, ShortVersionOutsideFullModeAndRebuiltWhenTheMode
     }
 }
 
-// The clips loop for as long as the stage shows: the TV has the frames it will play decoded in
-// the background when it is set up (a short clip's first frames only), and plays them all
-// without decoding one.
+// The clips loop for as long as the stage shows: the TV has the frames it will play read in the
+// background when it is set up (a short clip's first frames only), kept as their files, and
+// plays them without reading one again, holding a few of them decoded at a time.
 TEST_F(VideoAdAnimatedViewTest, TheClipsAreDecodedAheadOfTheirFirstShowing)
 {
     reachability.setStatus(platform::NetworkStatus::NotReachable); // short clips
@@ -236,8 +236,9 @@ TEST_F(VideoAdAnimatedViewTest, TheClipsAreDecodedAheadOfTheirFirstShowing)
     view.play();
     advance(8 * 0.2);
     EXPECT_EQ(clips.mid(0, 4), QStringList({"newsIntro", "A", "B", "A"}));
-    EXPECT_EQ(store.decodes(), 0);
     EXPECT_EQ(store.count(), frames);
+    EXPECT_GE(store.decodedClipFrames(), 1);
+    EXPECT_LE(store.decodedClipFrames(), 8);
 }
 
 TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)

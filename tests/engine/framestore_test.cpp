@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
@@ -30,6 +31,11 @@ QImage stage(QPoint spot, QColor figure = Qt::red, QSize size = {320, 240})
     return image;
 }
 
+QImage decodedBytes(const QByteArray& file)
+{
+    return QImage::fromData(file).convertToFormat(QImage::Format_RGB32);
+}
+
 QImage decoded(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -47,7 +53,7 @@ class FrameStoreTest : public testing::Test
     // Small enough that a whole 320 x 240 picture is not a small share of it.
     FrameStore store(qint64 maxBytes = 16 << 20)
     {
-        return FrameStore(maxBytes, [](const QString& path) { return decoded(path); });
+        return FrameStore(maxBytes, &decodedBytes);
     }
     QTemporaryDir dir;
 };
@@ -93,19 +99,19 @@ TEST_F(FrameStoreTest, GivesBackExactlyWhatDecodingGives)
             EXPECT_TRUE(differs.isEmpty() || f.differsIn.contains(differs)) << i;
         }
     }
-    // A small picture kept whole names the one kept whole before it, the frame before it in
-    // its clip, and only where they differ, at its first showing and after.
-    for (int round = 0; round < 3; ++round) {
-        const FrameStore::Frame& next = given[std::size_t(round * frames.size() + frames.size() - 1)];
-        EXPECT_EQ(next.base, given[std::size_t(frames.size() - 2)].image.cacheKey()) << round;
-        EXPECT_EQ(next.differsIn, QRect(10, 10, 24, 16)) << round;
+    // The small pictures are a clip's frames: flagged so, kept as their files, and the two
+    // decoded ones are still at hand in the window, so no round decodes them again.
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        EXPECT_EQ(given[i].clip, i % frames.size() >= 5) << i;
     }
     EXPECT_EQ(s.decodes(), frames.size());
     EXPECT_EQ(s.count(), frames.size());
-    EXPECT_EQ(s.referenceCount(), 2); // the rest picture and the turned one; the small ones are whole
+    EXPECT_EQ(s.referenceCount(), 2); // the rest picture and the turned one; the small ones are clip frames
+    EXPECT_EQ(s.decodedClipFrames(), 2);
     const qint64 wholePictures = 2 * 320 * 240 * 4 + 2 * 100 * 80 * 4;
-    EXPECT_GT(s.currentBytes(), wholePictures);
-    EXPECT_LT(s.currentBytes(), wholePictures + 320 * 240 * 4 / 4);
+    const qint64 clipFiles = QFileInfo(frames[5]).size() + QFileInfo(frames[6]).size();
+    EXPECT_GT(s.currentBytes(), wholePictures + clipFiles);
+    EXPECT_LT(s.currentBytes(), wholePictures + clipFiles + 320 * 240 * 4 / 4);
 }
 
 // Past its limit the store lets go of the frames shown longest ago, and a reference picture
@@ -162,34 +168,104 @@ TEST_F(FrameStoreTest, StaysUnderItsLimitDroppingTheLeastRecentlyShown)
     EXPECT_EQ(s.currentBytes(), 0);
 }
 
-// A clip's frames (the TV's) are small beside the store and unlike each other and the stage:
-// each is decoded once however often the clip loops, even with more frames than references.
-TEST_F(FrameStoreTest, AClipOfFramesUnlikeEachOtherIsDecodedOnce)
+namespace {
+
+// `count` frames of a clip, each unlike the others as a video's frames are: noise (files as
+// large as their pixels), or shifting bands (files far smaller, as a video's are).
+enum class Frames { Noise, Bands };
+QStringList writeClip(const QTemporaryDir& dir, const QString& name, int count, Frames kind)
 {
     QRandomGenerator noise(7);
     QStringList clip;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < count; ++i) {
         QImage frame(96, 54, QImage::Format_RGB32);
         for (int y = 0; y < frame.height(); ++y) {
             auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
             for (int x = 0; x < frame.width(); ++x) {
-                row[x] = 0xff000000u | (noise.generate() & 0xffffffu);
+                row[x] = 0xff000000u | (kind == Frames::Noise ? noise.generate() & 0xffffffu
+                                                               : quint32(((x + 3 * i) / 8) * 40 % 256) << 8 |
+                                                                     quint32(((y + i) / 6) * 30 % 256));
             }
         }
-        clip << write(QStringLiteral("tv_%1.png").arg(i, 4, 10, QChar('0')), frame);
+        const QString path = dir.filePath(QStringLiteral("%1_%2.png").arg(name).arg(i, 4, 10, QChar('0')));
+        EXPECT_TRUE(frame.save(path, "PNG"));
+        clip << path;
     }
+    return clip;
+}
+
+// Shows `clip` round after round as an animation does, telling the store the frames due next
+// after each, and lets the background thread finish before the next showing.
+void playWithLookAhead(FrameStore& s, const QStringList& clip, int rounds, qint64* mostBytes = nullptr)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < clip.size(); ++i) {
+            const FrameStore::Frame shown = s.frame(clip[i]);
+            ASSERT_EQ(shown.image, decoded(clip[i])) << round << " " << i;
+            ASSERT_TRUE(shown.clip) << i;
+            s.lookAhead({clip[(i + 1) % clip.size()], clip[(i + 2) % clip.size()], clip[(i + 3) % clip.size()]});
+            QElapsedTimer waited;
+            waited.start();
+            while (s.fetching() > 0 && waited.elapsed() < 20000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            ASSERT_EQ(s.fetching(), 0);
+            ASSERT_LE(s.currentBytes(), s.maxBytes());
+            if (mostBytes) {
+                *mostBytes = std::max(*mostBytes, s.currentBytes());
+            }
+        }
+    }
+}
+
+} // namespace
+
+// A clip's frames (the TV's, the user's video) are small beside the store and unlike each
+// other and the stage: each is kept as its file, and only the frames on screen and due next
+// are decoded, however long the clip; the showings after the first find their picture
+// decoded ahead. The stage's frames beside it stay patches.
+TEST_F(FrameStoreTest, AClipIsKeptAsItsFilesAndDecodedAhead)
+{
+    const QStringList clip = writeClip(dir, "tv", 40, Frames::Bands);
     const QString rest = write("s_0000.png", stage({10, 10}));
     const QString move = write("s_0001.png", stage({14, 10}));
     FrameStore s = store();
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& path : clip + QStringList{rest, move}) {
-            SCOPED_TRACE(path.toStdString());
-            EXPECT_EQ(s.image(path), decoded(path));
-        }
-    }
-    EXPECT_EQ(s.decodes(), clip.size() + 2);
+    (void)s.image(rest);
+    (void)s.image(move);
+    qint64 most = 0;
+    playWithLookAhead(s, clip, 3, &most);
+    EXPECT_EQ(s.decodes(), 2 + 1); // the stage's two, and the clip's first frame at its first showing
+    EXPECT_EQ(s.count(), clip.size() + 2);
     EXPECT_EQ(s.referenceCount(), 1); // the stage; its move is a patch
-    EXPECT_LE(s.currentBytes(), (clip.size() * 96 * 54 + 320 * 240 + 320 * 240 / 4) * 4);
+    qint64 files = 0;
+    for (const QString& path : clip) {
+        files += QFileInfo(path).size();
+    }
+    const qint64 decodedClip = qint64(clip.size()) * 96 * 54 * 4;
+    EXPECT_LE(most, files + 8 * 96 * 54 * 4 + 320 * 240 * 4 * 5 / 4);
+    EXPECT_LT(files, decodedClip / 4);
+    EXPECT_LT(most - 320 * 240 * 4 * 5 / 4, decodedClip / 2) << "a clip is not kept decoded whole";
+    EXPECT_EQ(s.image(rest), decoded(rest));
+    EXPECT_EQ(s.image(move), decoded(move));
+}
+
+// A cyclic clip whose files alone do not fit in the store does not leave every showing to
+// read and decode its frame (an LRU round a cycle longer than itself misses every time): the
+// frames due next are read and decoded ahead, and the store stays under its limit.
+TEST_F(FrameStoreTest, AClipLongerThanTheStoreIsReadAhead)
+{
+    const QStringList clip = writeClip(dir, "long", 90, Frames::Noise);
+    qint64 files = 0;
+    for (const QString& path : clip) {
+        files += QFileInfo(path).size();
+    }
+    const qint64 limit = 96 * 54 * 4 * 64 + 4096; // the least in which its frames are a clip's
+    ASSERT_GT(files, limit);
+    FrameStore s = store(limit);
+    playWithLookAhead(s, clip, 2);
+    EXPECT_EQ(s.decodes(), 1); // the first frame's first showing, and none after
+    EXPECT_LT(s.count(), clip.size());
+    EXPECT_LE(s.currentBytes(), s.maxBytes());
 }
 
 // Two views showing frames at the same time, on one reference picture or on two, each hold
@@ -240,23 +316,33 @@ TEST_F(FrameStoreTest, TwoViewsShowingFramesAtOnceReuseAFewPictures)
 // picture; one that cannot be read shows nothing and is not kept.
 TEST_F(FrameStoreTest, ReadsAChangedOrBrokenFileAgain)
 {
-    FrameStore s = store();
-    const QString path = write("tv_0000.png", stage({10, 10}));
-    (void)s.image(path);
-    // The same size, the same second: only the file's identity tells.
-    const QString other = write("other.png", stage({40, 40}, Qt::green));
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::rename(other, path));
-    EXPECT_EQ(s.image(path), decoded(path));
+    // A stage-sized picture, kept decoded, and a clip's frame, kept as its file with its
+    // picture decoded ahead.
+    for (const QSize size : {QSize(320, 240), QSize(100, 80)}) {
+        SCOPED_TRACE(size.width());
+        FrameStore s = store();
+        const QString path = write("tv_0000.png", stage({10, 10}, Qt::red, size));
+        (void)s.image(path);
+        s.lookAhead({path});
+        while (s.fetching() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // The same size, the same second: only the file's identity tells.
+        const QString other = write("other.png", stage({40, 40}, Qt::green, size));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(other, path));
+        EXPECT_EQ(s.image(path), decoded(path));
+        EXPECT_EQ(s.image(path), decoded(path)); // and kept so
 
-    QFile broken(path);
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    broken.write("not a picture");
-    broken.close();
-    EXPECT_TRUE(s.image(path).isNull());
-    EXPECT_TRUE(s.image(dir.filePath("missing.png")).isNull());
-    EXPECT_EQ(s.count(), 0);
-    EXPECT_EQ(s.currentBytes(), 0);
+        QFile broken(path);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a picture");
+        broken.close();
+        EXPECT_TRUE(s.image(path).isNull());
+        EXPECT_TRUE(s.image(dir.filePath("missing.png")).isNull());
+        EXPECT_EQ(s.count(), 0);
+        EXPECT_EQ(s.currentBytes(), 0);
+    }
 }
 
 // Frames fetched ahead are decoded in the background and kept on the main thread: their
@@ -282,7 +368,7 @@ TEST_F(FrameStoreTest, PrefetchedFramesShowWithoutDecoding)
     EXPECT_EQ(s.decodes(), 0);
 
     for (int i = 0; i < 3; ++i) {
-        auto gone = std::make_unique<FrameStore>(64 << 20, [](const QString& path) { return decoded(path); });
+        auto gone = std::make_unique<FrameStore>(64 << 20, &decodedBytes);
         gone->prefetch(frames);
         gone.reset();
     }

@@ -23,7 +23,7 @@ struct State
 {
     InKind in = InKind::Default;
     OutKind out = OutKind::Default;
-    WavFileInput::Samples inputSamples;
+    WavFileInput::Stream inputFile;
     double inputOrigin = 0;
     std::unique_ptr<CaptureTimeline> capture;
     std::function<std::unique_ptr<AudioInput>()> inputFactory;
@@ -50,11 +50,11 @@ Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSp
         next.in = InKind::None;
     } else if (inSpec.startsWith(QLatin1String("wav:")) && inSpec.size() > 4) {
         next.in = InKind::File;
-        auto samples = WavFileInput::load(inSpec.mid(4));
-        if (!samples) {
-            return std::unexpected(samples.error());
+        auto file = WavFileInput::openFile(inSpec.mid(4));
+        if (!file) {
+            return std::unexpected(file.error());
         }
-        next.inputSamples = std::move(*samples);
+        next.inputFile = std::move(*file);
         next.inputOrigin = now;
     } else if (!inSpec.startsWith(QLatin1String("wav:")) && QtAudioDeviceChoice::chooseInput(inSpec)) {
         next.in = InKind::Default;
@@ -116,7 +116,7 @@ std::unique_ptr<AudioInput> AudioDevices::createInput()
     case InKind::File:
         // On the wall clock the file is heard as a device would deliver it, on its own thread;
         // on the virtual one each buffer waits for its tick, so that runs repeat.
-        return std::make_unique<WavFileInput>(s.inputSamples, s.inputOrigin,
+        return std::make_unique<WavFileInput>(s.inputFile, s.inputOrigin,
                                               Clock::shared().isRealTime() ? WavFileInput::Pacing::OwnThread
                                                                            : WavFileInput::Pacing::ProgramClock);
     case InKind::Default:

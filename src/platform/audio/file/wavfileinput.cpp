@@ -1,11 +1,12 @@
 #include "platform/audio/file/wavfileinput.h"
 
-#include "platform/audio/wavfile.h"
+#include "platform/audio/soundfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/scheduler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace platform {
 
@@ -19,37 +20,77 @@ WavFileInput::WavFileInput(Samples samples, std::optional<double> origin, Pacing
 {
 }
 
+WavFileInput::WavFileInput(Stream file, std::optional<double> origin, Pacing pacing)
+    : WavFileInput(Samples(), origin, pacing)
+{
+    m_file = std::move(file);
+}
+
 WavFileInput::~WavFileInput()
 {
     close();
 }
 
-Result<WavFileInput::Samples> WavFileInput::load(const QString& path)
+class WavFileInput::StreamedFile
 {
-    auto contents = WavFile::read(path);
-    if (!contents) {
-        return std::unexpected(contents.error());
+  public:
+    explicit StreamedFile(SoundFile file) : m_file(std::move(file)) {}
+
+    SoundFile m_file;
+    std::mutex m_mutex;
+    std::int64_t m_cursor = 0; // the frame libsndfile reads next; -1: unknown
+    std::vector<std::int16_t> m_piece;
+};
+
+Result<WavFileInput::Stream> WavFileInput::openFile(const QString& path)
+{
+    auto file = SoundFile::openForReading(path);
+    if (!file) {
+        return std::unexpected(file.error());
     }
-    std::vector<std::int16_t>& raw = contents->samples;
-    const AudioFormat format = contents->format;
-    if (format.sampleRate != 22050.0) {
+    const SF_INFO& info = file->info();
+    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1) {
+        return failure(QStringLiteral("%1: no usable audio").arg(path));
+    }
+    if (info.samplerate != 22050) {
         return failure(QStringLiteral("%1: the sample rate is %2 Hz; the microphone file must be 22050 Hz")
                            .arg(path)
-                           .arg(format.sampleRate));
+                           .arg(info.samplerate));
     }
-    if (format.channels == 1) {
-        return Samples(std::make_shared<const std::vector<std::int16_t>>(std::move(raw)));
+    return std::make_shared<StreamedFile>(std::move(*file));
+}
+
+void WavFileInput::readFile(StreamedFile& file, std::int64_t position, std::int16_t* out, std::size_t frames)
+{
+    std::fill(out, out + frames, std::int16_t(0));
+    const std::int64_t skipped = std::max<std::int64_t>(0, -position);
+    if (skipped >= std::int64_t(frames)) {
+        return;
     }
-    const auto channels = std::size_t(format.channels);
-    std::vector<std::int16_t> mono(raw.size() / channels);
-    for (std::size_t i = 0; i < mono.size(); ++i) {
+    const std::int64_t start = position + skipped;
+    const std::size_t wanted = frames - std::size_t(skipped);
+    std::scoped_lock lock(file.m_mutex);
+    SNDFILE* sound = file.m_file.get();
+    // Past the end a seek fails: silence, and the next read seeks again. The header's frame
+    // count is never asked: the file holds what it holds.
+    if (start != file.m_cursor) {
+        file.m_cursor = sf_seek(sound, start, SEEK_SET) == start ? start : -1;
+        if (file.m_cursor < 0) {
+            return;
+        }
+    }
+    const auto channels = std::size_t(file.m_file.info().channels);
+    file.m_piece.resize(wanted * channels);
+    const sf_count_t got = std::max<sf_count_t>(0, sf_readf_short(sound, file.m_piece.data(), sf_count_t(wanted)));
+    file.m_cursor += got;
+    std::int16_t* into = out + skipped;
+    for (std::size_t i = 0; i < std::size_t(got); ++i) {
         int sum = 0;
         for (std::size_t c = 0; c < channels; ++c) {
-            sum += raw[i * channels + c];
+            sum += file.m_piece[i * channels + c];
         }
-        mono[i] = std::int16_t(sum / int(channels));
+        into[i] = std::int16_t(sum / int(channels));
     }
-    return Samples(std::make_shared<const std::vector<std::int16_t>>(std::move(mono)));
 }
 
 bool WavFileInput::open(const AudioFormat& format, std::size_t framesPerBuffer, BufferCallback callback)
@@ -126,11 +167,15 @@ void WavFileInput::fillAndDeliver()
         return;
     }
     const std::size_t frames = std::min(nextBufferFrames(), m_framesPerBuffer);
-    const auto& all = *m_samples;
     const std::int64_t position = m_position;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::int64_t at = position + std::int64_t(i);
-        m_buffer[i] = at >= 0 && at < std::int64_t(all.size()) ? all[std::size_t(at)] : 0;
+    if (m_file) {
+        readFile(*m_file, position, m_buffer.data(), frames);
+    } else {
+        const auto& all = *m_samples;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::int64_t at = position + std::int64_t(i);
+            m_buffer[i] = at >= 0 && at < std::int64_t(all.size()) ? all[std::size_t(at)] : 0;
+        }
     }
     m_position = position + std::int64_t(frames);
     ++m_delivered;

@@ -24,6 +24,10 @@ class WavFileInput : public AudioInput
 {
   public:
     using Samples = std::shared_ptr<const std::vector<std::int16_t>>;
+    // A sound file read a buffer at a time as the input hears it, instead of whole: a long
+    // file costs one buffer of memory. Safe to share between inputs.
+    class StreamedFile;
+    using Stream = std::shared_ptr<StreamedFile>;
 
     enum class Pacing {
         // Ticked by the program's scheduler on the main thread, each tick waiting for its
@@ -38,10 +42,15 @@ class WavFileInput : public AudioInput
     // the file from where the room has got to. Without one, each buffer follows the last.
     explicit WavFileInput(Samples samples, std::optional<double> origin = std::nullopt,
                           Pacing pacing = Pacing::ProgramClock);
+    explicit WavFileInput(Stream file, std::optional<double> origin = std::nullopt,
+                          Pacing pacing = Pacing::ProgramClock);
     ~WavFileInput() override;
 
-    // The file as 22050 Hz mono 16-bit samples (several channels are mixed).
-    [[nodiscard]] static Result<Samples> load(const QString& path);
+    // The file, heard as 22050 Hz mono 16-bit samples (several channels are mixed); it must be
+    // a 22050 Hz sound file.
+    [[nodiscard]] static Result<Stream> openFile(const QString& path);
+    // `frames` samples of the file from `position` on, silence where it has none.
+    static void readFile(StreamedFile& file, std::int64_t position, std::int16_t* out, std::size_t frames);
 
     [[nodiscard]] bool open(const AudioFormat& format, std::size_t framesPerBuffer,
                             BufferCallback callback) override;
@@ -73,6 +82,7 @@ class WavFileInput : public AudioInput
     void worker();
 
     Samples m_samples;
+    Stream m_file; // heard instead of m_samples when set
     std::optional<double> m_origin;
     Pacing m_pacing;
     BufferCallback m_callback;
