@@ -8,8 +8,10 @@
 
 #include <QFile>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -41,10 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    const auto microphone = platform::WavFileInput::load(path);
-    if (microphone && !*microphone) {
-        std::fprintf(stderr, "a microphone file was loaded without samples\n");
-        std::abort();
+    // The microphone reads the file a buffer at a time, from wherever the room has got to:
+    // before its start, across it, backwards and past its end.
+    const auto microphone = platform::WavFileInput::openFile(path);
+    if (microphone) {
+        if (!*microphone) {
+            std::fprintf(stderr, "a microphone file was opened without a stream\n");
+            std::abort();
+        }
+        std::vector<std::int16_t> buffer(2206);
+        for (const std::int64_t position : {std::int64_t(-3000), std::int64_t(0), std::int64_t(2206),
+                                            std::int64_t(100), std::int64_t(1) << 40}) {
+            platform::WavFileInput::readFile(**microphone, position, buffer.data(), buffer.size());
+        }
     }
     return 0;
 }
