@@ -84,7 +84,8 @@ QSize StageWindow::initialSize(QSize stage, QRect available)
     }
     const double room = std::min(double(available.width() - kFrameWidth) / stage.width(),
                                  double(available.height() - kFrameHeight) / stage.height());
-    const double factor = std::clamp(room, 0.1, 1.0);
+    // Scaled to the screen both ways: a phone's 480 x 320 points would be a stamp on a desktop.
+    const double factor = std::max(room, 0.1);
     return QSize(int(std::lround(stage.width() * factor)), int(std::lround(stage.height() * factor)));
 }
 

@@ -34,7 +34,7 @@ class StageWindow : public QGraphicsView
     void release();
 
     // The size a window for a stage of `stage` points opens at on a screen whose free area is
-    // `available`: the stage's own size, or smaller to fit with the window's frame.
+    // `available`: as large as fits with the window's frame, the stage's shape kept.
     [[nodiscard]] static QSize initialSize(QSize stage, QRect available);
     // The factor from stage points to window pixels now.
     [[nodiscard]] double scale() const;
