@@ -172,6 +172,18 @@ void StageWindow::fit()
         std::min(viewport()->width() / stage.width(), viewport()->height() / stage.height());
     setTransform(QTransform::fromScale(factor, factor));
     centerOn(stage.center());
+    // Centring moves what is on screen by whole pixels while the stage lands at a fraction of
+    // one: the stage's antialiased edge would stay behind in the bars as a stray line (as it
+    // did after leaving full screen). A new size or state is rare, so all of it is drawn anew.
+    viewport()->update();
+}
+
+void StageWindow::changeEvent(QEvent* event)
+{
+    QGraphicsView::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        viewport()->update();
+    }
 }
 
 } // namespace platform
