@@ -82,7 +82,7 @@ class CountDownLabel : public QLabel
     }
 };
 
-// A steady red ring around the record button for as long as a recording runs: the blink alone
+// A steady red ring on the record button's rim for as long as a recording runs: the blink alone
 // says so only every other half second.
 class RecordingMark : public QWidget
 {
@@ -111,11 +111,13 @@ void EchopalViewController::createCountDownLabel(QWidget* root)
 {
     const bool tablet = platform::Device::isTablet();
     const QRect rb = StageLayout::current().recordButton;
-    const int ring = tablet ? 5 : 3;
-    m_recordingMark = new RecordingMark(root);
-    m_recordingMark->setObjectName(QStringLiteral("recordingMark"));
-    m_recordingMark->setGeometry(rb.adjusted(-ring, -ring, ring, ring));
-    m_recordingMark->hide();
+    // On the button itself, so that it moves, hides and is covered with it.
+    if (m_recordVideoButton) {
+        m_recordingMark = new RecordingMark(m_recordVideoButton);
+        m_recordingMark->setObjectName(QStringLiteral("recordingMark"));
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
+        m_recordingMark->hide();
+    }
 
     m_countDownLabel = new CountDownLabel(root);
     m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
@@ -163,8 +165,8 @@ void EchopalViewController::setRecButtonImage(int index, bool)
     }
     if (m_recordingMark) {
         // The blink pair is shown only while recording.
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
         m_recordingMark->setVisible(index == 0 || index == 2);
-        m_recordingMark->raise();
     }
 }
 
