@@ -6,6 +6,7 @@
 #include "ksx/ksxappsgridtableviewcontroller.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
+#include "promo/kestrixaboutviewcontroller.h"
 #include "recording/preshare.h"
 #include "recording/sharing/facebookbeforeuploadview.h"
 #include "recording/sharing/facebookuploadfinished.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QTextLayout>
 
 #include <memory>
@@ -192,6 +194,29 @@ TEST_P(TextFitTest, TheStageTextsFit)
     ASSERT_NE(stage, nullptr);
     stage->countDownLabel()->setText(QStringLiteral("10"));
     expectAllFit(stage->view());
+}
+
+// The about page reads on an opaque sheet, in a size meant for reading, clear of the close button
+// and of the sheet's edges.
+TEST_P(TextFitTest, TheAboutPageIsClearOfItsCloseButtonAndOpaque)
+{
+    launch();
+    KestrixAboutViewController about;
+    QWidget* root = about.view();
+    auto* sheet = root->findChild<QWidget*>("aboutSheet");
+    auto* page = root->findChild<QTextBrowser*>("aboutPage");
+    auto* close = root->findChild<QWidget*>("btnAboutClose");
+    ASSERT_TRUE(sheet && page && close);
+    EXPECT_TRUE(sheet->autoFillBackground());
+    EXPECT_EQ(sheet->palette().color(QPalette::Window).alpha(), 255);
+    EXPECT_EQ(sheet->graphicsEffect(), nullptr);
+    for (QWidget* child : sheet->findChildren<QWidget*>()) {
+        EXPECT_EQ(child->graphicsEffect(), nullptr) << child->objectName().toStdString();
+    }
+    EXPECT_FALSE(page->geometry().intersects(close->geometry()));
+    EXPECT_GE(page->x(), 10);
+    EXPECT_GE(page->y(), 10);
+    EXPECT_GE(page->document()->defaultFont().pixelSize(), platform::Device::isTablet() ? 20 : 14);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TextFitTest,
