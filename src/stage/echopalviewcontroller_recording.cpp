@@ -127,6 +127,8 @@ void EchopalViewController::createCountDownLabel(QWidget* root)
     m_countDownLabel->setFont(font);
     m_countDownLabel->setAlignment(Qt::AlignCenter);
     m_countDownLabel->setAttribute(Qt::WA_TranslucentBackground);
+    // It reaches over the gallery button's place below: a click there is the button's.
+    m_countDownLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Under the button, overlapping its rim a little, wide enough for "10" in the outline.
     const int width = tablet ? 80 : 48;
     const int height = tablet ? 56 : 34;
