@@ -56,6 +56,24 @@ class ActivityIndicator : public QWidget
     }
 };
 
+// Stands in for a thumbnail that cannot come: a grey frame with a play mark, so the row still
+// reads as a video and nothing keeps spinning.
+QImage placeholderThumbnail(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(70, 74, 84));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double unit = side / 10.0;
+    p.setPen(QPen(QColor(150, 154, 164), unit * 0.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(unit, unit * 2, unit * 8, unit * 6), unit, unit);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 154, 164));
+    p.drawPolygon(QPolygonF({QPointF(unit * 4, unit * 3.5), QPointF(unit * 6.5, unit * 5), QPointF(unit * 4, unit * 6.5)}));
+    return image;
+}
+
 } // namespace
 
 MediaInfoTableViewCell::MediaInfoTableViewCell(const MediaInfoPtr& media, bool isIpad, QWidget* parent)
@@ -115,16 +133,30 @@ void MediaInfoTableViewCell::getIconImage()
     if (!cached.isNull()) {
         setThumbnail(cached);
         setSpinning(false);
+    } else if (m_media->thumbnailUrl.isEmpty()) {
+        // No address: no download starts and no answer will come.
+        showPlaceholder();
     } else {
         setSpinning(true);
     }
 }
 
+void MediaInfoTableViewCell::showPlaceholder()
+{
+    setSpinning(false);
+    setThumbnail(placeholderThumbnail(m_thumbSize));
+}
+
 void MediaInfoTableViewCell::iconLoadCallback(const MediaThumbnailCache::Result& result)
 {
     // The cell may show another video by now: its picture is cached all the same.
-    if (result.image.isNull() || !m_media || result.thumbnailUrl != m_media->thumbnailUrl)
+    if (!m_media || result.thumbnailUrl != m_media->thumbnailUrl)
         return;
+    if (result.image.isNull()) {
+        // The fetch failed or the body was no picture.
+        showPlaceholder();
+        return;
+    }
     setSpinning(false);
     setThumbnail(result.image);
 }

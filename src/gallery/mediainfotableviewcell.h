@@ -77,6 +77,7 @@ class MediaInfoTableViewCell : public QWidget
     void iconLoadCallback(const MediaThumbnailCache::Result& result);
     void setThumbnail(const QImage& image);
     void setSpinning(bool spinning);
+    void showPlaceholder();
     void observeRecord();
     void alertDismissed(int buttonIndex);
     QLabel* label(QLabel*& slot, const QString& name, QRect phone, QRect tablet, int phoneSize, int tabletSize,

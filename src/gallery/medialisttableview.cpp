@@ -3,6 +3,7 @@
 #include "mediainfotableviewcell.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,6 +31,35 @@ MediaListTableView::MediaListTableView(const QRect& frame, std::shared_ptr<Media
     m_rows->addStretch();
     renameCells();
     setWidget(m_content);
+
+    m_emptyNote = new QLabel(QStringLiteral("No videos here yet."), this);
+    m_emptyNote->setObjectName(QStringLiteral("emptyListNote"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setWordWrap(true);
+    QFont font = m_emptyNote->font();
+    font.setPixelSize(isIpad ? 28 : 16);
+    font.setBold(true);
+    m_emptyNote->setFont(font);
+    m_emptyNote->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
+    const int margin = isIpad ? 40 : 16;
+    m_emptyNote->setGeometry(margin, 0, frame.width() - 2 * margin, isIpad ? 240 : 100);
+    updateEmptyNote();
+}
+
+void MediaListTableView::setEmptyText(const QString& text)
+{
+    m_emptyNote->setText(text);
+}
+
+QString MediaListTableView::emptyText() const
+{
+    return m_emptyNote->isVisibleTo(this) ? m_emptyNote->text() : QString();
+}
+
+void MediaListTableView::updateEmptyNote()
+{
+    m_emptyNote->setVisible(m_cells.isEmpty());
+    m_emptyNote->raise();
 }
 
 MediaInfoTableViewCell* MediaListTableView::cellForRow(int row) const
@@ -102,4 +132,5 @@ void MediaListTableView::removeCellById(const QString& videoId)
         m_tableData->removeAt(i);
     }
     renameCells();
+    updateEmptyNote();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MediaInfoTableViewCell;
+class QLabel;
 class QVBoxLayout;
 
 // The gallery's table: one row per video of the list it shows (the very list of the gallery's
@@ -33,12 +34,16 @@ class MediaListTableView : public QScrollArea
     // Takes the video's rows out of the table and its list: every row of it, since a list may
     // name a video twice.
     void removeCellById(const QString& videoId);
+    // What the table says while it holds no video.
+    void setEmptyText(const QString& text);
+    [[nodiscard]] QString emptyText() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void renameCells();
+    void updateEmptyNote();
 
     std::shared_ptr<MediaInfoList> m_tableData;
     bool m_isIpad;
@@ -46,4 +51,5 @@ class MediaListTableView : public QScrollArea
     QWidget* m_content = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QList<MediaInfoTableViewCell*> m_cells;
+    QLabel* m_emptyNote = nullptr;
 };

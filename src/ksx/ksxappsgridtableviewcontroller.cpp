@@ -9,6 +9,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QJsonValue>
 #include <QLabel>
@@ -65,6 +66,14 @@ KsxAppsGridTableViewController::KsxAppsGridTableViewController(int page, const K
         tableFrame = {0, titleFrame.height() - 5, 282, 305};
     }
     m_lblTitle->setGeometry(titleFrame);
+    // A title that would wrap onto a second line runs into the close button: it is made smaller
+    // to stay on one line, down to two thirds of its size; only a longer one still wraps.
+    const int fullSize = font.pixelSize();
+    while (font.pixelSize() > fullSize * 2 / 3 &&
+           QFontMetrics(font).horizontalAdvance(m_lblTitle->text()) > titleFrame.width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    m_lblTitle->setFont(font);
     m_tableView = new QWidget(this);
     m_tableView->setGeometry(tableFrame);
 

@@ -10,7 +10,6 @@
 #include "platform/ui/imageview.h"
 
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -56,9 +55,11 @@ void KestrixAboutViewController::loadView()
         tablet ? QStringLiteral("KsxResources.bundle/images/ipad-grid-bg-default.jpg")
                : QStringLiteral("aboutBackgroundLandscape.png"))));
     background->setGeometry(sheet->rect());
-    auto* fade = new QGraphicsOpacityEffect(background);
-    fade->setOpacity(0.95);
-    background->setGraphicsEffect(fade);
+    // Opaque: the stage keeps moving behind the sheet, and text over it reads badly.
+    sheet->setAutoFillBackground(true);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, QColor(24, 38, 66));
+    sheet->setPalette(palette);
 
     KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
     struct Icon
@@ -94,8 +95,20 @@ void KestrixAboutViewController::loadView()
 
     m_webView = new QTextBrowser(sheet);
     m_webView->setObjectName(QStringLiteral("aboutPage"));
-    m_webView->setGeometry(tablet ? QRect(0, 0, 540, 620 - 125) : QRect(12, 13, 383, 294));
+    const QString closeName = tablet ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png");
+    const QImage close(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + closeName));
+    const QSize closeSize = close.isNull() ? QSize(tablet ? 60 : 44, tablet ? 60 : 44) : close.size();
+    // The text keeps a margin from the sheet's edges and ends left of the close button (and, on
+    // the phone, of the column of icons).
+    const int left = tablet ? 24 : 14;
+    const int right = tablet ? sheet->width() - closeSize.width() - 8 : 403 - 8;
+    m_webView->setGeometry(tablet ? QRect(left, 16, right - left, 515 - 16 - 8) : QRect(left, 10, right - left, 300));
     m_webView->setFrameShape(QFrame::NoFrame);
+    QFont text = m_webView->font();
+    text.setPixelSize(tablet ? 22 : 15);
+    m_webView->setFont(text);
+    m_webView->document()->setDefaultFont(text);
+    m_webView->document()->setDocumentMargin(tablet ? 8 : 4);
     m_webView->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
     m_webView->setOpenLinks(false);
     connect(m_webView, &QTextBrowser::anchorClicked, this, &KestrixAboutViewController::linkClicked);
@@ -103,13 +116,11 @@ void KestrixAboutViewController::loadView()
     if (page.open(QIODevice::ReadOnly))
         m_webView->setHtml(QString::fromUtf8(page.readAll()));
 
-    const QString closeName = tablet ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png");
-    const QImage close(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + closeName));
     auto* btnClose = new platform::ImageButton(sheet);
     btnClose->setObjectName(QStringLiteral("btnAboutClose"));
     platform::DialogKeys::setCancelButton(btnClose);
     btnClose->setImage(close);
-    btnClose->setGeometry(sheet->width() - close.width(), 0, close.width(), close.height());
+    btnClose->setGeometry(sheet->width() - closeSize.width(), 0, closeSize.width(), closeSize.height());
     btnClose->raise();
     connect(btnClose, &QAbstractButton::pressed, this, &KestrixAboutViewController::closeView);
 }

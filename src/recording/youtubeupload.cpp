@@ -66,10 +66,11 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
         l->setText(text);
         return l;
     };
-    label(QStringLiteral("Username:"), tablet ? QRect(70, 146, 130, 20) : QRect(121, 27, 100, 20));
-    label(QStringLiteral("Password:"), tablet ? QRect(70, 187, 130, 20) : QRect(293, 27, 100, 20));
-    label(QStringLiteral("Title:"), tablet ? QRect(70, 236, 100, 20) : QRect(27, 92, 100, 20));
-    label(QStringLiteral("Description:"), tablet ? QRect(70, 314, 200, 20) : QRect(27, 152, 200, 20));
+    // Tall enough for the text's full height and wide enough to read beside their fields.
+    label(QStringLiteral("Username:"), tablet ? QRect(70, 136, 166, 30) : QRect(121, 21, 160, 26));
+    label(QStringLiteral("Password:"), tablet ? QRect(70, 180, 166, 30) : QRect(293, 21, 160, 26));
+    label(QStringLiteral("Title:"), tablet ? QRect(70, 232, 200, 30) : QRect(27, 84, 200, 26));
+    label(QStringLiteral("Description:"), tablet ? QRect(70, 310, 300, 30) : QRect(27, 144, 200, 26));
 
     const QString small = tablet ? QStringLiteral("shareSmallTextFieldIpad.png") : QStringLiteral("shareSmallTextField.png");
     m_usernameView = new ShareTextField(small, tablet ? QPoint(242, 138) : QPoint(122, 48), this);

@@ -49,13 +49,14 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     m_labelUploadFinished->setWordWrap(!tablet);
     m_labelUploadFinished->setText(QStringLiteral("Your video was uploaded to YouTube."));
 
-    m_labelShare = new KsxBorderLabel(QRect(0, stripTop + 10, bounds.width(), 44), this);
+    // On the phone the heading and both buttons fit inside the strip only when packed closer.
+    m_labelShare = new KsxBorderLabel(QRect(0, stripTop + (tablet ? 10 : 4), bounds.width(), tablet ? 56 : 36), this);
     m_labelShare->setObjectName(QStringLiteral("labelShare"));
     m_labelShare->setText(QStringLiteral("Share link:"));
 
     const QImage buttonImage = shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
-    const int gap = tablet ? 24 : 10;
-    const int firstTop = stripTop + (tablet ? 80 : 50);
+    const int gap = tablet ? 24 : 6;
+    const int firstTop = stripTop + (tablet ? 80 : 42);
     m_buttonPostToFacebook = ShareButton::buttonWithText(
         QStringLiteral("Facebook"), tablet ? QStringLiteral("facebookIconIpad.png") : QStringLiteral("facebookIcon.png"),
         QPoint((bounds.width() - buttonImage.width()) / 2, firstTop), this);

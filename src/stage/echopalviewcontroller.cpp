@@ -216,19 +216,7 @@ void EchopalViewController::initViews()
     if (m_lblStatus) {
         m_lblStatus->hide();
     }
-    m_countDownLabel = new QLabel(root);
-    m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
-    QFont font = m_countDownLabel->font();
-    font.setBold(true);
-    font.setPixelSize(20);
-    m_countDownLabel->setFont(font);
-    m_countDownLabel->setAlignment(Qt::AlignCenter);
-    // A painted shadow: a graphics effect is cut short when the window scales the stage.
-    KsxResources::styleShadowedLabel(m_countDownLabel, QColor(138, 1, 1), Qt::white);
-    const QRect rb = layout.recordButton;
-    m_countDownLabel->setGeometry(platform::Device::isTablet()
-                                      ? QRect(rb.x(), rb.bottom() + 1 - 20, rb.width(), 24)
-                                      : QRect(rb.x(), rb.bottom() + 1 - 13, rb.width(), 20));
+    createCountDownLabel(root);
 
     setGridButton();
     if (newView) {

@@ -178,6 +178,8 @@ class EchopalViewController : public platform::ViewController,
     void resumeAfterShareView();
     [[nodiscard]] Preshare* preshare() const { return m_preshare; }
     void createMediaView();
+    // The countdown under the record button and the steady ring that says a recording runs.
+    void createCountDownLabel(QWidget* root);
     void showBtnMediaPreview(bool show);
     void setGridButton();
     void showGridButton();
@@ -352,6 +354,7 @@ class EchopalViewController : public platform::ViewController,
     QPointer<platform::ImageButton> m_btnGrid;
     QPointer<platform::ImageButton> m_btnMedia;
     QPointer<QLabel> m_countDownLabel;
+    QPointer<QWidget> m_recordingMark;
     platform::TimerId m_recTimer = 0;
     int m_recButtonAnimImageIndex = -1;
     QPointer<Preshare> m_preshare;

@@ -19,13 +19,18 @@
 #include "recording/recordinganimation.h"
 #include "recording/sharemainview.h"
 #include "recording/sharingsessiondata.h"
-#include "stage/echopalappdelegate.h"
 #include "stage/buttontransition.h"
+#include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/reachabilityobserver.h"
+#include "stage/stagelayout.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,7 +54,87 @@ AnimRecording* recording()
     return AnimRecording::sharedRecording();
 }
 
+// The seconds left, big enough to read at a glance from across the desk: dark red digits in a
+// white outline (they sit on the dark blue studio wall) with the white shadow down and right.
+class CountDownLabel : public QLabel
+{
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text().isEmpty()) {
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetricsF metrics(font());
+        const double shadow = std::max(1.0, font().pixelSize() / 20.0);
+        const QRectF area = QRectF(rect()).adjusted(0, 0, -shadow, -shadow);
+        const double width = metrics.horizontalAdvance(text());
+        const QPointF origin(area.center().x() - width / 2,
+                             area.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+        QPainterPath glyphs;
+        glyphs.addText(origin, font(), text());
+        p.fillPath(glyphs.translated(shadow, shadow), Qt::white);
+        p.strokePath(glyphs, QPen(Qt::white, shadow * 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(glyphs, QColor(138, 1, 1));
+    }
+};
+
+// A steady red ring on the record button's rim for as long as a recording runs: the blink alone
+// says so only every other half second.
+class RecordingMark : public QWidget
+{
+  public:
+    explicit RecordingMark(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double pen = std::max(2.5, width() / 22.0);
+        p.setPen(QPen(QColor(255, 40, 40), pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    }
+};
+
 } // namespace
+
+void EchopalViewController::createCountDownLabel(QWidget* root)
+{
+    const bool tablet = platform::Device::isTablet();
+    const QRect rb = StageLayout::current().recordButton;
+    // On the button itself, so that it moves, hides and is covered with it.
+    if (m_recordVideoButton) {
+        m_recordingMark = new RecordingMark(m_recordVideoButton);
+        m_recordingMark->setObjectName(QStringLiteral("recordingMark"));
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
+        m_recordingMark->hide();
+    }
+
+    m_countDownLabel = new CountDownLabel(root);
+    m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
+    QFont font = m_countDownLabel->font();
+    font.setBold(true);
+    font.setPixelSize(tablet ? 48 : 28);
+    m_countDownLabel->setFont(font);
+    m_countDownLabel->setAlignment(Qt::AlignCenter);
+    m_countDownLabel->setAttribute(Qt::WA_TranslucentBackground);
+    // It reaches over the gallery button's place below: a click there is the button's.
+    m_countDownLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Under the button, overlapping its rim a little, wide enough for "10" in the outline.
+    const int width = tablet ? 80 : 48;
+    const int height = tablet ? 56 : 34;
+    m_countDownLabel->setGeometry(rb.center().x() + 1 - width / 2, rb.bottom() + 1 - (tablet ? 8 : 6), width, height);
+}
 
 bool EchopalViewController::isRecording() const
 {
@@ -80,6 +165,11 @@ void EchopalViewController::setRecButtonImage(int index, bool animated)
     m_recordVideoButton->setText(QString());
     if (m_countDownLabel) {
         m_countDownLabel->setText(QString());
+    }
+    if (m_recordingMark) {
+        // The blink pair is shown only while recording.
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
+        m_recordingMark->setVisible(index == 0 || index == 2);
     }
     if (animated) {
         ButtonTransition::pulse(m_recordVideoButton);

@@ -1,10 +1,12 @@
 #include "gallerytestsupport.h"
 
 #include "gallery/mediainfotableviewcell.h"
+#include "gallery/medialisttableview.h"
 #include "gallery/mediaplayerview.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/imagebutton.h"
+#include "platform/ui/imageview.h"
 
 #include <QLabel>
 
@@ -195,6 +197,45 @@ TEST_F(MediaCellTest, ANonWebVideoAddressIsNeitherPlayedNorOffered)
     EXPECT_FALSE(player->isPlaying());
     EXPECT_TRUE(player->showsPagePanel());
     EXPECT_TRUE(player->findChild<QWidget*>("btnOpenVideo")->isHidden());
+}
+
+} // namespace
+
+namespace {
+
+// A thumbnail that cannot come (the host refuses, or the record names none) ends the spinner
+// with a placeholder picture instead of spinning for ever.
+TEST_F(MediaCellTest, AThumbnailThatCannotComeEndsInAPlaceholder)
+{
+    for (const bool withAddress : {true, false}) {
+        auto media = video(withAddress ? "refused" : "noaddress");
+        if (!withAddress)
+            media->thumbnailUrl.clear();
+        MediaInfoTableViewCell cell(media, false);
+        auto* spinner = cell.findChild<QWidget*>("activity");
+        auto* thumbnail = cell.findChild<platform::ImageView*>("thumbnail");
+        ASSERT_NE(spinner, nullptr);
+        ASSERT_NE(thumbnail, nullptr);
+        ASSERT_TRUE(ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(spinner->isHidden()) << withAddress;
+        EXPECT_FALSE(thumbnail->image().isNull()) << withAddress;
+    }
+}
+
+// An empty list says so; the note goes with the first row and comes back with the last removal.
+TEST_F(MediaCellTest, AnEmptyListSaysItIsEmpty)
+{
+    MediaListTableView empty(QRect(0, 0, 367, 320), std::make_shared<MediaInfoList>(), false);
+    EXPECT_FALSE(empty.emptyText().isEmpty());
+    empty.setEmptyText("Nothing yet");
+    EXPECT_EQ(empty.emptyText(), "Nothing yet");
+
+    auto list = std::make_shared<MediaInfoList>(MediaInfoList{video("a")});
+    MediaListTableView table(QRect(0, 0, 367, 320), list, false);
+    EXPECT_TRUE(table.emptyText().isEmpty());
+    table.removeCellById("a");
+    EXPECT_FALSE(table.emptyText().isEmpty());
 }
 
 } // namespace

@@ -83,6 +83,22 @@ TEST_F(RecordingControlsTest, TheCountdownShowsTheSecondsLeftAndTheLimitStopsThe
     EXPECT_EQ(vc->countDownLabel()->text(), "");
 }
 
+// The ring around the record button stays up through both blink pictures of a recording, and
+// goes with its stop.
+TEST_F(RecordingControlsTest, TheRecordButtonShowsSteadilyThatItRecords)
+{
+    auto* mark = vc->view()->findChild<QWidget*>("recordingMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    recordFor(0.1);
+    for (int check = 0; check < 4; ++check) {
+        EXPECT_TRUE(mark->isVisible()) << "check " << check;
+        advance(0.5, 0.05);
+    }
+    vc->toggleRecording();
+    EXPECT_FALSE(mark->isVisible());
+}
+
 TEST_F(RecordingControlsTest, TheDurationIsLoggedInFiveSecondBucketsAndAnEmptyShowLogsNothing)
 {
     struct Case

@@ -99,6 +99,22 @@ void movieIcon(QPainter& p)
     p.drawPolygon(QPolygonF({QPointF(20, 17), QPointF(33, 25), QPointF(20, 33)}));
 }
 
+// The gallery's button: a stack of video cards, the front one with a play mark. Unlike the desk's
+// film strip for the user's own video, it says "many videos to browse".
+void galleryIcon(QPainter& p)
+{
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(QColor(120, 140, 185));
+    p.drawRoundedRect(QRectF(15, 4, 32, 24), 4, 4);
+    p.setBrush(QColor(175, 190, 225));
+    p.drawRoundedRect(QRectF(9, 10, 32, 24), 4, 4);
+    p.setBrush(QColor(245, 245, 245));
+    p.drawRoundedRect(QRectF(3, 17, 34, 28), 4, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 40, 40));
+    p.drawPolygon(QPolygonF({QPointF(15, 23), QPointF(27, 31), QPointF(15, 39)}));
+}
+
 void bubble(QPainter& p)
 {
     QPainterPath path;
@@ -217,7 +233,7 @@ std::vector<ButtonPainter::NamedImage> ButtonPainter::otherButtons()
          {40, 40},
          {40, 40},
          [](QPainter& p) { letterIcon(p, QColor(29, 161, 242), QStringLiteral("t")); }},
-        {"movieBlackIpad.png", "movieBlack.png", {50, 50}, {25, 25}, {50, 50}, movieIcon},
+        {"movieBlackIpad.png", "movieBlack.png", {50, 50}, {25, 25}, {50, 50}, galleryIcon},
         {"bubbleNewIpad.png", "bubbleNew.png", {534, 168}, {267, 84}, {534, 168}, bubble},
         {"btnOpenGalleryIpad.png", "btnOpenGallery.png", {100, 100}, {48, 48}, {100, 100}, userVideoIcon},
         {"PhotosIpad.png", "Photos.png", {96, 96}, {48, 48}, {96, 96}, photosIcon},

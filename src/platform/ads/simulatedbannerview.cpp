@@ -1,6 +1,7 @@
 #include "platform/ads/simulatedbannerview.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace platform {
@@ -45,16 +46,21 @@ void SimulatedBannerView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(250, 214, 90));
     p.setPen(QPen(QColor(150, 90, 0), 2, Qt::DashLine));
     p.drawRect(rect().adjusted(1, 1, -2, -2));
+    const QString text = QStringLiteral("SIMULATED %1 banner %2x%3 - not a real ad")
+                             .arg(m_network.title())
+                             .arg(m_bannerSize.width())
+                             .arg(m_bannerSize.height());
+    const QRect box = rect().adjusted(6, 2, -6, -2);
     QFont f = font();
     f.setBold(true);
     f.setPixelSize(std::clamp(height() / 4, 9, 22));
+    // One line where a smaller size allows it: a wrap leaves a word or two alone below.
+    while (f.pixelSize() > 9 && QFontMetrics(f).horizontalAdvance(text) > box.width()) {
+        f.setPixelSize(f.pixelSize() - 1);
+    }
     p.setFont(f);
     p.setPen(QColor(60, 40, 0));
-    p.drawText(rect().adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("SIMULATED %1 banner %2x%3 - not a real ad")
-                   .arg(m_network.title())
-                   .arg(m_bannerSize.width())
-                   .arg(m_bannerSize.height()));
+    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 void SimulatedBannerView::mousePressEvent(QMouseEvent* event)

@@ -84,7 +84,8 @@ QSize StageWindow::initialSize(QSize stage, QRect available)
     }
     const double room = std::min(double(available.width() - kFrameWidth) / stage.width(),
                                  double(available.height() - kFrameHeight) / stage.height());
-    const double factor = std::clamp(room, 0.1, 1.0);
+    // Scaled to the screen both ways: a phone's 480 x 320 points would be a stamp on a desktop.
+    const double factor = std::max(room, 0.1);
     return QSize(int(std::lround(stage.width() * factor)), int(std::lround(stage.height() * factor)));
 }
 
@@ -171,6 +172,18 @@ void StageWindow::fit()
         std::min(viewport()->width() / stage.width(), viewport()->height() / stage.height());
     setTransform(QTransform::fromScale(factor, factor));
     centerOn(stage.center());
+    // Centring moves what is on screen by whole pixels while the stage lands at a fraction of
+    // one: the stage's antialiased edge would stay behind in the bars as a stray line (as it
+    // did after leaving full screen). A new size or state is rare, so all of it is drawn anew.
+    viewport()->update();
+}
+
+void StageWindow::changeEvent(QEvent* event)
+{
+    QGraphicsView::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        viewport()->update();
+    }
 }
 
 } // namespace platform

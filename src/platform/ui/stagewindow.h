@@ -34,7 +34,7 @@ class StageWindow : public QGraphicsView
     void release();
 
     // The size a window for a stage of `stage` points opens at on a screen whose free area is
-    // `available`: the stage's own size, or smaller to fit with the window's frame.
+    // `available`: as large as fits with the window's frame, the stage's shape kept.
     [[nodiscard]] static QSize initialSize(QSize stage, QRect available);
     // The factor from stage points to window pixels now.
     [[nodiscard]] double scale() const;
@@ -46,6 +46,7 @@ class StageWindow : public QGraphicsView
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 

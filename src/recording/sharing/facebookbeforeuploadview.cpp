@@ -49,7 +49,7 @@ void FacebookBeforeUploadView::loadViewsWithDelegate(FacebookBeforeUploadViewDel
     m_description->setObjectName(QStringLiteral("descriptionView"));
     m_description->setGeometry(fieldFrame);
 
-    m_label = new ShareLabel(QRect(fieldFrame.x(), fieldFrame.y() - 25, 200, 20), this);
+    m_label = new ShareLabel(QRect(fieldFrame.x(), fieldFrame.y() - 32, fieldFrame.width(), 30), this);
     m_label->setObjectName(QStringLiteral("labelDescription"));
     m_label->setText(QStringLiteral("Add your comment:"));
 

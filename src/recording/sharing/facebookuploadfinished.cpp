@@ -22,7 +22,7 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     const bool tablet = platform::Device::isTablet();
     facebookpanel::addBackground(this);
-    m_title = new ShareLabel(QRect(width() / 2 - 200, tablet ? 140 : 110, 400, 20), this);
+    m_title = new ShareLabel(QRect(20, tablet ? 140 : 106, width() - 40, 30), this);
     m_title->setObjectName(QStringLiteral("labelFacebookUploaded"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setText(QStringLiteral("Your video was uploaded to Facebook."));
@@ -44,14 +44,16 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     const QImage stripImage = shareArt(QStringLiteral("share-background-portraitIpad.png"),
                                        QStringLiteral("share-background-landscape.png"));
     strip->setImage(stripImage);
-    strip->setGeometry((width() - stripImage.width()) / 2, tablet ? 240 : 180, stripImage.width(), stripImage.height());
-    m_share = new KsxBorderLabel(QRect(width() / 2 - 250, tablet ? 220 : 160, 500, 40), this);
+    // The strip, its heading and its button stay inside the panel on the phone too.
+    const int stripTop = tablet ? 240 : 150;
+    strip->setGeometry((width() - stripImage.width()) / 2, stripTop, stripImage.width(), stripImage.height());
+    m_share = new KsxBorderLabel(QRect(width() / 2 - 250, stripTop + (tablet ? 10 : 6), 500, tablet ? 50 : 40), this);
     m_share->setObjectName(QStringLiteral("labelShareLink"));
     m_share->setAlignment(Qt::AlignCenter);
     m_share->setText(QStringLiteral("Share link:"));
     m_mail = ShareButton::buttonWithText(QStringLiteral("Mail"), tablet ? QStringLiteral("mailIconIpad.png")
                                                                         : QStringLiteral("mailIcon.png"),
-                                         QPoint(0, tablet ? 320 : 220), this);
+                                         QPoint(0, stripTop + (tablet ? 80 : 56)), this);
     m_mail->move((width() - m_mail->width()) / 2, m_mail->y());
     m_mail->setObjectName(QStringLiteral("buttonSendViaEmail"));
     connect(m_mail, &QAbstractButton::clicked, this, [mail = std::move(mail)] {

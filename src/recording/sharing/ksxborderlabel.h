@@ -13,6 +13,10 @@ class KsxBorderLabel : public QLabel
     static inline const QColor kOutline = QColor::fromRgbF(0.568f, 0.647f, 0.717f, 1.0f);
     static constexpr double kOutlineWidth = 5;
 
+    // The font the heading is drawn in: the label's own, made smaller until the text with its
+    // outline fits the label's rectangle.
+    [[nodiscard]] QFont drawnFont() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -12,6 +12,12 @@ namespace {
 constexpr double kMinimumTitleSize = 8;
 constexpr int kIconLeft = 10;
 
+// The title never touches the button's rounded ends.
+int titlePadding()
+{
+    return platform::Device::isTablet() ? 14 : 10;
+}
+
 double titleBaseSize()
 {
     return platform::Device::isTablet() ? 24 : 18;
@@ -39,11 +45,16 @@ ShareButton* ShareButton::buttonWithText(const QString& text, const QString& ico
     return button;
 }
 
+QRect ShareButton::titleRect() const
+{
+    return rect().marginsRemoved(m_insets).adjusted(titlePadding(), 0, -titlePadding(), 0);
+}
+
 double ShareButton::titlePointSize() const
 {
     QFont font = this->font();
     font.setBold(true);
-    const double width = rect().marginsRemoved(m_insets).width();
+    const double width = titleRect().width();
     double size = titleBaseSize();
     while (size > kMinimumTitleSize) {
         font.setPointSizeF(size);
@@ -67,7 +78,7 @@ void ShareButton::paintEvent(QPaintEvent*)
     font.setBold(true);
     font.setPointSizeF(titlePointSize());
     p.setFont(font);
-    const QRect box = rect().marginsRemoved(m_insets);
+    const QRect box = titleRect();
     // The title's shadow: white when resting, dark grey when pressed, one point down.
     p.setPen(isDown() ? QColor(80, 80, 80) : QColor(Qt::white));
     p.drawText(box.translated(0, 1), Qt::AlignCenter, text());

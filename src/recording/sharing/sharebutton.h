@@ -19,6 +19,8 @@ class ShareButton : public QAbstractButton
     // Where the title may go, inside the button.
     [[nodiscard]] QMargins titleEdgeInsets() const { return m_insets; }
     [[nodiscard]] const QImage& background() const { return m_background; }
+    // Where the title is drawn: inside the insets, with room left at both ends.
+    [[nodiscard]] QRect titleRect() const;
     // The title's point size after shrinking to fit.
     [[nodiscard]] double titlePointSize() const;
 

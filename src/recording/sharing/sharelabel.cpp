@@ -19,19 +19,30 @@ ShareLabel::ShareLabel(const QRect& frame, QWidget* parent) : QLabel(parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+QFont ShareLabel::drawnFont() const
+{
+    QFont f = font();
+    const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    // Room for the shadow two points below.
+    const QRectF room = QRectF(rect()).adjusted(0, 0, 0, -2);
+    while (f.pointSizeF() > kMinimumFontSize) {
+        const QRectF needed = QFontMetricsF(f).boundingRect(room, flags, text());
+        if (needed.width() <= room.width() && needed.height() <= room.height()) {
+            break;
+        }
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    return f;
+}
+
 void ShareLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = font();
+    const QFont f = drawnFont();
     int flags = int(alignment());
     if (wordWrap()) {
         flags |= Qt::TextWordWrap;
-    } else {
-        // One line shrinks until it fits.
-        while (f.pointSizeF() > kMinimumFontSize && QFontMetricsF(f).horizontalAdvance(text()) > width()) {
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        }
     }
     p.setFont(f);
     // A soft shadow: the text in translucent black around one point below.
