@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-ComposedFrames::ComposedFrames(std::size_t count) : m_states(count, State::Pending)
+ComposedFrames::ComposedFrames(std::size_t count) : m_states(count, State::Pending), m_pictures(count)
 {
     m_clock.start();
 }
@@ -21,11 +21,28 @@ int ComposedFrames::finish(std::size_t frame, bool written)
     return finished;
 }
 
+int ComposedFrames::finish(std::size_t frame, platform::FramePtr picture)
+{
+    const bool written = picture != nullptr;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_pictures[frame] = std::move(picture);
+    }
+    return finish(frame, written);
+}
+
 bool ComposedFrames::waitFor(std::size_t frame)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_states[frame] != State::Pending; });
     return m_states[frame] == State::Written;
+}
+
+platform::FramePtr ComposedFrames::take(std::size_t frame)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_states[frame] != State::Pending; });
+    return std::move(m_pictures[frame]);
 }
 
 int ComposedFrames::finishedCount() const

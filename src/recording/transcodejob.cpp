@@ -1,5 +1,7 @@
 #include "recording/transcodejob.h"
 
+#include "recording/memorypicturesource.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -102,9 +104,9 @@ std::string TranscodeJob::pictureName(int64_t number) const
 }
 
 TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration,
-                           FileGate gate)
+                           FileGate gate, MemoryPictureSource* pictures)
     : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
-      mDuration(std::move(duration)), mGate(std::move(gate)), mDecoded(av_frame_alloc()),
+      mDuration(std::move(duration)), mGate(std::move(gate)), mPictures(pictures), mDecoded(av_frame_alloc()),
       mFiltered(av_frame_alloc())
 {
 }
@@ -167,7 +169,18 @@ bool TranscodeJob::openInputs()
         }
         std::unique_ptr<AVDictionary, platform::AVDictionaryDeleter> demuxerOptions(rawOptions);
         AVFormatContext* raw = nullptr;
-        if (mGate) {
+        if (mPictures && spec.path == mPictures->name()) {
+            // Raw pictures from memory: they describe themselves, whatever the command line says.
+            format = av_find_input_format("rawvideo");
+            AVIOContext* stream = mPictures->stream();
+            raw = avformat_alloc_context();
+            if (!format || !stream || !raw) {
+                avformat_free_context(raw);
+                return fail("Could not read the pictures of '" + spec.path + "'");
+            }
+            raw->pb = stream;
+            demuxerOptions.reset(mPictures->demuxerOptions());
+        } else if (mGate) {
             raw = avformat_alloc_context();
             if (!raw) {
                 return fail("Out of memory");
