@@ -14,6 +14,7 @@
 #include "recording/composedframes.h"
 #include "recording/mainffmpeg.h"
 #include "recording/memorypicturesource.h"
+#include "recording/yuvframecomposer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -339,6 +340,46 @@ QImage AnimRecording::composeForMovie(const AnimLayeredImage& frame, QSize size)
     return out;
 }
 
+platform::FramePtr AnimRecording::composeForEncoder(const AnimLayeredImage& frame, QSize size,
+                                                    const MemoryPictureSource& pictures)
+{
+    // The base picture is decoded and scaled in the encoder's own form and the overlays are
+    // blended into it there: no RGB picture is made. A base picture that is no JPEG takes the
+    // way through RGB.
+    QSize full;
+    platform::FramePtr out = yuvframecomposer::decodeScaled(frame.baseImagePath(), size, &full);
+    if (!out || full.isEmpty()) {
+        return pictures.convert(composeForMovie(frame, size));
+    }
+    const double sx = double(size.width()) / full.width();
+    const double sy = double(size.height()) / full.height();
+    for (const AnimRecordingImage& e : frame.layeredImages()) {
+        if (e.isNullImage()) {
+            continue;
+        }
+        const QString key = *e.imagePath + QLatin1Char('|') + QString::number(sx, 'g', 6);
+        std::shared_ptr<const yuvframecomposer::Overlay> overlay;
+        {
+            std::scoped_lock lock(m_overlayMutex);
+            const auto it = m_yuvOverlays.find(key);
+            if (it != m_yuvOverlays.end()) {
+                overlay = it->second;
+            }
+        }
+        if (!overlay) {
+            overlay = std::make_shared<const yuvframecomposer::Overlay>(
+                yuvframecomposer::overlayFrom(loadOverlay(*e.imagePath, sx)));
+            std::scoped_lock lock(m_overlayMutex);
+            m_yuvOverlays.emplace(key, overlay);
+        }
+        yuvframecomposer::blend(out.get(), *overlay,
+                                QPoint(int(std::lround(e.imagePosition.x() * sx)),
+                                       int(std::lround(e.imagePosition.y() * sy))),
+                                float(e.imageOpacity));
+    }
+    return out;
+}
+
 QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
 {
     const QImage base = SoundAnimation::loadImageFromPathRetina(frame.baseImagePath());
@@ -495,6 +536,7 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
     {
         std::scoped_lock lock(m_overlayMutex);
         m_overlayImages.clear();
+        m_yuvOverlays.clear();
     }
     if (result) {
         setProcessedVideoPath(videoRecordingPath());
@@ -538,46 +580,46 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
             return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
         }).share();
 
-    // Every frame is composed at the movie's size on the pool and handed to the encoder in
-    // memory, in its pixel format: a picture file for each would be compressed only to be
+    // Every frame is composed at the movie's size on the pool, in the encoder's pixel format,
+    // and handed to the encoder in memory: a picture file for each would be compressed only to be
     // decoded again. The pool works a window ahead of the encoder, so that the pictures waiting
-    // for it stay few whatever the length of the show.
+    // for it stay few whatever the length of the show; while the transcoder waits for the
+    // soundtrack before it takes the first picture, the pool may get twice as far ahead.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     const int window = 2 * pool.maxThreadCount();
+    const int startWindow = 2 * window;
     ComposedFrames composed{std::size_t(count)};
     std::atomic<bool> stopComposing{false};
     std::atomic<bool> compositionFailed{false};
     std::optional<MemoryPictureSource> pictures;
-    const auto compose = [&](std::size_t i) {
-        pool.start([&, i] {
-            platform::FramePtr picture;
-            if (!stopComposing.load()) {
-                const AnimLayeredImage& frame = m_imagePaths[i];
-                picture = pictures->convert(composeForMovie(frame, size));
-                if (!picture) {
-                    platform::logError(QStringLiteral("export: frame %1 could not be composed").arg(i));
-                    compositionFailed.store(true);
+    int nextToCompose = 0; // on the transcoder's thread once it runs
+    const auto composeUpTo = [&](int end) {
+        for (; nextToCompose < std::min(end, count); ++nextToCompose) {
+            pool.start([&, i = std::size_t(nextToCompose)] {
+                platform::FramePtr picture;
+                if (!stopComposing.load()) {
+                    picture = composeForEncoder(m_imagePaths[i], size, *pictures);
+                    if (!picture) {
+                        platform::logError(QStringLiteral("export: frame %1 could not be composed").arg(i));
+                        compositionFailed.store(true);
+                    }
                 }
-            }
-            const bool layered = m_imagePaths[i].hasLayers();
-            const int done = composed.finish(i, std::move(picture));
-            if (layered) {
-                reportProgress(0, 0.5f, done);
-            }
-        });
+                const bool layered = m_imagePaths[i].hasLayers();
+                const int done = composed.finish(i, std::move(picture));
+                if (layered) {
+                    reportProgress(0, 0.5f, done);
+                }
+            });
+        }
     };
     const std::string picturesName = "memory:composed-frames";
     pictures.emplace(picturesName, size.width(), size.height(), AV_PIX_FMT_YUV420P,
                      AVRational{kFramesPerSecond, 1}, count, [&](int64_t index) {
-                         if (index + window < count) {
-                             compose(std::size_t(index + window));
-                         }
+                         composeUpTo(int(index) + 1 + window);
                          return composed.take(std::size_t(index));
                      });
-    for (int i = 0; i < std::min(window, count); ++i) {
-        compose(std::size_t(i));
-    }
+    composeUpTo(startWindow);
 
     const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
     const auto gate = [&](const std::string& path) { return path != soundFile || sound.get().first; };

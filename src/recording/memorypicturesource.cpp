@@ -46,6 +46,10 @@ AVDictionary* MemoryPictureSource::demuxerOptions() const
     av_dict_set(&options, "video_size", size.c_str(), 0);
     av_dict_set(&options, "pixel_format", av_get_pix_fmt_name(m_format), 0);
     av_dict_set(&options, "framerate", rate.c_str(), 0);
+    // The pictures describe themselves: looking at more than the first would only hold pictures
+    // back in memory while the transcoder probes.
+    const int bytes = av_image_get_buffer_size(m_format, m_width, m_height, 1);
+    av_dict_set(&options, "probesize", std::to_string(std::max(bytes, 32)).c_str(), 0);
     return options;
 }
 
