@@ -19,9 +19,9 @@ struct SwsContextDeleter
     void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
 };
 
-std::uint8_t clampByte(double value)
+std::uint8_t clampByte(int value)
 {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
 // One JPEG decoder per thread, kept for the pictures after.
@@ -63,11 +63,11 @@ Overlay overlayFrom(const QImage& image)
         const auto* line = reinterpret_cast<const QRgb*>(plain.constScanLine(row));
         for (int x = 0; x < o.width; ++x) {
             const std::size_t i = std::size_t(row) * std::size_t(o.width) + std::size_t(x);
-            const double r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
             // ITU-R BT.601 in limited range, as the scaler converts the pictures themselves.
-            o.y[i] = clampByte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
-            o.u[i] = clampByte(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
-            o.v[i] = clampByte(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
+            o.y[i] = clampByte(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            o.u[i] = clampByte(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+            o.v[i] = clampByte(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
             o.alpha[i] = std::uint8_t(qAlpha(line[x]));
         }
     }
@@ -95,6 +95,7 @@ platform::FramePtr decodeScaled(const QString& path, QSize size, QSize* fullSize
         avcodec_flush_buffers(decoder);
         return nullptr;
     }
+    // Bilinear: the medium quality a movie of this size needs, at half the work of bicubic.
     // JPEG pictures are of full range: the scaler is told so directly rather than through the
     // old full-range formats it warns about.
     AVPixelFormat format = AVPixelFormat(decoded->format);
@@ -111,7 +112,7 @@ platform::FramePtr decodeScaled(const QString& path, QSize size, QSize* fullSize
     }
     thread_local std::unique_ptr<SwsContext, SwsContextDeleter> scaler;
     SwsContext* ctx = sws_getCachedContext(scaler.release(), decoded->width, decoded->height, format, size.width(),
-                                           size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                           size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler.reset(ctx);
     if (ctx) {
         int* inverse = nullptr;
