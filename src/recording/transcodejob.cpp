@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -506,6 +507,14 @@ void TranscodeJob::openParallelDecoder(const AVCodec* codec, const AVStream* str
     if (!mParallelDecoder->open(codec, stream->codecpar, stream->time_base, threads)) {
         // The one decoder already open does the work alone.
         mParallelDecoder.reset();
+        return;
+    }
+    // When the filters would only scale the pictures to the encoder's size and format, the
+    // decoding threads do it, as the filters would, instead of the one thread that encodes.
+    const AVPixelFormat* formats = mEncoderCodec ? mEncoderCodec->pix_fmts : nullptr;
+    if (mOut.videoFilters.empty() && mOut.width > 0 && mOut.height > 0 && formats &&
+        *formats != AV_PIX_FMT_NONE && mEncoderCodec->id != AV_CODEC_ID_MJPEG) {
+        mParallelDecoder->scaleTo(mOut.width, mOut.height, *formats, SWS_BICUBIC);
     }
 }
 
