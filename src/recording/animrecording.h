@@ -242,6 +242,7 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
     [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
+    [[nodiscard]] static QImage scaledOverlay(const QString& path, double scale);
     // Progress `framesDone` of the frames through a phase that fills `factor` of the bar from
     // `base`; safe on any thread.
     void reportProgress(float base, float factor, int framesDone);

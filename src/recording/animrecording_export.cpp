@@ -285,6 +285,14 @@ QImage AnimRecording::loadOverlay(const QString& path, double scale)
             return it->second;
         }
     }
+    const QImage image = scaledOverlay(path, scale);
+    std::scoped_lock lock(m_overlayMutex);
+    m_overlayImages.emplace(key, image);
+    return image;
+}
+
+QImage AnimRecording::scaledOverlay(const QString& path, double scale)
+{
     QImage image(path);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -294,8 +302,6 @@ QImage AnimRecording::loadOverlay(const QString& path, double scale)
                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
-    std::scoped_lock lock(m_overlayMutex);
-    m_overlayImages.emplace(key, image);
     return image;
 }
 
@@ -367,8 +373,10 @@ platform::FramePtr AnimRecording::composeForEncoder(const AnimLayeredImage& fram
             }
         }
         if (!overlay) {
+            // Kept in the encoder's form only: a second copy as RGB would double what the
+            // export holds.
             overlay = std::make_shared<const yuvframecomposer::Overlay>(
-                yuvframecomposer::overlayFrom(loadOverlay(*e.imagePath, sx)));
+                yuvframecomposer::overlayFrom(scaledOverlay(*e.imagePath, sx)));
             std::scoped_lock lock(m_overlayMutex);
             m_yuvOverlays.emplace(key, overlay);
         }
