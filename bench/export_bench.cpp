@@ -1,11 +1,12 @@
 // The movie export of a 45-second tablet show on a busy stage (the base picture changing every
-// frame, two overlay layers), from the stopped recording to the finished MP4. Also each stage
-// alone: composition on all cores, the soundtrack to AAC, the transcode of the linked frames.
-// Reports seconds per stage as counters; the goal is the whole export within 2.5 s and within
-// 1.3 times the sum of the stages alone. In the whole export the stages overlap (the sound is
-// made and the frames are transcoded while the pool composes), so its stage times add up to
-// more than its total: composition_s is when the last frame was composed, transcode_s the
-// transcoder's whole run.
+// frame, two overlay layers), from the stopped recording to the finished MP4. Also, for
+// comparison, the way through picture files, stage by stage: every frame composed into a JPEG
+// file on all cores, the soundtrack to AAC, the transcode of the linked files. The export itself
+// hands its frames to the encoder in memory, so the whole export should take well under the
+// sum of those stages. In the whole export the stages overlap (the sound is made and the frames
+// are encoded while the pool composes a window ahead), so its stage times add up to more than
+// its total: composition_s is when the last frame was composed, transcode_s the transcoder's
+// whole run. BM_OneFrameSteps splits one frame into its steps, in RGB and in the encoder's YUV.
 
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
