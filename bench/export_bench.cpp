@@ -1,11 +1,12 @@
 // The movie export of a 45-second tablet show on a busy stage (the base picture changing every
-// frame, two overlay layers), from the stopped recording to the finished MP4. Also each stage
-// alone: composition on all cores, the soundtrack to AAC, the transcode of the linked frames.
-// Reports seconds per stage as counters; the goal is the whole export within 2.5 s and within
-// 1.3 times the sum of the stages alone. In the whole export the stages overlap (the sound is
-// made and the frames are transcoded while the pool composes), so its stage times add up to
-// more than its total: composition_s is when the last frame was composed, transcode_s the
-// transcoder's whole run.
+// frame, two overlay layers), from the stopped recording to the finished MP4. Also, for
+// comparison, the way through picture files, stage by stage: every frame composed into a JPEG
+// file on all cores, the soundtrack to AAC, the transcode of the linked files. The export itself
+// hands its frames to the encoder in memory, so the whole export should take well under the
+// sum of those stages. In the whole export the stages overlap (the sound is made and the frames
+// are encoded while the pool composes a window ahead), so its stage times add up to more than
+// its total: composition_s is when the last frame was composed, transcode_s the transcoder's
+// whole run. BM_OneFrameSteps splits one frame into its steps, in RGB and in the encoder's YUV.
 
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
@@ -15,6 +16,7 @@
 #include "recording/animlayeredimageoperation.h"
 #include "recording/animrecording.h"
 #include "recording/mainffmpeg.h"
+#include "recording/memorypicturesource.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -201,7 +203,9 @@ void BM_OneFrameSteps(benchmark::State& state)
         return;
     }
     const AnimLayeredImage& frame = f.rec->imagePaths()[100];
-    double decode = 0, merge = 0, scale = 0, encode = 0, scaledDecode = 0;
+    double decode = 0, merge = 0, scale = 0, encode = 0, scaledDecode = 0, compose = 0, toEncoder = 0,
+           fullToEncoder = 0, composeYuv = 0;
+    const MemoryPictureSource pictures("bench", 640, 480, AV_PIX_FMT_YUV420P, AVRational{10, 1}, 1, {});
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -224,6 +228,19 @@ void BM_OneFrameSteps(benchmark::State& state)
         QByteArray bytes = f.rec->resizeAndRecompressImageFrame(small, QSize(640, 480));
         encode += seconds(t);
         benchmark::DoNotOptimize(bytes.data());
+        t.restart();
+        const QImage composed = f.rec->composeForMovie(frame, QSize(640, 480));
+        compose += seconds(t);
+        t.restart();
+        platform::FramePtr picture = pictures.convert(composed);
+        toEncoder += seconds(t);
+        t.restart();
+        picture = f.rec->composeForEncoder(frame, QSize(640, 480), pictures);
+        composeYuv += seconds(t);
+        t.restart();
+        picture = pictures.convert(merged);
+        fullToEncoder += seconds(t);
+        benchmark::DoNotOptimize(picture.get());
         ++n;
     }
     state.counters["decode_ms"] = decode / n * 1e3;
@@ -231,6 +248,13 @@ void BM_OneFrameSteps(benchmark::State& state)
     state.counters["scale_ms"] = scale / n * 1e3;
     state.counters["encode_ms"] = encode / n * 1e3;
     state.counters["decode_to_size_ms"] = scaledDecode / n * 1e3;
+    // The in-memory path: composed at the movie's size, then converted for the encoder; or the
+    // full-size merge scaled and converted in one step.
+    state.counters["compose_ms"] = compose / n * 1e3;
+    state.counters["to_encoder_ms"] = toEncoder / n * 1e3;
+    state.counters["full_to_encoder_ms"] = fullToEncoder / n * 1e3;
+    // What the export does: composed in the encoder's pixel format without an RGB picture.
+    state.counters["compose_for_encoder_ms"] = composeYuv / n * 1e3;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/recordingseam.h"
 #include "recording/animlayeredimage.h"
+#include "platform/ffmpeg/ffmpegptr.h"
 #include "platform/foundation/result.h"
 #include "recording/animrecordingimage.h"
 
@@ -16,11 +17,16 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 class SoundProcessing;
+class MemoryPictureSource;
+namespace yuvframecomposer {
+struct Overlay;
+}
 
 // Who follows a movie export: the share screen. Main thread.
 class AnimRecordingDelegate
@@ -173,6 +179,12 @@ class AnimRecording : public RecordingSeam
                                                     QByteArray* out);
     // The base picture with the visible overlays drawn over it, at the base picture's size.
     [[nodiscard]] QImage mergeLayers(const AnimLayeredImage& frame);
+    // The same picture made at `size`.
+    [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
+    // The same picture at `size` in the encoder's pixel format, as the MP4 export hands it over;
+    // null when it cannot be made.
+    [[nodiscard]] platform::FramePtr composeForEncoder(const AnimLayeredImage& frame, QSize size,
+                                                       const MemoryPictureSource& pictures);
     [[nodiscard]] QByteArray resizeAndRecompressImageFrame(const QImage& image, QSize size) const;
     [[nodiscard]] bool writeFilesForVideoEncodingFFMPEG();
     [[nodiscard]] bool writeSoundToWAVFileMono(const QString& path) const;
@@ -231,7 +243,7 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
     [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
-    [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
+    [[nodiscard]] static QImage scaledOverlay(const QString& path, double scale);
     // Progress `framesDone` of the frames through a phase that fills `factor` of the bar from
     // `base`; safe on any thread.
     void reportProgress(float base, float factor, int framesDone);
@@ -256,5 +268,6 @@ class AnimRecording : public RecordingSeam
     int m_progressDeliveredGeneration = -1;
     std::mutex m_overlayMutex;
     std::map<QString, QImage> m_overlayImages;
+    std::map<QString, std::shared_ptr<const yuvframecomposer::Overlay>> m_yuvOverlays;
     ExportTimes m_exportTimes;
 };

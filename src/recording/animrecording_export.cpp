@@ -11,10 +11,11 @@
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
-#include "recording/animlayeredimageoperation.h"
 #include "recording/aviwriter.h"
 #include "recording/composedframes.h"
 #include "recording/mainffmpeg.h"
+#include "recording/memorypicturesource.h"
+#include "recording/yuvframecomposer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -31,9 +32,9 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,6 @@ const QString kLayersFolder = QStringLiteral("ksxarl");
 const QString kSoundWav = QStringLiteral("AR_Audio.wav");
 // AAC is carried in an MP4 audio file: nothing here writes AAC into CAF.
 const QString kSoundAac = QStringLiteral("AR_Audio.m4a");
-const QString kFramePattern = QStringLiteral("AR_%04d.jpg");
 
 // Paths go to the file system and to the transcoder in the file system's encoding, so a home
 // folder with non-ASCII characters works.
@@ -286,6 +286,14 @@ QImage AnimRecording::loadOverlay(const QString& path, double scale)
             return it->second;
         }
     }
+    const QImage image = scaledOverlay(path, scale);
+    std::scoped_lock lock(m_overlayMutex);
+    m_overlayImages.emplace(key, image);
+    return image;
+}
+
+QImage AnimRecording::scaledOverlay(const QString& path, double scale)
+{
     QImage image(path);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -295,8 +303,6 @@ QImage AnimRecording::loadOverlay(const QString& path, double scale)
                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
-    std::scoped_lock lock(m_overlayMutex);
-    m_overlayImages.emplace(key, image);
     return image;
 }
 
@@ -338,6 +344,48 @@ QImage AnimRecording::composeForMovie(const AnimLayeredImage& frame, QSize size)
         p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy), overlay);
     }
     p.end();
+    return out;
+}
+
+platform::FramePtr AnimRecording::composeForEncoder(const AnimLayeredImage& frame, QSize size,
+                                                    const MemoryPictureSource& pictures)
+{
+    // The base picture is decoded and scaled in the encoder's own form and the overlays are
+    // blended into it there: no RGB picture is made. A base picture that is no JPEG takes the
+    // way through RGB.
+    QSize full;
+    platform::FramePtr out = yuvframecomposer::decodeScaled(frame.baseImagePath(), size, &full);
+    if (!out || full.isEmpty()) {
+        return pictures.convert(composeForMovie(frame, size));
+    }
+    const double sx = double(size.width()) / full.width();
+    const double sy = double(size.height()) / full.height();
+    for (const AnimRecordingImage& e : frame.layeredImages()) {
+        if (e.isNullImage()) {
+            continue;
+        }
+        const QString key = *e.imagePath + QLatin1Char('|') + QString::number(sx, 'g', 6);
+        std::shared_ptr<const yuvframecomposer::Overlay> overlay;
+        {
+            std::scoped_lock lock(m_overlayMutex);
+            const auto it = m_yuvOverlays.find(key);
+            if (it != m_yuvOverlays.end()) {
+                overlay = it->second;
+            }
+        }
+        if (!overlay) {
+            // Kept in the encoder's form only: a second copy as RGB would double what the
+            // export holds.
+            overlay = std::make_shared<const yuvframecomposer::Overlay>(
+                yuvframecomposer::overlayFrom(scaledOverlay(*e.imagePath, sx)));
+            std::scoped_lock lock(m_overlayMutex);
+            m_yuvOverlays.emplace(key, overlay);
+        }
+        yuvframecomposer::blend(out.get(), *overlay,
+                                QPoint(int(std::lround(e.imagePosition.x() * sx)),
+                                       int(std::lround(e.imagePosition.y() * sy))),
+                                float(e.imageOpacity));
+    }
     return out;
 }
 
@@ -497,6 +545,7 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
     {
         std::scoped_lock lock(m_overlayMutex);
         m_overlayImages.clear();
+        m_yuvOverlays.clear();
     }
     if (result) {
         setProcessedVideoPath(videoRecordingPath());
@@ -514,40 +563,18 @@ platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelega
 platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
 {
     const int count = int(m_imagePaths.size());
+    const QSize size = parameters.size;
 
-    // Frames with overlays are composed on the pool; the others are the bundle's own JPEG
-    // files, linked as they are and scaled by the transcoder.
-    ComposedFrames composed{std::size_t(count)};
-    std::vector<std::unique_ptr<AnimLayeredImageOperation>> operations;
-    operations.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const AnimLayeredImage& frame = m_imagePaths[std::size_t(i)];
         if (frame.hasLayers()) {
-            operations.push_back(std::make_unique<AnimLayeredImageOperation>(
-                this, &frame, parameters.size, i, [this, &composed, &operations, i] {
-                    const int done =
-                        composed.finish(std::size_t(i), !operations[std::size_t(i)]->imgPath().isEmpty());
-                    reportProgress(0, 0.5f, done);
-                }));
             m_imageFinalPaths.push_back(composedFramePath(i));
         } else {
             const QString base = frame.baseImagePath();
             if (!nonEmptyFile(base)) {
-                // The transcoder would end the picture sequence early at a picture it cannot read.
                 return platform::failure(QStringLiteral("frame %1's picture %2 is missing").arg(i).arg(base));
             }
-            operations.push_back(std::make_unique<AnimLayeredImageOperation>(base));
             m_imageFinalPaths.push_back(base);
-            composed.finish(std::size_t(i), true);
-        }
-    }
-    // The transcoder reads the frames as the pool writes them, through the links made now: each
-    // composed frame's file is there from the start (empty until written), so the whole
-    // sequence is found, and the transcoder opens a frame only once it is written.
-    for (int i = 0; i < count; ++i) {
-        if (m_imagePaths[std::size_t(i)].hasLayers() &&
-            !QFile(composedFramePath(i)).open(QIODevice::WriteOnly)) {
-            return platform::failure(QStringLiteral("cannot write in %1").arg(layersPathAR()));
         }
     }
     if (!linkFramesForVideoEncoding()) {
@@ -563,61 +590,61 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
             return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
         }).share();
 
+    // Every frame is composed at the movie's size on the pool, in the encoder's pixel format,
+    // and handed to the encoder in memory: a picture file for each would be compressed only to be
+    // decoded again. The pool works a window ahead of the encoder, so that the pictures waiting
+    // for it stay few whatever the length of the show; while the transcoder waits for the
+    // soundtrack before it takes the first picture, the pool may get twice as far ahead.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    for (auto& op : operations) {
-        if (!op->isFinished()) {
-            pool.start(op.get());
+    const int window = 2 * pool.maxThreadCount();
+    const int startWindow = 2 * window;
+    ComposedFrames composed{std::size_t(count)};
+    std::atomic<bool> stopComposing{false};
+    std::atomic<bool> compositionFailed{false};
+    std::optional<MemoryPictureSource> pictures;
+    int nextToCompose = 0; // on the transcoder's thread once it runs
+    const auto composeUpTo = [&](int end) {
+        for (; nextToCompose < std::min(end, count); ++nextToCompose) {
+            pool.start([&, i = std::size_t(nextToCompose)] {
+                platform::FramePtr picture;
+                if (!stopComposing.load()) {
+                    picture = composeForEncoder(m_imagePaths[i], size, *pictures);
+                    if (!picture) {
+                        platform::logError(QStringLiteral("export: frame %1 could not be composed").arg(i));
+                        compositionFailed.store(true);
+                    }
+                }
+                const bool layered = m_imagePaths[i].hasLayers();
+                const int done = composed.finish(i, std::move(picture));
+                if (layered) {
+                    reportProgress(0, 0.5f, done);
+                }
+            });
         }
-    }
-    reportProgress(0, 0.5f, composed.finishedCount());
-
-    std::unordered_map<std::string, std::size_t> frameOfLink;
-    for (int i = 0; i < count; ++i) {
-        frameOfLink.emplace(
-            QFile::encodeName(documentsPathAR(QString::asprintf("AR_%04d.jpg", i))).toStdString(),
-            std::size_t(i));
-    }
-    const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
-    const auto gate = [&](const std::string& path) {
-        if (path == soundFile) {
-            return sound.get().first;
-        }
-        const auto frame = frameOfLink.find(path);
-        return frame == frameOfLink.end() || composed.waitFor(frame->second);
     };
+    const std::string picturesName = "memory:composed-frames";
+    pictures.emplace(picturesName, size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                     AVRational{kFramesPerSecond, 1}, count, [&](int64_t index) {
+                         composeUpTo(int(index) + 1 + window);
+                         return composed.take(std::size_t(index));
+                     });
+    composeUpTo(startWindow);
 
-    QString folder = documentsPathAR();
-    folder.replace(QLatin1Char('%'), QStringLiteral("%%")); // the frame pattern's own '%' stays
+    const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
+    const auto gate = [&](const std::string& path) { return path != soundFile || sound.get().first; };
+
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
-    const QByteArray patternArg = QFile::encodeName(folder + QLatin1Char('/') + kFramePattern);
     const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);
-    const QByteArray sizeArg =
-        QStringLiteral("%1x%2").arg(parameters.size.width()).arg(parameters.size.height()).toLatin1();
+    const QByteArray sizeArg = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1();
     const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
     // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
     // whose output many players refuse.
-    const char* argv[] = {"ffmpeg",
-                          "-i",
-                          soundArg.constData(),
-                          "-f",
-                          "image2",
-                          "-r",
-                          "10",
-                          "-i",
-                          patternArg.constData(),
-                          "-r",
-                          "10",
-                          "-acodec",
-                          "copy",
-                          "-vcodec",
-                          "mpeg4",
-                          "-b",
-                          bitRateArg.constData(),
-                          "-s",
-                          sizeArg.constData(),
-                          "-y",
-                          movieArg.constData()};
+    const char* argv[] = {"ffmpeg",  "-i",     soundArg.constData(), "-r",
+                          "10",      "-i",     picturesName.c_str(), "-r",
+                          "10",      "-acodec", "copy",              "-vcodec",
+                          "mpeg4",   "-b",     bitRateArg.constData(), "-s",
+                          sizeArg.constData(), "-y", movieArg.constData()};
     int written = 0;
     QElapsedTimer transcodeTimer;
     transcodeTimer.start();
@@ -627,19 +654,15 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
             written = std::max(written, n);
             reportProgress(0.5f, 0.5f, n);
         },
-        {}, gate);
+        {}, gate, *pictures);
     m_exportTimes.transcode = double(transcodeTimer.nsecsElapsed()) / 1e9;
 
-    if (!run) {
-        // Nothing more will be read: frames not started yet need not be made.
-        for (auto& op : operations) {
-            op->cancel();
-        }
-    }
+    // Nothing more will be read: frames not started yet need not be made.
+    stopComposing.store(true);
     pool.waitForDone();
     m_exportTimes.composition = composed.lastFinishedAfter();
     m_exportTimes.sound = sound.get().second;
-    if (composed.anyFailed()) {
+    if (compositionFailed.load()) {
         return platform::failure(QStringLiteral("a frame could not be composed"));
     }
     if (!sound.get().first) {
@@ -648,14 +671,10 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     if (!run) {
         return platform::failure(QStringLiteral("the transcoder failed: %1").arg(run.error().message));
     }
-    if (!composed.allWritten()) {
-        return platform::failure(QStringLiteral("a frame could not be composed"));
-    }
     if (!nonEmptyFile(videoRecordingPath())) {
         return platform::failure(QStringLiteral("the transcoder left no movie"));
     }
     if (written < count) {
-        // A picture it could not read ends the sequence: the movie would be short.
         return platform::failure(QStringLiteral("the movie has %1 of %2 frames").arg(written).arg(count));
     }
     return {};

@@ -1,18 +1,17 @@
 #include "recording/composedframes.h"
 
-#include <algorithm>
-
-ComposedFrames::ComposedFrames(std::size_t count) : m_states(count, State::Pending)
+ComposedFrames::ComposedFrames(std::size_t count) : m_done(count, 0), m_pictures(count)
 {
     m_clock.start();
 }
 
-int ComposedFrames::finish(std::size_t frame, bool written)
+int ComposedFrames::finish(std::size_t frame, platform::FramePtr picture)
 {
     int finished = 0;
     {
         std::scoped_lock lock(m_mutex);
-        m_states[frame] = written ? State::Written : State::Failed;
+        m_done[frame] = 1;
+        m_pictures[frame] = std::move(picture);
         m_finished += 1;
         finished = m_finished;
         m_lastFinished = double(m_clock.nsecsElapsed()) / 1e9;
@@ -21,29 +20,11 @@ int ComposedFrames::finish(std::size_t frame, bool written)
     return finished;
 }
 
-bool ComposedFrames::waitFor(std::size_t frame)
+platform::FramePtr ComposedFrames::take(std::size_t frame)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_states[frame] != State::Pending; });
-    return m_states[frame] == State::Written;
-}
-
-int ComposedFrames::finishedCount() const
-{
-    std::scoped_lock lock(m_mutex);
-    return m_finished;
-}
-
-bool ComposedFrames::anyFailed() const
-{
-    std::scoped_lock lock(m_mutex);
-    return std::ranges::find(m_states, State::Failed) != m_states.end();
-}
-
-bool ComposedFrames::allWritten() const
-{
-    std::scoped_lock lock(m_mutex);
-    return std::ranges::all_of(m_states, [](State s) { return s == State::Written; });
+    m_changed.wait(lock, [&] { return m_done[frame] != 0; });
+    return std::move(m_pictures[frame]);
 }
 
 double ComposedFrames::lastFinishedAfter() const

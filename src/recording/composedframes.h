@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ffmpeg/ffmpegptr.h"
+
 #include <QElapsedTimer>
 
 #include <condition_variable>
@@ -7,28 +9,28 @@
 #include <mutex>
 #include <vector>
 
-// Which frames of a movie export are finished, for the transcoder that reads them as the
-// composition writes them. Safe on any thread.
+// Which frames of a movie export are finished, and the finished pictures the transcoder has not
+// taken yet, for the transcoder that encodes them as the composition makes them. Safe on any
+// thread.
 class ComposedFrames
 {
   public:
     explicit ComposedFrames(std::size_t count);
 
-    // Marks the frame finished, written or failed; returns how many frames are finished now.
-    int finish(std::size_t frame, bool written);
-    // Waits until the frame is finished; whether it was written.
-    [[nodiscard]] bool waitFor(std::size_t frame);
-    [[nodiscard]] int finishedCount() const;
-    [[nodiscard]] bool anyFailed() const;
-    [[nodiscard]] bool allWritten() const;
+    // Marks the frame finished with its picture (a null picture: failed), kept until taken;
+    // returns how many frames are finished now.
+    int finish(std::size_t frame, platform::FramePtr picture);
+    // Waits until the frame is finished and hands over its picture; null when it failed or was
+    // already taken.
+    [[nodiscard]] platform::FramePtr take(std::size_t frame);
     // Seconds from construction until the last frame finished.
     [[nodiscard]] double lastFinishedAfter() const;
 
   private:
-    enum class State : std::uint8_t { Pending, Written, Failed };
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<State> m_states;
+    std::vector<std::uint8_t> m_done;
+    std::vector<platform::FramePtr> m_pictures;
     int m_finished = 0;
     double m_lastFinished = 0;
     QElapsedTimer m_clock;

@@ -25,6 +25,10 @@ struct RunState
 };
 RunState runState;
 
+platform::Result<void> runWith(int argc, const char* const* argv, const FfmpegCallback& progress,
+                               const FfmpegCallback& duration, const FfmpegFileGate& gate,
+                               MemoryPictureSource* pictures);
+
 class QuietLog
 {
   public:
@@ -59,6 +63,22 @@ platform::Result<void> runTranscode(int argc, const char* const* argv, const Ffm
 platform::Result<void> runTranscode(int argc, const char* const* argv, const FfmpegCallback& progress,
                                     const FfmpegCallback& duration, const FfmpegFileGate& gate)
 {
+    return runWith(argc, argv, progress, duration, gate, nullptr);
+}
+
+platform::Result<void> runTranscode(int argc, const char* const* argv, const FfmpegCallback& progress,
+                                    const FfmpegCallback& duration, const FfmpegFileGate& gate,
+                                    MemoryPictureSource& pictures)
+{
+    return runWith(argc, argv, progress, duration, gate, &pictures);
+}
+
+namespace {
+
+platform::Result<void> runWith(int argc, const char* const* argv, const FfmpegCallback& progress,
+                               const FfmpegCallback& duration, const FfmpegFileGate& gate,
+                               MemoryPictureSource* pictures)
+{
     if (insideRun) {
         return platform::failure(QStringLiteral("A transcode is already running on this thread."));
     }
@@ -77,7 +97,7 @@ platform::Result<void> runTranscode(int argc, const char* const* argv, const Ffm
         } else {
             runState.quiet = options->quiet;
             QuietLog quiet(options->quiet);
-            TranscodeJob job(*options, runState.progress, runState.duration, runState.gate);
+            TranscodeJob job(*options, runState.progress, runState.duration, runState.gate, pictures);
             result = job.run();
         }
     }
@@ -85,6 +105,8 @@ platform::Result<void> runTranscode(int argc, const char* const* argv, const Ffm
     insideRun = false;
     return result;
 }
+
+} // namespace
 
 int main_ffmpeg(int argc, const char* const* argv, const FfmpegCallback& progress,
                 const FfmpegCallback& duration)

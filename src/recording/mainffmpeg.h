@@ -39,6 +39,15 @@ using FfmpegFileGate = std::function<bool(const std::string& path)>;
                                                   const FfmpegCallback& progress,
                                                   const FfmpegCallback& duration, const FfmpegFileGate& gate);
 
+class MemoryPictureSource;
+
+// The same run, reading the input named `pictures.name()` on the command line from memory, as
+// raw pictures, instead of from a file.
+[[nodiscard]] platform::Result<void> runTranscode(int argc, const char* const* argv,
+                                                  const FfmpegCallback& progress,
+                                                  const FfmpegCallback& duration, const FfmpegFileGate& gate,
+                                                  MemoryPictureSource& pictures);
+
 // Restores the driver's run state (the stored callbacks) to that of a fresh process;
 // main_ffmpeg does it itself at the start and the end of every run.
 void initVars();

@@ -1,5 +1,12 @@
 #include "recording/parallelpicturedecoder.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <climits>
+
 ParallelPictureDecoder::~ParallelPictureDecoder()
 {
     {
@@ -32,6 +39,50 @@ bool ParallelPictureDecoder::open(const AVCodec* codec, const AVCodecParameters*
         m_threads.emplace_back([this, context = decoder.get()] { work(context); });
     }
     return true;
+}
+
+void ParallelPictureDecoder::scaleTo(int width, int height, AVPixelFormat format, int scalerFlags)
+{
+    std::scoped_lock lock(m_mutex);
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_scalerFlags = scalerFlags;
+}
+
+platform::FramePtr ParallelPictureDecoder::scaled(platform::FramePtr picture, SwsContext*& scaler) const
+{
+    if (m_format == AV_PIX_FMT_NONE || m_width <= 0 || m_height <= 0) {
+        return picture;
+    }
+    scaler = sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format), m_width,
+                                  m_height, m_format, m_scalerFlags, nullptr, nullptr, nullptr);
+    platform::FramePtr out(av_frame_alloc());
+    if (!scaler || !out) {
+        return picture;
+    }
+    out->width = m_width;
+    out->height = m_height;
+    out->format = m_format;
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), picture.get()) < 0 ||
+        sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, out->data, out->linesize) !=
+            m_height) {
+        return picture;
+    }
+    // As the scale filter would: the pixels' shape follows the change of size, and the
+    // picture is of the target format's range.
+    if (picture->sample_aspect_ratio.num > 0) {
+        av_reduce(&out->sample_aspect_ratio.num, &out->sample_aspect_ratio.den,
+                  int64_t(m_height) * picture->width * picture->sample_aspect_ratio.num,
+                  int64_t(m_width) * picture->height * picture->sample_aspect_ratio.den, INT_MAX);
+    }
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(m_format);
+    const bool fullRangeFormat = m_format == AV_PIX_FMT_YUVJ420P || m_format == AV_PIX_FMT_YUVJ422P ||
+                                 m_format == AV_PIX_FMT_YUVJ444P;
+    if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
+        out->color_range = fullRangeFormat ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
+    return out;
 }
 
 bool ParallelPictureDecoder::canQueue() const
@@ -77,12 +128,14 @@ bool ParallelPictureDecoder::next(std::vector<platform::FramePtr>& pictures)
 
 void ParallelPictureDecoder::work(AVCodecContext* decoder)
 {
+    SwsContext* scaler = nullptr;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(m_mutex);
             m_jobReady.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
             if (m_stopping) {
+                sws_freeContext(scaler);
                 return;
             }
             job = std::move(m_jobs.front());
@@ -96,7 +149,7 @@ void ParallelPictureDecoder::work(AVCodecContext* decoder)
                 if (!picture || avcodec_receive_frame(decoder, picture.get()) < 0) {
                     break;
                 }
-                pictures.push_back(std::move(picture));
+                pictures.push_back(scaled(std::move(picture), scaler));
             }
         }
         {

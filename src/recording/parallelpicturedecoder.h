@@ -2,6 +2,8 @@
 
 #include "platform/ffmpeg/ffmpegptr.h"
 
+struct SwsContext;
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,6 +29,9 @@ class ParallelPictureDecoder
     // Opens `threads` decoders for the stream; false when one cannot be opened.
     [[nodiscard]] bool open(const AVCodec* codec, const AVCodecParameters* parameters,
                             AVRational packetTimeBase, int threads);
+    // Has every picture scaled to this size and pixel format with these scaler flags on the
+    // decoding threads, before it is handed back; before the first packet is queued.
+    void scaleTo(int width, int height, AVPixelFormat format, int scalerFlags);
     // Whether another packet can be queued without holding more pictures than the threads can
     // work on ahead of the caller.
     [[nodiscard]] bool canQueue() const;
@@ -45,6 +50,8 @@ class ParallelPictureDecoder
         platform::PacketPtr packet;
     };
     void work(AVCodecContext* decoder);
+    // The picture scaled as asked; the picture itself when no scaling was asked or it fails.
+    platform::FramePtr scaled(platform::FramePtr picture, SwsContext*& scaler) const;
 
     std::vector<platform::CodecContextPtr> m_decoders;
     std::vector<std::thread> m_threads;
@@ -56,4 +63,8 @@ class ParallelPictureDecoder
     int64_t m_nextQueued = 0;
     int64_t m_nextHandedBack = 0;
     bool m_stopping = false;
+    int m_width = 0;
+    int m_height = 0;
+    AVPixelFormat m_format = AV_PIX_FMT_NONE;
+    int m_scalerFlags = 0;
 };

@@ -1,11 +1,14 @@
 #include "recording/transcodejob.h"
 
+#include "recording/memorypicturesource.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -103,9 +106,9 @@ std::string TranscodeJob::pictureName(int64_t number) const
 }
 
 TranscodeJob::TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration,
-                           FileGate gate)
+                           FileGate gate, MemoryPictureSource* pictures)
     : mOptions(options), mOut(options.outputs.front()), mProgress(std::move(progress)),
-      mDuration(std::move(duration)), mGate(std::move(gate)), mDecoded(av_frame_alloc()),
+      mDuration(std::move(duration)), mGate(std::move(gate)), mPictures(pictures), mDecoded(av_frame_alloc()),
       mFiltered(av_frame_alloc())
 {
 }
@@ -168,7 +171,18 @@ bool TranscodeJob::openInputs()
         }
         std::unique_ptr<AVDictionary, platform::AVDictionaryDeleter> demuxerOptions(rawOptions);
         AVFormatContext* raw = nullptr;
-        if (mGate) {
+        if (mPictures && spec.path == mPictures->name()) {
+            // Raw pictures from memory: they describe themselves, whatever the command line says.
+            format = av_find_input_format("rawvideo");
+            AVIOContext* stream = mPictures->stream();
+            raw = avformat_alloc_context();
+            if (!format || !stream || !raw) {
+                avformat_free_context(raw);
+                return fail("Could not read the pictures of '" + spec.path + "'");
+            }
+            raw->pb = stream;
+            demuxerOptions.reset(mPictures->demuxerOptions());
+        } else if (mGate) {
             raw = avformat_alloc_context();
             if (!raw) {
                 return fail("Out of memory");
@@ -497,6 +511,14 @@ void TranscodeJob::openParallelDecoder(const AVCodec* codec, const AVStream* str
     if (!mParallelDecoder->open(codec, stream->codecpar, stream->time_base, threads)) {
         // The one decoder already open does the work alone.
         mParallelDecoder.reset();
+        return;
+    }
+    // When the filters would only scale the pictures to the encoder's size and format, the
+    // decoding threads do it, as the filters would, instead of the one thread that encodes.
+    const AVPixelFormat* formats = mEncoderCodec ? mEncoderCodec->pix_fmts : nullptr;
+    if (mOut.videoFilters.empty() && mOut.width > 0 && mOut.height > 0 && formats &&
+        *formats != AV_PIX_FMT_NONE && mEncoderCodec->id != AV_CODEC_ID_MJPEG) {
+        mParallelDecoder->scaleTo(mOut.width, mOut.height, *formats, SWS_BICUBIC);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "platform/ffmpeg/ffmpegptr.h"
 #include "recording/parallelpicturedecoder.h"
 #include "recording/transcodeoptions.h"
+
+class MemoryPictureSource;
 #include "recording/videosync.h"
 
 #include <functional>
@@ -26,7 +28,9 @@ class TranscodeJob
     // Returns once the named file may be read; false when it will never be there.
     using FileGate = std::function<bool(const std::string& path)>;
 
-    TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate = {});
+    // `pictures`, when given, is read in place of the input of its name.
+    TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate = {},
+                 MemoryPictureSource* pictures = nullptr);
     ~TranscodeJob();
     TranscodeJob(const TranscodeJob&) = delete;
     TranscodeJob& operator=(const TranscodeJob&) = delete;
@@ -87,6 +91,7 @@ class TranscodeJob
     Callback mProgress;
     Callback mDuration;
     FileGate mGate;
+    MemoryPictureSource* mPictures = nullptr;
     decltype(AVFormatContext::io_open) mDefaultOpen = nullptr;
     std::string mError;
 

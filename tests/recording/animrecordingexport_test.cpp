@@ -3,6 +3,8 @@
 
 #include "recording/animrecording.h"
 
+#include "recording/mainffmpeg.h"
+
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/device.h"
@@ -20,9 +22,120 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
+
+// Every picture of a movie's video stream, as RGB pictures.
+std::vector<QImage> decodedPictures(const QString& path)
+{
+    std::vector<QImage> pictures;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        return pictures;
+    }
+    const int stream = avformat_find_stream_info(ctx, nullptr) >= 0
+                           ? av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                           : -1;
+    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const auto drain = [&] {
+            while (avcodec_receive_frame(dec, frame) >= 0) {
+                QImage image(frame->width, frame->height, QImage::Format_RGB32);
+                SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                                 frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                                 nullptr, nullptr, nullptr);
+                uint8_t* planes[] = {image.bits()};
+                const int strides[] = {int(image.bytesPerLine())};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                sws_freeContext(sws);
+                pictures.push_back(image);
+            }
+        };
+        while (av_read_frame(ctx, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(dec, packet) >= 0) {
+                drain();
+            }
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&dec);
+    avformat_close_input(&ctx);
+    return pictures;
+}
+
+// The mean difference of two pictures of one size, over every colour of every pixel (0 to 255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) {
+        return 255;
+    }
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qRed(pa[x]) - qRed(pb[x])) + std::abs(qGreen(pa[x]) - qGreen(pb[x])) +
+                   std::abs(qBlue(pa[x]) - qBlue(pb[x]));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Names of the files made in a folder while it is watched.
+class FolderWatch
+{
+  public:
+    explicit FolderWatch(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        if (m_fd >= 0) {
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+        }
+    }
+    ~FolderWatch()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    [[nodiscard]] bool watching() const { return m_fd >= 0; }
+    [[nodiscard]] QStringList made() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof(buffer))) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0) {
+                    names += QString::fromLocal8Bit(event->name);
+                }
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+  private:
+    int m_fd;
+};
 
 struct Progress : AnimRecordingDelegate
 {
@@ -394,6 +507,60 @@ TEST_F(AnimRecordingExportTest, AHomeFolderWithNonAsciiCharactersAndPercentSigns
         EXPECT_TRUE(rec->videoRecordingPath().startsWith(odd));
         EXPECT_EQ(movieprobe::probe(rec->videoRecordingPath()).videoFrames, 20);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovieMadeFromPictureFiles)
+{
+    platform::Device::setKind(platform::DeviceKind::Tablet);
+    recordShow(1.0);
+    const std::vector<AnimLayeredImage> frameList = rec->imagePaths();
+    ASSERT_EQ(frameList.size(), 20u);
+    ASSERT_TRUE(frameList[7].hasLayers());
+    ASSERT_FALSE(frameList[2].hasLayers());
+
+    ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
+    FolderWatch watch(rec->layersPathAR());
+    ASSERT_TRUE(watch.watching());
+    ASSERT_TRUE(exportMovie());
+    EXPECT_EQ(watch.made(), QStringList()) << "composed frames go to the encoder without a file";
+    const std::vector<QImage> movie = decodedPictures(rec->videoRecordingPath());
+    ASSERT_EQ(movie.size(), 20u);
+
+    // The same show through picture files: each composed frame compressed into its file, the
+    // plain ones the bundle's own, read by the transcoder as a picture sequence.
+    const QString files = homeDir() + "/through-files";
+    ASSERT_TRUE(QDir().mkpath(files));
+    ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
+    const QSize size = rec->exportParameters().size;
+    for (int i = 0; i < int(frameList.size()); ++i) {
+        const AnimLayeredImage& frame = frameList[std::size_t(i)];
+        const QString picture =
+            frame.hasLayers() ? rec->getJpgDataForLayeredImage(frame, size, i, nullptr) : frame.baseImagePath();
+        ASSERT_FALSE(picture.isEmpty());
+        ASSERT_TRUE(QFile::copy(picture, files + QString::asprintf("/AR_%04d.jpg", i)));
+    }
+    const QByteArray sound = QFile::encodeName(rec->documentsPathAR("AR_Audio.m4a"));
+    const QByteArray pattern = QFile::encodeName(files + "/AR_%04d.jpg");
+    const QByteArray reference = QFile::encodeName(files + "/reference.mp4");
+    const char* argv[] = {"ffmpeg", "-i",   sound.constData(), "-f",       "image2", "-r",     "10",
+                          "-i",     pattern.constData(),       "-r",       "10",     "-acodec", "copy",
+                          "-vcodec", "mpeg4", "-b",            "800000",   "-s",     "640x480", "-y",
+                          reference.constData()};
+    ASSERT_EQ(main_ffmpeg(int(std::size(argv)), argv, {}, {}), 0);
+    const std::vector<QImage> expected = decodedPictures(QString::fromLocal8Bit(reference));
+    ASSERT_EQ(expected.size(), movie.size());
+
+    // Plain frames, frames with the overlay, the first and the last.
+    for (const int i : {0, 2, 5, 7, 14, 15, 19}) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(meanDifference(movie[std::size_t(i)], expected[std::size_t(i)]), 3.0);
+    }
+    // The tolerance tells frames apart: the overlay's frame against its plain neighbour.
+    EXPECT_GT(meanDifference(movie[4], movie[5]), 10.0);
 }
 
 } // namespace
