@@ -357,7 +357,7 @@ TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIs
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);
-        EXPECT_LT(grown, 40 * kMB) << "grew by " << grown / kMB << " MB";
+        EXPECT_LT(grown, peakmemory::allowedGrowth(40 * kMB, sent)) << "grew by " << grown / kMB << " MB";
         EXPECT_FALSE(answers[0].success);
         EXPECT_TRUE(answers[0].body.isEmpty());
     }

@@ -121,7 +121,7 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         ASSERT_TRUE(ksxtest::waitUntil(run.ended, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);
-        EXPECT_LT(grown, 40 * kMB) << "grew by " << grown / kMB << " MB";
+        EXPECT_LT(grown, peakmemory::allowedGrowth(40 * kMB, sent)) << "grew by " << grown / kMB << " MB";
         EXPECT_FALSE(run.outcome().isEmpty());
         EXPECT_NE(run.outcome(), "loaded");
     }

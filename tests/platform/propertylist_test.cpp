@@ -207,6 +207,7 @@ TEST(PropertyList, FilesAreTheUsersAlone)
     platform::Paths::setHome(dir.path());
     platform::UserDefaults::reset();
     platform::UserDefaults::standard().setString("facebook-accessToken", "secret");
+    ASSERT_TRUE(platform::UserDefaults::standard().flush());
     EXPECT_EQ(mode(platform::UserDefaults::filePath()), 0600);
     platform::Paths::setHome({});
     platform::UserDefaults::reset();

@@ -53,4 +53,25 @@ inline qint64 holdMainThreadWhileSending(const std::function<qint64()>& sent, qi
     return sent();
 }
 
+// How much a process that took in `received` bytes of an answer may grow, when `bound` is what
+// it may hold at once. Under AddressSanitizer every freed buffer waits in its quarantine before
+// it can be used again, so what went through counts as held as well; the bytes the server could
+// send are then the measure of the bound.
+inline qint64 allowedGrowth(qint64 bound, qint64 received)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return bound + received;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return bound + received;
+#else
+    (void)received;
+    return bound;
+#endif
+#else
+    (void)received;
+    return bound;
+#endif
+}
+
 } // namespace peakmemory
