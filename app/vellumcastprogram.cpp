@@ -56,7 +56,8 @@ QString environment(const char* name)
 QString requestedPlatform(const QStringList& arguments)
 {
     const qsizetype at = arguments.indexOf(QStringLiteral("-platform"));
-    const QString name = at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : environment("QT_QPA_PLATFORM");
+    const QString name =
+        at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : environment("QT_QPA_PLATFORM");
     return name.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0).trimmed();
 }
 
@@ -78,8 +79,9 @@ QString missingDisplay(const QStringList& arguments)
 
 QString noDisplayAdvice()
 {
-    return QStringLiteral("it needs a desktop session to open its window in (scripts/run shows the show headless "
-                          "without one)");
+    return QStringLiteral(
+        "it needs a desktop session to open its window in (scripts/run shows the show headless "
+        "without one)");
 }
 
 // Catches the fatal message of a window system that cannot be reached although it was named
@@ -88,7 +90,8 @@ void failWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
 {
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n%s: %s\n", kName,
-                     qPrintable(message.section(QLatin1Char('\n'), 0, 0)), kName, qPrintable(noDisplayAdvice()));
+                     qPrintable(message.section(QLatin1Char('\n'), 0, 0)), kName,
+                     qPrintable(noDisplayAdvice()));
         std::_Exit(1);
     }
     std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -101,7 +104,8 @@ void bringToFront(QWidget& window)
     window.show();
     window.raise();
     window.activateWindow();
-    platform::logInfo(QStringLiteral("another copy was started on this home: the window was brought to the front"));
+    platform::logInfo(
+        QStringLiteral("another copy was started on this home: the window was brought to the front"));
 }
 
 // Forgets the delegate and the presenter when the program's scope ends, and takes the stage out
@@ -143,7 +147,8 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The news desk, in a window."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the name and version, then exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Print the name and version, then exit."));
     parser.addOption(version);
     ProgramOptions::addTo(parser);
     if (!parser.parse(arguments)) {
@@ -194,14 +199,15 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     const QString home = QDir::toNativeSeparators(options.home.isEmpty() ? guarded : options.home);
     switch (instance.claim()) {
     case platform::SingleInstance::Claim::HandedOver:
-        std::fprintf(stderr, "%s: already running on this home (%s); its window was brought to the front\n", kName,
-                     qPrintable(home));
+        std::fprintf(stderr, "%s: already running on this home (%s); its window was brought to the front\n",
+                     kName, qPrintable(home));
         return 0;
     case platform::SingleInstance::Claim::Busy:
-        return fail(QStringLiteral("already running on this home (%1), and it does not answer; close it first, or "
-                                   "give this copy another --home")
-                        .arg(home),
-                    1);
+        return fail(
+            QStringLiteral("already running on this home (%1), and it does not answer; close it first, or "
+                           "give this copy another --home")
+                .arg(home),
+            1);
     case platform::SingleInstance::Claim::Owner:
     case platform::SingleInstance::Claim::Unguarded:
         break;

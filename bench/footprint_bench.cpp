@@ -61,10 +61,11 @@ void BM_FootprintThroughAShow(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString movie = dir.filePath("user.mp4");
-    const QString make = QStringLiteral("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=30 "
-                                        "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 15 -c:v libx264 "
-                                        "-pix_fmt yuv420p -preset veryfast -c:a aac -shortest '%1'")
-                             .arg(movie);
+    const QString make =
+        QStringLiteral("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=30 "
+                       "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 15 -c:v libx264 "
+                       "-pix_fmt yuv420p -preset veryfast -c:a aac -shortest '%1'")
+            .arg(movie);
     if (std::system(make.toLocal8Bit().constData()) != 0) {
         state.SkipWithError("the user's movie could not be made (is the ffmpeg program installed?)");
         return;
@@ -107,8 +108,8 @@ void BM_FootprintThroughAShow(benchmark::State& state)
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedChannels);
         driver.start(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
-                     {"--script", scriptFile.fileName(), "--out", out, "--seed", "1", "--audio-in", "wav:" + mic, "--api-host", words[2],
-                      "--fallback-host", words[4].trimmed()});
+                     {"--script", scriptFile.fileName(), "--out", out, "--seed", "1", "--audio-in",
+                      "wav:" + mic, "--api-host", words[2], "--fallback-host", words[4].trimmed()});
         if (!driver.waitForFinished(300000) || driver.exitCode() != 0) {
             state.SkipWithError("the show did not finish");
             break;

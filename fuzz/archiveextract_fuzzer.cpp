@@ -101,8 +101,9 @@ std::string buildArchive(Reader& in)
         }
         const std::uint32_t crc = crc32Of(data) ^ ((flags & kWrongChecksum) ? 1u : 0u);
         const unsigned general = ((flags & kEncrypted) ? 1u : 0u) | ((flags & kDescriptor) ? 8u : 0u);
-        const std::uint32_t mode = (flags & kSymlink) ? (S_IFLNK | 0777) : (flags & kFolderMode) ? (S_IFDIR | 0755)
-                                                                                               : (S_IFREG | 0644);
+        const std::uint32_t mode = (flags & kSymlink)      ? (S_IFLNK | 0777)
+                                   : (flags & kFolderMode) ? (S_IFDIR | 0755)
+                                                           : (S_IFREG | 0644);
         const auto offset = static_cast<std::uint32_t>(local.size());
 
         put32(local, 0x04034b50);
@@ -168,9 +169,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // In memory where the system offers it: every run writes and removes a folder of files.
-    static QTemporaryDir work((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                 : QDir::tempPath()) +
-                              QStringLiteral("/vellumcast-fuzz-archive-XXXXXX"));
+    static QTemporaryDir work(
+        (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/vellumcast-fuzz-archive-XXXXXX"));
     static unsigned runs = 0;
     const QString root = work.path();
     const QString archive = root + QStringLiteral("/in.zip");
@@ -190,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes = (in.byte() & 1) ? in.rest() : buildArchive(in);
     {
         QFile f(archive);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
             return 0;
         }
     }
@@ -211,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (info.isSymLink()) {
             fail("link made", path);
         }
-        if (path != archive && path != outside && path != keep && path != dest && !path.startsWith(dest + '/')) {
+        if (path != archive && path != outside && path != keep && path != dest &&
+            !path.startsWith(dest + '/')) {
             fail("written outside the clip's folder", path);
         }
     }

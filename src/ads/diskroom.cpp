@@ -31,7 +31,9 @@ qint64 DiskRoom::freeFor(const QString& path)
         }
     }
     // Asked at every chunk, so the cheap call rather than a look through the mount table.
-    struct statvfs fs{};
+    struct statvfs fs
+    {
+    };
     if (statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0) {
         return -1;
     }

@@ -264,7 +264,8 @@ void ExtractZip::startExtracting()
 }
 
 int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,
-                               const std::function<bool()>& cancelled, const std::function<void(float)>& progress)
+                               const std::function<bool()>& cancelled,
+                               const std::function<void(float)>& progress)
 {
     ZipHandle zip(unzOpen64(QFile::encodeName(zipPath).constData()));
     unz_global_info64 global{};

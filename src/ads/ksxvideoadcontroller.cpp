@@ -248,7 +248,8 @@ std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObj
         ad->setAdAssetsUrl(first.value(QStringLiteral("imageURL")).toString());
         // Only the web is asked for anything: never a local file, nor another protocol.
         if (!ResumableDownload::isFetchable(ad->adAssetsUrl())) {
-            platform::logWarning(QStringLiteral("Video ad skipped, not a web address: %1").arg(ad->adAssetsUrl().left(200)));
+            platform::logWarning(
+                QStringLiteral("Video ad skipped, not a web address: %1").arg(ad->adAssetsUrl().left(200)));
             continue;
         }
         const QString impression = stringOrNone(entry, QStringLiteral("impressionCallbackURL"));
@@ -257,8 +258,8 @@ std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObj
         ad->setAdIdFromUrl();
         if (ad->adId().isEmpty()) {
             // An address whose file name is not a plain name never becomes a folder.
-            platform::logWarning(
-                QStringLiteral("Video ad skipped, unusable archive address: %1").arg(ad->adAssetsUrl().left(200)));
+            platform::logWarning(QStringLiteral("Video ad skipped, unusable archive address: %1")
+                                     .arg(ad->adAssetsUrl().left(200)));
             continue;
         }
         ad->checkIfBuiltIn();
@@ -329,7 +330,8 @@ void KsxVideoAdController::removeLeftoversOfUnlistedAds()
     }
     const QDir folder(KsxUtils::cachesPath(QStringLiteral("ksxvad")));
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!info.isSymLink() && info.suffix() == QLatin1String("zip") && !listed.contains(info.completeBaseName())) {
+        if (!info.isSymLink() && info.suffix() == QLatin1String("zip") &&
+            !listed.contains(info.completeBaseName())) {
             QFile::remove(info.filePath());
         }
     }

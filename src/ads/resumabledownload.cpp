@@ -90,7 +90,8 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
     // Every chunk that arrives gives the transfer another stretch of time.
-    center.addObserver(this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
+    center.addObserver(
+        this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
     QThread* thread = QThread::create([this, url] { download(url); });
     // Once the download has ended and this object is gone, the quit must not reach it: the
@@ -342,7 +343,8 @@ void ResumableDownload::download(const QString& url)
         return;
     }
     if (code == kTooLarge) {
-        platform::logWarning(QStringLiteral("Download refused, longer than %1 bytes: %2").arg(kMaxBytes).arg(url.left(200)));
+        platform::logWarning(
+            QStringLiteral("Download refused, longer than %1 bytes: %2").arg(kMaxBytes).arg(url.left(200)));
     }
     if (code != kTransportError) {
         QFile::remove(m_path);

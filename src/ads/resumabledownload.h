@@ -39,7 +39,14 @@ class ResumableDownload
 {
   public:
     static constexpr const char* kErrorDomain = "com.kestrix.resumabledownload";
-    enum Code { kNoSpace = 1, kBadLength = 2, kCannotCreate = 3, kCancelled = 4, kBadStatus = 5, kTooLarge = 6 };
+    enum Code {
+        kNoSpace = 1,
+        kBadLength = 2,
+        kCannotCreate = 3,
+        kCancelled = 4,
+        kBadStatus = 5,
+        kTooLarge = 6
+    };
 
     // A clip archive is a few megabytes; anything this long is not one.
     static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;

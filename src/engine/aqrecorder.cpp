@@ -125,7 +125,8 @@ void AQRecorder::startInputWatch()
     m_gapBuffersFed = 0;
     m_silence.assign(std::size_t(m_bufferFrames), 0);
     m_watching = true;
-    platform::Scheduler::shared().every(kInputWatchInterval, this, [this] { watchInput(); }, kInputWatch);
+    platform::Scheduler::shared().every(
+        kInputWatchInterval, this, [this] { watchInput(); }, kInputWatch);
 }
 
 void AQRecorder::stopInputWatch()

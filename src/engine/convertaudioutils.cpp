@@ -112,11 +112,13 @@ class Conversion
         }
         AVCodecContext* enc = mEncoder.get();
         // A bit rate of its own leaves the rate to the input.
-        enc->sample_rate = mFormat.sampleRate > 0 && mBitRate == 0 ? int(mFormat.sampleRate) : mDecoder->sample_rate;
+        enc->sample_rate =
+            mFormat.sampleRate > 0 && mBitRate == 0 ? int(mFormat.sampleRate) : mDecoder->sample_rate;
         if (mBitRate > 0) {
             enc->bit_rate = mBitRate;
         }
-        if (mFormat.channelsPerFrame > 0 && int(mFormat.channelsPerFrame) != mDecoder->ch_layout.nb_channels) {
+        if (mFormat.channelsPerFrame > 0 &&
+            int(mFormat.channelsPerFrame) != mDecoder->ch_layout.nb_channels) {
             av_channel_layout_default(&enc->ch_layout, int(mFormat.channelsPerFrame));
         } else if ((ret = av_channel_layout_copy(&enc->ch_layout, &mDecoder->ch_layout)) < 0) {
             return fail("channel layout", ret);
@@ -362,15 +364,17 @@ platform::Result<AudioStreamDescription> GetFormatFromInputFile(const std::strin
         d.framesPerPacket = 1;
         const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
         const bool big = desc && desc->name && std::string(desc->name).ends_with("be");
-        d.formatFlags = big ? ConvertAudioUtils::kFlagsBigEndianPCM : ConvertAudioUtils::kFlagsLittleEndianPCM;
+        d.formatFlags =
+            big ? ConvertAudioUtils::kFlagsBigEndianPCM : ConvertAudioUtils::kFlagsLittleEndianPCM;
     } else {
         d.framesPerPacket = uint32_t(std::max(par->frame_size, 0));
     }
     return d;
 }
 
-platform::Result<ConvertFormats> ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType,
-                                                              uint32_t formatId, double sampleRate, int pcmBitDepth)
+platform::Result<ConvertFormats> ConstructOutputFormatFromArgs(const std::string& inputPath,
+                                                               uint32_t fileType, uint32_t formatId,
+                                                               double sampleRate, int pcmBitDepth)
 {
     auto input = GetFormatFromInputFile(inputPath);
     if (!input) {
@@ -395,8 +399,9 @@ platform::Result<ConvertFormats> ConstructOutputFormatFromArgs(const std::string
         output.bytesPerFrame = output.channelsPerFrame * output.bitsPerChannel / 8;
         output.bytesPerPacket = output.bytesPerFrame;
         output.framesPerPacket = 1;
-        output.formatFlags = fileType == ConvertAudioUtils::kFileTypeWAVE ? ConvertAudioUtils::kFlagsLittleEndianPCM
-                                                                         : ConvertAudioUtils::kFlagsBigEndianPCM;
+        output.formatFlags = fileType == ConvertAudioUtils::kFileTypeWAVE
+                                 ? ConvertAudioUtils::kFlagsLittleEndianPCM
+                                 : ConvertAudioUtils::kFlagsBigEndianPCM;
         return ConvertFormats{*input, output};
     }
     // The encoder fills in what a packet holds.
@@ -416,14 +421,15 @@ platform::Result<void> ConvertFile(const std::string& inputPath, const AudioStre
                                    const AudioStreamDescription& outputFormat, int64_t bitRate)
 {
     if (inputFormat.channelsPerFrame == 0 || outputFormat.formatId == 0) {
-        return platform::failure(QStringLiteral("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat"));
+        return platform::failure(
+            QStringLiteral("ExtAudioFileSetProperty inFile, kExtAudioFileProperty_ClientDataFormat"));
     }
     const AVCodecID codec = encoderFor(outputFormat);
     if (codec == AV_CODEC_ID_NONE) {
         return platform::failure(QStringLiteral("ExtAudioFileCreateNew: no encoder for the output format"));
     }
     // A CAF file cannot hold AAC here: AAC goes into an MP4 audio file.
-    const char* muxer = codec == AV_CODEC_ID_AAC                      ? "ipod"
+    const char* muxer = codec == AV_CODEC_ID_AAC                       ? "ipod"
                         : fileType == ConvertAudioUtils::kFileTypeWAVE ? "wav"
                                                                        : "caf";
     Conversion conversion(inputPath, outputPath, muxer, codec, outputFormat, bitRate);
@@ -435,8 +441,8 @@ platform::Result<void> ConvertFile(const std::string& inputPath, const AudioStre
 
 namespace {
 
-platform::Result<void> convertTo(const std::string& in, const std::string& out, uint32_t fileType, uint32_t formatId,
-                                 int pcmBitDepth)
+platform::Result<void> convertTo(const std::string& in, const std::string& out, uint32_t fileType,
+                                 uint32_t formatId, int pcmBitDepth)
 {
     auto formats = ConstructOutputFormatFromArgs(in, fileType, formatId, 0, pcmBitDepth);
     if (!formats) {

@@ -60,12 +60,13 @@ struct ConvertFormats
 // `fileType` gives. Format 0 picks one: with a sample rate above 0 the input's format at that
 // rate, otherwise IMA4 for a linear PCM input and linear PCM for any other. The output keeps the
 // input's rate and channels; linear PCM takes `pcmBitDepth` bits (16 when 0).
-[[nodiscard]] platform::Result<ConvertFormats> ConstructOutputFormatFromArgs(const std::string& inputPath,
-                                                                            uint32_t fileType, uint32_t formatId,
-                                                                            double sampleRate, int pcmBitDepth);
+[[nodiscard]] platform::Result<ConvertFormats>
+ConstructOutputFormatFromArgs(const std::string& inputPath, uint32_t fileType, uint32_t formatId,
+                              double sampleRate, int pcmBitDepth);
 // Copies the sound of the input into a new file of `fileType` in `outputFormat`, replacing
 // what was there; a bit rate above 0 is the encoder's. AAC always goes into an MP4 audio file.
 // A failure leaves no output file behind.
-[[nodiscard]] platform::Result<void> ConvertFile(const std::string& inputPath, const AudioStreamDescription& inputFormat,
+[[nodiscard]] platform::Result<void> ConvertFile(const std::string& inputPath,
+                                                 const AudioStreamDescription& inputFormat,
                                                  const std::string& outputPath, uint32_t fileType,
                                                  const AudioStreamDescription& outputFormat, int64_t bitRate);

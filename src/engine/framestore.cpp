@@ -145,7 +145,8 @@ void FrameStore::fetch(const QList<Fetch>& jobs)
     });
 }
 
-void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage& image, const FileStamp& stamp)
+void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage& image,
+                         const FileStamp& stamp)
 {
     m_fetching.remove(job.path);
     if (image.isNull()) {
@@ -211,7 +212,8 @@ QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
 
 void FrameStore::forgetDecoded(const QString& path)
 {
-    const auto old = std::find_if(m_window.begin(), m_window.end(), [&](const Decoded& d) { return d.path == path; });
+    const auto old =
+        std::find_if(m_window.begin(), m_window.end(), [&](const Decoded& d) { return d.path == path; });
     if (old != m_window.end()) {
         m_windowBytes -= old->image.sizeInBytes();
         m_window.erase(old);
@@ -315,8 +317,8 @@ FrameStore::FileStamp FrameStore::FileStamp::of(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage& image, const FileStamp& stamp,
-                      Room room)
+bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage& image,
+                      const FileStamp& stamp, Room room)
 {
     if (!stamp.valid) {
         return false;

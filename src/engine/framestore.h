@@ -162,7 +162,7 @@ class FrameStore
     std::list<QString> m_recency; // most recently shown first
     std::vector<std::shared_ptr<Reference>> m_references;
     std::list<Workspace> m_workspaces; // most recently used first
-    std::list<Decoded> m_window; // most recently shown or decoded first
+    std::list<Decoded> m_window;       // most recently shown or decoded first
     qint64 m_windowBytes = 0;
     // Shared with the background decoding: prefetched frames reach the store only while it
     // lives, one at a time.

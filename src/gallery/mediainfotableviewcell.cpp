@@ -70,7 +70,8 @@ QImage placeholderThumbnail(int side)
     p.drawRoundedRect(QRectF(unit, unit * 2, unit * 8, unit * 6), unit, unit);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(150, 154, 164));
-    p.drawPolygon(QPolygonF({QPointF(unit * 4, unit * 3.5), QPointF(unit * 6.5, unit * 5), QPointF(unit * 4, unit * 6.5)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(unit * 4, unit * 3.5), QPointF(unit * 6.5, unit * 5), QPointF(unit * 4, unit * 6.5)}));
     return image;
 }
 

@@ -130,7 +130,8 @@ void MediaPreviewViewController::updateTableWithIndex(int tab)
     m_table = new MediaListTableView(QRect(0, 0, width, m_viewSize.height()), MediaList::sharedMediaList().listAt(tab),
                                      m_isIpad, view());
     if (tab == MediaList::My)
-        m_table->setEmptyText(QStringLiteral("No videos here yet: the videos you give a thumbs up are kept here."));
+        m_table->setEmptyText(
+            QStringLiteral("No videos here yet: the videos you give a thumbs up are kept here."));
     m_table->show();
     m_table->lower();
 }

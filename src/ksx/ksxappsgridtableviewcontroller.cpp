@@ -129,8 +129,8 @@ bool KsxAppsGridTableViewController::sendTellAFriendEmail(const KsxAppsGridItemP
     composer.compose(message, [](platform::MailComposeResult result, const QString& error) {
         switch (result) {
         case platform::MailComposeResult::Saved:
-            showInfo(QStringLiteral("Info"),
-                     platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), error));
+            showInfo(QStringLiteral("Info"), platform::Paths::withFolderOf(
+                                                 QStringLiteral("Mail was saved to drafts folder."), error));
             break;
         case platform::MailComposeResult::Sent:
             KsxAppsGrid::sharedAppsGrid()->didSendTellAFriendEMail();

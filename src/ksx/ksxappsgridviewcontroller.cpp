@@ -49,7 +49,8 @@ KsxAppsGridViewController::~KsxAppsGridViewController()
 {
     platform::Scheduler::shared().cancelAll(this);
     // Made before the view, they belong to the screen until the view takes them.
-    for (QWidget* w : {static_cast<QWidget*>(m_pageControl.data()), static_cast<QWidget*>(m_background.data())}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_pageControl.data()), static_cast<QWidget*>(m_background.data())}) {
         if (w && !w->parent())
             delete w;
     }

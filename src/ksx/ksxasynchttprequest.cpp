@@ -186,7 +186,8 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { receive(reply->readAll()); });
     // Queued: the end is always answered from the event loop, never from inside this start.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finished(); }, Qt::QueuedConnection);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [self] { self->finished(); }, Qt::QueuedConnection);
     // receive() keeps to the body's cap; this keeps the stack from reading far ahead of it.
     platform::BoundedReply::limitReadAhead(reply);
 }

@@ -191,8 +191,8 @@ void KsxNews::getNewsSplashImageFromServer(const KsxNewsItem& item)
 void KsxNews::gotNewSplashScreenData()
 {
     const double window = m_waitLongerAtStartup ? 30 : 10;
-    if (!m_didShowNewsDialog && m_newsCheckStart > 0 && platform::Clock::shared().now() - m_newsCheckStart <= window &&
-        m_delegate) {
+    if (!m_didShowNewsDialog && m_newsCheckStart > 0 &&
+        platform::Clock::shared().now() - m_newsCheckStart <= window && m_delegate) {
         platform::Trace::event(QStringLiteral("news-ready"), QString());
         m_delegate->KestrixNewsNewSplashScreenReady();
     }

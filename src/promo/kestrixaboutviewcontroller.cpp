@@ -96,13 +96,15 @@ void KestrixAboutViewController::loadView()
     m_webView = new QTextBrowser(sheet);
     m_webView->setObjectName(QStringLiteral("aboutPage"));
     const QString closeName = tablet ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png");
-    const QImage close(platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + closeName));
+    const QImage close(
+        platform::Paths::bundlePath(QStringLiteral("KsxResources.bundle/images/") + closeName));
     const QSize closeSize = close.isNull() ? QSize(tablet ? 60 : 44, tablet ? 60 : 44) : close.size();
     // The text keeps a margin from the sheet's edges and ends left of the close button (and, on
     // the phone, of the column of icons).
     const int left = tablet ? 24 : 14;
     const int right = tablet ? sheet->width() - closeSize.width() - 8 : 403 - 8;
-    m_webView->setGeometry(tablet ? QRect(left, 16, right - left, 515 - 16 - 8) : QRect(left, 10, right - left, 300));
+    m_webView->setGeometry(tablet ? QRect(left, 16, right - left, 515 - 16 - 8)
+                                  : QRect(left, 10, right - left, 300));
     m_webView->setFrameShape(QFrame::NoFrame);
     QFont text = m_webView->font();
     text.setPixelSize(tablet ? 22 : 15);

@@ -50,7 +50,6 @@ class KestrixAboutViewController : public platform::ViewController, public Newsl
     void linkClicked(const QUrl& url);
 
   private:
-
     KestrixAboutDelegate* m_delegate = nullptr;
     QTextBrowser* m_webView = nullptr;
 };

@@ -169,8 +169,9 @@ void NewsletterController::showNewsleterRegisterEmailView()
             break;
         case platform::MailComposeResult::Saved:
             userWasAskedToSubscribeToNewsletter(true, m_pendingCode);
-            showResult(QStringLiteral("Info"),
-                       platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), error));
+            showResult(
+                QStringLiteral("Info"),
+                platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), error));
             break;
         case platform::MailComposeResult::Failed:
             userWasAskedToSubscribeToNewsletter(false, QString());

@@ -381,10 +381,10 @@ platform::FramePtr AnimRecording::composeForEncoder(const AnimLayeredImage& fram
             std::scoped_lock lock(m_overlayMutex);
             m_yuvOverlays.emplace(key, overlay);
         }
-        yuvframecomposer::blend(out.get(), *overlay,
-                                QPoint(int(std::lround(e.imagePosition.x() * sx)),
-                                       int(std::lround(e.imagePosition.y() * sy))),
-                                float(e.imageOpacity));
+        yuvframecomposer::blend(
+            out.get(), *overlay,
+            QPoint(int(std::lround(e.imagePosition.x() * sx)), int(std::lround(e.imagePosition.y() * sy))),
+            float(e.imageOpacity));
     }
     return out;
 }
@@ -640,11 +640,25 @@ platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
     const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
     // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
     // whose output many players refuse.
-    const char* argv[] = {"ffmpeg",  "-i",     soundArg.constData(), "-r",
-                          "10",      "-i",     picturesName.c_str(), "-r",
-                          "10",      "-acodec", "copy",              "-vcodec",
-                          "mpeg4",   "-b",     bitRateArg.constData(), "-s",
-                          sizeArg.constData(), "-y", movieArg.constData()};
+    const char* argv[] = {"ffmpeg",
+                          "-i",
+                          soundArg.constData(),
+                          "-r",
+                          "10",
+                          "-i",
+                          picturesName.c_str(),
+                          "-r",
+                          "10",
+                          "-acodec",
+                          "copy",
+                          "-vcodec",
+                          "mpeg4",
+                          "-b",
+                          bitRateArg.constData(),
+                          "-s",
+                          sizeArg.constData(),
+                          "-y",
+                          movieArg.constData()};
     int written = 0;
     QElapsedTimer transcodeTimer;
     transcodeTimer.start();

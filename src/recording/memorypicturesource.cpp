@@ -118,8 +118,9 @@ platform::FramePtr MemoryPictureSource::convert(const QImage& image) const
                               : image.convertToFormat(QImage::Format_RGB32);
     // One scaler per thread, kept while the pictures keep their size.
     thread_local std::unique_ptr<SwsContext, SwsContextDeleter> scaler;
-    SwsContext* ctx = sws_getCachedContext(scaler.release(), source.width(), source.height(), AV_PIX_FMT_BGRA,
-                                           m_width, m_height, m_format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext* ctx =
+        sws_getCachedContext(scaler.release(), source.width(), source.height(), AV_PIX_FMT_BGRA, m_width,
+                             m_height, m_format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     scaler.reset(ctx);
     if (!ctx) {
         return nullptr;

@@ -55,8 +55,8 @@ platform::FramePtr ParallelPictureDecoder::scaled(platform::FramePtr picture, Sw
     if (m_format == AV_PIX_FMT_NONE || m_width <= 0 || m_height <= 0) {
         return picture;
     }
-    scaler = sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format), m_width,
-                                  m_height, m_format, m_scalerFlags, nullptr, nullptr, nullptr);
+    scaler = sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format),
+                                  m_width, m_height, m_format, m_scalerFlags, nullptr, nullptr, nullptr);
     platform::FramePtr out(av_frame_alloc());
     if (!scaler || !out) {
         return picture;
@@ -77,8 +77,8 @@ platform::FramePtr ParallelPictureDecoder::scaled(platform::FramePtr picture, Sw
                   int64_t(m_width) * picture->height * picture->sample_aspect_ratio.den, INT_MAX);
     }
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(m_format);
-    const bool fullRangeFormat = m_format == AV_PIX_FMT_YUVJ420P || m_format == AV_PIX_FMT_YUVJ422P ||
-                                 m_format == AV_PIX_FMT_YUVJ444P;
+    const bool fullRangeFormat =
+        m_format == AV_PIX_FMT_YUVJ420P || m_format == AV_PIX_FMT_YUVJ422P || m_format == AV_PIX_FMT_YUVJ444P;
     if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
         out->color_range = fullRangeFormat ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     }

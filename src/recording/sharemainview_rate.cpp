@@ -83,5 +83,6 @@ QString ShareMainView::reviewPageUrl()
 {
     // The program's own page at the maker, where its reviews are: there is no phone store here.
     return QStringLiteral("http://%1/store/app?id=%2&action=write-review")
-        .arg(KsxHttpProxyHelper::primaryHost(), platform::Device::isTablet() ? kTabletStoreId : kPhoneStoreId);
+        .arg(KsxHttpProxyHelper::primaryHost(),
+             platform::Device::isTablet() ? kTabletStoreId : kPhoneStoreId);
 }

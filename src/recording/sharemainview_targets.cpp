@@ -73,9 +73,10 @@ void ShareMainView::errorSavingToPhotos(const QString& message)
 void ShareMainView::doneSavingToPhotos(const QString& saved)
 {
     logSharedEvent(QStringLiteral("library"));
-    showShareMessage(platform::Paths::withFolderOf(isShareImageMode() ? QStringLiteral("Your image was saved to Photos.")
-                                                   : QStringLiteral("Your video was saved to Photos."),
-                                saved),
+    showShareMessage(platform::Paths::withFolderOf(isShareImageMode()
+                                                       ? QStringLiteral("Your image was saved to Photos.")
+                                                       : QStringLiteral("Your video was saved to Photos."),
+                                                   saved),
                      &ShareMainView::librarySaveSuccess);
 }
 
@@ -160,15 +161,17 @@ void ShareMainView::mailComposeController(platform::MailComposeResult result, co
                         QStringLiteral("sendMailDismissMailDialog"));
         return;
     case MailComposeResult::Saved:
-        showShareMessage(platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), detail),
-                         &ShareMainView::mailComposeSentOrSaved);
+        showShareMessage(
+            platform::Paths::withFolderOf(QStringLiteral("Mail was saved to drafts folder."), detail),
+            &ShareMainView::mailComposeSentOrSaved);
         break;
     case MailComposeResult::Sent:
         logSharedEvent(QStringLiteral("email"));
         showShareMessage(QStringLiteral("Mail was sent."), &ShareMainView::mailComposeSentOrSaved);
         break;
     case MailComposeResult::Failed:
-        showAlert(kAlertMailFailed, QStringLiteral("Error"), QStringLiteral("Mail was not sent. Error:") + QLatin1Char(' ') + detail,
+        showAlert(kAlertMailFailed, QStringLiteral("Error"),
+                  QStringLiteral("Mail was not sent. Error:") + QLatin1Char(' ') + detail,
                   QStringLiteral("OK"));
         break;
     }

@@ -260,8 +260,9 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         if (reply->error() != QNetworkReply::NoError) {
             platform::logWarning(QStringLiteral("the uploaded entry could not be fetched: %1").arg(reply->errorString()));
         }
-        const QByteArray entry =
-            reply->error() == QNetworkReply::NoError ? platform::BoundedReply::of(reply)->body() : QByteArray();
+        const QByteArray entry = reply->error() == QNetworkReply::NoError
+                                     ? platform::BoundedReply::of(reply)->body()
+                                     : QByteArray();
         youTubeEntryFetched(entry);
     });
     platform::Scheduler::shared().after(

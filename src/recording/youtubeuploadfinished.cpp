@@ -50,7 +50,8 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     m_labelUploadFinished->setText(QStringLiteral("Your video was uploaded to YouTube."));
 
     // On the phone the heading and both buttons fit inside the strip only when packed closer.
-    m_labelShare = new KsxBorderLabel(QRect(0, stripTop + (tablet ? 10 : 4), bounds.width(), tablet ? 56 : 36), this);
+    m_labelShare =
+        new KsxBorderLabel(QRect(0, stripTop + (tablet ? 10 : 4), bounds.width(), tablet ? 56 : 36), this);
     m_labelShare->setObjectName(QStringLiteral("labelShare"));
     m_labelShare->setText(QStringLiteral("Share link:"));
 

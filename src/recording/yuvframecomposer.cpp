@@ -111,8 +111,9 @@ platform::FramePtr decodeScaled(const QString& path, QSize size, QSize* fullSize
         }
     }
     thread_local std::unique_ptr<SwsContext, SwsContextDeleter> scaler;
-    SwsContext* ctx = sws_getCachedContext(scaler.release(), decoded->width, decoded->height, format, size.width(),
-                                           size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* ctx =
+        sws_getCachedContext(scaler.release(), decoded->width, decoded->height, format, size.width(),
+                             size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler.reset(ctx);
     if (ctx) {
         int* inverse = nullptr;
@@ -121,7 +122,8 @@ platform::FramePtr decodeScaled(const QString& path, QSize size, QSize* fullSize
         if (sws_getColorspaceDetails(ctx, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
                                      &saturation) >= 0 &&
             srcRange != int(fullRange)) {
-            sws_setColorspaceDetails(ctx, inverse, int(fullRange), table, 0, brightness, contrast, saturation);
+            sws_setColorspaceDetails(ctx, inverse, int(fullRange), table, 0, brightness, contrast,
+                                     saturation);
         }
     }
     platform::FramePtr out(av_frame_alloc());

@@ -22,7 +22,8 @@ class ButtonTransition
 
     // Turns the button over from its left edge, ease-in-out, showing `to` from the half-way
     // point on. A flip still running on the button is replaced.
-    static void flipFromLeft(platform::ImageButton* button, const QImage& to, double duration = kFlipDuration);
+    static void flipFromLeft(platform::ImageButton* button, const QImage& to,
+                             double duration = kFlipDuration);
     // The alpha goes from 1.0 to 0.4 and back, each way over one second, for an hour.
     static void pulse(QWidget* view);
     // Ends a pulse: the alpha goes back to 1.0 over 0.1 s.

@@ -254,8 +254,9 @@ void EchopalViewController::initViews()
 
     if (!m_listenTalk->audioInputAvailable() && newView) {
         // The title says what is actually missing: a sound server, or a microphone on it.
-        auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
-                                              QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
+        auto* alert =
+            new platform::AlertView(platform::AudioDevices::inputMissingReason(),
+                                    QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
         alert->show();
     }
 

@@ -144,7 +144,8 @@ class EchopalViewController : public platform::ViewController,
     void setRecButtonImage(int index, bool animated);
     void animateRecButtonImage();
     // Turns the button over (0.5 s, from its left edge) to the bundle picture `file`.
-    void animatedButtonFlipFromFile(const QString& file, platform::ImageButton* button, const QString& animID);
+    void animatedButtonFlipFromFile(const QString& file, platform::ImageButton* button,
+                                    const QString& animID);
     // A tap beside the tablet's share menu: the menu comes back, unless two such taps came
     // each more than a second after the menu's last use, which close it.
     void handleMissedActionSheetClick();

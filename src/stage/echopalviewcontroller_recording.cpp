@@ -133,7 +133,8 @@ void EchopalViewController::createCountDownLabel(QWidget* root)
     // Under the button, overlapping its rim a little, wide enough for "10" in the outline.
     const int width = tablet ? 80 : 48;
     const int height = tablet ? 56 : 34;
-    m_countDownLabel->setGeometry(rb.center().x() + 1 - width / 2, rb.bottom() + 1 - (tablet ? 8 : 6), width, height);
+    m_countDownLabel->setGeometry(rb.center().x() + 1 - width / 2, rb.bottom() + 1 - (tablet ? 8 : 6), width,
+                                  height);
 }
 
 bool EchopalViewController::isRecording() const

@@ -220,7 +220,8 @@ void EchopalViewController::changeAboutButtonImage()
     if (m_aboutImagesArrayIndex >= m_aboutImagesArray.size() || !m_aboutButton) {
         return;
     }
-    animatedButtonFlipFromFile(m_aboutImagesArray[m_aboutImagesArrayIndex], m_aboutButton, QStringLiteral("aboutbtn"));
+    animatedButtonFlipFromFile(m_aboutImagesArray[m_aboutImagesArrayIndex], m_aboutButton,
+                               QStringLiteral("aboutbtn"));
     ++m_aboutImagesArrayIndex;
     if (m_aboutImagesArrayIndex < m_aboutImagesArray.size()) {
         scheduleAboutButtonSwitch();

@@ -24,9 +24,11 @@ GalleryPicker::GalleryPicker(const QRect& frame, QObject* delegate, QWidget* par
     background->setImage(bubble);
     background->setGeometry(QRect(QPoint(0, 0), bubble.size()));
     setGeometry(QRect(frame.topLeft(), bubble.size()));
-    m_btnPhotos = addButton(QStringLiteral("btnPhotos"), tablet ? QStringLiteral("PhotosIpad.png") : QStringLiteral("Photos.png"),
+    m_btnPhotos = addButton(QStringLiteral("btnPhotos"),
+                            tablet ? QStringLiteral("PhotosIpad.png") : QStringLiteral("Photos.png"),
                             tablet ? QPoint(174, 41) : QPoint(87, 20), TagPhotos);
-    m_btnCamera = addButton(QStringLiteral("btnCamera"), tablet ? QStringLiteral("CameraIpad.png") : QStringLiteral("Camera.png"),
+    m_btnCamera = addButton(QStringLiteral("btnCamera"),
+                            tablet ? QStringLiteral("CameraIpad.png") : QStringLiteral("Camera.png"),
                             tablet ? QPoint(64, 41) : QPoint(32, 20), TagCamera);
 }
 

@@ -56,7 +56,9 @@ class GalleryClose : public ScreenClose, public MediaPreviewDelegate
 class GridClose : public QObject, public KsxAppsGridViewControllerDelegate
 {
   public:
-    GridClose(KsxAppsGridViewController* screen, Closed closed) : QObject(screen), m_closed(std::move(closed)) {}
+    GridClose(KsxAppsGridViewController* screen, Closed closed) : QObject(screen), m_closed(std::move(closed))
+    {
+    }
     void appGridDidClose() override
     {
         // The grid has dismissed itself already.

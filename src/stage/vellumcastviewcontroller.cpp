@@ -78,7 +78,8 @@ void VellumcastViewController::loadView()
     m_btnDorvActions =
         button("btnDorvActions", layout.dorvActions, QStringLiteral("btnDorvActions%1.png").arg(ipad),
                QStringLiteral("Dorv's actions"));
-    m_btnFight = button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad), QStringLiteral("Fight"));
+    m_btnFight =
+        button("btnFight", layout.fight, QStringLiteral("btnFight%1.png").arg(ipad), QStringLiteral("Fight"));
     m_btnOpenGallery =
         button("btnOpenGallery", layout.openGallery, QStringLiteral("btnOpenGallery%1.png").arg(ipad),
                QStringLiteral("Your own video on the TV"));

@@ -218,7 +218,7 @@ TEST_F(ExtractZipTest, NoRoomLeavesTheDiskAsItWasAndKeepsTheArchive)
     const struct
     {
         const char* what;
-        qint64 diskRoom; // bytes above the reserve, -1 for a roomy disk
+        qint64 diskRoom;  // bytes above the reserve, -1 for a roomy disk
         rlim_t fileLimit; // 0: none
     } cases[] = {
         {"declared sizes beyond the room", 100000, 0},
@@ -227,7 +227,8 @@ TEST_F(ExtractZipTest, NoRoomLeavesTheDiskAsItWasAndKeepsTheArchive)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(ziptest::writeZip(archive, {{"a.jpg", small}, {"b.jpg", large}}));
-        DiskRoom::setProbe([&](const QString&) { return c.diskRoom < 0 ? -1 : DiskRoom::kReserve + c.diskRoom; });
+        DiskRoom::setProbe(
+            [&](const QString&) { return c.diskRoom < 0 ? -1 : DiskRoom::kReserve + c.diskRoom; });
         Recorder rec("zipArchiveNotification", &item);
         {
             std::optional<FileSizeLimit> limit;

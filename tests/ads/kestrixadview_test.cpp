@@ -71,8 +71,9 @@ class HouseAd : public AdsTest
     // request ends), and the time of any report the view schedules has passed.
     void settle()
     {
-        ASSERT_TRUE(waitFor(
-            [] { return KsxAsyncHttpRequest::inFlightCount() == 0 && KsxAsyncHttpRequest::queuedCount() == 0; }));
+        ASSERT_TRUE(waitFor([] {
+            return KsxAsyncHttpRequest::inFlightCount() == 0 && KsxAsyncHttpRequest::queuedCount() == 0;
+        }));
         advance(0.6);
     }
     void create(const AdProvider& p)

@@ -274,9 +274,9 @@ TEST_F(KsxVideoAdControllerTest, HostileArchivesChangeNothingOutsideTheirFolder)
     {
         const char* kind;
         bool extracts;
-    } cases[] = {{"dotdot", false},  {"nested", false}, {"absolute", false}, {"backslash", false},
-                 {"dot", false},     {"empty", false},  {"marker", false},   {"symlink", true},
-                 {"many", false},    {"bomb", false},   {"hiddenbomb", false}, {"collision", false},
+    } cases[] = {{"dotdot", false},       {"nested", false},  {"absolute", false},   {"backslash", false},
+                 {"dot", false},          {"empty", false},   {"marker", false},     {"symlink", true},
+                 {"many", false},         {"bomb", false},    {"hiddenbomb", false}, {"collision", false},
                  {"markerfolder", false}, {"longname", false}};
     for (const auto& tc : cases) {
         const QString id = QStringLiteral("hostile_%1").arg(tc.kind);
@@ -524,7 +524,9 @@ TEST_F(KsxVideoAdControllerTest, EndlessArchivesLeaveNothingAndTheOthersGetReady
         QDir(home.path() + "/Caches/ksxvad").removeRecursively();
         control(QStringLiteral("/__ctl/videoads?list=flood,puzzle,garden&%1=news_flood_404").arg(tc.shape));
         ResumableDownload::setFreeSpaceProbe([&](const QString&) -> qint64 {
-            return tc.diskRoom < 0 ? -1 : ResumableDownload::kFreeSpaceReserve + tc.diskRoom - bytesUnder(home.path());
+            return tc.diskRoom < 0
+                       ? -1
+                       : ResumableDownload::kFreeSpaceReserve + tc.diskRoom - bytesUnder(home.path());
         });
         KsxVideoAdController* c = launch();
         ASSERT_TRUE(settle(c));
@@ -569,9 +571,8 @@ TEST_F(KsxVideoAdControllerTest, HugeListIsTakenOnlyUpToTheCap)
 {
     control("/__ctl/videoads?list=puzzle&extra=3000");
     KsxVideoAdController* c = launch();
-    ASSERT_TRUE(ksxtest::waitUntil([c] {
-        return !c->videoAds().empty() && c->videoAds().front()->adAssetsUrl().startsWith("http");
-    }));
+    ASSERT_TRUE(ksxtest::waitUntil(
+        [c] { return !c->videoAds().empty() && c->videoAds().front()->adAssetsUrl().startsWith("http"); }));
     EXPECT_EQ(int(c->videoAds().size()), KsxVideoAdController::kMaxListedAds);
     ASSERT_TRUE(settle(c));
     c = fresh();
@@ -599,7 +600,9 @@ TEST_F(KsxVideoAdControllerTest, OnlyWebArchivesAreFetchedAndFailuresLeaveNoFile
         entries << QStringLiteral(R"({"advertisedAppId":"ksxa","ad":[{"imageURL":"%1"}]})").arg(u);
     }
     api.rule(api.primary, "/rest/Chumline/v1/videoads/",
-             {{"status", "200"}, {"body", "{\"ads\":[" + entries.join(',') + "]}"}, {"content_type", "application/json"}});
+             {{"status", "200"},
+              {"body", "{\"ads\":[" + entries.join(',') + "]}"},
+              {"content_type", "application/json"}});
     KsxVideoAdController* c = launch();
     ASSERT_TRUE(settle(c));
     QStringList ids;
@@ -616,7 +619,8 @@ TEST_F(KsxVideoAdControllerTest, OnlyWebArchivesAreFetchedAndFailuresLeaveNoFile
 TEST_F(KsxVideoAdControllerTest, LeftoversOfAdsNoLongerListedGoWithTheNextList)
 {
     QDir().mkpath(cache("news_half_404"));
-    for (const char* f : {"news_old_404.zip", "news_half_404.zip", "news_half_404/vad_d", "news_half_404/f1.jpg"}) {
+    for (const char* f :
+         {"news_old_404.zip", "news_half_404.zip", "news_half_404/vad_d", "news_half_404/f1.jpg"}) {
         QFile file(cache(f));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(5000, 'z'));

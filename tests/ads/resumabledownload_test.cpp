@@ -281,7 +281,8 @@ TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
         Recorder rec("resumableDownloadNotification", &item);
         (new ResumableDownload(path, &item))->startDownloading(url("/vads/3000/ad.zip"));
         // The bytes on disk are what the download handled: the server sends nothing more.
-        ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(path).size() == sent && api.hits(api.primary) > 0; }));
+        ASSERT_TRUE(
+            ksxtest::waitUntil([&] { return QFileInfo(path).size() == sent && api.hits(api.primary) > 0; }));
 
         // The stall is timed on the virtual clock alone: what is due has run when advance returns.
         advance(ResumableDownload::kStallSeconds - 1, 0.5);

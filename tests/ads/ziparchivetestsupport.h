@@ -25,7 +25,8 @@ namespace ziptest {
 // is over and what it posted has been delivered, and then deletes itself.
 inline bool transfersEnded()
 {
-    return platform::NotificationCenter::defaultCenter().observerCount(QStringLiteral("ksxcanceldownloadorextract")) == 0;
+    return platform::NotificationCenter::defaultCenter().observerCount(
+               QStringLiteral("ksxcanceldownloadorextract")) == 0;
 }
 
 struct ZipEntry

@@ -87,9 +87,10 @@ class ProgramEnds : public ::testing::TestWithParam<Case>
     {
         QProcess p;
         p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/lifecycleprobe"));
-        p.setArguments({QString::fromLatin1(ending), QString::fromLatin1(screen), "--home", home.path(), "--audio-in",
-                        "none", "--audio-out", "null", "--api-host", api.primary, "--fallback-host", api.fallback,
-                        "--video-host", api.primary, "--social-host", api.primary, "--seed", "1", "--verbose"});
+        p.setArguments({QString::fromLatin1(ending), QString::fromLatin1(screen), "--home", home.path(),
+                        "--audio-in", "none", "--audio-out", "null", "--api-host", api.primary,
+                        "--fallback-host", api.fallback, "--video-host", api.primary, "--social-host",
+                        api.primary, "--seed", "1", "--verbose"});
         p.start();
         const bool ended = p.waitForFinished(180000);
         if (!ended) {
@@ -127,7 +128,7 @@ TEST_P(ProgramEnds, WithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Lifecycle, ProgramEnds, ::testing::ValuesIn(cases()), [](const auto& info) {
     QString name = QStringLiteral("%1_%2").arg(QString::fromLatin1(std::get<0>(info.param).screen),
-                                              QString::fromLatin1(std::get<1>(info.param)));
+                                               QString::fromLatin1(std::get<1>(info.param)));
     return name.remove('-').toStdString();
 });
 
@@ -145,9 +146,9 @@ TEST(ProgramEndsWithASpeakerFile, WritesItOrSaysWhyNot)
         QProcess p;
         p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/lifecycleprobe"));
         // Verbose: the program's own messages stay on standard error.
-        p.setArguments({"sigterm", "stage", "--home", home.path(), "--audio-in", "none", "--audio-out", "wav:" + speaker,
-                        "--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:1", "--seed", "1",
-                        "--verbose"});
+        p.setArguments({"sigterm", "stage", "--home", home.path(), "--audio-in", "none", "--audio-out",
+                        "wav:" + speaker, "--api-host", "127.0.0.1:1", "--fallback-host", "127.0.0.1:1",
+                        "--seed", "1", "--verbose"});
         p.start();
         EXPECT_TRUE(p.waitForFinished(60000));
         *err = QString::fromUtf8(p.readAllStandardError());

@@ -139,11 +139,15 @@ const std::map<std::string, std::function<std::vector<Step>()>>& screens()
          }},
         // From the third launch on the grid comes by itself once the intro is over.
         {"grid-by-itself",
-         [] { return std::vector<Step>{{[] { return isOpen(S::AppsGrid) && shown(QStringLiteral("btnGridClose")); }}}; }},
+         [] {
+             return std::vector<Step>{
+                 {[] { return isOpen(S::AppsGrid) && shown(QStringLiteral("btnGridClose")); }}};
+         }},
         {"about",
          [] {
-             return std::vector<Step>{{[] { return stage()->view() != nullptr; }, [] { stage()->showAbout(); }},
-                                      {[] { return isOpen(S::About); }}};
+             return std::vector<Step>{
+                 {[] { return stage()->view() != nullptr; }, [] { stage()->showAbout(); }},
+                 {[] { return isOpen(S::About); }}};
          }},
         {"gallery",
          [] {
@@ -168,9 +172,9 @@ const std::map<std::string, std::function<std::vector<Step>()>>& screens()
          }},
         {"replay",
          [] {
-             return then(recordedShow(), {{[] { return true; },
-                                           [] { stage()->preshareSelectedButton(Preshare::TagPlay); }},
-                                          {[] { return stage()->isAnimationsReplayInProgress(); }}});
+             return then(recordedShow(),
+                         {{[] { return true; }, [] { stage()->preshareSelectedButton(Preshare::TagPlay); }},
+                          {[] { return stage()->isAnimationsReplayInProgress(); }}});
          }},
         // The show sent to the video service, which holds the upload back.
         {"share-upload",
@@ -194,18 +198,18 @@ const std::map<std::string, std::function<std::vector<Step>()>>& screens()
          }},
         {"file-picker",
          [] {
-             return std::vector<Step>{{[] { return stage()->view() != nullptr; }, [] { stage()->openGallery(); }},
-                                      {[] { return shown(QStringLiteral("mediaPicker")) != nullptr; }}};
+             return std::vector<Step>{
+                 {[] { return stage()->view() != nullptr; }, [] { stage()->openGallery(); }},
+                 {[] { return shown(QStringLiteral("mediaPicker")) != nullptr; }}};
          }},
         {"fullscreen-ad",
          [] {
-             return std::vector<Step>{
-                 {[] {
-                      auto* ads = KsxFullScreenAdController::sharedController();
-                      return gridLoaded() && ads && ads->presentFullScreenAd(false);
-                  },
-                  [] { stage()->services().presentFullScreenAd(); }},
-                 {[] { return shown(QStringLiteral("simulatedAdScreen")) != nullptr; }}};
+             return std::vector<Step>{{[] {
+                                           auto* ads = KsxFullScreenAdController::sharedController();
+                                           return gridLoaded() && ads && ads->presentFullScreenAd(false);
+                                       },
+                                       [] { stage()->services().presentFullScreenAd(); }},
+                                      {[] { return shown(QStringLiteral("simulatedAdScreen")) != nullptr; }}};
          }},
         // The TV's clip on its way: the stand-in holds the archive back.
         {"download",
@@ -242,8 +246,9 @@ int main(int argc, char** argv)
 {
     const bool known = argc >= 3 && screens().count(argv[2]) > 0;
     if (!known) {
-        std::fprintf(stderr, "usage: lifecycleprobe close|ctrl-q|sigterm|fullscreen-sigterm SCREEN [options]\n"
-                             "SCREEN:");
+        std::fprintf(stderr,
+                     "usage: lifecycleprobe close|ctrl-q|sigterm|fullscreen-sigterm SCREEN [options]\n"
+                     "SCREEN:");
         for (const auto& [name, steps] : screens()) {
             std::fprintf(stderr, " %s", name.c_str());
         }

@@ -32,7 +32,8 @@ bool holdsHome(QProcess& p, const QString& home)
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && p.state() == QProcess::Running) {
         QFile lock(home + "/Preferences/instance.lock");
-        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == QByteArray::number(p.processId())) {
+        if (lock.open(QIODevice::ReadOnly) &&
+            lock.readLine().trimmed() == QByteArray::number(p.processId())) {
             return true;
         }
         p.waitForFinished(100);
@@ -54,7 +55,8 @@ Ended secondCopy(const QString& home)
         p->waitForFinished();
         return {};
     }
-    return {p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, QString::fromUtf8(p->readAllStandardError())};
+    return {p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+            QString::fromUtf8(p->readAllStandardError())};
 }
 
 void stop(QProcess& p)
@@ -74,7 +76,8 @@ TEST(OneCopyPerHome, ASecondStartHandsOverToTheFirstAndAKilledCopyDoesNotBlock)
 
     const Ended second = secondCopy(home.path());
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("already running on this home (" + home.path() + ")")) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("already running on this home (" + home.path() + ")"))
+        << second.err.toStdString();
     // The first copy heard it and is still running.
     QDeadlineTimer deadline(10000);
     QByteArray firstErr;

@@ -144,22 +144,21 @@ TEST_F(CommandLine, TheProgramAnswersWithoutADisplay)
 TEST_F(CommandLine, TheStageDriverExplainsItselfAndRefusesWhatItCannotUse)
 {
     const QString out = dir.path() + "/out";
-    check("stage-driver",
-          {
-              {{"--help"}, 0, "--script <FILE>"},
-              {{"-h"}, 0, "swipe NAME"},
-              {{"--help"}, 0, "pick-file PATH"},
-              {{"--help"}, 0, "cancel-file"},
-              {{"--help"}, 0, "type NAME TEXT"},
-              {{"--help"}, 0, "export-movie mp4|avi"},
-              {{"--script", script}, 2, "--out"},
-              {{"--script", script, "--out", out, "--bogus"}, 2, "bogus"},
-              {{"--script", script, "--out", file}, 2, "--out"},
-              {{"--script", script, "--out", out, "--home", file}, 2, "--home"},
-              // An empty home must not fall back to the user's own folders.
-              {{"--script", script, "--out", out, "--home", ""}, 2, "--home"},
-              {{"--script", script, "--out", out, "--seed", "-"}, 2, "--seed"},
-          });
+    check("stage-driver", {
+                              {{"--help"}, 0, "--script <FILE>"},
+                              {{"-h"}, 0, "swipe NAME"},
+                              {{"--help"}, 0, "pick-file PATH"},
+                              {{"--help"}, 0, "cancel-file"},
+                              {{"--help"}, 0, "type NAME TEXT"},
+                              {{"--help"}, 0, "export-movie mp4|avi"},
+                              {{"--script", script}, 2, "--out"},
+                              {{"--script", script, "--out", out, "--bogus"}, 2, "bogus"},
+                              {{"--script", script, "--out", file}, 2, "--out"},
+                              {{"--script", script, "--out", out, "--home", file}, 2, "--home"},
+                              // An empty home must not fall back to the user's own folders.
+                              {{"--script", script, "--out", out, "--home", ""}, 2, "--home"},
+                              {{"--script", script, "--out", out, "--seed", "-"}, 2, "--seed"},
+                          });
 }
 
 // A script or an output the driver cannot use ends the run with a message and a non-zero

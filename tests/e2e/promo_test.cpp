@@ -201,7 +201,8 @@ TEST_F(PromoScene, TwoFightsInOneRunAskTheNewsletterQuestionOnceAndBringNoPromoA
                        "fights");
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto events = trace("fights");
-    ASSERT_EQ(select(events, "animation-finish", 8, 40, {"technical_difficulties"}).size(), 2u) << "two fights";
+    ASSERT_EQ(select(events, "animation-finish", 8, 40, {"technical_difficulties"}).size(), 2u)
+        << "two fights";
     const auto asked = select(events, "alert-shown", 8, 40, {"Subscribe to Chumline Newsletter?"});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_LT(asked[0].t, 20.0);

@@ -196,11 +196,12 @@ class ExportScene : public RecordingScene
         const auto mic = speech::microphone(40.0, {{6.0, sentence}});
         const double end = speech::span(mic).second;
         const double begin = end + 1.2; // during the talk
-        const QString script = line(begin, "tap recordVideoButton") + line(begin + 3.0, "tap btnQuibBody") +
-                               line(begin + 5.0, "tap btnDorvBody") + line(begin + 7.0, "press btnQuibActions") +
-                               line(begin + 7.1, "release btnQuibActions") +
-                               line(begin + 12.3, "tap recordVideoButton") + line(begin + 13.0, "dump-recording") +
-                               exports(begin + 13.5, exportCommands) + line(begin + 14.0, "quit");
+        const QString script =
+            line(begin, "tap recordVideoButton") + line(begin + 3.0, "tap btnQuibBody") +
+            line(begin + 5.0, "tap btnDorvBody") + line(begin + 7.0, "press btnQuibActions") +
+            line(begin + 7.1, "release btnQuibActions") + line(begin + 12.3, "tap recordVideoButton") +
+            line(begin + 13.0, "dump-recording") + exports(begin + 13.5, exportCommands) +
+            line(begin + 14.0, "quit");
         return drive(script, 6.0, 40.0, extra);
     }
     static QString exports(double at, const QStringList& commands)

@@ -80,7 +80,8 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     const auto trace = readTrace(out + "/trace.jsonl");
     EXPECT_TRUE(traced(trace, "view-shown", "convertingVideoView"));
     // The words stay, and the folder the movie went to follows them.
-    EXPECT_TRUE(traced(trace, "message-shown", savedIn("Your video was saved to Photos.", out + "/home/Videos/Vellumcast")));
+    EXPECT_TRUE(traced(trace, "message-shown",
+                       savedIn("Your video was saved to Photos.", out + "/home/Videos/Vellumcast")));
     EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it in the App Store!"));
 
     // The movie in the videos folder, as a player reads it.
@@ -117,7 +118,8 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     EXPECT_TRUE(body.startsWith(QStringLiteral("<p>Video size: %1 kB</p>").arg(movie.size() / 1024)))
         << body.toStdString();
     EXPECT_TRUE(body.contains("Get it free!")) << body.toStdString();
-    EXPECT_TRUE(traced(trace, "message-shown", savedIn("Mail was saved to drafts folder.", out + "/home/Documents/Outbox")));
+    EXPECT_TRUE(traced(trace, "message-shown",
+                       savedIn("Mail was saved to drafts folder.", out + "/home/Documents/Outbox")));
     // "No thanks" counts as an answer: the prompt does not come back within the hour.
     EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it in the App Store!"}).size(), 1u);
 }
@@ -137,7 +139,8 @@ TEST_F(ShareScene, RateItOpensTheReviewPageAndTheNextSaveDoesNotAsk)
     const auto opened = select(trace, "url-opened", 0, 1e9);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].name.startsWith("http://127.0.0.1:")) << opened[0].name.toStdString();
-    EXPECT_TRUE(opened[0].name.endsWith("/store/app?id=512730418&action=write-review")) << opened[0].name.toStdString();
+    EXPECT_TRUE(opened[0].name.endsWith("/store/app?id=512730418&action=write-review"))
+        << opened[0].name.toStdString();
     EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it in the App Store!"}).size(), 1u);
     EXPECT_EQ(filesUnder(out + "/home/Videos", "*.mp4").size(), 2u);
 }

@@ -26,8 +26,8 @@ TEST(SocialLoginLifetime, AHugeLifetimeLogsInOnceAndTheUploadGoesOn)
                              "20.0 tap btnUploadToFacebook\n"
                              "30.0 quit\n",
                              out,
-                             {"--api-host", server.primary, "--fallback-host", server.fallback, "--social-host",
-                              server.primary, "--seed", "1"});
+                             {"--api-host", server.primary, "--fallback-host", server.fallback,
+                              "--social-host", server.primary, "--seed", "1"});
         ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
         const auto t = readTrace(out + "/trace.jsonl");
         EXPECT_EQ(select(t, "url-opened", 0, 1e9).size(), 1u);

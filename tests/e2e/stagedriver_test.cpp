@@ -166,12 +166,17 @@ TEST(StageDriver, ActsByNameOnlyOnViewsAPersonCouldTouch)
     const QString underAlert = R"(it is covered by the alert "Plug in your microphone...")";
     const Case cases[] = {
         // The anchors' talk buttons are hidden on the news desk.
-        {"2.0 tap alertButton0\n3.0 press btnTalkQuib\n", {}, "line 2: cannot press btnTalkQuib: it is not shown"},
-        {"2.0 tap alertButton0\n3.0 tap btnTalkDorv\n", {}, "line 2: cannot tap btnTalkDorv: it is not shown"},
+        {"2.0 tap alertButton0\n3.0 press btnTalkQuib\n",
+         {},
+         "line 2: cannot press btnTalkQuib: it is not shown"},
+        {"2.0 tap alertButton0\n3.0 tap btnTalkDorv\n",
+         {},
+         "line 2: cannot tap btnTalkDorv: it is not shown"},
         // Without a microphone its alert comes first and keeps every touch for itself.
         {"6.5 press btnQuibActions\n", {}, "line 1: cannot press btnQuibActions: " + underAlert},
         {"6.5 tap btnFight\n", {"--window", "800x600"}, "line 1: cannot tap btnFight: " + underAlert},
-        {"2.0 tap alertButton0\n3.0 release btnQuibActions\n", {},
+        {"2.0 tap alertButton0\n3.0 release btnQuibActions\n",
+         {},
          "line 2: cannot release btnQuibActions: no finger is down on it"},
     };
     for (const Case& c : cases) {

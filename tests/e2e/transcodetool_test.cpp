@@ -29,8 +29,9 @@ TEST(TranscodeTool, AReaderThatLeavesIsToldAboutAndTheMovieIsStillMade)
     const QByteArray frames = QFile::encodeName(dir.filePath("f%03d.jpg"));
     const QByteArray movie = QFile::encodeName(dir.filePath("out.mp4"));
     const QByteArray errors = QFile::encodeName(dir.filePath("stderr.txt"));
-    std::vector<const char*> argv = {program.constData(), "-f", "image2", "-r", "10", "-i", frames.constData(),
-                                     "-r", "10", "-y", movie.constData(), nullptr};
+    std::vector<const char*> argv = {
+        program.constData(), "-f",   "image2", "-r", "10", "-i", frames.constData(), "-r", "10", "-y",
+        movie.constData(),   nullptr};
 
     int reports[2];
     ASSERT_EQ(::pipe(reports), 0);
@@ -39,10 +40,11 @@ TEST(TranscodeTool, AReaderThatLeavesIsToldAboutAndTheMovieIsStillMade)
     posix_spawn_file_actions_adddup2(&actions, reports[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, reports[0]);
     posix_spawn_file_actions_addclose(&actions, reports[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.constData(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr,
+                                    const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     // The reader is gone before the first report.
     ::close(reports[0]);

@@ -112,13 +112,14 @@ TEST(DesktopWindow, CtrlQWithTheAppsGridUpEndsTheShowCleanly)
     QTemporaryDir dir;
     ksxtest::MakerApi api;
     ASSERT_TRUE(api.isRunning());
-    const DriverRun run = drive("1.0 tap alertButton0\n"
-                                "12.0 tap btnGrid\n"
-                                "13.0 screenshot grid.png\n"
-                                "13.5 key Ctrl+Q\n"
-                                "20.0 screenshot after-quit.png\n",
-                                dir.path() + "/out",
-                                {"--window", "1366x768", "--api-host", api.primary, "--fallback-host", api.fallback});
+    const DriverRun run =
+        drive("1.0 tap alertButton0\n"
+              "12.0 tap btnGrid\n"
+              "13.0 screenshot grid.png\n"
+              "13.5 key Ctrl+Q\n"
+              "20.0 screenshot after-quit.png\n",
+              dir.path() + "/out",
+              {"--window", "1366x768", "--api-host", api.primary, "--fallback-host", api.fallback});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(dir.path() + "/out/trace.jsonl");
     EXPECT_EQ(select(trace, "screen-shown", 12.0, 13.0, {"AppsGrid"}).size(), 1u);

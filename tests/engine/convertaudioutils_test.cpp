@@ -147,7 +147,8 @@ TEST_F(ConvertAudioUtilsTest, InputFormatIsReadFromTheFile)
     writeWav(path("in.wav"), 22050, 2205);
     const auto format = GetFormatFromInputFile(path("in.wav"));
     ASSERT_TRUE(format) << format.errorMessage().toStdString();
-    EXPECT_EQ(*format, (AudioStreamDescription{22050, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16}));
+    EXPECT_EQ(*format,
+              (AudioStreamDescription{22050, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16}));
 
     EXPECT_FALSE(GetFormatFromInputFile(path("missing.wav")));
     {
@@ -170,19 +171,36 @@ TEST_F(ConvertAudioUtilsTest, OutputFormatFollowsTheArguments)
         int depth;
         AudioStreamDescription expected;
     } cases[] = {
-        {"AAC, its packets from the encoder", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatAAC, 0, 16,
+        {"AAC, its packets from the encoder",
+         ConvertAudioUtils::kFileTypeCAF,
+         ConvertAudioUtils::kFormatAAC,
+         0,
+         16,
          {22050, ConvertAudioUtils::kFormatAAC, 0, 0, 1024, 0, 1, 0}},
         {"PCM in WAV, 16 bits when no depth is given", ConvertAudioUtils::kFileTypeWAVE,
          ConvertAudioUtils::kFormatLinearPCM, 0, 0, pcm16},
-        {"PCM in another file: big-endian", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatLinearPCM, 0,
-         24, {22050, ConvertAudioUtils::kFormatLinearPCM, 14, 3, 1, 3, 1, 24}},
-        {"no format, PCM input: IMA4", ConvertAudioUtils::kFileTypeCAF, 0, 0, 0,
+        {"PCM in another file: big-endian",
+         ConvertAudioUtils::kFileTypeCAF,
+         ConvertAudioUtils::kFormatLinearPCM,
+         0,
+         24,
+         {22050, ConvertAudioUtils::kFormatLinearPCM, 14, 3, 1, 3, 1, 24}},
+        {"no format, PCM input: IMA4",
+         ConvertAudioUtils::kFileTypeCAF,
+         0,
+         0,
+         0,
          {22050, ConvertAudioUtils::kFormatIMA4, 0, 34, 64, 0, 1, 0}},
-        {"no format, a rate: the input at that rate", ConvertAudioUtils::kFileTypeCAF, 0, 44100, 0,
+        {"no format, a rate: the input at that rate",
+         ConvertAudioUtils::kFileTypeCAF,
+         0,
+         44100,
+         0,
          {44100, ConvertAudioUtils::kFormatLinearPCM, 12, 2, 1, 2, 1, 16}},
     };
     for (const Case& c : cases) {
-        const auto formats = ConstructOutputFormatFromArgs(path("in.wav"), c.fileType, c.formatId, c.sampleRate, c.depth);
+        const auto formats =
+            ConstructOutputFormatFromArgs(path("in.wav"), c.fileType, c.formatId, c.sampleRate, c.depth);
         ASSERT_TRUE(formats) << c.what;
         EXPECT_EQ(formats->input, pcm16) << c.what;
         EXPECT_EQ(formats->output, c.expected) << c.what;
@@ -203,17 +221,19 @@ TEST_F(ConvertAudioUtilsTest, ConvertFileWritesTheOutputFormatIntoTheFileType)
         AVCodecID codec;
         const char* container;
     } cases[] = {
-        {"be.caf", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatLinearPCM, 16, 0, AV_CODEC_ID_PCM_S16BE,
-         "caf"},
+        {"be.caf", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatLinearPCM, 16, 0,
+         AV_CODEC_ID_PCM_S16BE, "caf"},
         {"deep.wav", ConvertAudioUtils::kFileTypeWAVE, ConvertAudioUtils::kFormatLinearPCM, 24, 0,
          AV_CODEC_ID_PCM_S24LE, "wav"},
-        {"rate.m4a", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatAAC, 16, 32000, AV_CODEC_ID_AAC, "mp4"},
+        {"rate.m4a", ConvertAudioUtils::kFileTypeCAF, ConvertAudioUtils::kFormatAAC, 16, 32000,
+         AV_CODEC_ID_AAC, "mp4"},
     };
     for (const Case& c : cases) {
         const auto formats =
             ConstructOutputFormatFromArgs(path("in.wav"), c.fileType, c.formatId, 0, c.depth);
         ASSERT_TRUE(formats) << c.name;
-        const auto done = ConvertFile(path("in.wav"), formats->input, path(c.name), c.fileType, formats->output, c.bitRate);
+        const auto done =
+            ConvertFile(path("in.wav"), formats->input, path(c.name), c.fileType, formats->output, c.bitRate);
         ASSERT_TRUE(done) << c.name << ": " << done.errorMessage().toStdString();
         const Decoded d = decode(path(c.name));
         EXPECT_EQ(d.codec, c.codec) << c.name;

@@ -51,10 +51,7 @@ class FrameStoreTest : public testing::Test
         return path;
     }
     // Small enough that a whole 320 x 240 picture is not a small share of it.
-    FrameStore store(qint64 maxBytes = 16 << 20)
-    {
-        return FrameStore(maxBytes, &decodedBytes);
-    }
+    FrameStore store(qint64 maxBytes = 16 << 20) { return FrameStore(maxBytes, &decodedBytes); }
     QTemporaryDir dir;
 };
 
@@ -183,8 +180,8 @@ QStringList writeClip(const QTemporaryDir& dir, const QString& name, int count, 
             auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
             for (int x = 0; x < frame.width(); ++x) {
                 row[x] = 0xff000000u | (kind == Frames::Noise ? noise.generate() & 0xffffffu
-                                                               : quint32(((x + 3 * i) / 8) * 40 % 256) << 8 |
-                                                                     quint32(((y + i) / 6) * 30 % 256));
+                                                              : quint32(((x + 3 * i) / 8) * 40 % 256) << 8 |
+                                                                    quint32(((y + i) / 6) * 30 % 256));
             }
         }
         const QString path = dir.filePath(QStringLiteral("%1_%2.png").arg(name).arg(i, 4, 10, QChar('0')));
@@ -203,7 +200,8 @@ void playWithLookAhead(FrameStore& s, const QStringList& clip, int rounds, qint6
             const FrameStore::Frame shown = s.frame(clip[i]);
             ASSERT_EQ(shown.image, decoded(clip[i])) << round << " " << i;
             ASSERT_TRUE(shown.clip) << i;
-            s.lookAhead({clip[(i + 1) % clip.size()], clip[(i + 2) % clip.size()], clip[(i + 3) % clip.size()]});
+            s.lookAhead(
+                {clip[(i + 1) % clip.size()], clip[(i + 2) % clip.size()], clip[(i + 3) % clip.size()]});
             QElapsedTimer waited;
             waited.start();
             while (s.fetching() > 0 && waited.elapsed() < 20000) {

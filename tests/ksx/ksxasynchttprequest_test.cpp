@@ -341,7 +341,8 @@ TEST_F(KsxAsyncHttpRequestTest, OversizedOrDamagedAnswersFailLikeBrokenConnectio
 TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIsBusy)
 {
     constexpr qint64 kMB = 1024 * 1024;
-    for (const auto& [shape, method] : std::vector<std::pair<const char*, const char*>>{{"1", "GET"}, {"close", "GET"}}) {
+    for (const auto& [shape, method] :
+         std::vector<std::pair<const char*, const char*>>{{"1", "GET"}, {"close", "GET"}}) {
         SCOPED_TRACE(std::string(shape) + " " + method);
         server.control(server.primary, "/__ctl/reset");
         server.rule(server.primary, "/endless", {{"endless", shape}});
@@ -351,9 +352,11 @@ TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIs
         auto r = request(server.url(server.primary, "/endless"), &answers);
         r->setHttpMethod(method);
         ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
-        ASSERT_TRUE(waitUntil([this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() > 0; }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() > 0; }));
         const qint64 sent = peakmemory::holdMainThreadWhileSending(
-            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); }, 512 * kMB);
+            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); },
+            512 * kMB);
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);

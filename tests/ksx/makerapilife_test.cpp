@@ -57,16 +57,18 @@ TEST(MakerApiLife, StandInEndsWhenItsTestIsKilled)
     holder.setProcessEnvironment(env);
     holder.start();
     qint64 standIn = 0;
-    ASSERT_TRUE(ksxtest::waitUntil([&] {
-        holder.waitForReadyRead(20);
-        while (holder.canReadLine()) {
-            const QList<QByteArray> words = holder.readLine().trimmed().split(' ');
-            if (words.size() == 2 && words[0] == "standin") {
-                standIn = words[1].toLongLong();
+    ASSERT_TRUE(ksxtest::waitUntil(
+        [&] {
+            holder.waitForReadyRead(20);
+            while (holder.canReadLine()) {
+                const QList<QByteArray> words = holder.readLine().trimmed().split(' ');
+                if (words.size() == 2 && words[0] == "standin") {
+                    standIn = words[1].toLongLong();
+                }
             }
-        }
-        return standIn > 0;
-    }, 30000));
+            return standIn > 0;
+        },
+        30000));
     ASSERT_FALSE(ended(standIn));
 
     // No destructor runs: the kernel alone can end the stand-in.

@@ -284,7 +284,8 @@ TEST_F(DevicesTest, FileInputReadsTheFileWhereItIsHeard)
         stereo.push_back(right);
         mixed.push_back(std::int16_t((left + right) / 2));
     }
-    auto file = WavFileInput::openFile(writeWav(QStringLiteral("stereo.wav"), stereo, AudioFormat{22050, 2, 16}));
+    auto file =
+        WavFileInput::openFile(writeWav(QStringLiteral("stereo.wav"), stereo, AudioFormat{22050, 2, 16}));
     ASSERT_TRUE(file);
     for (const std::int64_t position : {0, 700, 100, -300, -2000, 4800, 4999, 5000, 9000, 2500}) {
         SCOPED_TRACE(position);

@@ -47,7 +47,10 @@ class BoundedReplyTest : public VirtualTimeTest
         VirtualTimeTest::TearDown();
     }
 
-    qint64 endlessBytes() const { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); }
+    qint64 endlessBytes() const
+    {
+        return server.control(server.primary, "/__ctl/endless-bytes").toLongLong();
+    }
 
     // Starts a request to an endless answer at `path`; the returned check tells when its client
     // has given its final answer, and what it was.
@@ -84,7 +87,8 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         auto receiver = std::make_shared<SocialReceiver>();
         client->setAccessToken("token");
         client->requestWithMethodName("facebook.video.getUploadLimits", {}, "POST", receiver.get());
-        return Run{[receiver, client] { return !receiver->outcome.isEmpty(); }, [receiver] { return receiver->outcome; }};
+        return Run{[receiver, client] { return !receiver->outcome.isEmpty(); },
+                   [receiver] { return receiver->outcome; }};
     };
     const auto videoService = [this] {
         auto client = std::make_shared<platform::DesktopVideoServiceClient>();
@@ -94,8 +98,9 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         entry.filePath = homeDir() + "/none.mp4";
         (void)client->insertEntry(entry, client->uploadUrlForUser("default"), {},
                                   [result](const platform::VideoUploadResult& r) { *result = r; });
-        return Run{[result, client] { return result->has_value(); },
-                   [result] { return (*result)->errorUserInfo.value("NSLocalizedFailureReason").toString(); }};
+        return Run{
+            [result, client] { return result->has_value(); },
+            [result] { return (*result)->errorUserInfo.value("NSLocalizedFailureReason").toString(); }};
     };
     const std::vector<Row> rows = {
         {"a collected reply, chunked", "1", collector},
@@ -117,7 +122,8 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         // The answer begins (a request with a body needs the event loop to go out at all)...
         ASSERT_TRUE(ksxtest::waitUntil([this] { return endlessBytes() > 0; }));
         // ...and the program is busy elsewhere while it streams in: what is not held back piles up.
-        const qint64 sent = peakmemory::holdMainThreadWhileSending([this] { return endlessBytes(); }, 512 * kMB);
+        const qint64 sent =
+            peakmemory::holdMainThreadWhileSending([this] { return endlessBytes(); }, 512 * kMB);
         ASSERT_TRUE(ksxtest::waitUntil(run.ended, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);

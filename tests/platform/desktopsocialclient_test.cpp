@@ -316,7 +316,8 @@ TEST_F(DesktopSocialClientTest, ACancelledRequestReportsNothing)
     // The server still answers the cancelled upload after its delay. A question asked after
     // that is answered through the same client, after any answer to the upload would have come.
     ASSERT_TRUE(ksxtest::waitUntil([this] { return answered("/social/graph/me/videos"); }));
-    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST", &receiver);
+    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST",
+                                  &receiver);
     ASSERT_TRUE(waitFor("loaded facebook.video.getUploadLimits")) << receiver.log.join(", ").toStdString();
     EXPECT_FALSE(receiver.log.contains("loaded me/videos"));
     EXPECT_FALSE(receiver.log.contains("failed me/videos"));

@@ -158,7 +158,8 @@ TEST_F(DialogKeysTest, OtherKeysReachTheFieldWithTheFocus)
     EXPECT_EQ(returns, 1);
 
     int answered = -1;
-    auto* alert = new AlertView("", "held", "OK", {}, [&answered](AlertView*, int index) { answered = index; });
+    auto* alert =
+        new AlertView("", "held", "OK", {}, [&answered](AlertView*, int index) { answered = index; });
     alert->show();
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(field, &held);

@@ -136,7 +136,10 @@ TEST(MimeMessage, LongHeadersAreFoldedAndReadBackWhole)
     const std::vector<Row> rows = {
         {"ascii words", words, {"a@example.org"}, "Vellumcast.mp4"},
         {"one ascii word", QString(3000, 'x'), {"a@example.org"}, "Vellumcast.mp4"},
-        {"words and a long word", "see " + QString(90, 'y') + " and more", {"a@example.org"}, "Vellumcast.mp4"},
+        {"words and a long word",
+         "see " + QString(90, 'y') + " and more",
+         {"a@example.org"},
+         "Vellumcast.mp4"},
         {"non-ascii", QString::fromUtf8("caf\u00e9 ").repeated(400).trimmed(), {"a@example.org"}, "x.jpg"},
         {"many recipients", "hi", QStringList(120, QStringLiteral("someone.long.name@example.org")), "x.jpg"},
         {"a recipient without blanks", "hi", {QString(1200, 'r') + "@example.org"}, "x.jpg"},

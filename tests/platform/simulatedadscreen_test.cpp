@@ -23,8 +23,8 @@ TEST_F(SimulatedAdScreenTest, ClicksGoThroughForTheFirstHalfSecond)
     record->setGeometry(10, 10, 80, 80);
     window.show();
     int closed = 0;
-    QPointer<platform::SimulatedAdScreen> ad =
-        new platform::SimulatedAdScreen(&window, "net", "interstitial", QSize(400, 300), 0, [&closed] { ++closed; });
+    QPointer<platform::SimulatedAdScreen> ad = new platform::SimulatedAdScreen(
+        &window, "net", "interstitial", QSize(400, 300), 0, [&closed] { ++closed; });
     const QPoint onRecord(50, 50);
     EXPECT_EQ(window.childAt(onRecord), record);
     advance(0.4);

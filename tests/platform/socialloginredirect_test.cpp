@@ -21,9 +21,8 @@ class SocialLoginRedirectTest : public VirtualTimeTest
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
-        redirect = std::make_unique<SocialLoginRedirect>("st4te", [this](const QUrlQuery& query) {
-            answers << query.queryItemValue("access_token");
-        });
+        redirect = std::make_unique<SocialLoginRedirect>(
+            "st4te", [this](const QUrlQuery& query) { answers << query.queryItemValue("access_token"); });
         ASSERT_TRUE(redirect->listen());
     }
 
@@ -77,7 +76,8 @@ TEST_F(SocialLoginRedirectTest, AConnectionThatSendsNothingIsClosedAfterTheIdleT
 TEST_F(SocialLoginRedirectTest, ConnectionsAreCappedAndTheNewestStillCompletesTheLogin)
 {
     open(40);
-    EXPECT_EQ(stillOpen(clients.size() - SocialLoginRedirect::kMaxConnections), SocialLoginRedirect::kMaxConnections);
+    EXPECT_EQ(stillOpen(clients.size() - SocialLoginRedirect::kMaxConnections),
+              SocialLoginRedirect::kMaxConnections);
 
     clients.back()->write("GET /login?state=st4te&access_token=T0K HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(ksxtest::waitUntil([&] { return !answers.isEmpty(); }));

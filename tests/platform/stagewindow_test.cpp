@@ -185,10 +185,10 @@ TEST(StageWindow, OpensAtASizeThatFitsTheAvailableArea)
         QSize expected;
     };
     const Case cases[] = {
-        {{1024, 768}, {0, 0, 1920, 1050}, {1336, 1002}},   // room to spare: scaled up to fit
-        {{1024, 768}, {0, 0, 1366, 740}, {923, 692}},      // a laptop screen: scaled down to fit
-        {{480, 320}, {0, 0, 1366, 740}, {1038, 692}},      // a phone stage fills the screen too
-        {{1024, 768}, {0, 27, 800, 573}, {700, 525}},      // with a panel: the height decides
+        {{1024, 768}, {0, 0, 1920, 1050}, {1336, 1002}}, // room to spare: scaled up to fit
+        {{1024, 768}, {0, 0, 1366, 740}, {923, 692}},    // a laptop screen: scaled down to fit
+        {{480, 320}, {0, 0, 1366, 740}, {1038, 692}},    // a phone stage fills the screen too
+        {{1024, 768}, {0, 27, 800, 573}, {700, 525}},    // with a panel: the height decides
     };
     for (const Case& c : cases) {
         const QSize size = StageWindow::initialSize(c.stage, c.available);

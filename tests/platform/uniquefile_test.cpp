@@ -27,7 +27,8 @@ void leaveOld(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("half a movie");
     ASSERT_TRUE(f.flush());
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -111,8 +112,9 @@ TEST(UniqueFile, TheLeftoversOfAKilledRunAreClearedAndNothingElse)
     fresh.close();
 
     EXPECT_EQ(UniqueFile::removeLeftovers(folder), 2);
-    EXPECT_EQ(everything(folder), (QStringList{".hidden-of-someone", ".partial-N0w0n3", ".partial-short",
-                                               ".partial-toolong7", "Vellumcast 2026-01-01.mp4", "partial-abcdef"}));
+    EXPECT_EQ(everything(folder),
+              (QStringList{".hidden-of-someone", ".partial-N0w0n3", ".partial-short", ".partial-toolong7",
+                           "Vellumcast 2026-01-01.mp4", "partial-abcdef"}));
     EXPECT_TRUE(QFileInfo(dir.filePath(".partial-folder")).isDir());
     EXPECT_EQ(UniqueFile::removeLeftovers(dir.filePath("missing")), 0);
 }

@@ -189,8 +189,9 @@ TEST_F(AppsGridScreenTest, WithoutABrowserAnIconSaysSoAndShowsTheAddress)
 {
     browser = false;
     QJsonArray items{app("ksxnewsdesk"), app("store")};
-    loadGrid({{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", items}}}},
-              {"promoRichText", QJsonValue::Null}});
+    loadGrid(
+        {{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", items}}}},
+         {"promoRichText", QJsonValue::Null}});
     auto grid = open();
     emit grid->view()->findChild<KsxAppsGridItemView*>("gridItem_store")->iconButton()->clicked();
     EXPECT_EQ(opened, QStringList{"http://127.0.0.1:1/store/app?id=store"});

@@ -45,7 +45,8 @@ std::vector<QImage> decodedPictures(const QString& path)
     const int stream = avformat_find_stream_info(ctx, nullptr) >= 0
                            ? av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
                            : -1;
-    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) : nullptr;
+    const AVCodec* codec =
+        stream >= 0 ? avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) : nullptr;
     AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (dec && avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar) >= 0 &&
         avcodec_open2(dec, codec, nullptr) >= 0) {
@@ -54,9 +55,9 @@ std::vector<QImage> decodedPictures(const QString& path)
         const auto drain = [&] {
             while (avcodec_receive_frame(dec, frame) >= 0) {
                 QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                                 frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                                 nullptr, nullptr, nullptr);
+                SwsContext* sws =
+                    sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
                 uint8_t* planes[] = {image.bits()};
                 const int strides[] = {int(image.bytesPerLine())};
                 sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
@@ -538,18 +539,21 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
     const QSize size = rec->exportParameters().size;
     for (int i = 0; i < int(frameList.size()); ++i) {
         const AnimLayeredImage& frame = frameList[std::size_t(i)];
-        const QString picture =
-            frame.hasLayers() ? rec->getJpgDataForLayeredImage(frame, size, i, nullptr) : frame.baseImagePath();
+        const QString picture = frame.hasLayers() ? rec->getJpgDataForLayeredImage(frame, size, i, nullptr)
+                                                  : frame.baseImagePath();
         ASSERT_FALSE(picture.isEmpty());
         ASSERT_TRUE(QFile::copy(picture, files + QString::asprintf("/AR_%04d.jpg", i)));
     }
     const QByteArray sound = QFile::encodeName(rec->documentsPathAR("AR_Audio.m4a"));
     const QByteArray pattern = QFile::encodeName(files + "/AR_%04d.jpg");
     const QByteArray reference = QFile::encodeName(files + "/reference.mp4");
-    const char* argv[] = {"ffmpeg", "-i",   sound.constData(), "-f",       "image2", "-r",     "10",
-                          "-i",     pattern.constData(),       "-r",       "10",     "-acodec", "copy",
-                          "-vcodec", "mpeg4", "-b",            "800000",   "-s",     "640x480", "-y",
-                          reference.constData()};
+    const char* argv[] = {"ffmpeg",  "-i",      sound.constData(),
+                          "-f",      "image2",  "-r",
+                          "10",      "-i",      pattern.constData(),
+                          "-r",      "10",      "-acodec",
+                          "copy",    "-vcodec", "mpeg4",
+                          "-b",      "800000",  "-s",
+                          "640x480", "-y",      reference.constData()};
     ASSERT_EQ(main_ffmpeg(int(std::size(argv)), argv, {}, {}), 0);
     const std::vector<QImage> expected = decodedPictures(QString::fromLocal8Bit(reference));
     ASSERT_EQ(expected.size(), movie.size());

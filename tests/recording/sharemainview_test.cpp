@@ -134,8 +134,8 @@ TEST_F(ShareMainViewTest, SavingToPhotosConvertsSavesTellsAndAsksForARating)
     EXPECT_EQ(SharingSessionData::unarchive()->videoPath, movie);
     waitUntil([this] { return message() != nullptr; });
     // The words stay; the folder the movie went to follows on a line of its own.
-    EXPECT_EQ(message()->text(),
-              "Your video was saved to Photos.\n" + platform::Paths::forDisplay(QFileInfo(movie).absolutePath()));
+    EXPECT_EQ(message()->text(), "Your video was saved to Photos.\n" +
+                                     platform::Paths::forDisplay(QFileInfo(movie).absolutePath()));
     EXPECT_EQ(count("ShareMenuCompleted"), 1);
     EXPECT_EQ(lastArgs("ShareMenuCompleted"), (QVariantMap{{"video", "library"}}));
 
@@ -163,7 +163,8 @@ TEST_F(ShareMainViewTest, RateItOpensTheReviewPageAndNeverAsksAgain)
     alert()->dismissWithClickedButtonIndex(1);
     ASSERT_EQ(opened.size(), 1);
     // The program's page at the maker, on its API host: there is no phone store to go to.
-    EXPECT_EQ(opened[0], "http://" + KsxHttpProxyHelper::primaryHost() + "/store/app?id=512730418&action=write-review");
+    EXPECT_EQ(opened[0],
+              "http://" + KsxHttpProxyHelper::primaryHost() + "/store/app?id=512730418&action=write-review");
     EXPECT_EQ(ratingCount(), 3);
     clock->advance(10 * 24 * 3600);
     EXPECT_TRUE(ShareMainView::hasUserRatedApplication());

@@ -96,7 +96,8 @@ QStringList overflows(QWidget* root, int* measured = nullptr)
                 continue;
             }
             text = label->text();
-            box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+            box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                 -label->margin());
             wrap = label->wordWrap();
             // The share screens' labels draw in a size of their own, shrunk to fit.
             if (auto* share = qobject_cast<ShareLabel*>(label)) {

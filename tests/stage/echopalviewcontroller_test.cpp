@@ -134,7 +134,8 @@ TEST_F(StageTest, MicrophoneMissingIsSaidOnce)
     EXPECT_EQ(alerts, QStringList{"Plug in your microphone..."});
     // The alert says what is actually missing: here no microphone was chosen.
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
-    EXPECT_EQ(platform::AlertView::visibleAlerts().first()->title(), "No microphone was chosen (--audio-in none)");
+    EXPECT_EQ(platform::AlertView::visibleAlerts().first()->title(),
+              "No microphone was chosen (--audio-in none)");
 }
 
 // Touch tracking on the news desk, where a tap keeps its record after the 0.2 s check.

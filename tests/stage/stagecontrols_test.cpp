@@ -86,7 +86,8 @@ TEST_F(StageControlsTest, WithACameraTheButtonTogglesTheSourceBubbleWhoseButtons
     GalleryPicker* bubble = vc->galleryPicker();
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(bubble->isHidden());
-    EXPECT_EQ(bubble->geometry(), QRect(QPoint(718, 504), QImage(platform::Paths::bundlePath("bubbleNewIpad.png")).size()));
+    EXPECT_EQ(bubble->geometry(),
+              QRect(QPoint(718, 504), QImage(platform::Paths::bundlePath("bubbleNewIpad.png")).size()));
     EXPECT_EQ(bubble->btnPhotos()->geometry().topLeft(), QPoint(174, 41));
     EXPECT_EQ(bubble->btnCamera()->geometry().topLeft(), QPoint(64, 41));
 

@@ -86,8 +86,10 @@ class StageGlueTest : public LaunchTest
     // A splash an earlier launch stored with its picture, waiting to be shown.
     static void storeSplash()
     {
-        const QVariantMap news{{"title", "New app out now"}, {"description", "Free this week."},
-                               {"url", "http://127.0.0.1:1/store/app?id=7"}, {"appId", "ksxgamma"},
+        const QVariantMap news{{"title", "New app out now"},
+                               {"description", "Free this week."},
+                               {"url", "http://127.0.0.1:1/store/app?id=7"},
+                               {"appId", "ksxgamma"},
                                {"timestamp", "1700000000"}};
         ASSERT_TRUE(platform::PropertyList::writeFile(KsxNews::dataSplashFilePath(), news).has_value());
         QImage picture(194, 194, QImage::Format_RGB32);
@@ -332,7 +334,9 @@ TEST_F(StageGlueTest, AboutButtonRotatesOnceThroughTheSocialPicturesTheGridNames
     const Case cases[] = {
         {"no links", QJsonValue::Null, QJsonValue::Null, {}},
         {"Facebook only", "http://www.example.com/fb/%@", QJsonValue::Null, {10.5, 1.5, 10.5, 1.5}},
-        {"both", "http://www.example.com/fb/%@", "http://www.example.com/tw",
+        {"both",
+         "http://www.example.com/fb/%@",
+         "http://www.example.com/tw",
          {10.5, 1.5, 10.5, 1.5, 10.5, 1.5, 10.5, 1.5}},
     };
     for (const Case& c : cases) {

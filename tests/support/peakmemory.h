@@ -18,7 +18,8 @@ inline qint64 peak()
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
+                           .match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
 }
 
@@ -33,7 +34,8 @@ inline bool reset()
 // streams an endless answer: until the server has sent `enough` bytes (nothing held it back),
 // or its count stood still for a while (the client held it back), or `atMostMs` passed.
 // `sent` reads the server's count without the event loop.
-inline qint64 holdMainThreadWhileSending(const std::function<qint64()>& sent, qint64 enough, int atMostMs = 5000)
+inline qint64 holdMainThreadWhileSending(const std::function<qint64()>& sent, qint64 enough,
+                                         int atMostMs = 5000)
 {
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + std::chrono::milliseconds(atMostMs);

@@ -32,8 +32,11 @@ class PulseServer
         env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--system=no"), QStringLiteral("--use-pid-file=no"),
+        QStringList args{QStringLiteral("-n"),
+                         QStringLiteral("--daemonize=no"),
+                         QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--system=no"),
+                         QStringLiteral("--use-pid-file=no"),
                          QStringLiteral("--disallow-exit")};
         for (const QString& module : modules) {
             args << QStringLiteral("-L") << module;
@@ -49,7 +52,8 @@ class PulseServer
             m_process.waitForReadyRead(50);
         }
         if (!QFile::exists(socket)) {
-            return QStringLiteral("pulseaudio gave no socket: %1").arg(QString::fromLocal8Bit(m_process.readAll()));
+            return QStringLiteral("pulseaudio gave no socket: %1")
+                .arg(QString::fromLocal8Bit(m_process.readAll()));
         }
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         return {};

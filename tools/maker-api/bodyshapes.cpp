@@ -57,22 +57,23 @@ void stalledBody(httplib::Response& res, std::string body, std::size_t after, co
     // A Range is served by the server library, which starts the provider at its offset: the bytes
     // sent are counted from wherever the answer starts.
     auto first = std::make_shared<std::optional<std::size_t>>();
-    res.set_content_provider(length, contentType.c_str(),
-                             [content, after, first](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (!*first) {
-                                     *first = offset;
-                                 }
-                                 const std::size_t keep = std::min(content->size(), **first + after);
-                                 if (offset < keep) {
-                                     return sink.write(content->data() + offset, keep - offset);
-                                 }
-                                 // Held, sending nothing, until the client hangs up.
-                                 const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-                                 while (sink.is_writable() && std::chrono::steady_clock::now() < until) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                 }
-                                 return false;
-                             });
+    res.set_content_provider(
+        length, contentType.c_str(),
+        [content, after, first](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (!*first) {
+                *first = offset;
+            }
+            const std::size_t keep = std::min(content->size(), **first + after);
+            if (offset < keep) {
+                return sink.write(content->data() + offset, keep - offset);
+            }
+            // Held, sending nothing, until the client hangs up.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (sink.is_writable() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+        });
 }
 
 void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScript& script)
@@ -88,7 +89,8 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScrip
         res.set_header("Content-Type", type);
     }
     if (rule.endless || rule.endlessUntilClose) {
-        endlessBody(res, type, rule.endlessUntilClose, [&script](std::size_t bytes) { script.addEndlessBytes(bytes); });
+        endlessBody(res, type, rule.endlessUntilClose,
+                    [&script](std::size_t bytes) { script.addEndlessBytes(bytes); });
     } else if (rule.announceLength) {
         auto content = std::make_shared<std::string>(res.body);
         res.body.clear();

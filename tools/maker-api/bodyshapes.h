@@ -20,8 +20,8 @@ void shapeBody(const RouteScript::Rule& rule, httplib::Response& res, RouteScrip
 void endlessBody(httplib::Response& res, const std::string& contentType, bool closeDelimited,
                  std::function<void(std::size_t)> sent = {});
 
-// The length of `body` announced, `after` bytes of it sent (from where a Range starts), then nothing while the client
-// holds the connection (at most a few minutes).
+// The length of `body` announced, `after` bytes of it sent (from where a Range starts), then nothing while
+// the client holds the connection (at most a few minutes).
 void stalledBody(httplib::Response& res, std::string body, std::size_t after, const std::string& contentType);
 
 // The request's Accept-Encoding as sent, "(none)" when the header is absent: a test must tell an

@@ -263,7 +263,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
             rule.announceLength =
                 static_cast<std::size_t>(std::atoll(req.get_param_value("announce_length").c_str()));
         if (req.has_param("stall_after"))
-            rule.stallAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("stall_after").c_str()));
+            rule.stallAfter =
+                static_cast<std::size_t>(std::atoll(req.get_param_value("stall_after").c_str()));
         m_script.setRule(rule);
         res.set_content("ok", "text/plain");
     } else if (path == "/__ctl/reset") {

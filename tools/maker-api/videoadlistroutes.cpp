@@ -382,7 +382,8 @@ bool control(const httplib::Request& req, httplib::Response& res)
         s.stalls.erase(req.get_param_value("heal"));
     }
     if (req.has_param("extra")) {
-        s.extra = std::min<std::size_t>(static_cast<std::size_t>(std::atoll(req.get_param_value("extra").c_str())), 100000);
+        s.extra = std::min<std::size_t>(
+            static_cast<std::size_t>(std::atoll(req.get_param_value("extra").c_str())), 100000);
     }
     if (req.has_param("endless") && plainName(req.get_param_value("endless"))) {
         s.endless.insert(req.get_param_value("endless"));

@@ -9,14 +9,16 @@ namespace {
 // The script's commands as the parser knows them, so that the help never leaves one out.
 QString scriptHelp()
 {
-    QString help = QStringLiteral("\nA script holds one event a line, SECONDS COMMAND ARGS, in any order of time:\n");
+    QString help =
+        QStringLiteral("\nA script holds one event a line, SECONDS COMMAND ARGS, in any order of time:\n");
     for (const QString& usage : StageScript::commandUsages()) {
         help += QStringLiteral("  ") + usage + QLatin1Char('\n');
     }
-    help += QStringLiteral("press, release and tap by name act only on a view a person could touch: shown, enabled,\n"
-                           "inside the window and not under another screen or an alert; a row of a list out of\n"
-                           "sight is scrolled to first.\n"
-                           "Blank lines and lines starting with # are skipped.\n");
+    help += QStringLiteral(
+        "press, release and tap by name act only on a view a person could touch: shown, enabled,\n"
+        "inside the window and not under another screen or an alert; a row of a list out of\n"
+        "sight is scrolled to first.\n"
+        "Blank lines and lines starting with # are skipped.\n");
     return help;
 }
 } // namespace

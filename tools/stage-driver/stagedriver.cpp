@@ -450,7 +450,8 @@ void StageDriver::wheel(QPoint stagePoint, int direction)
     QPointF local = target->mapFrom(window, stagePoint);
     const QPointF global = window->mapToGlobal(QPointF(stagePoint));
     for (QWidget* w = target; w; w = w->parentWidget()) {
-        QWheelEvent event(local, global, QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(local, global, QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         event.ignore();
         QApplication::sendEvent(w, &event);
         if (event.isAccepted() || w == window) {

@@ -74,7 +74,8 @@ class StageDriver
     void exportMovie(bool mp4);
     // The recorded show's frame list (recording.json) and soundtrack (recording.wav).
     [[nodiscard]] bool dumpRecording(QString* error);
-    // Traces the process's resident and peak memory under LABEL ("memory" events), for the footprint benchmark.
+    // Traces the process's resident and peak memory under LABEL ("memory" events), for the footprint
+    // benchmark.
     void traceMemory(const QString& label);
 
     ProgramOptions m_options;

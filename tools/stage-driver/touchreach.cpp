@@ -26,8 +26,8 @@ QString coverOf(QWidget* window, QWidget* view, QWidget* hit)
 {
     for (QWidget* w = hit; w && w != window; w = w->parentWidget()) {
         if (const auto* alert = qobject_cast<const platform::AlertView*>(w)) {
-            return QStringLiteral("the alert \"%1\"").arg(alert->message().isEmpty() ? alert->title()
-                                                                                     : alert->message());
+            return QStringLiteral("the alert \"%1\"")
+                .arg(alert->message().isEmpty() ? alert->title() : alert->message());
         }
     }
     QWidget* cover = hit;
@@ -52,7 +52,8 @@ QWidget* screenOf(QWidget* window, QWidget* view)
 
 QString describe(const QWidget* view)
 {
-    return view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName();
+    return view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
+                                        : view->objectName();
 }
 
 std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)

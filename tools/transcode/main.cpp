@@ -28,7 +28,8 @@ void report(const char* what, int value)
     }
     if (std::printf("%s %d\n", what, value) < 0 || std::fflush(stdout) != 0) {
         g_reportError = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "transcode: the reports cannot be written (%s); the conversion goes on without them\n",
+        std::fprintf(stderr,
+                     "transcode: the reports cannot be written (%s); the conversion goes on without them\n",
                      std::strerror(g_reportError));
     }
 }

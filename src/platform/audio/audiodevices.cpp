@@ -117,8 +117,9 @@ std::unique_ptr<AudioInput> AudioDevices::createInput()
         // On the wall clock the file is heard as a device would deliver it, on its own thread;
         // on the virtual one each buffer waits for its tick, so that runs repeat.
         return std::make_unique<WavFileInput>(s.inputFile, s.inputOrigin,
-                                              Clock::shared().isRealTime() ? WavFileInput::Pacing::OwnThread
-                                                                           : WavFileInput::Pacing::ProgramClock);
+                                              Clock::shared().isRealTime()
+                                                  ? WavFileInput::Pacing::OwnThread
+                                                  : WavFileInput::Pacing::ProgramClock);
     case InKind::Default:
         break;
     }

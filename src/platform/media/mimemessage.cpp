@@ -215,7 +215,8 @@ QByteArray MimeMessage::encode(const MailMessage& message, const QDateTime& date
     for (const MailAttachment& a : message.attachments) {
         const QString name = attachmentFileName(a.fileName);
         out += "--" + boundary + "\r\n";
-        out += foldedHeader("Content-Type", mimeTypeOrDefault(a.mimeType).toLatin1() + "; name=" + quotedParameter(name));
+        out += foldedHeader("Content-Type",
+                            mimeTypeOrDefault(a.mimeType).toLatin1() + "; name=" + quotedParameter(name));
         out += "Content-Transfer-Encoding: base64\r\n";
         out += foldedHeader("Content-Disposition", "attachment; filename=" + quotedParameter(name));
         out += "\r\n";

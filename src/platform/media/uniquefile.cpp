@@ -116,7 +116,8 @@ class PartialFile
 };
 
 // Gives the written file the first free name.
-Result<QString> place(PartialFile& temporary, const QString& folder, const QString& stem, const QString& extension)
+Result<QString> place(PartialFile& temporary, const QString& folder, const QString& stem,
+                      const QString& extension)
 {
     const QDir dir(folder);
     for (int n = 1; n <= kMaxNames; ++n) {
@@ -127,11 +128,13 @@ Result<QString> place(PartialFile& temporary, const QString& folder, const QStri
         // The rename refuses to replace a file that appeared since the test above.
         if (QFile::rename(temporary.path(), target)) {
             temporary.keep();
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(target,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             return target;
         }
     }
-    return failure(QStringLiteral("There is no free file name for %1 in %2.").arg(stem, QDir::toNativeSeparators(folder)));
+    return failure(QStringLiteral("There is no free file name for %1 in %2.")
+                       .arg(stem, QDir::toNativeSeparators(folder)));
 }
 
 } // namespace
@@ -162,7 +165,8 @@ Result<QString> UniqueFile::write(const QString& folder, const QString& stem, co
                                   const QByteArray& data)
 {
     if (!QDir().mkpath(folder)) {
-        return failure(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
+        return failure(
+            QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
     }
     PartialFile temp(folder);
     if (!temp.isOpen()) {
@@ -183,7 +187,8 @@ Result<QString> UniqueFile::copy(const QString& source, const QString& folder, c
         return failure(QStringLiteral("The file to save could not be read (%1).").arg(in.errorString()));
     }
     if (!QDir().mkpath(folder)) {
-        return failure(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
+        return failure(
+            QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
     }
     PartialFile temp(folder);
     if (!temp.isOpen()) {
@@ -209,7 +214,8 @@ int UniqueFile::removeLeftovers(const QString& folder)
     static const QRegularExpression ours(QStringLiteral("^\\.partial-[A-Za-z0-9]{6}$"));
     const QDir dir(folder);
     int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& entry : entries) {
         // Only a regular file of ours from an earlier run: one being written now is newer.
         if (entry.isSymLink() || !entry.isFile() || !ours.match(entry.fileName()).hasMatch() ||

@@ -1,6 +1,5 @@
 #include "platform/services/boundedreply.h"
 
-
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -76,11 +76,13 @@ SocialAnswer answerOf(QNetworkReply* reply)
     BoundedReply* body = BoundedReply::of(reply);
     if (body && body->tooLarge()) {
         SocialAnswer answer;
-        answer.error = {10000, SocialClient::kErrorDomain, QStringLiteral("The server's answer could not be read")};
+        answer.error = {10000, SocialClient::kErrorDomain,
+                        QStringLiteral("The server's answer could not be read")};
         return answer;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return SocialAnswer::read(reply->error(), reply->errorString(), status, body ? body->body() : QByteArray());
+    return SocialAnswer::read(reply->error(), reply->errorString(), status,
+                              body ? body->body() : QByteArray());
 }
 
 } // namespace
@@ -90,7 +92,8 @@ std::optional<QDateTime> DesktopSocialClient::expiryOf(const QString& expiresIn,
     // Digits only: a sign, blanks or a fraction make it no lifetime at all.
     const QString text = expiresIn.trimmed();
     if (text.isEmpty() || text.size() != expiresIn.size() ||
-        std::any_of(text.begin(), text.end(), [](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); })) {
+        std::any_of(text.begin(), text.end(),
+                    [](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); })) {
         return std::nullopt;
     }
     // Counted without overflow however many digits come: anything past the cap is the cap.

@@ -24,7 +24,8 @@ QAbstractButton* topCancelButton(QWidget* root)
         if (!w->isVisible()) {
             return;
         }
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->property(kCancelProperty).toBool() && b->isEnabled()) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w);
+            b && b->property(kCancelProperty).toBool() && b->isEnabled()) {
             found = b;
         }
         for (QObject* child : w->children()) {

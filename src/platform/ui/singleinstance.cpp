@@ -39,7 +39,8 @@ QString SingleInstance::serverName(const QString& folder)
     if (app.isEmpty()) {
         app = QStringLiteral("app");
     }
-    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return app + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
@@ -76,7 +77,8 @@ void SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        logWarning(QStringLiteral("a later copy of the program cannot reach this one: %1").arg(m_server->errorString()));
+        logWarning(QStringLiteral("a later copy of the program cannot reach this one: %1")
+                       .arg(m_server->errorString()));
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

@@ -47,13 +47,14 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     // The strip, its heading and its button stay inside the panel on the phone too.
     const int stripTop = tablet ? 240 : 150;
     strip->setGeometry((width() - stripImage.width()) / 2, stripTop, stripImage.width(), stripImage.height());
-    m_share = new KsxBorderLabel(QRect(width() / 2 - 250, stripTop + (tablet ? 10 : 6), 500, tablet ? 50 : 40), this);
+    m_share = new KsxBorderLabel(
+        QRect(width() / 2 - 250, stripTop + (tablet ? 10 : 6), 500, tablet ? 50 : 40), this);
     m_share->setObjectName(QStringLiteral("labelShareLink"));
     m_share->setAlignment(Qt::AlignCenter);
     m_share->setText(QStringLiteral("Share link:"));
-    m_mail = ShareButton::buttonWithText(QStringLiteral("Mail"), tablet ? QStringLiteral("mailIconIpad.png")
-                                                                        : QStringLiteral("mailIcon.png"),
-                                         QPoint(0, stripTop + (tablet ? 80 : 56)), this);
+    m_mail = ShareButton::buttonWithText(
+        QStringLiteral("Mail"), tablet ? QStringLiteral("mailIconIpad.png") : QStringLiteral("mailIcon.png"),
+        QPoint(0, stripTop + (tablet ? 80 : 56)), this);
     m_mail->move((width() - m_mail->width()) / 2, m_mail->y());
     m_mail->setObjectName(QStringLiteral("buttonSendViaEmail"));
     connect(m_mail, &QAbstractButton::clicked, this, [mail = std::move(mail)] {

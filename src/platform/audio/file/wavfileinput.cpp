@@ -81,7 +81,8 @@ void WavFileInput::readFile(StreamedFile& file, std::int64_t position, std::int1
     }
     const auto channels = std::size_t(file.m_file.info().channels);
     file.m_piece.resize(wanted * channels);
-    const sf_count_t got = std::max<sf_count_t>(0, sf_readf_short(sound, file.m_piece.data(), sf_count_t(wanted)));
+    const sf_count_t got =
+        std::max<sf_count_t>(0, sf_readf_short(sound, file.m_piece.data(), sf_count_t(wanted)));
     file.m_cursor += got;
     std::int16_t* into = out + skipped;
     for (std::size_t i = 0; i < std::size_t(got); ++i) {
