@@ -190,9 +190,10 @@ TEST(ScaledImageCache, AnotherPictureOrPlaceScalesAnew)
               platform::ScaledImageCache().scaled(otherFormat, otherPlace));
 }
 
-// The TV's clips loop: a small picture shown before comes back scaled as it was, without
-// scaling it again, while the stage's large pictures are always scaled anew.
-TEST(ScaledImageCache, ASmallPictureShownBeforeIsNotScaledAgain)
+// The TV's clips loop, each frame decoded afresh as it comes round: a frame is scaled where the
+// view said it differs from the one before, and comes out as scaling it whole would, however
+// often the clip has come round; no copy of a frame scaled before is kept for it.
+TEST(ScaledImageCache, EachFrameOfALoopingClipIsScaledWhereItDiffers)
 {
     const QRectF place(2.5, 1.25, 77.4, 43.6);
     std::vector<QImage> clip;
@@ -205,50 +206,22 @@ TEST(ScaledImageCache, ASmallPictureShownBeforeIsNotScaledAgain)
         cache.invalidate(frame.rect());
         return cache.scaled(frame, place).copy();
     };
-    for (const QImage& frame : clip) {
-        (void)show(frame);
-    }
-    const qint64 firstLoop = cache.pixelsScaled();
     for (int loop = 0; loop < 3; ++loop) {
         for (const QImage& frame : clip) {
-            EXPECT_EQ(show(frame), platform::ScaledImageCache().scaled(frame, place));
+            // A fresh copy, as the frame store's decoding gives.
+            EXPECT_EQ(show(frame.copy()), platform::ScaledImageCache().scaled(frame, place));
         }
     }
-    EXPECT_EQ(cache.pixelsScaled(), firstLoop);
+    const qint64 wholeFrames = cache.pixelsScaled();
 
-    // A frame that differs from the one before in a part is scaled there only, on a copy:
-    // the frame before, shown again, is as it was.
+    // A frame that differs from the one before in a part is scaled there only.
     QImage next = clip.back().copy();
     QPainter(&next).fillRect(QRect(30, 20, 6, 4), Qt::yellow);
     cache.invalidate(QRect(30, 20, 6, 4));
     EXPECT_EQ(cache.scaled(next, place).copy(), platform::ScaledImageCache().scaled(next, place));
-    EXPECT_LT(cache.pixelsScaled() - firstLoop, 200);
+    EXPECT_LT(cache.pixelsScaled() - wholeFrames, 200);
     cache.invalidate(QRect(30, 20, 6, 4));
-    EXPECT_EQ(cache.scaled(clip.back(), place).copy(),
-              platform::ScaledImageCache().scaled(clip.back(), place));
-
-    // A view that converts each picture it is given names it by that picture: a fresh
-    // conversion of a picture scaled before is not scaled again.
-    std::vector<QImage> given;
-    for (quint32 i = 0; i < 3; ++i) {
-        given.push_back(noise({101, 57}, 70 + i).convertToFormat(QImage::Format_ARGB32));
-    }
-    platform::ScaledImageCache converting;
-    auto showConverted = [&](const QImage& picture) {
-        const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        converting.invalidate(drawn.rect());
-        return converting.scaled(drawn, place, picture.cacheKey()).copy();
-    };
-    for (const QImage& picture : given) {
-        (void)showConverted(picture);
-    }
-    const qint64 convertedOnce = converting.pixelsScaled();
-    for (const QImage& picture : given) {
-        EXPECT_EQ(showConverted(picture),
-                  platform::ScaledImageCache().scaled(
-                      picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), place));
-    }
-    EXPECT_EQ(converting.pixelsScaled(), convertedOnce);
+    EXPECT_EQ(cache.scaled(clip.back(), place).copy(), platform::ScaledImageCache().scaled(clip.back(), place));
 
     // Another place scales anew, and so does a picture of the stage's size.
     const QRectF elsewhere(0, 0, 50, 30);

@@ -125,7 +125,7 @@ void ImageView::paintEvent(QPaintEvent* event)
             // other from its scaled copy.
             const bool asItIs = m_drawn.devicePixelRatio() == 1.0 && pixels.size() == m_drawn.size() &&
                                 onDevice == QRectF(pixels);
-            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice, m_image.cacheKey());
+            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice);
             const QTransform world = p.worldTransform();
             const QTransform inPixels =
                 QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() * world;

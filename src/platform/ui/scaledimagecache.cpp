@@ -15,8 +15,6 @@ namespace {
 // Scaled pictures put aside for showing again: a loop of clip frames fits at the sizes a
 // window shows the TV at. A picture larger than a share of that is never put aside (the
 // stage's own frames are built anew for every showing).
-constexpr qint64 kMaxKeptBytes = 32 << 20;
-constexpr qint64 kKeptShare = 32;
 
 // Blends two pixels, all four channels at once, two at a time: `a` and `b` are weights out
 // of 256 that add up to 256.
@@ -129,29 +127,10 @@ void ScaledImageCache::clear()
     m_sourceSize = QSize();
     m_sourceFormat = QImage::Format_Invalid;
     m_stale = QRect();
-    m_key = 0;
-    m_kept.clear();
-    m_keptBytes = 0;
 }
 
-void ScaledImageCache::keep(qint64 key, const QImage& picture)
+const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDevice)
 {
-    if (key == 0 || picture.isNull() || picture.sizeInBytes() * kKeptShare > kMaxKeptBytes) {
-        return;
-    }
-    m_kept.push_front(Kept{key, picture});
-    m_keptBytes += picture.sizeInBytes();
-    while (m_keptBytes > kMaxKeptBytes) {
-        m_keptBytes -= m_kept.back().scaled.sizeInBytes();
-        m_kept.pop_back();
-    }
-}
-
-const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDevice, qint64 key)
-{
-    if (key == 0) {
-        key = source.cacheKey();
-    }
     const QRect pixels = coveredPixels(onDevice);
     if (source.size() != m_sourceSize || source.format() != m_sourceFormat || onDevice != m_onDevice ||
         m_scaled.size() != pixels.size()) {
@@ -160,27 +139,14 @@ const QImage& ScaledImageCache::scaled(const QImage& source, const QRectF& onDev
         m_sourceFormat = source.format();
         m_onDevice = onDevice;
         m_scaled = QImage(pixels.size(), source.format());
-        m_key = key;
         if (!m_scaled.isNull() && !source.isNull()) {
             resample(source, m_scaled.rect());
         }
         return m_scaled;
     }
-    if (key != m_key) {
-        // A picture with a key never changes, so one scaled before is still right; the one
-        // shown until now is put aside, and if it is scaled further below, only its copy is.
-        keep(m_key, m_scaled);
-        m_key = key;
-        const auto found =
-            std::find_if(m_kept.begin(), m_kept.end(), [key](const Kept& k) { return k.key == key; });
-        if (found != m_kept.end()) {
-            m_scaled = found->scaled;
-            m_keptBytes -= found->scaled.sizeInBytes();
-            m_kept.erase(found);
-            m_stale = QRect();
-            return m_scaled;
-        }
-    }
+    // Another picture is scaled where it differs from the one shown until now, as invalidate()
+    // said. No scaled copy of a picture shown before is kept: the frame store decodes a clip's
+    // frames afresh as they come round, so such a copy would never be asked for again.
     if (!m_stale.isEmpty() && !m_scaled.isNull()) {
         resample(source, reachedBy(m_stale));
     }

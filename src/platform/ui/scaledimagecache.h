@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QRectF>
 
-#include <list>
 
 namespace platform {
 
@@ -27,11 +26,8 @@ class ScaledImageCache
     // `source` (32 bits a pixel: RGB32 or premultiplied ARGB32) scaled with bilinear
     // smoothing to fill `onDevice`, over the pixels coveredPixels(onDevice) gives; the
     // picture's top left pixel is that rectangle's. Only what changed since the last call
-    // for the same source size and rectangle is scaled again, and a small picture shown
-    // before (the frames of a clip that loops) is not scaled again at all. `key` names the
-    // picture (0: the source's cache key); a view that converts what it is given names it
-    // by the picture it was given, whose key does not change with each conversion.
-    [[nodiscard]] const QImage& scaled(const QImage& source, const QRectF& onDevice, qint64 key = 0);
+    // for the same source size and rectangle (as invalidate() said) is scaled again.
+    [[nodiscard]] const QImage& scaled(const QImage& source, const QRectF& onDevice);
 
     // Device pixels scaled so far, for measuring.
     [[nodiscard]] qint64 pixelsScaled() const { return m_pixelsScaled; }
@@ -42,23 +38,11 @@ class ScaledImageCache
     // The kept picture's pixels that `pixels` of the source reach through smoothing.
     [[nodiscard]] QRect reachedBy(const QRect& pixels) const;
 
-    // Puts a scaled picture aside under its source's cache key, while it is small and the
-    // pictures put aside stay under their limit.
-    void keep(qint64 key, const QImage& picture);
-
     QImage m_scaled;
-    qint64 m_key = 0; // the key of the picture m_scaled shows
     QRectF m_onDevice;
     QSize m_sourceSize;
     QImage::Format m_sourceFormat = QImage::Format_Invalid;
     QRect m_stale;
-    struct Kept
-    {
-        qint64 key = 0;
-        QImage scaled;
-    };
-    std::list<Kept> m_kept; // most recently shown first
-    qint64 m_keptBytes = 0;
     qint64 m_pixelsScaled = 0;
 };
 
