@@ -221,7 +221,8 @@ TEST(ScaledImageCache, EachFrameOfALoopingClipIsScaledWhereItDiffers)
     EXPECT_EQ(cache.scaled(next, place).copy(), platform::ScaledImageCache().scaled(next, place));
     EXPECT_LT(cache.pixelsScaled() - wholeFrames, 200);
     cache.invalidate(QRect(30, 20, 6, 4));
-    EXPECT_EQ(cache.scaled(clip.back(), place).copy(), platform::ScaledImageCache().scaled(clip.back(), place));
+    EXPECT_EQ(cache.scaled(clip.back(), place).copy(),
+              platform::ScaledImageCache().scaled(clip.back(), place));
 
     // Another place scales anew, and so does a picture of the stage's size.
     const QRectF elsewhere(0, 0, 50, 30);

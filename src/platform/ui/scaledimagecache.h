@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QRectF>
 
-
 namespace platform {
 
 // A picture scaled to the pixels of the device that shows it, kept between paints. The
