@@ -91,8 +91,9 @@ void BM_FootprintThroughAShow(benchmark::State& state)
                                           "70 memory recorded\n"
                                           "71 export-movie mp4\n"
                                           "75 memory exported\n"
-                                          "76 press btnOpenGallery\n"
-                                          "77 pick-file %1\n"
+                                          "76 tap btnClose\n" // the share menu hides the stage's buttons
+                                          "77 press btnOpenGallery\n"
+                                          "78 pick-file %1\n"
                                           "110 memory user-video\n"
                                           "111 quit\n")
                                .arg(movie);
