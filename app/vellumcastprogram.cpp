@@ -11,6 +11,7 @@
 #include "platform/media/desktopmailcomposer.h"
 #include "platform/services/analyticssink.h"
 #include "platform/services/qtreachability.h"
+#include "platform/services/secretstore.h"
 #include "platform/ui/application.h"
 #include "platform/ui/singleinstance.h"
 #include "platform/ui/stagewindow.h"
@@ -231,6 +232,7 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     // goes: scopes end in the reverse order.
     platform::ScopedShared<platform::Scheduler> scheduler(std::make_unique<platform::QtScheduler>());
     platform::ScopedShared<platform::Reachability> reachability(std::make_unique<platform::QtReachability>());
+    platform::ScopedShared<platform::SecretStore> secrets(std::make_unique<platform::DesktopSecretStore>());
     platform::AnalyticsSink::shared().setTimeOrigin(platform::Clock::shared().now());
     platform::TerminationSignals termination;
     platform::StageWindow window;

@@ -5,7 +5,6 @@
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
-#include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
@@ -25,8 +24,8 @@
 #include "recording/sharing/sharelabel.h"
 #include "recording/sharing/sharemessage.h"
 #include "recording/sharingsessiondata.h"
+#include "recording/usercredentials.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QResizeEvent>
@@ -404,7 +403,7 @@ void ShareMainView::closeShareMainViewWithActionSheetBackOn()
 
 void ShareMainView::logoutFromAllSites()
 {
-    QFile::remove(platform::Paths::documentsPath(QStringLiteral("kCredentialsFilename")));
+    UserCredentials::forget();
     auto& defaults = platform::UserDefaults::standard();
     defaults.removeObject(QStringLiteral("facebook-accessToken"));
     defaults.removeObject(QStringLiteral("facebook-expirationDate"));

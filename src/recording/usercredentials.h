@@ -5,8 +5,9 @@
 #include <QString>
 
 // The video service's user name and password as the form stored them last: a keyed archive
-// "kCredentialsFilename" in Documents whose root key "kCredentialsKey" holds them. The file is
-// readable by its owner only.
+// "kCredentialsFilename" in Documents whose root key "kCredentialsKey" holds them, readable by its
+// owner only. Where the desktop's keyring runs, the password is kept there and the file holds
+// the name alone.
 class UserCredentials
 {
   public:
@@ -16,11 +17,14 @@ class UserCredentials
     void setPassword(const QString& password) { m_password = password; }
 
     [[nodiscard]] static QString credentialsPath();
-    // What the file holds; empty credentials when it is missing, unreadable or holds something
-    // else.
+    // What the file holds, the password from the keyring when the file has none (a bounded
+    // wait); empty credentials when the file is missing, unreadable or holds something else.
     [[nodiscard]] static UserCredentials load();
-    // Replaces the file whole, owner-only.
+    // Replaces the file whole, owner-only, and hands the password to the keyring without
+    // waiting; the file takes the password too when no keyring takes it.
     [[nodiscard]] platform::Result<> save() const;
+    // Forgets them in the file and in the keyring.
+    static void forget();
 
   private:
     QString m_username;

@@ -1,0 +1,94 @@
+#include "platform/services/secretstore.h"
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/sharedinstance.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+namespace platform {
+
+namespace {
+const QString kService = QStringLiteral("vellumcast");
+// A keyring that answers at all answers within milliseconds; one that is locked may ask for its
+// password, and the screen waiting on it must not hang for that.
+constexpr int kReadWaitMs = 3000;
+} // namespace
+
+SecretStore* SecretStore::shared()
+{
+    return SharedInstance<SecretStore>::get();
+}
+
+std::optional<QString> DesktopSecretStore::read(const QString& key)
+{
+    auto* job = new QKeychain::ReadPasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    std::optional<QString> secret;
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&secret, &loop](QKeychain::Job* done) {
+        if (done->error() == QKeychain::NoError) {
+            secret = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+        } else if (done->error() != QKeychain::EntryNotFound) {
+            logInfo(QStringLiteral("the keyring could not be read: %1").arg(done->errorString()));
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(kReadWaitMs, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return secret;
+}
+
+void DesktopSecretStore::write(const QString& key, const QString& secret, Written done)
+{
+    auto* job = new QKeychain::WritePasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->setTextData(secret);
+    QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* finished) {
+        const bool stored = finished->error() == QKeychain::NoError;
+        if (!stored) {
+            logInfo(QStringLiteral("the keyring did not take the secret: %1").arg(finished->errorString()));
+        }
+        if (done) {
+            done(stored);
+        }
+    });
+    job->start();
+}
+
+void DesktopSecretStore::remove(const QString& key)
+{
+    auto* job = new QKeychain::DeletePasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+}
+
+std::optional<QString> FakeSecretStore::read(const QString& key)
+{
+    if (!running || !secrets.contains(key)) {
+        return std::nullopt;
+    }
+    return secrets.value(key);
+}
+
+void FakeSecretStore::write(const QString& key, const QString& secret, Written done)
+{
+    if (running) {
+        secrets.insert(key, secret);
+    }
+    if (done) {
+        done(running);
+    }
+}
+
+void FakeSecretStore::remove(const QString& key)
+{
+    secrets.remove(key);
+}
+
+} // namespace platform
