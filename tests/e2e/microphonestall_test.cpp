@@ -49,17 +49,6 @@ std::vector<std::int16_t> roomThenVoice()
     return out;
 }
 
-// Real devices run on real time: the event loop turns until done or the deadline.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
 } // namespace
 
 TEST(MicrophoneThatStops, UtteranceEndsWhenThePipeSourceStopsDelivering)
@@ -77,7 +66,7 @@ TEST(MicrophoneThatStops, UtteranceEndsWhenThePipeSourceStopsDelivering)
         GTEST_SKIP() << why.toStdString();
     }
     platform::ScopedShared<platform::Scheduler> scheduler(std::make_unique<platform::QtScheduler>());
-    waitFor([] { return platform::QtAudioInput::deviceAvailable(); }, 3000);
+    waitForRealDevices([] { return platform::QtAudioInput::deviceAvailable(); }, 3000);
     const auto configured = platform::AudioDevices::configure(QStringLiteral("mic"), QStringLiteral("null"));
     if (!configured) {
         GTEST_SKIP() << "Qt sees no pipe source on the private sound server: "
@@ -103,13 +92,13 @@ TEST(MicrophoneThatStops, UtteranceEndsWhenThePipeSourceStopsDelivering)
         }
         spoken = true;
     });
-    const bool heard = waitFor([&] { return recorder.soundProcessing()->speechStarted(); }, 8000);
-    const bool finished = waitFor([&] { return spoken.load(); }, 8000);
+    const bool heard = waitForRealDevices([&] { return recorder.soundProcessing()->speechStarted(); }, 8000);
+    const bool finished = waitForRealDevices([&] { return spoken.load(); }, 8000);
     speaker.join();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(heard) << "the voice never reached the recorder";
     // The source now hands over nothing; within a moment the quiet counts as silence.
-    const bool ended = waitFor([&] { return recorder.endHandled(); }, 4000);
+    const bool ended = waitForRealDevices([&] { return recorder.endHandled(); }, 4000);
     EXPECT_TRUE(ended) << "the utterance stayed open while the microphone gave nothing";
     EXPECT_TRUE(recorder.soundProcessing()->speechEnded());
     EXPECT_GT(recorder.soundProcessing()->playableCount(), kRate / 2);

@@ -19,17 +19,6 @@ using namespace platform;
 
 namespace {
 
-// Real devices run on real time: spin the event loop until done or the deadline.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
 class Listener : public AudioOutputListener
 {
   public:
@@ -60,7 +49,8 @@ TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
     }
     privateServerUsedBefore = true;
     // Qt learns the server's devices once it has connected to it.
-    waitFor([] { return QtAudioOutput::deviceAvailable() && QtAudioInput::deviceAvailable(); }, 3000);
+    waitForRealDevices([] { return QtAudioOutput::deviceAvailable() && QtAudioInput::deviceAvailable(); },
+                       3000);
     if (!QtAudioOutput::deviceAvailable() || !QtAudioInput::deviceAvailable()) {
         GTEST_SKIP()
             << "Qt sees no devices on the private server (its media back end was set up before it ran)";
@@ -77,7 +67,7 @@ TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
     ASSERT_TRUE(output.enqueue(1, tone.data(), tone.size()));
     ASSERT_TRUE(output.start());
     output.stop(false);
-    EXPECT_TRUE(waitFor([&] { return listener.stopped; }, 5000));
+    EXPECT_TRUE(waitForRealDevices([&] { return listener.stopped; }, 5000));
     EXPECT_TRUE(listener.started);
     EXPECT_EQ(listener.done, 2);
     output.close();
@@ -90,7 +80,7 @@ TEST(AudioQtSmoke, DevicesOpenPlayAndRecordOnANullSink)
         ++buffers;
     }));
     ASSERT_TRUE(input.start());
-    EXPECT_TRUE(waitFor([&] { return buffers >= 3; }, 5000));
+    EXPECT_TRUE(waitForRealDevices([&] { return buffers >= 3; }, 5000));
     input.stop();
     const int after = buffers;
     QThread::msleep(200);

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 class PulseServer
 {
@@ -73,3 +76,14 @@ class PulseServer
     QTemporaryDir m_dir;
     QProcess m_process;
 };
+
+// Real devices run on real time: the event loop turns until `done` or the deadline.
+inline bool waitForRealDevices(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
