@@ -29,6 +29,10 @@ struct SharedState
     QHash<QString, RequestPtr> inFlight;
     std::deque<RequestPtr> waiting;
     int running = 0;
+    // Replies cut off at their cap that still exist, and whether the connections they held
+    // back are still to be dropped.
+    int cutReplies = 0;
+    bool connectionsToDrop = false;
 };
 
 SharedState& state()
@@ -236,9 +240,14 @@ void KsxAsyncHttpRequest::failTransfer(const QString& message)
     m_connection = nullptr;
     reply->disconnect();
     platform::BoundedReply::abort(reply);
+    SharedState& s = state();
+    ++s.cutReplies;
+    s.connectionsToDrop = true;
+    QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [] {
+        --state().cutReplies;
+        dropHeldConnectionsWhenIdle();
+    });
     reply->deleteLater();
-    // The stack keeps what an aborted transfer held back with its connection; dropped with it.
-    network().clearConnectionCache();
     m_httpError = message;
     m_receivedData = QByteArray();
     doCallbackCall();
@@ -283,6 +292,28 @@ void KsxAsyncHttpRequest::doCallbackCall()
         m_requestKey = QString();
         checkForPendingRequests();
     }
+    dropHeldConnectionsWhenIdle();
+}
+
+// The stack keeps what a cut-off transfer held back with its connection, until the connection
+// cache is cleared. Clearing it stops the stack's thread and waits for it; while a reply of this
+// manager lives, that thread may itself be waiting on this one (to resend a request's body),
+// and both would stand for seconds. So it is done only from the event loop, with no request
+// running and every cut reply deleted.
+void KsxAsyncHttpRequest::dropHeldConnectionsWhenIdle()
+{
+    const auto idle = [] {
+        const SharedState& s = state();
+        return s.connectionsToDrop && s.running == 0 && s.cutReplies == 0;
+    };
+    if (!idle())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [idle] {
+        if (!idle())
+            return;
+        state().connectionsToDrop = false;
+        network().clearConnectionCache();
+    });
 }
 
 void KsxAsyncHttpRequest::addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> request)

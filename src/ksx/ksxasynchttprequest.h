@@ -112,6 +112,7 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void doCallbackCall();
     void runOwnCallback();
     static void checkForPendingRequests();
+    static void dropHeldConnectionsWhenIdle();
 
     QString m_urlStr;
     QString m_httpMethod;

@@ -366,6 +366,32 @@ TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIs
     }
 }
 
+// A request cut off at its cap drops the connections the stack held back, but never while the
+// stack's thread may be waiting on the program (as it does to send a request's body again on a
+// connection the server closed): the program would stand still for seconds. Requests with a
+// body, cut off and whole, in turns, each answered at once.
+TEST_F(KsxAsyncHttpRequestTest, CutOffAnswersNeverHoldUpTheRequestsAfterThem)
+{
+    server.rule(server.primary, "/cut", {{"status", "404"}, {"body_size", "100000"}, {"cut_after", "5"}});
+    server.rule(server.primary, "/whole", {{"body", "fine"}});
+    QElapsedTimer slowest;
+    qint64 slowestMs = 0;
+    for (int i = 0; i < 300; ++i) {
+        const char* path = (i % 3 == 2) ? "/whole" : "/cut";
+        std::vector<Answer> answers;
+        auto r = request(server.url(server.primary, path) + "?n=" + QString::number(i), &answers);
+        r->setHttpMethod("POST");
+        r->setMaximumBodySize(64);
+        slowest.start();
+        ASSERT_TRUE(r->sendRequestWithBody("ia=x"));
+        r.reset();
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        slowestMs = std::max(slowestMs, slowest.elapsed());
+        EXPECT_EQ(answers[0].success, QByteArray(path) == "/whole") << i;
+    }
+    EXPECT_LT(slowestMs, 2000);
+}
+
 TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)
 {
     auto r = KsxAsyncHttpRequest::create("http://127.0.0.1:1/x");
