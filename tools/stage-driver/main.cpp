@@ -1,5 +1,7 @@
 #include "stagedriver.h"
 
+#include "platform/foundation/freedmemory.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -25,6 +27,7 @@ QString scriptHelp()
 
 int main(int argc, char** argv)
 {
+    platform::returnFreedMemoryToTheSystem();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

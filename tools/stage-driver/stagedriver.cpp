@@ -7,6 +7,7 @@
 #include "engine/soundanimation.h"
 #include "gallery/mediaplayerview.h"
 
+#include "platform/ffmpeg/ffmpegloader.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/audio/wavfile.h"
 #include "platform/foundation/backgroundwork.h"
@@ -643,15 +644,17 @@ void StageDriver::traceMemory(const QString& label)
             }
         }
     }
-    // What the two picture caches hold of it.
+    // What the two picture caches hold of it, and which of FFmpeg's libraries were opened.
     const MemImageCache* images = SoundAnimation::sharedImageCache();
+    const QStringList ffmpeg = platform::ffmpeg::loadedLibraries();
     platform::Trace::event(QStringLiteral("memory"),
-                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5")
+                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5 ffmpeg=%6")
                                .arg(label)
                                .arg(rss)
                                .arg(peak)
                                .arg(SoundAnimation::shownFrameStore().currentBytes() / 1024)
-                               .arg(images ? images->currentBytes() / 1024 : 0));
+                               .arg(images ? images->currentBytes() / 1024 : 0)
+                               .arg(ffmpeg.isEmpty() ? QStringLiteral("none") : ffmpeg.join(',')));
 }
 
 namespace {

@@ -11,4 +11,12 @@ void giveBackFreedMemory()
 #endif
 }
 
+void returnFreedMemoryToTheSystem()
+{
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 } // namespace platform

@@ -8,4 +8,12 @@ namespace platform {
 // export used stays resident until the program ends. Safe on any thread.
 void giveBackFreedMemory();
 
+// Sets the allocator up so that what a large piece of work frees can go back to the system:
+// its worker threads share two pools instead of one each (a pool of each of the export's
+// threads kept a few megabytes for good), and a block of a quarter megabyte or more (a
+// picture, a frame of a movie) is mapped on its own and unmapped when freed, instead of
+// staying in a pool where one small block left beside it holds it. Call it first thing in
+// main(), before any thread starts.
+void returnFreedMemoryToTheSystem();
+
 } // namespace platform
