@@ -2,10 +2,6 @@
 
 #include "ads/ksxvideoadcontroller.h"
 #include "ads/videoadanimatedview.h"
-#include "engine/gizmarhornanimation.h"
-#include "engine/infiniterepeatedanimation.h"
-#include "engine/repeatedanimation.h"
-#include "engine/swiperotateanimation.h"
 #include "engine/talkanimation.h"
 #include "engine/talkanimationfromfile.h"
 #include "platform/foundation/random.h"
@@ -20,7 +16,10 @@
 
 #include <QFileInfo>
 
-VellumcastViewController::VellumcastViewController(QObject* parent) : EchopalViewController(parent)
+VellumcastViewController::VellumcastViewController(QObject* parent)
+    : EchopalViewController(parent), m_touches(std::make_unique<DeskTouches>(*this)),
+      m_actions(std::make_unique<AnchorActions>(*this)), m_tv(std::make_unique<DeskTv>(*this)),
+      m_userVideo(std::make_unique<UserVideo>(*this))
 {
     setObjectName(QStringLiteral("vellumcastViewController"));
     // The news desk's idle interval, 5 to 10 s; set here so that a rebuilt view keeps it.
@@ -29,8 +28,6 @@ VellumcastViewController::VellumcastViewController(QObject* parent) : EchopalVie
 
 VellumcastViewController::~VellumcastViewController()
 {
-    // A cut still running reports to this controller; it ends first.
-    joinCutThread();
     // The recorder's thread hands mouth levels to the talk animations through the pipeline;
     // it must be quiet before they go.
     if (ListenTalkCycle* cycle = listenTalk()) {
@@ -47,18 +44,7 @@ void VellumcastViewController::loadView()
     const bool tablet = platform::Device::isTablet();
     const QString ipad = tablet ? QStringLiteral("Ipad") : QString();
 
-    // The anchors' bodies: invisible regions that taps and swipes are measured against. They
-    // let the mouse through to the character view, which tracks the touches.
-    auto region = [root](const char* name, const QRect& frame) {
-        auto* w = new QWidget(root);
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(frame);
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        w->show();
-        return w;
-    };
-    m_btnQuibBody = region("btnQuibBody", layout.quibBody);
-    m_btnDorvBody = region("btnDorvBody", layout.dorvBody);
+    m_touches->placeBodies(root, layout);
 
     auto button = [&](const char* name, const QRect& frame, const QString& image, const QString& tip) {
         auto* b = new platform::ImageButton(root);
@@ -122,8 +108,10 @@ void VellumcastViewController::buildStageAnimations()
 {
     buildIdleAnimations();
     buildTalkAndListen();
-    buildReactionsAndPokes();
-    buildFightAndActions();
+    buildReactions();
+    m_touches->buildPokesAndRotations();
+    buildFightAndDifficulties();
+    m_actions->buildActions();
     auto ad = std::make_shared<TalkAnimationFromFile>(
         QStringLiteral("quib_talk"), SoundNames(QStringList{QStringLiteral("word_sponsor")}));
     m_animFullScreenAd = keep(ad);
@@ -168,7 +156,7 @@ void VellumcastViewController::buildTalkAndListen()
     setListeningAnim(m_animListenQuib);
 }
 
-void VellumcastViewController::buildReactionsAndPokes()
+void VellumcastViewController::buildReactions()
 {
     auto reaction = [this](const char* name, int soundAt) {
         auto a = makeAnimation(QLatin1String(name), QStringList{QLatin1String(name)}, soundAt);
@@ -186,24 +174,9 @@ void VellumcastViewController::buildReactionsAndPokes()
     m_animsAfterDorvSpeaks =
         std::make_unique<PermutationGenerator>(std::vector<AnimationPtr>{rolleyes, yawn}, true, true);
     m_animsAfterDorvSpeaks->setPermutateOnRestart(true);
-
-    m_animQuibPoke = makeAnimation(QStringLiteral("quib_poke"), QStringList{QStringLiteral("quib_poke")});
-    m_animDorvPoke = makeAnimation(QStringLiteral("dorv_poke"), QStringList{QStringLiteral("dorv_poke")});
-
-    auto rotate = [this](const char* name, int soundAt) {
-        auto a = std::make_shared<SwipeRotateAnimation>(QLatin1String(name),
-                                                        SoundNames(QStringList{QLatin1String(name)}));
-        a->setSoundFrameStart(soundAt);
-        a->setRepeatFrameRestart(9);
-        return keep(a);
-    };
-    m_animQuibRotateLeft = rotate("quib_rotate_left", 9);
-    m_animQuibRotateRight = rotate("quib_rotate_right", 10);
-    m_animDorvRotateLeft = rotate("dorv_rotate_left", 7);
-    m_animDorvRotateRight = rotate("dorv_rotate_right", 8);
 }
 
-void VellumcastViewController::buildFightAndActions()
+void VellumcastViewController::buildFightAndDifficulties()
 {
     m_animQuibDorvFight =
         makeAnimation(QStringLiteral("quib_dorv_fight"), QStringList{QStringLiteral("quib_dorv_fight")});
@@ -214,50 +187,6 @@ void VellumcastViewController::buildFightAndActions()
     }
     const auto snow = SoundAnimation::animationWithFolder(QStringLiteral("snow_noise"), SoundNames());
     m_animTechDifficulties->extendAnimationAtBeginningWithAnimation(*snow);
-
-    auto box = std::make_shared<RepeatedAnimation>(QStringLiteral("dorv_box"),
-                                                   SoundNames(QStringList{QStringLiteral("quib_box_hit")}));
-    box->setSoundFrameStart(9);
-    box->setRepeatSoundStartFrame(9);
-    box->setRepeatStartFrame(9);
-    m_animDorvBox = keep(box);
-    m_animDorvGun = keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 0, 9,
-                                                             SoundNames(QStringList{QString()})));
-    m_animDorvGunHit =
-        keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_hit"), 10, 1 << 20,
-                                                 SoundNames(QStringList{QStringLiteral("dorv_gun_hit")})));
-    m_animDorvGunMiss =
-        keep(SoundAnimation::animationWithFolder(QStringLiteral("dorv_gun_miss"), 10, 1 << 20,
-                                                 SoundNames(QStringList{QStringLiteral("dorv_gun_miss")})));
-    m_animsDorvActions = std::make_unique<PermutationGenerator>(
-        std::vector<AnimationPtr>{m_animDorvBox, m_animDorvGun}, true, true);
-
-    auto horn = std::make_shared<GizmarHornAnimation>(QStringLiteral("quib_airhorn"),
-                                                      SoundNames(QStringList{QStringLiteral("horn")}));
-    horn->setLoopStartFrame(5);
-    horn->setLoopEndFrame(7);
-    horn->setRepeatStartFrame(5);
-    horn->setPlayOutEnding(true);
-    if (!horn->images().isEmpty()) {
-        horn->extendAnimationAtEndWithFrame(horn->images().last(), 3);
-    }
-    m_animQuibAirhorn = keep(horn);
-    auto straw = std::make_shared<RepeatedAnimation>(QStringLiteral("quib_straw"),
-                                                     SoundNames(QStringList{QStringLiteral("quib_straw")}));
-    straw->setSoundFrameStart(3);
-    straw->setRepeatSoundStartFrame(3);
-    straw->setRepeatStartFrame(3);
-    m_animQuibStraw = keep(straw);
-    auto squirt = std::make_shared<InfiniteRepeatedAnimation>(
-        QStringLiteral("quib_squirt"), SoundNames(QStringList{QStringLiteral("quib_squirt_loop")}));
-    squirt->setSoundFrameStart(0);
-    squirt->setRepeatStartFrame(13);
-    squirt->setRepeatEndFrame(18);
-    squirt->setVariableRepeatCount(10000);
-    squirt->setMinRepeatCount(10000);
-    m_animQuibSquirt = keep(squirt);
-    m_animsQuibActions = std::make_unique<PermutationGenerator>(
-        std::vector<AnimationPtr>{m_animQuibAirhorn, m_animQuibStraw, m_animQuibSquirt}, true, true);
 }
 
 void VellumcastViewController::loadCharacterAnimationsEnd()
@@ -424,11 +353,7 @@ VellumcastViewController::playCharacterAnimation(const AnimationPtr& animation)
 bool VellumcastViewController::canPlayCharacterAnimation(const AnimationPtr&)
 {
     SoundAnimation* current = currAnimation();
-    for (const auto& a : {m_animQuibAirhorn, m_animQuibStraw, m_animDorvBox}) {
-        if (a) {
-            a->checkIfBetweenOtherAnimation(current);
-        }
-    }
+    m_actions->checkIfBetweenOtherAnimation(current);
     if (!current || current->animationPaused()) {
         return true;
     }
@@ -464,8 +389,8 @@ bool VellumcastViewController::characterAnimationDidFinish(SoundAnimation* anima
         services().presentFullScreenAd();
         return true;
     }
-    if (animation == m_animDorvGun.get()) {
-        playAnimation((platform::Random::shared().next32() & 1) ? m_animDorvGunHit : m_animDorvGunMiss);
+    if (animation == m_actions->dorvGun().get()) {
+        m_actions->fireGun();
         return false;
     }
     if (animation == m_animQuibDorvFight.get()) {
@@ -586,10 +511,53 @@ void VellumcastViewController::setQuibSoundMode(VoiceMode mode)
     setSoundMode(mode);
 }
 
-EchopalViewController::AnimationPtr VellumcastViewController::rotation(bool quib, bool right) const
+void VellumcastViewController::startFighting()
 {
-    if (quib) {
-        return right ? m_animQuibRotateRight : m_animQuibRotateLeft;
-    }
-    return right ? m_animDorvRotateRight : m_animDorvRotateLeft;
+    hideGalleryPicker();
+    playAnimation(m_animQuibDorvFight);
+}
+
+void VellumcastViewController::processCharacterTouchWithPoint(QPointF point)
+{
+    m_touches->tap(point);
+}
+
+void VellumcastViewController::touchesInCharacterMoved(int, TouchS*, QPointF point)
+{
+    m_touches->moved(point);
+}
+
+void VellumcastViewController::touchesInCharacterEndedAfterMoved(int, TouchS* record, QPointF end)
+{
+    m_touches->endedAfterMoved(record, end);
+}
+
+void VellumcastViewController::playPromoAd()
+{
+    initPromoAnim();
+    m_tv->play();
+}
+
+void VellumcastViewController::pauseCharacterAnimations()
+{
+    pausePromoAd();
+    // Every screen that covers the desk pauses it first; the bubble does not wait under it.
+    hideGalleryPicker();
+}
+
+void VellumcastViewController::startAnimationReplay()
+{
+    m_tv->setHidden(true);
+    EchopalViewController::startAnimationReplay();
+}
+
+void VellumcastViewController::stopAnimationReplay()
+{
+    m_tv->setHidden(false);
+    EchopalViewController::stopAnimationReplay();
+}
+
+void VellumcastViewController::resetFullScreenAdTimer()
+{
+    services().fullScreenAdInit(true);
 }

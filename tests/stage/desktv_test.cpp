@@ -43,7 +43,7 @@ class DeskTvTest : public StageTest
         StageTest::TearDown();
         adsScope.reset();
     }
-    VideoAdAnimatedView* tv() { return stage()->promoAdView(); }
+    VideoAdAnimatedView* tv() { return stage()->tv().view(); }
     bool tvPlays()
     {
         return tv() && tv()->isVisible() && tv()->currentAnimation() && !tv()->currentAnimation()->animationPaused();
@@ -60,8 +60,9 @@ class DeskTvTest : public StageTest
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             advance(0.01);
-        } while ((platform::BackgroundWork::pending() > 0 || stage()->isCuttingVideo()) && waited.elapsed() < 60000);
-        ASSERT_FALSE(stage()->videoAdAnimationImages().isEmpty());
+        } while ((platform::BackgroundWork::pending() > 0 || stage()->userVideo().isCuttingVideo()) &&
+                 waited.elapsed() < 60000);
+        ASSERT_FALSE(stage()->userVideo().videoAdAnimationImages().isEmpty());
     }
     std::optional<platform::ScopedShared<KsxVideoAdController>> adsScope;
     platform::FakeMediaPicker picker;
@@ -139,7 +140,7 @@ TEST_F(DeskTvTest, AfterAUserVideoEveryRebuildShowsIt)
     advance(0.1);
     ASSERT_TRUE(tvPlays());
     EXPECT_TRUE(tv()->isUserVideoMode());
-    EXPECT_EQ(tv()->currentAnimation()->images(), stage()->videoAdAnimationImages());
+    EXPECT_EQ(tv()->currentAnimation()->images(), stage()->userVideo().videoAdAnimationImages());
 
     stage()->pauseAnimations();
     stage()->resumeAnimations();

@@ -72,7 +72,7 @@ TEST_F(CycleTest, ListeningComesBackThreeTenthsOfASecondAfterItIsAllowed)
 
 TEST_F(CycleTest, ASoundAnimationDeafensTheStageUntilShortlyAfterItEnds)
 {
-    const auto& sound = vc->animQuibPoke();
+    const auto& sound = vc->touches().quibPoke();
     ASSERT_TRUE(sound && sound->hasSounds() && !sound->canListen());
     advance(0.5);
     ASSERT_FALSE(cycle->listeningPaused());

@@ -83,7 +83,7 @@ TEST_F(StageControlsTest, WithACameraTheButtonTogglesTheSourceBubbleWhoseButtons
 {
     picker.setCameraAvailable(true);
     start();
-    GalleryPicker* bubble = vc->galleryPicker();
+    GalleryPicker* bubble = vc->userVideo().galleryPicker();
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(bubble->isHidden());
     EXPECT_EQ(bubble->geometry(),
@@ -108,7 +108,7 @@ TEST_F(StageControlsTest, WithACameraTheButtonTogglesTheSourceBubbleWhoseButtons
         bubble->buttonSelected(tag);
         EXPECT_TRUE(bubble->isHidden());
         ASSERT_TRUE(picker.isUp());
-        EXPECT_EQ(vc->videoFromCamera(), tag == GalleryPicker::TagCamera);
+        EXPECT_EQ(vc->userVideo().videoFromCamera(), tag == GalleryPicker::TagCamera);
         EXPECT_TRUE(vc->animationsPaused());
         ASSERT_TRUE(picker.choose(std::nullopt));
         advance(0.1);
@@ -126,8 +126,8 @@ TEST_F(StageControlsTest, WithoutACameraTheButtonOpensThePickerAtOnce)
     start();
     vc->toggleGalleryBubble();
     EXPECT_TRUE(picker.isUp());
-    EXPECT_TRUE(vc->galleryPicker()->isHidden());
-    EXPECT_FALSE(vc->videoFromCamera());
+    EXPECT_TRUE(vc->userVideo().galleryPicker()->isHidden());
+    EXPECT_FALSE(vc->userVideo().videoFromCamera());
     ASSERT_TRUE(picker.choose(std::nullopt));
 }
 

@@ -43,7 +43,8 @@ class UserVideoTest : public StageTest
     {
         QElapsedTimer waited;
         waited.start();
-        while ((platform::BackgroundWork::pending() > 0 || stage()->isCuttingVideo()) && waited.elapsed() < 60000) {
+        while ((platform::BackgroundWork::pending() > 0 || stage()->userVideo().isCuttingVideo()) &&
+               waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         advance(0.05);
@@ -93,9 +94,9 @@ TEST_F(UserVideoTest, APickedMovieBecomesTheTvsFramesBehindTheOverlay)
     // The overlay covers the stage while the cut runs; the stage stays paused.
     EXPECT_TRUE(stage()->animationsPaused());
     waitForTheCut();
-    EXPECT_EQ(stage()->promoProgress(), nullptr);
+    EXPECT_EQ(stage()->userVideo().promoProgress(), nullptr);
     EXPECT_FALSE(stage()->animationsPaused());
-    const QStringList frames = stage()->videoAdAnimationImages();
+    const QStringList frames = stage()->userVideo().videoAdAnimationImages();
     ASSERT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames, UserVideoCut::frameFiles(UserVideoCut::userPickedVideoPath()));
     EXPECT_TRUE(frames.first().startsWith(homeDir())) << frames.first().toStdString();
@@ -109,7 +110,7 @@ TEST_F(UserVideoTest, AFileThatIsNotAMovieKeepsTheVideoThereWas)
 {
     pick(clip("first.mp4", 320, 240));
     waitForTheCut();
-    const QStringList before = stage()->videoAdAnimationImages();
+    const QStringList before = stage()->userVideo().videoAdAnimationImages();
     ASSERT_FALSE(before.isEmpty());
 
     const QString text = homeDir() + "/letter.mp4";
@@ -121,7 +122,7 @@ TEST_F(UserVideoTest, AFileThatIsNotAMovieKeepsTheVideoThereWas)
     waitForTheCut();
 
     EXPECT_EQ(failureAlerts(), 1);
-    EXPECT_EQ(stage()->videoAdAnimationImages(), before);
+    EXPECT_EQ(stage()->userVideo().videoAdAnimationImages(), before);
     for (const QString& frame : before) {
         EXPECT_FALSE(QImage(frame).isNull()) << frame.toStdString();
     }

@@ -92,8 +92,8 @@ class DeskTest : public LaunchTest
         advance(6.0);
         vc = qobject_cast<OpenDesk*>(delegate->getMainViewController());
         ASSERT_NE(vc, nullptr);
-        quib = vc->quibBody()->geometry();
-        dorv = vc->dorvBody()->geometry();
+        quib = vc->touches().quibBody()->geometry();
+        dorv = vc->touches().dorvBody()->geometry();
     }
     [[nodiscard]] int count(const QString& kind, const QString& name, double from = 0) const
     {
@@ -119,17 +119,17 @@ class DeskTest : public LaunchTest
 TEST_F(DeskTest, BuiltAnimationsFollowTheArt)
 {
     // The gun folder splits at frame 10: the draw, then the hit or the miss.
-    EXPECT_EQ(vc->animDorvGun()->images().size(), 10);
-    EXPECT_EQ(vc->animDorvGunHit()->images().size(), 14 - 10);
-    EXPECT_EQ(vc->animDorvGunMiss()->images().size(), 13 - 10);
-    EXPECT_TRUE(vc->animDorvGunHit()->images().first().endsWith("dorv_gun_hit_0010.jpg"));
+    EXPECT_EQ(vc->actions().dorvGun()->images().size(), 10);
+    EXPECT_EQ(vc->actions().dorvGunHit()->images().size(), 14 - 10);
+    EXPECT_EQ(vc->actions().dorvGunMiss()->images().size(), 13 - 10);
+    EXPECT_TRUE(vc->actions().dorvGunHit()->images().first().endsWith("dorv_gun_hit_0010.jpg"));
     // Snow in front, then the interlude with its last frame held ten more times.
     const QStringList td = vc->animTechDifficulties()->images();
     ASSERT_EQ(td.size(), 3 + 5 + 10);
     EXPECT_TRUE(td.first().endsWith("snow_noise_0000.jpg"));
     EXPECT_TRUE(td[3].endsWith("technical_difficulties_0000.jpg"));
     EXPECT_TRUE(td.last().endsWith("technical_difficulties_0004.jpg"));
-    EXPECT_EQ(vc->animQuibAirhorn()->images().size(), 20 + 3);
+    EXPECT_EQ(vc->actions().quibAirhorn()->images().size(), 20 + 3);
     EXPECT_EQ(vc->animBlankAnimation()->images(), QStringList{vc->animTalkQuib()->images().first()});
     EXPECT_EQ(SoundAnimation::animationStartImagePath(), vc->animTalkQuib()->images().first());
 
@@ -190,35 +190,41 @@ TEST_F(DeskTest, SwipeEndDecidesBetweenPokeRotationAndNothing)
     };
     const Case cases[] = {
         {"exactly 25 points is not a swipe", qc, qc - QPointF(25, 0), none},
-        {"just longer is, inside the body", qc, qc - QPointF(25, 1), vc->rotation(true, true)},
-        {"leftward across Quib", {quib.right() + 20, y}, {quib.left() - 20, y}, vc->rotation(true, true)},
-        {"rightward across Dorv", {dorv.left() - 20, y}, {dorv.right() + 20, y}, vc->rotation(false, false)},
+        {"just longer is, inside the body", qc, qc - QPointF(25, 1), vc->touches().rotation(true, true)},
+        {"leftward across Quib",
+         {quib.right() + 20, y},
+         {quib.left() - 20, y},
+         vc->touches().rotation(true, true)},
+        {"rightward across Dorv",
+         {dorv.left() - 20, y},
+         {dorv.right() + 20, y},
+         vc->touches().rotation(false, false)},
         {"vertical across Quib",
          {qc.x(), quib.top() - 20},
          {qc.x() + 10, quib.bottom() + 20},
-         vc->animQuibPoke()},
+         vc->touches().quibPoke()},
         {"diagonal, as high as wide, into Dorv",
          {dorv.left() - 10, y - 100},
          {dorv.left() + 90, y},
-         vc->animDorvPoke()},
+         vc->touches().dorvPoke()},
         {"across both from Dorv's side goes to Quib",
          {dorv.right() + 20, y},
          {quib.left() - 20, y},
-         vc->rotation(true, true)},
+         vc->touches().rotation(true, true)},
         {"across both from Quib's side goes to Dorv",
          {quib.left() - 20, y},
          {dorv.right() + 20, y},
-         vc->rotation(false, false)},
+         vc->touches().rotation(false, false)},
         {"along Quib's top edge",
          {quib.left() - 20, quib.top()},
          {quib.right() + 20, quib.top()},
-         vc->rotation(true, false)},
+         vc->touches().rotation(true, false)},
         {"parallel, one point above it",
          {quib.left() - 20, quib.top() - 1},
          {quib.right() + 20, quib.top() - 1},
          none},
         {"between the bodies", {quib.right() + 5, y}, {dorv.left() - 5, y}, none},
-        {"both ends inside Dorv", dc, dc + QPointF(40, 5), vc->rotation(false, false)},
+        {"both ends inside Dorv", dc, dc + QPointF(40, 5), vc->touches().rotation(false, false)},
     };
     for (const Case& c : cases) {
         calm();
@@ -234,7 +240,7 @@ TEST_F(DeskTest, SwipeEndDecidesBetweenPokeRotationAndNothing)
 
 TEST_F(DeskTest, SecondSwipeTurnsAgainOnlyPastFrameFour)
 {
-    const auto turn = vc->rotation(true, true);
+    const auto turn = vc->touches().rotation(true, true);
     auto* swipe = static_cast<SwipeRotateAnimation*>(turn.get());
     auto swipeLeft = [this] {
         TouchS record;
@@ -301,7 +307,7 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
     vc->playAnimation(vc->talkAnimation());
     ASSERT_EQ(vc->currAnimation(), vc->animTalkQuib().get());
     vc->processCharacterTouchWithPoint(quib.center());
-    EXPECT_EQ(vc->currAnimation(), vc->animQuibPoke().get());
+    EXPECT_EQ(vc->currAnimation(), vc->touches().quibPoke().get());
     EXPECT_EQ(vc->animMode(), Anchor::Dorv);
     // A poke while nobody talks leaves the turn alone.
     vc->processCharacterTouchWithPoint(dorv.center());
@@ -319,10 +325,10 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
 
 TEST_F(DeskTest, DorvsButtonRepeatsTheGloveAndRepicksTheShotWithinItsWindow)
 {
-    auto* box = static_cast<RepeatedAnimation*>(vc->animDorvBox().get());
+    auto* box = static_cast<RepeatedAnimation*>(vc->actions().dorvBox().get());
     calm();
     const double start = now();
-    vc->playAnimation(vc->animDorvBox());
+    vc->playAnimation(vc->actions().dorvBox());
     advance(1.25);
     // The glove's sound starts once, at its frame 9.
     EXPECT_EQ(count("sound", "quib_box_hit", start), 1);
@@ -342,11 +348,11 @@ TEST_F(DeskTest, DorvsButtonRepeatsTheGloveAndRepicksTheShotWithinItsWindow)
 
     // During the draw a press picks a new hit or miss straight away.
     calm();
-    vc->playAnimation(vc->animDorvGun());
+    vc->playAnimation(vc->actions().dorvGun());
     advance(0.3);
     vc->startDorvAction();
     const SoundAnimation* shot = vc->currAnimation();
-    EXPECT_TRUE(shot == vc->animDorvGunHit().get() || shot == vc->animDorvGunMiss().get());
+    EXPECT_TRUE(shot == vc->actions().dorvGunHit().get() || shot == vc->actions().dorvGunMiss().get());
 }
 
 #include "vellumcastviewcontroller_test.moc"

@@ -1,7 +1,4 @@
-// The news desk's user video: the picker, the cut on a thread of its own behind the progress
-// overlay, and the frames the TV then loops.
-
-#include "stage/vellumcastviewcontroller.h"
+#include "stage/uservideo.h"
 
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxuidevicehardware.h"
@@ -14,9 +11,8 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
-#include "stage/progressviewcontroller.h"
-#include "stage/stageservices.h"
 #include "stage/uservideocut.h"
+#include "stage/vellumcastviewcontroller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,11 +26,18 @@ QString localized(const char* english)
 
 } // namespace
 
-void VellumcastViewController::toggleGalleryBubble()
+UserVideo::UserVideo(VellumcastViewController& desk) : m_desk(desk) {}
+
+UserVideo::~UserVideo()
+{
+    joinCutThread();
+}
+
+void UserVideo::toggleGalleryBubble()
 {
     if (!platform::MediaPicker::shared().isCameraAvailable() || !m_galleryPicker) {
         // No camera, so no source to choose: the picker comes at once.
-        openGallery();
+        m_desk.openGallery();
         return;
     }
     m_galleryPicker->setHidden(!m_galleryPicker->isHidden());
@@ -42,32 +45,32 @@ void VellumcastViewController::toggleGalleryBubble()
     m_galleryPicker->raise();
 }
 
-void VellumcastViewController::initGalleryPicker()
+void UserVideo::initGalleryPicker()
 {
-    if (m_galleryPicker || !view()) {
+    if (m_galleryPicker || !m_desk.view()) {
         return;
     }
     const QPoint origin = platform::Device::isTablet() ? QPoint(718, 504) : QPoint(326, 186);
-    m_galleryPicker = new GalleryPicker(QRect(origin, QSize()), this, view());
+    m_galleryPicker = new GalleryPicker(QRect(origin, QSize()), &m_desk, m_desk.view());
     m_galleryPicker->hide();
     m_galleryPicker->raise();
 }
 
-void VellumcastViewController::hideGalleryPicker()
+void UserVideo::hideGalleryPicker()
 {
     if (m_galleryPicker) {
         m_galleryPicker->hide();
     }
 }
 
-bool VellumcastViewController::deviceSupportsVideoGallery()
+bool UserVideo::deviceSupportsVideoGallery()
 {
     static const QStringList oldest{QStringLiteral("iPhone1,1"), QStringLiteral("iPhone1,2"),
                                     QStringLiteral("iPod1,1"), QStringLiteral("iPod2,1")};
     return !oldest.contains(KsxUIDeviceHardware::platform());
 }
 
-QString VellumcastViewController::getNewsVideoTypeStr()
+QString UserVideo::getNewsVideoTypeStr() const
 {
     if (m_videoAdAnimationImages.isEmpty()) {
         return QStringLiteral("AD");
@@ -75,18 +78,18 @@ QString VellumcastViewController::getNewsVideoTypeStr()
     return m_videoFromCamera ? QStringLiteral("CAMERA") : QStringLiteral("FILE");
 }
 
-void VellumcastViewController::openMediaPickerWithCamera(bool camera)
+void UserVideo::openMediaPickerWithCamera(bool camera)
 {
     // One cut at a time: the transcoder and the cut's folder serve one run.
     if (m_cutting) {
         return;
     }
-    pauseAnimations();
-    stopRecording();
+    m_desk.pauseAnimations();
+    m_desk.stopRecording();
     m_shouldRotateVideo = false;
     m_videoFromCamera = camera;
-    QPointer<VellumcastViewController> self(this);
-    platform::MediaPicker::shared().pickVideo(view(), [self](const std::optional<QString>& path) {
+    QPointer<UserVideo> self(this);
+    platform::MediaPicker::shared().pickVideo(m_desk.view(), [self](const std::optional<QString>& path) {
         if (!self) {
             return;
         }
@@ -96,34 +99,30 @@ void VellumcastViewController::openMediaPickerWithCamera(bool camera)
             self->imagePickerControllerDidCancel();
         }
     });
-    KsxAnalitics::event(QStringLiteral("LoadVideo"),
-                        {{QStringLiteral("source"), camera ? QStringLiteral("camera") : QStringLiteral("gallery")}});
+    KsxAnalitics::event(
+        QStringLiteral("LoadVideo"),
+        {{QStringLiteral("source"), camera ? QStringLiteral("camera") : QStringLiteral("gallery")}});
 }
 
-void VellumcastViewController::imagePickerControllerDidCancel()
+void UserVideo::imagePickerControllerDidCancel()
 {
     // The dialog has closed itself: nothing to dismiss, the rest is a dismissal's.
     popoverControllerDidDismissPopover();
 }
 
-void VellumcastViewController::popoverControllerDidDismissPopover()
+void UserVideo::popoverControllerDidDismissPopover()
 {
-    resetFullScreenAdTimer();
-    resumeAnimations();
+    m_desk.resetFullScreenAdTimer();
+    m_desk.resumeAnimations();
 }
 
-void VellumcastViewController::resetFullScreenAdTimer()
-{
-    services().fullScreenAdInit(true);
-}
-
-void VellumcastViewController::didFinishPickingMedia(const QString& path)
+void UserVideo::didFinishPickingMedia(const QString& path)
 {
     if (m_cutting) {
         return;
     }
     delete m_promoProgress.data();
-    m_promoProgress = new ProgressViewController(100, view());
+    m_promoProgress = new ProgressViewController(100, m_desk.view());
     m_promoProgress->setAttribute(Qt::WA_NoMousePropagation);
     m_promoProgress->show();
     m_promoProgress->raise();
@@ -134,17 +133,17 @@ void VellumcastViewController::didFinishPickingMedia(const QString& path)
     // The work is counted from now, not from when the thread gets going: the stage driver's
     // clock must not move on in between.
     auto busy = std::make_unique<platform::BackgroundWork::Token>();
-    m_cutThread = std::thread(
-        [this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo, busy = std::move(busy)]() mutable {
-            extractImagesFromVideo(path, camera, rotate);
-            platform::giveBackFreedMemory();
-            busy.reset();
-        });
+    m_cutThread = std::thread([this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo,
+                               busy = std::move(busy)]() mutable {
+        extractImagesFromVideo(path, camera, rotate);
+        platform::giveBackFreedMemory();
+        busy.reset();
+    });
 }
 
-void VellumcastViewController::extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate)
+void UserVideo::extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate)
 {
-    QPointer<VellumcastViewController> self(this);
+    QPointer<UserVideo> self(this);
     const UserVideoCut::Request request{path, UserVideoCut::frameSize(), fromCamera, rotate,
                                         UserVideoCut::cutFolderPath()};
     auto cut = UserVideoCut::run(
@@ -170,21 +169,21 @@ void VellumcastViewController::extractImagesFromVideo(const QString& path, bool 
     });
 }
 
-void VellumcastViewController::updateProgressInMainThread(int value)
+void UserVideo::updateProgressInMainThread(int value)
 {
     if (m_promoProgress) {
         m_promoProgress->updateProgress(value);
     }
 }
 
-void VellumcastViewController::updateFrameCountInMainThread(int count)
+void UserVideo::updateFrameCountInMainThread(int count)
 {
     if (m_promoProgress) {
         m_promoProgress->updateFrameCount(count);
     }
 }
 
-void VellumcastViewController::extractFinished(const platform::Result<QStringList>& cut)
+void UserVideo::extractFinished(const platform::Result<QStringList>& cut)
 {
     m_cutting = false;
     joinCutThread();
@@ -210,11 +209,11 @@ void VellumcastViewController::extractFinished(const platform::Result<QStringLis
             localized("This file cannot be played as a video. Please choose another one."), localized("OK"));
         alert->show();
     }
-    resetFullScreenAdTimer();
-    resumeAnimations();
+    m_desk.resetFullScreenAdTimer();
+    m_desk.resumeAnimations();
 }
 
-void VellumcastViewController::joinCutThread()
+void UserVideo::joinCutThread()
 {
     if (m_cutThread.joinable()) {
         m_cutThread.join();
