@@ -1,6 +1,7 @@
 #include "engine/soundanimation.h"
 
 #include "engine/framestore.h"
+#include "engine/jpegframedecoder.h"
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
@@ -51,7 +52,10 @@ constexpr int kFramesAhead = 3;
 
 QImage decodeFrame(const QByteArray& file)
 {
-    QImage image = QImage::fromData(file);
+    QImage image = JpegFrameDecoder::decode(file);
+    if (image.isNull()) {
+        image = QImage::fromData(file);
+    }
     if (!image.isNull() && classState().retina) {
         image.setDevicePixelRatio(2.0);
     }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Decodes the TV's and the user's video frames, which the frame store keeps as their JPEG files'
+// bytes and decodes again each time they come round: straight into the 32-bit pixels the views
+// draw, without the detour through 24-bit pixels and the image plugins' lookup that a general
+// image reader takes. Pixel for pixel what that reader gives (the same library, the same
+// settings). Safe on any thread.
+class JpegFrameDecoder
+{
+  public:
+    // The picture of a colour JPEG (RGB32); a null image for anything else, which the caller
+    // decodes its usual way, and for a damaged file.
+    [[nodiscard]] static QImage decode(const QByteArray& file);
+};
