@@ -174,6 +174,8 @@ class KsxAppsGrid
     }
     void resetUsageTimeStartTime() { m_usageTime.resetUsageTimeStartTime(); }
     void updateUsageTime(bool save) { m_usageTime.updateUsageTime(save); }
+    // The services themselves, for what only the grid runs on them (the steps of a report, the
+    // upload address, the token as kept).
     [[nodiscard]] const KsxAppsGridPush& push() const { return m_push; }
     [[nodiscard]] KsxAppsGridUsageTime& usageTime() { return m_usageTime; }
 
