@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ksx/ksxappsgridaddresses.h"
+#include "ksx/ksxappsgriddocumentcache.h"
 #include "ksx/ksxappsgridgroup.h"
+#include "ksx/ksxappsgridimagecache.h"
 #include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxappsgridpages.h"
+#include "ksx/ksxappsgridpush.h"
+#include "ksx/ksxappsgridusagetime.h"
 #include "ksx/ksxasynchttprequest.h"
 
 #include <QByteArray>
@@ -26,13 +32,12 @@ class KsxAppsGridDelegate
     virtual void gridIconIsAvailable() {}
 };
 
-using KsxAppsGridGroupPtr = std::shared_ptr<KsxAppsGridGroup>;
-
 // The maker's cross-promotion grid: it fetches the grid document from the maker's API host,
-// keeps the last good answer in "Grid2.json" (Documents), parses it into groups, items, pages and
-// the program's remote configuration, keeps the icons in "GridCache", and posts
-// "KsxGridHasBeenLoaded" when the grid is ready. It also uploads the push token and reports the
-// usage time. Main thread only.
+// keeps the last good answer (KsxAppsGridDocumentCache), parses it into groups, items, pages
+// (KsxAppsGridPages) and the program's remote configuration, keeps the icons
+// (KsxAppsGridImageCache), and posts "KsxGridHasBeenLoaded" when the grid is ready. The push
+// token upload (KsxAppsGridPush) and the usage-time report (KsxAppsGridUsageTime) ride on it;
+// the addresses it sends are KsxAppsGridAddresses'. Main thread only.
 class KsxAppsGrid
 {
   public:
@@ -50,8 +55,8 @@ class KsxAppsGrid
     [[nodiscard]] QString appsGridBaseURL() const { return m_appsGridBaseURL; }
     void setAppsGridRefreshInterval(double seconds) { m_appsGridRefreshInterval = seconds; }
     [[nodiscard]] double appsGridRefreshInterval() const { return m_appsGridRefreshInterval; }
-    void setPushTokenRefreshInterval(double seconds) { m_pushTokenRefreshInterval = seconds; }
-    [[nodiscard]] double pushTokenRefreshInterval() const { return m_pushTokenRefreshInterval; }
+    void setPushTokenRefreshInterval(double seconds) { m_push.setPushTokenRefreshInterval(seconds); }
+    [[nodiscard]] double pushTokenRefreshInterval() const { return m_push.pushTokenRefreshInterval(); }
     void setVideoSharingGalleryEnabled(bool enabled) { m_videoSharingGalleryEnabled = enabled; }
     [[nodiscard]] bool videoSharingGalleryEnabled() const { return m_videoSharingGalleryEnabled; }
     void setCountryCodeOverride(const QString& code) { m_countryCodeOverride = code; }
@@ -63,44 +68,34 @@ class KsxAppsGrid
     void updateGridItemsIfNeeded();
     void updateGridItems(const QString& tag = QString());
     void setForceGridRefreshFlag(bool force) { m_forceGridRefreshFlag = force; }
-    [[nodiscard]] bool forceGridRefreshFlag() const { return m_forceGridRefreshFlag; }
     [[nodiscard]] bool gridUpdateInProgress() const { return m_gridUpdateInProgress; }
     [[nodiscard]] int gridRequestsCounter() const { return m_gridRequestsCounter; }
     [[nodiscard]] int gridRequestsCounterPerSession() const { return m_gridRequestsCounterPerSession; }
     void clearRequestsCounterPerSession() { m_gridRequestsCounterPerSession = 0; }
     [[nodiscard]] bool didStartWithCachedGrid() const { return m_didStartWithCachedGrid; }
-    void postGridHasBeenLoadedNotification();
-    [[nodiscard]] QVariantMap genericUrlParameters() const;
-    [[nodiscard]] QString createGridUrlWithParams(const QString& baseUrl, const QString& appName,
-                                                  bool getNews);
-    [[nodiscard]] QString createNewsUrlByAddingStdParams(const QString& url) const;
-    // The query text of the pairs (escaped, joined with "&"); no dictionary means the standard
-    // parameters of genericUrlParameters().
-    [[nodiscard]] QString createQueryStringFromDict(const std::optional<QVariantMap>& dict) const;
-    [[nodiscard]] static QVariantMap genericProxyPingParams();
+    [[nodiscard]] static QVariantMap genericProxyPingParams()
+    {
+        return KsxAppsGridAddresses::genericProxyPingParams();
+    }
 
     // --- cache and images
-    [[nodiscard]] static QString dataFilePath();
-    // The largest grid document taken in, from the server or from "Grid2.json"; real ones are a
-    // few kilobytes.
-    static constexpr qint64 kMaximumDocumentSize = qint64(4) * 1024 * 1024;
-    // The largest icon or button picture taken in.
-    static constexpr qint64 kMaximumImageSize = qint64(1) * 1024 * 1024;
-    [[nodiscard]] bool gridFileExists() const;
+    [[nodiscard]] static QString dataFilePath() { return KsxAppsGridDocumentCache::dataFilePath(); }
+    static constexpr qint64 kMaximumDocumentSize = KsxAppsGridDocumentCache::kMaximumDocumentSize;
     [[nodiscard]] bool updateAppsGridFromFile();
-    [[nodiscard]] static QString getGridLastTimeUpdatedStr();
-    [[nodiscard]] static QString getFileLastUpdatedTime(const QString& path);
-    // Makes the cached document look stale, so the next check fetches.
-    static void invalidateLastCheckDate();
-    [[nodiscard]] static QString imageCacheFilePath();
-    // The cached image for an address (a null image when it is not cached); without a cached
-    // copy and with a callback, downloads it and hands the finished request to the callback.
+    [[nodiscard]] static QString getGridLastTimeUpdatedStr()
+    {
+        return KsxAppsGridDocumentCache::getGridLastTimeUpdatedStr();
+    }
+    static void invalidateLastCheckDate() { KsxAppsGridDocumentCache::invalidateLastCheckDate(); }
     [[nodiscard]] static QImage getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback = {},
-                                             std::weak_ptr<const void> guard = {});
-    // Where an address's image is cached; a null string when the address names no file.
-    [[nodiscard]] static QString imageCachePathForUrl(const QString& url);
-    // Stores a successful image download in the cache.
-    static void iconLoadCallback(KsxAsyncHttpRequest& request);
+                                             std::weak_ptr<const void> guard = {})
+    {
+        return KsxAppsGridImageCache::getGridImage(url, std::move(callback), std::move(guard));
+    }
+    static void iconLoadCallback(KsxAsyncHttpRequest& request)
+    {
+        KsxAppsGridImageCache::iconLoadCallback(request);
+    }
     [[nodiscard]] QImage getGridItemButtonImage();
     [[nodiscard]] QImage getGridItemButtonImage(const std::vector<KsxAppsGridItemPtr>& items);
 
@@ -113,11 +108,13 @@ class KsxAppsGrid
     [[nodiscard]] std::optional<std::vector<KsxAppsGridItemPtr>> getGridItemsForPage(int page);
     [[nodiscard]] bool hasItemsToDisplay();
     [[nodiscard]] int getGroupCount();
-    [[nodiscard]] KsxAppsGridGroupPtr appsGridGroupForPage(int page);
-    [[nodiscard]] int homeGroup();
+    [[nodiscard]] int homeGroup() { return m_pages.homeGroup(m_appsGridGroups); }
     [[nodiscard]] const std::vector<KsxAppsGridGroupPtr>& appsGridGroups() const { return m_appsGridGroups; }
     [[nodiscard]] const std::vector<KsxAppsGridItemPtr>& allGridItems() const { return m_allGridItems; }
-    [[nodiscard]] const std::vector<KsxAppsGridGroupPtr>& appsGridGroupsPreordered();
+    [[nodiscard]] const std::vector<KsxAppsGridGroupPtr>& appsGridGroupsPreordered()
+    {
+        return m_pages.appsGridGroupsPreordered(m_appsGridGroups);
+    }
 
     [[nodiscard]] std::optional<QStringList> adProvidersList() const { return m_adProvidersList; }
     [[nodiscard]] QString fbLikeLink() const { return m_fbLikeLink; }
@@ -145,9 +142,12 @@ class KsxAppsGrid
     [[nodiscard]] int adProvider();
     void setAdProvider(int provider) { m_adProvider = provider; }
 
-    [[nodiscard]] static QString getRetinaImageUrl(const QString& url, bool isAppIcon);
-    [[nodiscard]] static bool isIPad();
-    [[nodiscard]] static bool isRetinaDisplay();
+    [[nodiscard]] static QString getRetinaImageUrl(const QString& url, bool isAppIcon)
+    {
+        return KsxAppsGridAddresses::getRetinaImageUrl(url, isAppIcon);
+    }
+    [[nodiscard]] static bool isIPad() { return KsxAppsGridAddresses::isIPad(); }
+    [[nodiscard]] static bool isRetinaDisplay() { return KsxAppsGridAddresses::isRetinaDisplay(); }
 
     // --- events of the grid screens
     void didShowPage(int page);
@@ -160,27 +160,24 @@ class KsxAppsGrid
 
     // --- push token and usage time
     [[nodiscard]] bool arePushNotificationsEnabled() const { return !m_pushNotificationsURL.isNull(); }
-    void registerForPushWithProvider(const QByteArray& deviceToken);
-    [[nodiscard]] QString pushDeviceToken() const { return m_pushDeviceToken; }
-    [[nodiscard]] QString getPushNotificationsURL(const QByteArray& deviceToken) const;
-    [[nodiscard]] QVariantMap genericPushParameters() const;
-    // "languageCode", "tz" and "tzo" as the push parameters give them.
-    [[nodiscard]] static QVariantMap genericVideoParameters();
-    // The format's first three "%@" filled with the escaped app name, video address and device
-    // identifier, the video parameters appended, and the fallback-host rewrite applied.
-    [[nodiscard]] static QString getShareVideoUrl(const QString& format, const QString& appName,
-                                                  const QString& videoUrl);
-    // "timeZoneId=<escaped zone name>&timeZoneOffset=<standard offset in milliseconds>".
-    [[nodiscard]] static QString getTimeZoneInfoParams();
-    // True only for the first push registration answer ever.
-    [[nodiscard]] static bool isFirstPushNotificationRegistrationResponse();
-    void loadUsageTimeData();
-    void resetUsageTimeStartTime();
-    void updateUsageTime(bool save);
-    void saveUsageTimeData() const;
-    [[nodiscard]] int getUserUsageTimeForUrl();
-    [[nodiscard]] double usageTimeCurrent() const { return m_usageTimeCurrent; }
-    [[nodiscard]] double usageTimePrevious() const { return m_usageTimePrevious; }
+    void registerForPushWithProvider(const QByteArray& deviceToken)
+    {
+        m_push.registerForPushWithProvider(deviceToken, m_pushNotificationsURL);
+    }
+    [[nodiscard]] static QVariantMap genericPushParameters()
+    {
+        return KsxAppsGridAddresses::genericPushParameters();
+    }
+    [[nodiscard]] static bool isFirstPushNotificationRegistrationResponse()
+    {
+        return KsxAppsGridPush::isFirstPushNotificationRegistrationResponse();
+    }
+    void resetUsageTimeStartTime() { m_usageTime.resetUsageTimeStartTime(); }
+    void updateUsageTime(bool save) { m_usageTime.updateUsageTime(save); }
+    // The services themselves, for what only the grid runs on them (the steps of a report, the
+    // upload address, the token as kept).
+    [[nodiscard]] const KsxAppsGridPush& push() const { return m_push; }
+    [[nodiscard]] KsxAppsGridUsageTime& usageTime() { return m_usageTime; }
 
   protected:
     virtual void updateGridItemsCallbackSuccess(bool first) { (void)first; }
@@ -188,18 +185,15 @@ class KsxAppsGrid
 
   private:
     void updateGridItemsCallback(KsxAsyncHttpRequest& request);
-    void prepareGroupsIfNeeded();
-    void computeHomeGroup();
+    void postGridHasBeenLoadedNotification();
+    [[nodiscard]] QString createGridUrlWithParams(const QString& baseUrl, const QString& appName,
+                                                  bool getNews);
+    [[nodiscard]] KsxAppsGridGroupPtr appsGridGroupForPage(int page);
     void logGridItemClick(const KsxAppsGridItem& item, const QString& location);
-    void sendPushProviderDeviceToken(const QByteArray& deviceToken);
-    void usageTimeGridUpdateSuccess();
-    void usageTimeGridUpdateFailure();
-    void resetUsageTimeData();
     [[nodiscard]] std::weak_ptr<const void> guard() const { return m_alive; }
 
     QString m_appsGridBaseURL;
     double m_appsGridRefreshInterval = 86400;
-    double m_pushTokenRefreshInterval = 604800;
     bool m_videoSharingGalleryEnabled = false;
     bool m_forceGridRefreshFlag = false;
     bool m_gridUpdateInProgress = false;
@@ -212,15 +206,10 @@ class KsxAppsGrid
     int m_adProvider = -1;
     QString m_newsletterSubscriptionCodeToSend;
     QString m_countryCodeOverride;
-    // The usage seconds the request in flight reports, and whether they were a repeated report.
-    int m_reportedUsage = 0;
-    bool m_reportedPrevious = false;
 
     std::vector<KsxAppsGridGroupPtr> m_appsGridGroups;
     std::vector<KsxAppsGridItemPtr> m_allGridItems;
-    std::vector<KsxAppsGridGroupPtr> m_appsGridGroupsPreordered;
-    bool m_pagesLandscape = false;
-    int m_homeGroup = 0;
+    KsxAppsGridPages m_pages;
     std::optional<QStringList> m_adProvidersList;
     QString m_fbLikeLink = QStringLiteral("0");
     QString m_aboutFBLink = QStringLiteral("0");
@@ -236,10 +225,8 @@ class KsxAppsGrid
     QString m_inAppNewsAlertURL;
     QString m_inAppNewsAlertText;
 
-    QString m_pushDeviceToken;
-    double m_usageTimeCurrent = 0;
-    double m_usageTimePrevious = 0;
-    double m_usageTimeStartTime = 0;
+    KsxAppsGridPush m_push;
+    KsxAppsGridUsageTime m_usageTime;
 
     // Requests answer only while the grid that sent them lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

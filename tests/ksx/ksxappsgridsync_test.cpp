@@ -94,7 +94,7 @@ TEST_F(KsxAppsGridSyncTest, FirstLaunchFetchesCachesAndNotifiesOnce)
     ASSERT_TRUE(waitUntil([&] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
     EXPECT_EQ(server.hits(server.primary, "/img/*") - server.hits(server.primary, "/img/news/*"), 19);
     EXPECT_EQ(server.hits(server.primary, "/img/news/*"), 1);
-    EXPECT_EQ(QDir(KsxAppsGrid::imageCacheFilePath()).entryList(QDir::Files).size(), 19);
+    EXPECT_EQ(QDir(KsxAppsGridImageCache::imageCacheFilePath()).entryList(QDir::Files).size(), 19);
     EXPECT_FALSE(grid->getGridItemButtonImage().isNull());
     EXPECT_FALSE(KsxAppsGrid::getGridImage(grid->allGridItems()[0]->iconURL()).isNull());
     EXPECT_EQ(loaded.count, 1);

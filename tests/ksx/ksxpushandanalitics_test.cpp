@@ -114,7 +114,7 @@ TEST_F(KsxPushTest, TokenIsUploadedAtMostOnceAWeek)
     const QByteArray token("\x0a\xff\x00", 3);
     platform::UserDefaults::standard().setDouble("lastAPNReg", env.clock.now() - 604800);
     grid->registerForPushWithProvider(token);
-    EXPECT_EQ(grid->pushDeviceToken(), "0AFF00");
+    EXPECT_EQ(grid->push().pushDeviceToken(), "0AFF00");
     EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
 
     env.clock.advance(1);
@@ -166,7 +166,7 @@ TEST_F(KsxPushTest, UsageTimeCountsOnlyForegroundPeriods)
     env.clock.advance(3600);
     grid->resetUsageTimeStartTime();
     env.clock.advance(20);
-    EXPECT_EQ(grid->getUserUsageTimeForUrl(), 50);
+    EXPECT_EQ(grid->usageTime().getUserUsageTimeForUrl(), 50);
 }
 
 // Sets the process's time zone for the scope.
@@ -208,14 +208,16 @@ TEST_F(KsxPushTest, TimeZoneParametersGiveTheStandardOffset)
         LocalZone zone(row.zone);
         if (QTimeZone::systemTimeZoneId() != row.zone)
             GTEST_SKIP() << "the time-zone database has no " << row.zone;
-        const QVariantMap video = KsxAppsGrid::genericVideoParameters();
+        const QVariantMap video = KsxAppsGridAddresses::genericVideoParameters();
         EXPECT_EQ(video.value("tz").toString(), row.zone);
         EXPECT_EQ(video.value("tzo").toString(), QString::number(row.seconds));
         EXPECT_EQ(video.value("languageCode").toString(), KsxLocalizationLib::getUserLanguageSetting());
         EXPECT_EQ(video.size(), 3);
         EXPECT_EQ(grid->genericPushParameters().value("tzo"), video.value("tzo"));
-        EXPECT_EQ(KsxAppsGrid::getTimeZoneInfoParams(),
-                  QStringLiteral("timeZoneId=%1&timeZoneOffset=%2").arg(row.escapedZone).arg(qint64(row.seconds) * 1000));
+        EXPECT_EQ(KsxAppsGridAddresses::getTimeZoneInfoParams(),
+                  QStringLiteral("timeZoneId=%1&timeZoneOffset=%2")
+                      .arg(row.escapedZone)
+                      .arg(qint64(row.seconds) * 1000));
     }
 }
 
@@ -225,7 +227,8 @@ TEST_F(KsxPushTest, ShareVideoAddressFillsTheFormatAndGoesThroughTheFallback)
     KsxHttpProxyHelper::setHosts(server.primary, server.fallback);
     const QString format = QStringLiteral("http://%1/share?app=%@&video=%@&did=%@").arg(server.primary);
     const QString did = KsxUIDeviceHardware::uniqueIdentifier();
-    const QString address = KsxAppsGrid::getShareVideoUrl(format, "news desk", "http://v.example/a?b=1&c=%@");
+    const QString address =
+        KsxAppsGridAddresses::getShareVideoUrl(format, "news desk", "http://v.example/a?b=1&c=%@");
     const QUrl url(address);
     EXPECT_EQ(url.authority(), server.primary);
     const QUrlQuery query(url);
@@ -238,16 +241,18 @@ TEST_F(KsxPushTest, ShareVideoAddressFillsTheFormatAndGoesThroughTheFallback)
     EXPECT_TRUE(query.hasQueryItem("languageCode"));
 
     KsxHttpProxyHelper::setProxyFallbackActive(true);
-    EXPECT_EQ(QUrl(KsxAppsGrid::getShareVideoUrl(format, "a", "b")).authority(), server.fallback);
+    EXPECT_EQ(QUrl(KsxAppsGridAddresses::getShareVideoUrl(format, "a", "b")).authority(), server.fallback);
     KsxHttpProxyHelper::setProxyFallbackActive(false);
 }
 
 TEST_F(KsxPushTest, QueryStringWithoutADictionaryIsTheStandardParameters)
 {
-    EXPECT_EQ(grid->createQueryStringFromDict(std::nullopt), KsxURLUtils::createQueryStringFromDict(grid->genericUrlParameters()));
-    EXPECT_EQ(grid->createQueryStringFromDict(QVariantMap{{"appname", "a b"}, {"v", 2}}), "appname=a%20b&v=2");
-    EXPECT_EQ(grid->createQueryStringFromDict(QVariantMap{}), "");
-    const QUrlQuery standard(grid->createQueryStringFromDict(std::nullopt));
+    EXPECT_EQ(KsxAppsGridAddresses::createQueryStringFromDict(std::nullopt),
+              KsxURLUtils::createQueryStringFromDict(KsxAppsGridAddresses::genericUrlParameters()));
+    EXPECT_EQ(KsxAppsGridAddresses::createQueryStringFromDict(QVariantMap{{"appname", "a b"}, {"v", 2}}),
+              "appname=a%20b&v=2");
+    EXPECT_EQ(KsxAppsGridAddresses::createQueryStringFromDict(QVariantMap{}), "");
+    const QUrlQuery standard(KsxAppsGridAddresses::createQueryStringFromDict(std::nullopt));
     for (const char* key : {"v", "model", "did", "os", "lc"})
         EXPECT_TRUE(standard.hasQueryItem(key)) << key;
 }
