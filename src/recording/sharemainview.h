@@ -343,7 +343,6 @@ class ShareMainView : public platform::ViewController,
     QPointer<ConvertingVideoView> m_convertingVideoView;
     platform::MailMessage m_pendingMail;
     platform::SocialClient* m_facebook = nullptr;
-    QString m_fbDescription;
     std::thread m_conversion;
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;

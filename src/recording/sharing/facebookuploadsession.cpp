@@ -256,7 +256,7 @@ void FacebookUploadSession::facebookShowUploadView()
     auto* form = new FacebookBeforeUploadView(m_screen.m_panel);
     form->loadViewsWithDelegate(&m_screen);
     if (m_screen.isShareImageMode()) {
-        form->descriptionView()->setPlainText(m_screen.m_fbDescription);
+        form->descriptionView()->setPlainText(m_fbDescription);
     }
     m_facebookBeforeUploadView = form;
     sharepanel::show(form);
@@ -273,7 +273,7 @@ void FacebookUploadSession::uploadVideoToFacebook()
     platform::Application::shared().setIdleTimerDisabled(true);
     if (!m_screen.isShareImageMode()) {
         if (m_facebookBeforeUploadView) {
-            m_screen.m_fbDescription = m_facebookBeforeUploadView->descriptionView()->toPlainText();
+            m_fbDescription = m_facebookBeforeUploadView->descriptionView()->toPlainText();
         }
         removeFacebookForm();
     }
@@ -328,7 +328,7 @@ platform::Result<QVariantMap> FacebookUploadSession::facebookUploadParams() cons
 {
     QVariantMap params{{QStringLiteral("title"), kTitle}};
     const bool image = m_screen.isShareImageMode();
-    QString text = m_screen.m_fbDescription;
+    QString text = m_fbDescription;
     if (!image) {
         text += promoText();
     }
@@ -402,7 +402,7 @@ void FacebookUploadSession::cancelFacebookUpload()
     if (m_screen.isShareImageMode()) {
         m_screen.closeShareMainViewWithActionSheetBackOn();
     } else {
-        m_screen.m_fbDescription.clear();
+        m_fbDescription.clear();
         m_screen.showFacebookUpload();
     }
 }

@@ -97,6 +97,8 @@ class FacebookUploadSession : public QObject
     QPointer<FacebookBeforeUploadView> m_facebookBeforeUploadView;
     QPointer<FacebookUpload> m_facebookBackground;
     QPointer<FacebookUploadFinished> m_facebookUploadFinished;
+    // The comment the user typed in the form; a cancelled upload starts again without it.
+    QString m_fbDescription;
     // The login receiver before the screen took it for a retry; it gets it back on closing.
     platform::SocialReceiver* m_loginReceiverBefore = nullptr;
     bool m_tookLoginReceiver = false;
