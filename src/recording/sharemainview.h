@@ -101,6 +101,7 @@ class ShareMainView : public platform::ViewController,
     [[nodiscard]] QString ytDescription() const { return m_ytDescription; }
     void setYtDescription(const QString& text) { m_ytDescription = text; }
     [[nodiscard]] QString youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
+    void setYoutubeVideoSwfUrl(const QString& url) { m_youtubeVideoSwfUrl = url; }
     [[nodiscard]] QString youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
     void setYoutubeVideoThumbUrl(const QString& url) { m_youtubeVideoThumbUrl = url; }
     [[nodiscard]] bool isSingleSignOn() const { return m_isSingleSignOn; }
@@ -226,8 +227,9 @@ class ShareMainView : public platform::ViewController,
     [[nodiscard]] QWidget* panel() const { return m_panel; }
 
   private:
-    // The sessions work on the share's values and show through the screen's panel, alerts and
-    // messages.
+    // The sessions read and write the share's values through the accessors above; they reach in
+    // only for what the screen shows for them (its alerts, messages, rate prompt and conversion
+    // view), the share session record and the steps a subclass may replace.
     friend class FacebookUploadSession;
     friend class YouTubeUploadSession;
 

@@ -74,7 +74,7 @@ FacebookUploadSession::~FacebookUploadSession() = default;
 
 platform::SocialClient* FacebookUploadSession::client() const
 {
-    return m_screen.m_facebook;
+    return m_screen.facebook();
 }
 
 // --- panels
@@ -88,10 +88,10 @@ void FacebookUploadSession::showFacebookUpload()
 void FacebookUploadSession::showFacebookBackground()
 {
     removeFacebookBackground();
-    if (!m_screen.m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
-    auto* progress = new FacebookUpload(m_screen.m_panel);
+    auto* progress = new FacebookUpload(m_screen.panel());
     progress->loadViewsWithDelegate([self = QPointer<FacebookUploadSession>(this)] {
         if (self) {
             self->cancelFacebookUpload();
@@ -139,7 +139,7 @@ void FacebookUploadSession::removeFacebookForm()
 void FacebookUploadSession::facebookLogin()
 {
     SharingSessionData& s = m_screen.session();
-    if (m_screen.m_shareType == ShareMainView::ShareTypeYouTubeVideo) {
+    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo) {
         // A share resumed after the login posts the link.
         s.shareType = ShareMainView::ShareTypeYouTubeLinkToFacebook;
         s.archive();
@@ -183,8 +183,8 @@ void FacebookUploadSession::facebookUserDidLogin()
     SharingSessionData& s = m_screen.session();
     s.clearSingleSignOnData();
     s.archive();
-    if (m_screen.m_shareType == ShareMainView::ShareTypeYouTubeVideo ||
-        m_screen.m_shareType == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
+        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
         m_screen.facebookStreamPublish();
     } else {
         proceedToUploadMedia();
@@ -245,15 +245,15 @@ void FacebookUploadSession::proceedToUploadMedia()
 
 void FacebookUploadSession::facebookShowUploadView()
 {
-    if (m_screen.m_delegate) {
-        m_screen.m_delegate->pauseAnimations();
+    if (m_screen.delegate()) {
+        m_screen.delegate()->pauseAnimations();
     }
     removeFacebookBackground();
     removeFacebookForm();
-    if (!m_screen.m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
-    auto* form = new FacebookBeforeUploadView(m_screen.m_panel);
+    auto* form = new FacebookBeforeUploadView(m_screen.panel());
     form->loadViewsWithDelegate(&m_screen);
     if (m_screen.isShareImageMode()) {
         form->descriptionView()->setPlainText(m_fbDescription);
@@ -308,7 +308,7 @@ void FacebookUploadSession::facebookUploadLimitLoaded(const QVariant& answer)
     bool known = false;
     const qint64 limit =
         size.typeId() == QMetaType::QString || size.canConvert<qint64>() ? size.toLongLong(&known) : 0;
-    const qint64 length = QFileInfo(m_screen.m_videoPath).size();
+    const qint64 length = QFileInfo(m_screen.videoPath()).size();
     if (known && limit < length) {
         (new platform::AlertView(
              QStringLiteral("Info"),
@@ -335,7 +335,7 @@ platform::Result<QVariantMap> FacebookUploadSession::facebookUploadParams() cons
     if (!text.isEmpty()) {
         params.insert(image ? QStringLiteral("caption") : QStringLiteral("description"), text);
     }
-    QFile file(image ? m_screen.m_imagePath : m_screen.m_videoPath);
+    QFile file(image ? m_screen.imagePath() : m_screen.videoPath());
     const QString unreadable = QStringLiteral("The %1 could not be read.")
                                    .arg(image ? QStringLiteral("picture") : QStringLiteral("movie"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -351,7 +351,7 @@ platform::Result<QVariantMap> FacebookUploadSession::facebookUploadParams() cons
     } else {
         // The name and type follow the movie's own format.
         const bool avi =
-            QFileInfo(m_screen.m_videoPath).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
+            QFileInfo(m_screen.videoPath()).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
         params.insert(kActionType, kVideoAction);
         params.insert(avi ? QStringLiteral("video.avi") : QStringLiteral("video.mp4"), bytes);
         params.insert(QStringLiteral("contentType"),
@@ -438,7 +438,7 @@ void FacebookUploadSession::requestLoaded(const platform::SocialCall& call, cons
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("v"), QString::fromUtf8(QUrl::toPercentEncoding(id)));
             page.setQuery(query);
-            m_screen.m_facebookVideoUrl = page.toString(QUrl::FullyEncoded);
+            m_screen.setFacebookVideoUrl(page.toString(QUrl::FullyEncoded));
         }
         m_screen.hideFacebookBackground();
     } else if (action == kPhotoAction) {
@@ -492,7 +492,7 @@ void FacebookUploadSession::dialogNotCompleted()
 {
     m_dialogReloads = 0;
     removeFacebookBackground();
-    if (m_screen.m_shareType == ShareMainView::ShareTypeYouTubeVideo) {
+    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo) {
         m_screen.closeModalDialog();
     } else {
         m_screen.closeShareMainViewWithActionSheetBackOn();
@@ -529,7 +529,7 @@ void FacebookUploadSession::dialogFailed(const platform::SocialError& error)
 void FacebookUploadSession::hideFacebookBackground()
 {
     removeFacebookBackground();
-    switch (m_screen.m_shareType) {
+    switch (m_screen.shareType()) {
     case ShareMainView::ShareTypeFacebookImage:
         showFacebookUploadImageSuccess();
         break;
@@ -592,7 +592,7 @@ void FacebookUploadSession::becomeFBPageFan(bool notFan)
 
 void FacebookUploadSession::showDidFinishedUpload()
 {
-    if (m_screen.m_shareType == ShareMainView::ShareTypeFacebookVideo) {
+    if (m_screen.shareType() == ShareMainView::ShareTypeFacebookVideo) {
         showFacebookDidFinishUpload();
     } else {
         m_screen.hideFacebookBackground();
@@ -628,10 +628,10 @@ void FacebookUploadSession::showFacebookDidFinishUpload()
     if (FacebookUploadFinished* old = m_facebookUploadFinished) {
         old->deleteLater();
     }
-    if (!m_screen.m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
-    auto* finished = new FacebookUploadFinished(m_screen.m_panel);
+    auto* finished = new FacebookUploadFinished(m_screen.panel());
     QPointer<FacebookUploadSession> self(this);
     QPointer<ShareMainView> screen(&m_screen);
     finished->loadViewsWithDelegate(
@@ -645,7 +645,7 @@ void FacebookUploadSession::showFacebookDidFinishUpload()
                 screen->showSendMail();
             }
         },
-        !m_screen.m_facebookVideoUrl.isEmpty());
+        !m_screen.facebookVideoUrl().isEmpty());
     m_facebookUploadFinished = finished;
     sharepanel::show(finished);
 }
@@ -690,17 +690,17 @@ QVariantMap FacebookUploadSession::facebookStreamParams() const
 {
     const QJsonArray actionLinks{QJsonObject{{QStringLiteral("text"), kTitle},
                                              {QStringLiteral("href"), ShareMainView::kMakerSiteUrl}}};
-    QJsonObject attachment{{QStringLiteral("name"), m_screen.m_ytTitle},
-                           {QStringLiteral("caption"), m_screen.m_youtubeVideoUrl},
-                           {QStringLiteral("description"), m_screen.m_ytDescription + promoText()},
-                           {QStringLiteral("href"), m_screen.m_youtubeVideoUrl}};
-    if (!m_screen.m_youtubeVideoThumbUrl.isEmpty() || !m_screen.m_youtubeVideoSwfUrl.isEmpty()) {
+    QJsonObject attachment{{QStringLiteral("name"), m_screen.ytTitle()},
+                           {QStringLiteral("caption"), m_screen.youtubeVideoUrl()},
+                           {QStringLiteral("description"), m_screen.ytDescription() + promoText()},
+                           {QStringLiteral("href"), m_screen.youtubeVideoUrl()}};
+    if (!m_screen.youtubeVideoThumbUrl().isEmpty() || !m_screen.youtubeVideoSwfUrl().isEmpty()) {
         QJsonObject media{{QStringLiteral("type"), QStringLiteral("flash")}};
-        if (!m_screen.m_youtubeVideoThumbUrl.isEmpty()) {
-            media.insert(QStringLiteral("imgsrc"), m_screen.m_youtubeVideoThumbUrl);
+        if (!m_screen.youtubeVideoThumbUrl().isEmpty()) {
+            media.insert(QStringLiteral("imgsrc"), m_screen.youtubeVideoThumbUrl());
         }
-        if (!m_screen.m_youtubeVideoSwfUrl.isEmpty()) {
-            media.insert(QStringLiteral("swfsrc"), m_screen.m_youtubeVideoSwfUrl);
+        if (!m_screen.youtubeVideoSwfUrl().isEmpty()) {
+            media.insert(QStringLiteral("swfsrc"), m_screen.youtubeVideoSwfUrl());
         }
         attachment.insert(QStringLiteral("media"), QJsonArray{media});
     }

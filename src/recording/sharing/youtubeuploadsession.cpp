@@ -107,12 +107,12 @@ QString YouTubeUploadSession::getSubstring(const QString& start, const QString& 
 
 void YouTubeUploadSession::showYouTubeUpload()
 {
-    if (!m_screen.m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
     if (!m_youtubeupload || !m_youtubeupload->usernameView()) {
         delete m_youtubeupload.data();
-        m_youtubeupload = new YouTubeUpload(m_screen.m_panel);
+        m_youtubeupload = new YouTubeUpload(m_screen.panel());
         m_youtubeupload->loadViewWithDelegate(&m_screen);
     }
     if (m_youtubeupload->titleView()->text().isEmpty()) {
@@ -129,17 +129,17 @@ void YouTubeUploadSession::closeYouTubeUpload()
 
 void YouTubeUploadSession::showYouTubeUploadProgress()
 {
-    if (!m_screen.m_panel || !m_youtubeupload) {
+    if (!m_screen.panel() || !m_youtubeupload) {
         return;
     }
     if (!m_youTubeUploadProgress) {
-        m_youTubeUploadProgress = new YouTubeUploadProgress(m_screen.m_panel);
+        m_youTubeUploadProgress = new YouTubeUploadProgress(m_screen.panel());
     }
     m_youTubeUploadProgress->loadViewWithDelegate(&m_screen);
     m_ytUsername = m_youtubeupload->usernameView()->text();
     m_ytPassword = m_youtubeupload->passwordView()->text();
-    m_screen.m_ytTitle = m_youtubeupload->titleView()->text();
-    m_screen.m_ytDescription = m_youtubeupload->descriptionView()->toPlainText();
+    m_screen.setYtTitle(m_youtubeupload->titleView()->text());
+    m_screen.setYtDescription(m_youtubeupload->descriptionView()->toPlainText());
     sharepanel::hide(m_youtubeupload);
     sharepanel::show(m_youTubeUploadProgress);
     m_youTubeUploadProgress->progressView()->show();
@@ -153,8 +153,8 @@ void YouTubeUploadSession::shareVideo()
     const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
     QString promo = grid ? grid->promoText() : QString();
     promo.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    uploadVideoFileWithUserName(m_ytUsername, m_ytPassword, m_screen.m_videoPath, m_screen.m_ytTitle,
-                                kCategory, m_screen.m_ytDescription + promo, kKeywords);
+    uploadVideoFileWithUserName(m_ytUsername, m_ytPassword, m_screen.videoPath(), m_screen.ytTitle(),
+                                kCategory, m_screen.ytDescription() + promo, kKeywords);
 }
 
 void YouTubeUploadSession::uploadVideoFileWithUserName(const QString& username, const QString& password,
@@ -239,9 +239,9 @@ void YouTubeUploadSession::youTubeUploadFinished(const platform::VideoUploadResu
         return;
     }
     m_uploadedEntryXml = result.entryXml;
-    m_screen.m_youtubeVideoUrl = result.firstLink;
-    m_screen.m_youtubeVideoThumbUrl.clear();
-    m_screen.m_youtubeVideoSwfUrl.clear();
+    m_screen.setYoutubeVideoUrl(result.firstLink);
+    m_screen.setYoutubeVideoThumbUrl({});
+    m_screen.setYoutubeVideoSwfUrl({});
     // The entry's own page holds the thumbnail and the player. It is fetched without holding up
     // the screen; whatever the fetch gives, the registration and the result follow.
     // An address the service gave is only ever fetched from the network: never a file of the
@@ -304,21 +304,21 @@ void YouTubeUploadSession::stopSelfLinkFetch()
 void YouTubeUploadSession::youTubeEntryFetched(const QByteArray& entry)
 {
     const auto media = platform::ServiceAnswers::mediaAddresses(QString::fromUtf8(entry));
-    m_screen.m_youtubeVideoThumbUrl = media.thumbnailUrl;
+    m_screen.setYoutubeVideoThumbUrl(media.thumbnailUrl);
     if (!media.contentUrl.isEmpty()) {
-        m_screen.m_youtubeVideoSwfUrl = media.contentUrl + QStringLiteral("&autoplay=1");
+        m_screen.setYoutubeVideoSwfUrl(media.contentUrl + QStringLiteral("&autoplay=1"));
     }
 
     SharingSessionData& s = m_screen.session();
-    s.ytTitle = m_screen.m_ytTitle;
-    s.ytDescription = m_screen.m_ytDescription;
-    s.youtubeVideoSwfUrl = m_screen.m_youtubeVideoSwfUrl;
-    s.youtubeVideoThumbUrl = m_screen.m_youtubeVideoThumbUrl;
-    s.youtubeVideoUrl = m_screen.m_youtubeVideoUrl;
+    s.ytTitle = m_screen.ytTitle();
+    s.ytDescription = m_screen.ytDescription();
+    s.youtubeVideoSwfUrl = m_screen.youtubeVideoSwfUrl();
+    s.youtubeVideoThumbUrl = m_screen.youtubeVideoThumbUrl();
+    s.youtubeVideoUrl = m_screen.youtubeVideoUrl();
     s.archive();
 
-    YouTubeRegistration::send(m_screen.m_youtubeVideoUrl,
-                              m_screen.m_delegate ? m_screen.m_delegate->getNewsVideoTypeStr() : QString(),
+    YouTubeRegistration::send(m_screen.youtubeVideoUrl(),
+                              m_screen.delegate() ? m_screen.delegate()->getNewsVideoTypeStr() : QString(),
                               m_uploadedEntryXml);
 
     if (m_youTubeUploadProgress) {
@@ -364,11 +364,11 @@ void YouTubeUploadSession::closeUploadToYouTubeViews()
 
 void YouTubeUploadSession::justShowYouTubeFinished()
 {
-    if (!m_screen.m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
     if (!m_uploadYouTubeFinished) {
-        m_uploadYouTubeFinished = new YouTubeUploadFinished(m_screen.m_panel);
+        m_uploadYouTubeFinished = new YouTubeUploadFinished(m_screen.panel());
         m_uploadYouTubeFinished->loadViewWithDelegate(&m_screen);
     }
     sharepanel::show(m_uploadYouTubeFinished);
