@@ -8,7 +8,6 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/social/videoserviceclient.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -17,18 +16,18 @@
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
 #include "recording/sharemovieexport.h"
+#include "recording/sharing/appratingrecord.h"
 #include "recording/sharing/convertingvideoview.h"
 #include "recording/sharing/ksxprogressbar.h"
 #include "recording/sharing/shareart.h"
 #include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharelabel.h"
 #include "recording/sharing/sharemessage.h"
+#include "recording/sharing/sharerootview.h"
 #include "recording/sharingsessiondata.h"
 #include "recording/usercredentials.h"
 
 #include <QFileInfo>
-#include <QPainter>
-#include <QResizeEvent>
 
 namespace {
 
@@ -36,50 +35,18 @@ namespace {
 constexpr double kAfterConversion = 0.3;
 constexpr double kImageStartDelay = 0.1;
 constexpr double kTabletPublishDelay = 0.5;
-
-QSize panelSize()
-{
-    return platform::Device::isTablet() ? QSize(540, 620) : QSize(480, 320);
-}
-
-// The root fills the window and keeps the screen's panel in its middle: a form sheet over a
-// dimmed stage on a tablet, the whole screen on a phone.
-class ShareRootView : public QWidget
-{
-    Q_OBJECT
-
-  public:
-    ShareRootView()
-    {
-        panel = new QWidget(this);
-        panel->setObjectName(QStringLiteral("sharePanel"));
-        panel->resize(panelSize());
-        resize(platform::Device::screenSize());
-    }
-
-    QWidget* panel = nullptr;
-
-  protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 150));
-        if (platform::Device::isTablet()) {
-            p.fillRect(panel->geometry(), Qt::black);
-        }
-    }
-};
-
 } // namespace
+
+const QString ShareMainView::kFacebookPageId = QStringLiteral("190000000000100");
+const QString ShareMainView::kMakerSiteUrl = QStringLiteral("http://www.example.com/vellumcast");
+const QString ShareMainView::kFacebookWebHost = QStringLiteral("www.facebook.com");
 
 ShareMainView::ShareMainView(QObject* parent) : platform::ViewController(parent)
 {
     setObjectName(QStringLiteral("shareMainView"));
     m_facebook = &platform::SocialClient::shared();
+    m_facebookSession = std::make_unique<FacebookUploadSession>(*this);
+    m_youtubeSession = std::make_unique<YouTubeUploadSession>(*this);
     if (ShareMovieExport* exporter = ShareMovieExport::shared()) {
         m_videoPath = exporter->videoRecordingPath();
     }
@@ -87,14 +54,12 @@ ShareMainView::ShareMainView(QObject* parent) : platform::ViewController(parent)
 
 ShareMainView::~ShareMainView()
 {
-    handBackLoginReceiver();
+    m_facebookSession->handBackLoginReceiver();
     if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
         scheduler->cancelAll(this);
     }
-    // An upload still running reports to no one; it is stopped rather than left to finish.
-    if (m_uploadTicket != platform::VideoServiceClient::kNoTicket) {
-        platform::VideoServiceClient::shared().cancel(m_uploadTicket);
-    }
+    // The video service's session stops an upload still running as it goes.
+    m_youtubeSession.reset();
     joinConversion();
 }
 
@@ -117,7 +82,7 @@ SharingSessionData& ShareMainView::session()
 void ShareMainView::loadView()
 {
     auto* root = new ShareRootView;
-    m_panel = root->panel;
+    m_panel = root->panel();
     if (!platform::Device::isTablet()) {
         // The stage's rest picture under the panel, as on the phone the screen covers it all.
         auto* still = new platform::ImageView(m_panel);
@@ -352,7 +317,7 @@ void ShareMainView::openYouTubeAccountLinking()
 void ShareMainView::dismissSelf()
 {
     platform::Scheduler::shared().cancelAll(this);
-    handBackLoginReceiver();
+    m_facebookSession->handBackLoginReceiver();
     if (parentViewController()) {
         dismissModalViewControllerAnimated(false);
     } else if (isViewLoaded()) {
@@ -413,6 +378,13 @@ void ShareMainView::logoutFromAllSites()
 void ShareMainView::logSharedEvent(const QString& target)
 {
     KsxAnalitics::event(QStringLiteral("ShareMenuCompleted"), {{getShareObjectTypeString(), target}});
+}
+
+void ShareMainView::showUserApplicationRateDialog()
+{
+    showAlert(kAlertRateApp, QStringLiteral("Like This App?"),
+              QStringLiteral("Please rate it in the App Store!"), QStringLiteral("No thanks"),
+              {QStringLiteral("Rate It!")});
 }
 
 platform::AlertView* ShareMainView::showAlert(int tag, const QString& title, const QString& message,
@@ -483,7 +455,7 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
                             {{QStringLiteral("userWillRate"), index == 1 ? QStringLiteral("yes") : QStringLiteral("no")}});
         userWasAskedToRateApplication(index == 1);
         if (index == 1) {
-            (void)KsxHttpProxyHelper::openUrl(reviewPageUrl());
+            (void)KsxHttpProxyHelper::openUrl(AppRatingRecord::reviewPageUrl());
         }
         if (m_shareType >= ShareTypeEmailVideo && m_shareType <= ShareTypeSaveImage) {
             closeShareMainViewWithActionSheetBackOn();
@@ -502,5 +474,3 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
         break;
     }
 }
-
-#include "sharemainview.moc"

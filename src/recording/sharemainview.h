@@ -5,10 +5,13 @@
 #include "platform/media/mailmessage.h"
 #include "platform/social/socialclient.h"
 #include "platform/ui/viewcontroller.h"
+#include "recording/sharing/appratingrecord.h"
 #include "recording/sharing/convertingvideoview.h"
 #include "recording/sharing/facebookbeforeuploadview.h"
 #include "recording/sharing/facebookupload.h"
 #include "recording/sharing/facebookuploadfinished.h"
+#include "recording/sharing/facebookuploadsession.h"
+#include "recording/sharing/youtubeuploadsession.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,16 +21,9 @@
 
 class SharingSessionData;
 class ShareMainViewDelegate;
-class QNetworkAccessManager;
-class QNetworkReply;
 class YouTubeUpload;
 class YouTubeUploadFinished;
 class YouTubeUploadProgress;
-namespace platform {
-struct VideoUploadResult;
-}
-class ShareMovieExport;
-class ShareMessage;
 class QWidget;
 
 namespace platform {
@@ -40,6 +36,10 @@ class AlertView;
 // closes, back to the stage or back to the share menu. A share that leaves the program for a
 // login is written into the share session first, so that a screen opened with
 // ShareTypeSingleSignOnResume can carry on from it.
+//
+// The uploads are done by a session per service (FacebookUploadSession, YouTubeUploadSession),
+// which own the service's panels and steps and tell the screen what else to show; the screen
+// keeps the share's values and its named steps, which hand over to the sessions.
 //
 // Main thread only. Once presented, the screen owns itself: it deletes itself when it closes.
 class ShareMainView : public platform::ViewController,
@@ -90,7 +90,6 @@ class ShareMainView : public platform::ViewController,
     void setDelegate(ShareMainViewDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] ShareMainViewDelegate* delegate() const { return m_delegate; }
     [[nodiscard]] QString videoPath() const { return m_videoPath; }
-    void setVideoPath(const QString& path) { m_videoPath = path; }
     [[nodiscard]] QString imagePath() const { return m_imagePath; }
     void setImagePath(const QString& path) { m_imagePath = path; }
     [[nodiscard]] QString youtubeVideoUrl() const { return m_youtubeVideoUrl; }
@@ -99,11 +98,12 @@ class ShareMainView : public platform::ViewController,
     void setFacebookVideoUrl(const QString& url) { m_facebookVideoUrl = url; }
     [[nodiscard]] QString ytTitle() const { return m_ytTitle; }
     void setYtTitle(const QString& title) { m_ytTitle = title; }
+    [[nodiscard]] QString ytDescription() const { return m_ytDescription; }
     void setYtDescription(const QString& text) { m_ytDescription = text; }
+    [[nodiscard]] QString youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
     void setYoutubeVideoSwfUrl(const QString& url) { m_youtubeVideoSwfUrl = url; }
+    [[nodiscard]] QString youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
     void setYoutubeVideoThumbUrl(const QString& url) { m_youtubeVideoThumbUrl = url; }
-    [[nodiscard]] QString fbDescription() const { return m_fbDescription; }
-    void setFbDescription(const QString& text) { m_fbDescription = text; }
     [[nodiscard]] bool isSingleSignOn() const { return m_isSingleSignOn; }
     [[nodiscard]] bool convertingViewShown() const { return m_convertingViewShown; }
     [[nodiscard]] ConvertingVideoView* convertingVideoView() const { return m_convertingVideoView; }
@@ -129,12 +129,12 @@ class ShareMainView : public platform::ViewController,
     // Forgets every stored login of the social and video services.
     static void logoutFromAllSites();
 
-    // The rate prompt and its record, "properties.plist" in Documents.
-    [[nodiscard]] static bool hasUserRatedApplication();
-    static void userWasAskedToRateApplication(bool willRate);
-    void showUserApplicationRateDialog();
-    // The store's review page for this edition.
-    [[nodiscard]] static QString reviewPageUrl();
+    // The rate prompt's record, "properties.plist" in Documents.
+    [[nodiscard]] static bool hasUserRatedApplication() { return AppRatingRecord::hasUserRatedApplication(); }
+    static void userWasAskedToRateApplication(bool willRate)
+    {
+        AppRatingRecord::userWasAskedToRateApplication(willRate);
+    }
 
     // "ShareMenuCompleted" with the target.
     void logSharedEvent(const QString& target);
@@ -142,104 +142,82 @@ class ShareMainView : public platform::ViewController,
     // The one handler of the screen's alerts, by identifier and button (0 is the cancel button).
     void alertViewClickedButtonAtIndex(int tag, int buttonIndex);
 
-    // The photo album.
-    void saveToPhotos();
-    void errorSavingToPhotos(const QString& message);
-    // `saved` is where the album put it, told after the message's own words.
-    void doneSavingToPhotos(const QString& saved = {});
-    void librarySaveSuccess();
-
-    // E-mail: the movie or picture attached, or the link of an uploaded video.
-    void showSendMailWithAttachment();
+    // E-mail with the link of an uploaded video (the result views' button).
     void showSendMail();
-    // `detail` is the error of a failure, or the file a saved mail was written to.
-    void mailComposeController(platform::MailComposeResult result, const QString& detail);
-    void mailComposeSentOrSaved();
 
-    // The video service: the form, the upload with its progress and stop, the result view.
-    void closeYouTubeUpload();
-    void showYouTubeUploadProgress();
-    void shareVideo();
-    void uploadVideoFileWithUserName(const QString& username, const QString& password, const QString& videoPath,
-                                     const QString& title, const QString& category, const QString& description,
-                                     const QString& keywords);
-    void stopUploadClicked();
-    void hideUploadProgress();
-    void closeUploadToYouTubeOnErrorView();
-    void closeUploadToYouTubeViews();
-    void closeUploadYouTubeFinished();
+    // --- the video service: the buttons of its form, progress and result views
+    void closeYouTubeUpload() { m_youtubeSession->closeYouTubeUpload(); }
+    void showYouTubeUploadProgress() { m_youtubeSession->showYouTubeUploadProgress(); }
+    void stopUploadClicked() { m_youtubeSession->stopUploadClicked(); }
+    void closeUploadToYouTubeOnErrorView() { m_youtubeSession->closeUploadToYouTubeOnErrorView(); }
+    void closeUploadYouTubeFinished() { m_youtubeSession->closeUploadYouTubeFinished(); }
     // The result view's Facebook button: the link goes to the social network's feed after a
     // login.
-    virtual void shareToFacebook();
-    [[nodiscard]] YouTubeUpload* youtubeupload() const;
-    [[nodiscard]] YouTubeUploadProgress* youTubeUploadProgress() const;
-    [[nodiscard]] YouTubeUploadFinished* uploadYouTubeFinished() const;
-    [[nodiscard]] QString youtubeVideoSwfUrl() const { return m_youtubeVideoSwfUrl; }
-    [[nodiscard]] QString youtubeVideoThumbUrl() const { return m_youtubeVideoThumbUrl; }
-    [[nodiscard]] QString ytDescription() const { return m_ytDescription; }
+    virtual void shareToFacebook() { m_facebookSession->shareToFacebook(); }
+    [[nodiscard]] YouTubeUpload* youtubeupload() const { return m_youtubeSession->youtubeupload(); }
+    [[nodiscard]] YouTubeUploadProgress* youTubeUploadProgress() const
+    {
+        return m_youtubeSession->youTubeUploadProgress();
+    }
+    [[nodiscard]] YouTubeUploadFinished* uploadYouTubeFinished() const
+    {
+        return m_youtubeSession->uploadYouTubeFinished();
+    }
     // The text between the first `start` and the next `end` after it (ignoring case), without
     // the quote that follows `start` and the one before `end`; null when either is missing or
     // nothing lies between the quotes.
-    [[nodiscard]] static QString getSubstring(const QString& start, const QString& end, const QString& content);
+    [[nodiscard]] static QString getSubstring(const QString& start, const QString& end,
+                                              const QString& content)
+    {
+        return YouTubeUploadSession::getSubstring(start, end, content);
+    }
 
     // --- the social network
     // The login object; by default the program's client.
     void setFacebook(platform::SocialClient* facebook) { m_facebook = facebook; }
     [[nodiscard]] platform::SocialClient* facebook() const { return m_facebook; }
     // The login, then the comment form (a movie) or the feed post (a video-service link).
-    void facebookLogin();
-    // The progress panel of the social network's requests, and its removal (also what the
-    // stage does when a login it received succeeds).
-    void showFacebookBackground();
-    void removeFacebookBackground();
-    [[nodiscard]] FacebookUpload* facebookBackground() const { return m_facebookBackground; }
-    [[nodiscard]] FacebookBeforeUploadView* facebookBeforeUploadView() const { return m_facebookBeforeUploadView; }
-    [[nodiscard]] FacebookUploadFinished* facebookUploadFinished() const { return m_facebookUploadFinished; }
-    void facebookCheckUserVideoLimit();
-    void uploadFacebookVideo();
-    // Shown on the panel's bar while it is on screen, 0 to 1.
-    void updateFacebookUploadProgress(double progress);
-    void cancelFacebookUpload();
-    void facebookIsUserFan();
-    // `notFan`: the user is not a fan of the maker's page yet.
-    void becomeFBPageFan(bool notFan);
-    void showFacebookDidFinishUpload();
-    void closeFacebookUploadFinish();
-    // Whether the fan check can run: the grid's like link says so.
-    [[nodiscard]] static bool isFacebookApplicationInstalled();
+    void facebookLogin() { m_facebookSession->facebookLogin(); }
+    // The progress panel of the social network's requests goes (also what the stage does when
+    // a login it received succeeds).
+    void removeFacebookBackground() { m_facebookSession->removeFacebookBackground(); }
+    [[nodiscard]] FacebookUpload* facebookBackground() const
+    {
+        return m_facebookSession->facebookBackground();
+    }
+    [[nodiscard]] FacebookBeforeUploadView* facebookBeforeUploadView() const
+    {
+        return m_facebookSession->facebookBeforeUploadView();
+    }
+    [[nodiscard]] FacebookUploadFinished* facebookUploadFinished() const
+    {
+        return m_facebookSession->facebookUploadFinished();
+    }
     // The maker's page to like: the grid's link with the page id in its placeholder.
-    [[nodiscard]] static QString facebookLikePageUrl();
+    [[nodiscard]] static QString facebookLikePageUrl()
+    {
+        return FacebookUploadSession::facebookLikePageUrl();
+    }
     // The feed post's parameters.
-    [[nodiscard]] QVariantMap facebookStreamParams() const;
-
-    // The comment form's buttons.
-    void uploadVideoToFacebook() override;
-    void closeFacebookUploadView() override;
-
-    // The client's reports.
-    void socialDidLogin() override;
-    void socialDidNotLogin(bool cancelled) override;
-    void requestProgress(const platform::SocialCall& call, qint64 written, qint64 expected) override;
-    void requestLoaded(const platform::SocialCall& call, const QVariant& result) override;
-    void requestFailed(const platform::SocialCall& call, const platform::SocialError& error) override;
-    void dialogCompleted(const platform::SocialCall& call) override;
-    void dialogNotCompleted(const platform::SocialCall& call) override;
-    void dialogFailed(const platform::SocialCall& call, const platform::SocialError& error) override;
+    [[nodiscard]] QVariantMap facebookStreamParams() const
+    {
+        return m_facebookSession->facebookStreamParams();
+    }
 
   protected:
-    // The steps of the online targets. Until the video service's exist here, each says so in
-    // the log and goes back to the share menu, so that no choice leads nowhere.
-    virtual void showFacebookUpload();
-    virtual void showYouTubeUpload();
-    virtual void justShowYouTubeFinished();
+    // The steps of the online targets, which a subclass may replace; the upload sessions go
+    // through these too.
+    virtual void showFacebookUpload() { m_facebookSession->showFacebookUpload(); }
+    virtual void showYouTubeUpload() { m_youtubeSession->showYouTubeUpload(); }
+    virtual void justShowYouTubeFinished() { m_youtubeSession->justShowYouTubeFinished(); }
     // The video service's result view goes before the feed post.
-    virtual void removeYouTubeUploadFinished();
-    virtual void facebookStreamPublish();
+    virtual void removeYouTubeUploadFinished() { m_youtubeSession->removeYouTubeUploadFinished(); }
+    virtual void facebookStreamPublish() { m_facebookSession->facebookStreamPublish(); }
     virtual void startFacebookUploadLimitCheck() { facebookCheckUserVideoLimit(); }
     // After an upload: the progress panel goes and the result follows, by share type.
-    virtual void hideFacebookBackground();
-    virtual void facebookLogoutAndLoginAgain();
-    virtual void openFacebookLikePage();
+    virtual void hideFacebookBackground() { m_facebookSession->hideFacebookBackground(); }
+    virtual void facebookLogoutAndLoginAgain() { m_facebookSession->facebookLogoutAndLoginAgain(); }
+    virtual void openFacebookLikePage() { m_facebookSession->openFacebookLikePage(); }
     virtual void openYouTubeAccountLinking();
 
     // Shows an alert whose answer goes to alertViewClickedButtonAtIndex().
@@ -249,6 +227,12 @@ class ShareMainView : public platform::ViewController,
     [[nodiscard]] QWidget* panel() const { return m_panel; }
 
   private:
+    // The sessions read and write the share's values through the accessors above; they reach in
+    // only for what the screen shows for them (its alerts, messages, rate prompt and conversion
+    // view), the share session record and the steps a subclass may replace.
+    friend class FacebookUploadSession;
+    friend class YouTubeUploadSession;
+
     void convertAndSave();
     void showSavingToPhotos();
     void startConversion();
@@ -258,29 +242,91 @@ class ShareMainView : public platform::ViewController,
     void hideSavingToPhotos();
     void shareImageStart();
     void restoreFromSession(SharingSessionData& session);
-    void presentMail(const platform::MailMessage& message);
-    void sendMailDismissMailDialog();
     void joinConversion();
     void dismissSelf();
-    void youTubeUploadProgress(qint64 delivered, qint64 total);
-    void youTubeUploadFinished(const platform::VideoUploadResult& result);
-    void youTubeUploadFailed(const platform::VideoUploadResult& result);
-    void youTubeEntryFetched(const QByteArray& entry);
-    void stopSelfLinkFetch();
     [[nodiscard]] static SharingSessionData& session();
-    void facebookDidLogin();
-    void facebookUserDidLogin();
-    void proceedToUploadMedia();
-    void facebookShowUploadView();
-    void removeFacebookForm();
-    void showFacebookProgress(const QString& label, double progress);
-    void facebookUploadLimitLoaded(const QVariant& answer);
-    [[nodiscard]] QVariantMap facebookUploadParams(QString* error) const;
-    void showDidFinishedUpload();
-    void showFacebookUploadImageSuccess();
-    void facebookUploadImageSuccess();
-    void forgetExpiredSession();
-    void handBackLoginReceiver();
+
+    // The rate prompt.
+    void showUserApplicationRateDialog();
+
+    // The photo album. `saved` is where the album put it, told after the message's own words.
+    void saveToPhotos();
+    void errorSavingToPhotos(const QString& message);
+    void doneSavingToPhotos(const QString& saved = {});
+    void librarySaveSuccess();
+
+    // E-mail with the movie or picture attached. `detail` is the error of a failure, or the
+    // file a saved mail was written to.
+    void showSendMailWithAttachment();
+    void presentMail(const platform::MailMessage& message);
+    void mailComposeController(platform::MailComposeResult result, const QString& detail);
+    void sendMailDismissMailDialog();
+    void mailComposeSentOrSaved();
+
+    // The video service's steps, done by its session.
+    void shareVideo() { m_youtubeSession->shareVideo(); }
+    void uploadVideoFileWithUserName(const QString& username, const QString& password,
+                                     const QString& videoPath, const QString& title, const QString& category,
+                                     const QString& description, const QString& keywords)
+    {
+        m_youtubeSession->uploadVideoFileWithUserName(username, password, videoPath, title, category,
+                                                      description, keywords);
+    }
+    void hideUploadProgress() { m_youtubeSession->hideUploadProgress(); }
+    void closeUploadToYouTubeViews() { m_youtubeSession->closeUploadToYouTubeViews(); }
+
+    // The social network's steps, done by its session.
+    void showFacebookBackground() { m_facebookSession->showFacebookBackground(); }
+    void facebookUserDidLogin() { m_facebookSession->facebookUserDidLogin(); }
+    void proceedToUploadMedia() { m_facebookSession->proceedToUploadMedia(); }
+    void facebookShowUploadView() { m_facebookSession->facebookShowUploadView(); }
+    void facebookCheckUserVideoLimit() { m_facebookSession->facebookCheckUserVideoLimit(); }
+    void uploadFacebookVideo() { m_facebookSession->uploadFacebookVideo(); }
+    // Shown on the panel's bar while it is on screen, 0 to 1.
+    void updateFacebookUploadProgress(double progress)
+    {
+        m_facebookSession->updateFacebookUploadProgress(progress);
+    }
+    void cancelFacebookUpload() { m_facebookSession->cancelFacebookUpload(); }
+    void facebookIsUserFan() { m_facebookSession->facebookIsUserFan(); }
+    // `notFan`: the user is not a fan of the maker's page yet.
+    void becomeFBPageFan(bool notFan) { m_facebookSession->becomeFBPageFan(notFan); }
+    void showDidFinishedUpload() { m_facebookSession->showDidFinishedUpload(); }
+    void showFacebookDidFinishUpload() { m_facebookSession->showFacebookDidFinishUpload(); }
+    void closeFacebookUploadFinish() { m_facebookSession->closeFacebookUploadFinish(); }
+    void showFacebookUploadImageSuccess() { m_facebookSession->showFacebookUploadImageSuccess(); }
+    void facebookUploadImageSuccess() { m_facebookSession->facebookUploadImageSuccess(); }
+    // Whether the fan check can run: the grid's like link says so.
+    [[nodiscard]] static bool isFacebookApplicationInstalled()
+    {
+        return FacebookUploadSession::isFacebookApplicationInstalled();
+    }
+
+    // The comment form's buttons.
+    void uploadVideoToFacebook() override { m_facebookSession->uploadVideoToFacebook(); }
+    void closeFacebookUploadView() override { m_facebookSession->closeFacebookUploadView(); }
+
+    // The client's reports.
+    void socialDidLogin() override { m_facebookSession->socialDidLogin(); }
+    void socialDidNotLogin(bool) override { m_facebookSession->socialDidNotLogin(); }
+    void requestProgress(const platform::SocialCall& call, qint64 written, qint64 expected) override
+    {
+        m_facebookSession->requestProgress(call, written, expected);
+    }
+    void requestLoaded(const platform::SocialCall& call, const QVariant& result) override
+    {
+        m_facebookSession->requestLoaded(call, result);
+    }
+    void requestFailed(const platform::SocialCall& call, const platform::SocialError& error) override
+    {
+        m_facebookSession->requestFailed(call, error);
+    }
+    void dialogCompleted(const platform::SocialCall&) override { m_facebookSession->dialogCompleted(); }
+    void dialogNotCompleted(const platform::SocialCall&) override { m_facebookSession->dialogNotCompleted(); }
+    void dialogFailed(const platform::SocialCall&, const platform::SocialError& error) override
+    {
+        m_facebookSession->dialogFailed(error);
+    }
 
     ShareMainViewDelegate* m_delegate = nullptr;
     QString m_videoPath;
@@ -299,26 +345,9 @@ class ShareMainView : public platform::ViewController,
     QPointer<ConvertingVideoView> m_convertingVideoView;
     platform::MailMessage m_pendingMail;
     platform::SocialClient* m_facebook = nullptr;
-    QString m_fbDescription;
-    QPointer<FacebookBeforeUploadView> m_facebookBeforeUploadView;
-    QPointer<FacebookUpload> m_facebookBackground;
-    QPointer<FacebookUploadFinished> m_facebookUploadFinished;
-    // The login receiver before the screen took it for a retry; it gets it back on closing.
-    platform::SocialReceiver* m_loginReceiverBefore = nullptr;
-    bool m_tookLoginReceiver = false;
-    int m_dialogReloads = 0;
     std::thread m_conversion;
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;
-
-    QPointer<YouTubeUpload> m_youtubeupload;
-    QPointer<YouTubeUploadProgress> m_youTubeUploadProgress;
-    QPointer<YouTubeUploadFinished> m_uploadYouTubeFinished;
-    QString m_ytUsername;
-    QString m_ytPassword;
-    quint64 m_uploadTicket = 0;
-    // The uploaded entry as the service gave it, for the registration.
-    QString m_uploadedEntryXml;
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_selfLinkFetch;
+    std::unique_ptr<FacebookUploadSession> m_facebookSession;
+    std::unique_ptr<YouTubeUploadSession> m_youtubeSession;
 };

@@ -3,6 +3,7 @@
 
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/media/photoalbum.h"
 #include "platform/ui/alertview.h"
@@ -16,15 +17,16 @@ constexpr double kMailPresentationDelay = 0.3;
 constexpr double kMailDismissalDelay = 0.5;
 const QString kBaseName = QStringLiteral("Vellumcast");
 
-QByteArray readWhole(const QString& path, bool* ok)
+platform::Result<QByteArray> readWhole(const QString& path)
 {
     QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
-    if (!*ok) {
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) {
+        return platform::failure(f.errorString());
     }
     QByteArray data = f.readAll();
-    *ok = f.error() == QFileDevice::NoError;
+    if (f.error() != QFileDevice::NoError) {
+        return platform::failure(f.errorString());
+    }
     return data;
 }
 
@@ -99,21 +101,20 @@ void ShareMainView::showSendMailWithAttachment()
     }
     platform::MailMessage mail;
     mail.bodyIsHTML = true;
-    bool read = false;
     if (isShareImageMode()) {
         mail.subject = kBaseName + QStringLiteral(" postcard");
-        const QByteArray data = readWhole(m_imagePath, &read);
-        if (read) {
+        if (const auto data = readWhole(m_imagePath)) {
             mail.body = promo();
-            mail.attachments.append({data, QStringLiteral("image/jpeg"), kBaseName + QStringLiteral(".jpg")});
+            mail.attachments.append(
+                {*data, QStringLiteral("image/jpeg"), kBaseName + QStringLiteral(".jpg")});
         }
     } else {
         mail.subject = kBaseName + QStringLiteral(" video");
-        const QByteArray data = readWhole(m_videoPath, &read);
-        if (read) {
+        if (const auto data = readWhole(m_videoPath)) {
             const bool mp4 = QFileInfo(m_videoPath).suffix() == QLatin1String("mp4");
-            mail.body = QStringLiteral("<p>Video size: %1 kB</p>").arg(data.size() / 1024) + promo();
-            mail.attachments.append({data, mp4 ? QStringLiteral("video/mp4") : QStringLiteral("video/x-msvideo"),
+            mail.body = QStringLiteral("<p>Video size: %1 kB</p>").arg(data->size() / 1024) + promo();
+            mail.attachments.append({*data,
+                                     mp4 ? QStringLiteral("video/mp4") : QStringLiteral("video/x-msvideo"),
                                      kBaseName + (mp4 ? QStringLiteral(".mp4") : QStringLiteral(".avi"))});
         }
     }

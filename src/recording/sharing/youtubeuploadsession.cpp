@@ -1,6 +1,4 @@
-// The share screen's video-service target: the form, the upload with its progress and stop,
-// the uploaded entry's addresses, the registration with the maker's host and the result view.
-#include "recording/sharemainview.h"
+#include "recording/sharing/youtubeuploadsession.h"
 
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/log.h"
@@ -10,6 +8,7 @@
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
 #include "platform/ui/application.h"
+#include "recording/sharemainview.h"
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
 #include "recording/sharing/ksxprogressbar.h"
@@ -48,28 +47,44 @@ QString messageForCode(const QString& code)
         return QStringLiteral("Wrong username or password");
     }
     if (lower == QLatin1String("nolinkedyoutubeaccount")) {
-        return QStringLiteral("Cannot upload because your Google account is not connected with a YouTube account.");
+        return QStringLiteral(
+            "Cannot upload because your Google account is not connected with a YouTube account.");
     }
     return QStringLiteral("Error while uploading to YouTube");
 }
 } // namespace
 
-YouTubeUpload* ShareMainView::youtubeupload() const
+YouTubeUploadSession::YouTubeUploadSession(ShareMainView& screen) : m_screen(screen) {}
+
+YouTubeUploadSession::~YouTubeUploadSession()
+{
+    cancelUpload();
+}
+
+YouTubeUpload* YouTubeUploadSession::youtubeupload() const
 {
     return m_youtubeupload;
 }
 
-YouTubeUploadProgress* ShareMainView::youTubeUploadProgress() const
+YouTubeUploadProgress* YouTubeUploadSession::youTubeUploadProgress() const
 {
     return m_youTubeUploadProgress;
 }
 
-YouTubeUploadFinished* ShareMainView::uploadYouTubeFinished() const
+YouTubeUploadFinished* YouTubeUploadSession::uploadYouTubeFinished() const
 {
     return m_uploadYouTubeFinished;
 }
 
-QString ShareMainView::getSubstring(const QString& start, const QString& end, const QString& content)
+void YouTubeUploadSession::cancelUpload()
+{
+    if (m_uploadTicket != platform::VideoServiceClient::kNoTicket) {
+        platform::VideoServiceClient::shared().cancel(m_uploadTicket);
+        m_uploadTicket = platform::VideoServiceClient::kNoTicket;
+    }
+}
+
+QString YouTubeUploadSession::getSubstring(const QString& start, const QString& end, const QString& content)
 {
     const qsizetype at = content.indexOf(start);
     if (at < 0 || start.isEmpty()) {
@@ -90,15 +105,15 @@ QString ShareMainView::getSubstring(const QString& start, const QString& end, co
     return content.mid(first, last - first);
 }
 
-void ShareMainView::showYouTubeUpload()
+void YouTubeUploadSession::showYouTubeUpload()
 {
-    if (!m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
     if (!m_youtubeupload || !m_youtubeupload->usernameView()) {
         delete m_youtubeupload.data();
-        m_youtubeupload = new YouTubeUpload(m_panel);
-        m_youtubeupload->loadViewWithDelegate(this);
+        m_youtubeupload = new YouTubeUpload(m_screen.panel());
+        m_youtubeupload->loadViewWithDelegate(&m_screen);
     }
     if (m_youtubeupload->titleView()->text().isEmpty()) {
         m_youtubeupload->titleView()->setText(kDefaultTitle);
@@ -106,25 +121,25 @@ void ShareMainView::showYouTubeUpload()
     sharepanel::show(m_youtubeupload);
 }
 
-void ShareMainView::closeYouTubeUpload()
+void YouTubeUploadSession::closeYouTubeUpload()
 {
     sharepanel::hide(m_youtubeupload);
-    closeShareMainViewWithActionSheetBackOn();
+    m_screen.closeShareMainViewWithActionSheetBackOn();
 }
 
-void ShareMainView::showYouTubeUploadProgress()
+void YouTubeUploadSession::showYouTubeUploadProgress()
 {
-    if (!m_panel || !m_youtubeupload) {
+    if (!m_screen.panel() || !m_youtubeupload) {
         return;
     }
     if (!m_youTubeUploadProgress) {
-        m_youTubeUploadProgress = new YouTubeUploadProgress(m_panel);
+        m_youTubeUploadProgress = new YouTubeUploadProgress(m_screen.panel());
     }
-    m_youTubeUploadProgress->loadViewWithDelegate(this);
+    m_youTubeUploadProgress->loadViewWithDelegate(&m_screen);
     m_ytUsername = m_youtubeupload->usernameView()->text();
     m_ytPassword = m_youtubeupload->passwordView()->text();
-    m_ytTitle = m_youtubeupload->titleView()->text();
-    m_ytDescription = m_youtubeupload->descriptionView()->toPlainText();
+    m_screen.setYtTitle(m_youtubeupload->titleView()->text());
+    m_screen.setYtDescription(m_youtubeupload->descriptionView()->toPlainText());
     sharepanel::hide(m_youtubeupload);
     sharepanel::show(m_youTubeUploadProgress);
     m_youTubeUploadProgress->progressView()->show();
@@ -132,20 +147,20 @@ void ShareMainView::showYouTubeUploadProgress()
     shareVideo();
 }
 
-void ShareMainView::shareVideo()
+void YouTubeUploadSession::shareVideo()
 {
     // The user's words first, then the promotion on one line.
     const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
     QString promo = grid ? grid->promoText() : QString();
     promo.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    uploadVideoFileWithUserName(m_ytUsername, m_ytPassword, m_videoPath, m_ytTitle, kCategory, m_ytDescription + promo,
-                                kKeywords);
+    uploadVideoFileWithUserName(m_ytUsername, m_ytPassword, m_screen.videoPath(), m_screen.ytTitle(),
+                                kCategory, m_screen.ytDescription() + promo, kKeywords);
 }
 
-void ShareMainView::uploadVideoFileWithUserName(const QString& username, const QString& password,
-                                                const QString& videoPath, const QString& title,
-                                                const QString& category, const QString& description,
-                                                const QString& keywords)
+void YouTubeUploadSession::uploadVideoFileWithUserName(const QString& username, const QString& password,
+                                                       const QString& videoPath, const QString& title,
+                                                       const QString& category, const QString& description,
+                                                       const QString& keywords)
 {
     platform::Application::shared().setIdleTimerDisabled(true);
     platform::VideoServiceClient& service = platform::VideoServiceClient::shared();
@@ -171,7 +186,7 @@ void ShareMainView::uploadVideoFileWithUserName(const QString& username, const Q
     entry.slug = QFileInfo(videoPath).fileName();
     entry.mimeType = platform::VideoServiceClient::mimeTypeForFileName(entry.slug);
 
-    QPointer<ShareMainView> self(this);
+    QPointer<YouTubeUploadSession> self(this);
     m_uploadTicket = service.insertEntry(
         entry, service.uploadUrlForUser(QStringLiteral("default")),
         [self](qint64 delivered, qint64 total) {
@@ -186,7 +201,7 @@ void ShareMainView::uploadVideoFileWithUserName(const QString& username, const Q
         });
 }
 
-void ShareMainView::youTubeUploadProgress(qint64 delivered, qint64 total)
+void YouTubeUploadSession::youTubeUploadProgress(qint64 delivered, qint64 total)
 {
     if (!m_youTubeUploadProgress) {
         return;
@@ -195,30 +210,27 @@ void ShareMainView::youTubeUploadProgress(qint64 delivered, qint64 total)
     m_youTubeUploadProgress->progressView()->setProgress(std::min(part, 1.0));
 }
 
-void ShareMainView::stopUploadClicked()
+void YouTubeUploadSession::stopUploadClicked()
 {
     platform::Application::shared().setIdleTimerDisabled(false);
-    if (m_uploadTicket != platform::VideoServiceClient::kNoTicket) {
-        platform::VideoServiceClient::shared().cancel(m_uploadTicket);
-        m_uploadTicket = platform::VideoServiceClient::kNoTicket;
-    }
+    cancelUpload();
     stopSelfLinkFetch();
     hideUploadProgress();
-    showYouTubeUpload();
+    m_screen.showYouTubeUpload();
 }
 
-void ShareMainView::hideUploadProgress()
+void YouTubeUploadSession::hideUploadProgress()
 {
     sharepanel::hide(m_youTubeUploadProgress);
 }
 
-void ShareMainView::closeUploadToYouTubeOnErrorView()
+void YouTubeUploadSession::closeUploadToYouTubeOnErrorView()
 {
     hideUploadProgress();
-    showYouTubeUpload();
+    m_screen.showYouTubeUpload();
 }
 
-void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& result)
+void YouTubeUploadSession::youTubeUploadFinished(const platform::VideoUploadResult& result)
 {
     m_uploadTicket = platform::VideoServiceClient::kNoTicket;
     platform::Application::shared().setIdleTimerDisabled(false);
@@ -227,17 +239,19 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         return;
     }
     m_uploadedEntryXml = result.entryXml;
-    m_youtubeVideoUrl = result.firstLink;
-    m_youtubeVideoThumbUrl.clear();
-    m_youtubeVideoSwfUrl.clear();
+    m_screen.setYoutubeVideoUrl(result.firstLink);
+    m_screen.setYoutubeVideoThumbUrl({});
+    m_screen.setYoutubeVideoSwfUrl({});
     // The entry's own page holds the thumbnail and the player. It is fetched without holding up
     // the screen; whatever the fetch gives, the registration and the result follow.
     // An address the service gave is only ever fetched from the network: never a file of the
     // user's. An inline (data:) page carries its own text.
     const QUrl selfLink(result.selfLink);
     const QString scheme = selfLink.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("data")) {
-        platform::logWarning(QStringLiteral("the uploaded entry's address is no web address: %1").arg(result.selfLink));
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("data")) {
+        platform::logWarning(
+            QStringLiteral("the uploaded entry's address is no web address: %1").arg(result.selfLink));
         youTubeEntryFetched({});
         return;
     }
@@ -256,9 +270,10 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
             return;
         }
         m_selfLinkFetch = nullptr;
-        platform::Scheduler::shared().cancel(this, QStringLiteral("selfLinkTimeout"));
+        platform::Scheduler::shared().cancel(&m_screen, QStringLiteral("selfLinkTimeout"));
         if (reply->error() != QNetworkReply::NoError) {
-            platform::logWarning(QStringLiteral("the uploaded entry could not be fetched: %1").arg(reply->errorString()));
+            platform::logWarning(
+                QStringLiteral("the uploaded entry could not be fetched: %1").arg(reply->errorString()));
         }
         const QByteArray entry = reply->error() == QNetworkReply::NoError
                                      ? platform::BoundedReply::of(reply)->body()
@@ -266,7 +281,7 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         youTubeEntryFetched(entry);
     });
     platform::Scheduler::shared().after(
-        kSelfLinkTimeout, this,
+        kSelfLinkTimeout, &m_screen,
         [this] {
             if (QNetworkReply* late = m_selfLinkFetch) {
                 platform::logWarning(QStringLiteral("the uploaded entry did not come in time"));
@@ -277,44 +292,45 @@ void ShareMainView::youTubeUploadFinished(const platform::VideoUploadResult& res
         QStringLiteral("selfLinkTimeout"));
 }
 
-void ShareMainView::stopSelfLinkFetch()
+void YouTubeUploadSession::stopSelfLinkFetch()
 {
-    platform::Scheduler::shared().cancel(this, QStringLiteral("selfLinkTimeout"));
+    platform::Scheduler::shared().cancel(&m_screen, QStringLiteral("selfLinkTimeout"));
     if (QNetworkReply* reply = m_selfLinkFetch) {
         m_selfLinkFetch = nullptr;
         reply->abort();
     }
 }
 
-void ShareMainView::youTubeEntryFetched(const QByteArray& entry)
+void YouTubeUploadSession::youTubeEntryFetched(const QByteArray& entry)
 {
     const auto media = platform::ServiceAnswers::mediaAddresses(QString::fromUtf8(entry));
-    m_youtubeVideoThumbUrl = media.thumbnailUrl;
+    m_screen.setYoutubeVideoThumbUrl(media.thumbnailUrl);
     if (!media.contentUrl.isEmpty()) {
-        m_youtubeVideoSwfUrl = media.contentUrl + QStringLiteral("&autoplay=1");
+        m_screen.setYoutubeVideoSwfUrl(media.contentUrl + QStringLiteral("&autoplay=1"));
     }
 
-    SharingSessionData& s = session();
-    s.ytTitle = m_ytTitle;
-    s.ytDescription = m_ytDescription;
-    s.youtubeVideoSwfUrl = m_youtubeVideoSwfUrl;
-    s.youtubeVideoThumbUrl = m_youtubeVideoThumbUrl;
-    s.youtubeVideoUrl = m_youtubeVideoUrl;
+    SharingSessionData& s = m_screen.session();
+    s.ytTitle = m_screen.ytTitle();
+    s.ytDescription = m_screen.ytDescription();
+    s.youtubeVideoSwfUrl = m_screen.youtubeVideoSwfUrl();
+    s.youtubeVideoThumbUrl = m_screen.youtubeVideoThumbUrl();
+    s.youtubeVideoUrl = m_screen.youtubeVideoUrl();
     s.archive();
 
-    YouTubeRegistration::send(m_youtubeVideoUrl, m_delegate ? m_delegate->getNewsVideoTypeStr() : QString(),
+    YouTubeRegistration::send(m_screen.youtubeVideoUrl(),
+                              m_screen.delegate() ? m_screen.delegate()->getNewsVideoTypeStr() : QString(),
                               m_uploadedEntryXml);
 
     if (m_youTubeUploadProgress) {
         m_youTubeUploadProgress->progressView()->hide();
     }
     closeUploadToYouTubeViews();
-    if (!hasUserRatedApplication()) {
-        showUserApplicationRateDialog();
+    if (!m_screen.hasUserRatedApplication()) {
+        m_screen.showUserApplicationRateDialog();
     }
 }
 
-void ShareMainView::youTubeUploadFailed(const platform::VideoUploadResult& result)
+void YouTubeUploadSession::youTubeUploadFailed(const platform::VideoUploadResult& result)
 {
     const QVariantMap& info = result.errorUserInfo;
     QString code = info.value(QStringLiteral("error")).toString();
@@ -331,41 +347,41 @@ void ShareMainView::youTubeUploadFailed(const platform::VideoUploadResult& resul
         }
     }
     if (code.compare(QLatin1String("nolinkedyoutubeaccount"), Qt::CaseInsensitive) == 0) {
-        showAlert(kAlertYouTubeNotLinked, QStringLiteral("Error"), message, QStringLiteral("OK"),
-                  {QStringLiteral("Link my account")});
+        m_screen.showAlert(ShareMainView::kAlertYouTubeNotLinked, QStringLiteral("Error"), message,
+                           QStringLiteral("OK"), {QStringLiteral("Link my account")});
     } else {
-        showAlert(0, QStringLiteral("Error"), message, QStringLiteral("OK"));
+        m_screen.showAlert(0, QStringLiteral("Error"), message, QStringLiteral("OK"));
     }
     closeUploadToYouTubeOnErrorView();
 }
 
-void ShareMainView::closeUploadToYouTubeViews()
+void YouTubeUploadSession::closeUploadToYouTubeViews()
 {
     platform::Application::shared().setIdleTimerDisabled(false);
     hideUploadProgress();
-    justShowYouTubeFinished();
+    m_screen.justShowYouTubeFinished();
 }
 
-void ShareMainView::justShowYouTubeFinished()
+void YouTubeUploadSession::justShowYouTubeFinished()
 {
-    if (!m_panel) {
+    if (!m_screen.panel()) {
         return;
     }
     if (!m_uploadYouTubeFinished) {
-        m_uploadYouTubeFinished = new YouTubeUploadFinished(m_panel);
-        m_uploadYouTubeFinished->loadViewWithDelegate(this);
+        m_uploadYouTubeFinished = new YouTubeUploadFinished(m_screen.panel());
+        m_uploadYouTubeFinished->loadViewWithDelegate(&m_screen);
     }
     sharepanel::show(m_uploadYouTubeFinished);
 }
 
-void ShareMainView::closeUploadYouTubeFinished()
+void YouTubeUploadSession::closeUploadYouTubeFinished()
 {
-    logSharedEvent(QStringLiteral("youtube"));
+    m_screen.logSharedEvent(QStringLiteral("youtube"));
     sharepanel::hide(m_uploadYouTubeFinished);
-    closeModalDialog();
+    m_screen.closeModalDialog();
 }
 
-void ShareMainView::removeYouTubeUploadFinished()
+void YouTubeUploadSession::removeYouTubeUploadFinished()
 {
     sharepanel::hide(m_uploadYouTubeFinished);
 }

@@ -1,11 +1,9 @@
-// The rate-the-program prompt and its record.
-#include "recording/sharemainview.h"
+#include "recording/sharing/appratingrecord.h"
 
 #include "ksx/ksxhttpproxyhelper.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
-#include "platform/ui/alertview.h"
 #include "platform/ui/device.h"
 
 #include <QDateTime>
@@ -46,7 +44,7 @@ std::optional<qint64> storedCount(const QVariantMap& record)
 }
 } // namespace
 
-bool ShareMainView::hasUserRatedApplication()
+bool AppRatingRecord::hasUserRatedApplication()
 {
     const QVariantMap record = readRecord();
     const auto count = storedCount(record);
@@ -64,7 +62,7 @@ bool ShareMainView::hasUserRatedApplication()
     return platform::Clock::shared().now() < asked + kPromptInterval;
 }
 
-void ShareMainView::userWasAskedToRateApplication(bool willRate)
+void AppRatingRecord::userWasAskedToRateApplication(bool willRate)
 {
     QVariantMap record = readRecord();
     const auto count = storedCount(record);
@@ -73,13 +71,7 @@ void ShareMainView::userWasAskedToRateApplication(bool willRate)
     (void)platform::PropertyList::writeFile(platform::Paths::documentsPath(kRecordFile), record);
 }
 
-void ShareMainView::showUserApplicationRateDialog()
-{
-    showAlert(kAlertRateApp, QStringLiteral("Like This App?"), QStringLiteral("Please rate it in the App Store!"),
-              QStringLiteral("No thanks"), {QStringLiteral("Rate It!")});
-}
-
-QString ShareMainView::reviewPageUrl()
+QString AppRatingRecord::reviewPageUrl()
 {
     // The program's own page at the maker, where its reviews are: there is no phone store here.
     return QStringLiteral("http://%1/store/app?id=%2&action=write-review")
