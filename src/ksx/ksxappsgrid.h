@@ -178,6 +178,8 @@ class KsxAppsGrid
     // upload address, the token as kept).
     [[nodiscard]] const KsxAppsGridPush& push() const { return m_push; }
     [[nodiscard]] KsxAppsGridUsageTime& usageTime() { return m_usageTime; }
+    // The group shown on a page of the grid, in the order the pages show them.
+    [[nodiscard]] KsxAppsGridGroupPtr appsGridGroupForPage(int page);
 
   protected:
     virtual void updateGridItemsCallbackSuccess(bool first) { (void)first; }
@@ -188,7 +190,6 @@ class KsxAppsGrid
     void postGridHasBeenLoadedNotification();
     [[nodiscard]] QString createGridUrlWithParams(const QString& baseUrl, const QString& appName,
                                                   bool getNews);
-    [[nodiscard]] KsxAppsGridGroupPtr appsGridGroupForPage(int page);
     void logGridItemClick(const KsxAppsGridItem& item, const QString& location);
     [[nodiscard]] std::weak_ptr<const void> guard() const { return m_alive; }
 
