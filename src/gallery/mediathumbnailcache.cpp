@@ -4,13 +4,13 @@
 #include "ksx/ksxfilelib.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
+#include "platform/foundation/atomicfile.h"
 #include "platform/foundation/notificationcenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace {
 
@@ -28,8 +28,7 @@ QImage readCached(const QString& path)
 
 bool store(const QString& path, const QByteArray& body)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+    return platform::writeFileAtomically(path, body).has_value();
 }
 
 } // namespace

@@ -16,11 +16,6 @@ namespace {
 // Big enough that each read moves a good part of a picture.
 constexpr int kStreamBufferBytes = 256 * 1024;
 
-struct SwsContextDeleter
-{
-    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
-};
-
 } // namespace
 
 MemoryPictureSource::MemoryPictureSource(std::string name, int width, int height, AVPixelFormat format,
@@ -117,7 +112,7 @@ platform::FramePtr MemoryPictureSource::convert(const QImage& image) const
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
     // One scaler per thread, kept while the pictures keep their size.
-    thread_local std::unique_ptr<SwsContext, SwsContextDeleter> scaler;
+    thread_local platform::SwsContextPtr scaler;
     SwsContext* ctx =
         sws_getCachedContext(scaler.release(), source.width(), source.height(), AV_PIX_FMT_BGRA, m_width,
                              m_height, m_format, SWS_BICUBIC, nullptr, nullptr, nullptr);

@@ -169,7 +169,7 @@ bool TranscodeJob::openInputs()
             const std::string rate = std::to_string(spec.rate->num) + "/" + std::to_string(spec.rate->den);
             av_dict_set(&rawOptions, "framerate", rate.c_str(), 0);
         }
-        std::unique_ptr<AVDictionary, platform::AVDictionaryDeleter> demuxerOptions(rawOptions);
+        platform::DictionaryPtr demuxerOptions(rawOptions);
         AVFormatContext* raw = nullptr;
         if (mPictures && spec.path == mPictures->name()) {
             // Raw pictures from memory: they describe themselves, whatever the command line says.

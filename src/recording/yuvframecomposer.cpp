@@ -14,11 +14,6 @@ namespace yuvframecomposer {
 
 namespace {
 
-struct SwsContextDeleter
-{
-    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
-};
-
 std::uint8_t clampByte(int value)
 {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
@@ -110,7 +105,7 @@ platform::FramePtr decodeScaled(const QString& path, QSize size, QSize* fullSize
             fullRange = true;
         }
     }
-    thread_local std::unique_ptr<SwsContext, SwsContextDeleter> scaler;
+    thread_local platform::SwsContextPtr scaler;
     SwsContext* ctx =
         sws_getCachedContext(scaler.release(), decoded->width, decoded->height, format, size.width(),
                              size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -213,8 +213,8 @@ platform::Result<> ProgramOptions::apply() const
     platform::DesktopVideoServiceClient::setHost(videoHost);
     if (adNetworks.isEmpty()) {
         platform::SimulatedAdScript::shared().useDemonstrationScript();
-    } else if (QString error; !platform::SimulatedAdScript::shared().loadFile(adNetworks, &error)) {
-        return platform::failure(QStringLiteral("--ad-networks %1").arg(error));
+    } else if (auto loaded = platform::SimulatedAdScript::shared().loadFile(adNetworks); !loaded) {
+        return platform::failure(QStringLiteral("--ad-networks %1").arg(loaded.errorMessage()));
     }
     platform::Application::shared().setApplicationIconBadgeNumber(badge);
     AnimRecording::setForceAviExport(exportAvi);

@@ -37,9 +37,9 @@ class TouchReach : public ::testing::Test
     }
     std::string why(QWidget* view)
     {
-        QString reason;
-        EXPECT_FALSE(touchreach::pointOn(&window, view, &reason).has_value()) << reason.toStdString();
-        return reason.toStdString();
+        const auto point = touchreach::pointOn(&window, view);
+        EXPECT_FALSE(point.has_value());
+        return point.errorMessage().toStdString();
     }
 
     QWidget window;
@@ -81,12 +81,12 @@ TEST_F(TouchReach, AScreenOverTheStageKeepsEveryTouchButAFreeCornerIsFound)
     region->show();
     // Touches go through the region to what lies over or under it on its own screen.
     child(stage, "tracker", {0, 0, 100, 100});
-    ASSERT_TRUE(touchreach::pointOn(&window, region, nullptr).has_value());
-    ASSERT_TRUE(touchreach::pointOn(&window, button, nullptr).has_value());
+    ASSERT_TRUE(touchreach::pointOn(&window, region).has_value());
+    ASSERT_TRUE(touchreach::pointOn(&window, button).has_value());
 
     // A sticker over the button's middle: the finger lands on a free part of it.
     QWidget* sticker = child(stage, "sticker", {130, 110, 40, 40});
-    const auto free = touchreach::pointOn(&window, button, nullptr);
+    const auto free = touchreach::pointOn(&window, button);
     ASSERT_TRUE(free.has_value());
     EXPECT_TRUE(QRect(100, 100, 100, 60).contains(*free));
     EXPECT_FALSE(QRect(130, 110, 40, 40).contains(*free));
@@ -100,7 +100,7 @@ TEST_F(TouchReach, AScreenOverTheStageKeepsEveryTouchButAFreeCornerIsFound)
     EXPECT_EQ(why(button), "it is covered by MediaPreview");
     EXPECT_EQ(why(region), "it is covered by MediaPreview");
     QWidget* onScreen = child(screen, "close", {10, 10, 30, 30});
-    EXPECT_TRUE(touchreach::pointOn(&window, onScreen, nullptr).has_value());
+    EXPECT_TRUE(touchreach::pointOn(&window, onScreen).has_value());
 }
 
 TEST_F(TouchReach, ARowOutOfSightIsInAListThatScrollsTowardsIt)
@@ -128,12 +128,12 @@ TEST_F(TouchReach, ARowOutOfSightIsInAListThatScrollsTowardsIt)
     EXPECT_EQ(touchreach::listHiding(cells[2]), list);
     EXPECT_EQ(touchreach::listHiding(cells[5]), list);
     EXPECT_EQ(touchreach::scrollDirection(list, cells[5]), 1);
-    QString reason;
-    EXPECT_FALSE(touchreach::pointOn(&window, cells[5], &reason).has_value());
+    EXPECT_FALSE(touchreach::pointOn(&window, cells[5]).has_value());
 
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     EXPECT_EQ(touchreach::listHiding(cells[5]), nullptr);
-    EXPECT_TRUE(touchreach::pointOn(&window, cells[5], &reason).has_value()) << reason.toStdString();
+    const auto reached = touchreach::pointOn(&window, cells[5]);
+    EXPECT_TRUE(reached.has_value()) << reached.errorMessage().toStdString();
     EXPECT_EQ(touchreach::listHiding(cells[0]), list);
     EXPECT_EQ(touchreach::scrollDirection(list, cells[0]), -1);
 }

@@ -16,11 +16,12 @@
 #include "tvclippainter.h"
 #include "wavwriter.h"
 
+#include "platform/foundation/atomicfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -45,11 +46,7 @@ WriteOutcome writeIfChanged(const QString& path, const QByteArray& bytes)
         }
         existing.close();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return WriteOutcome::Failed;
-    }
-    return WriteOutcome::Written;
+    return platform::writeFileAtomically(path, bytes) ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 FrameFolders allStageFolders()

@@ -48,9 +48,9 @@ int main(int argc, char** argv)
         return 0;
     }
     StageDriver driver;
-    QString error;
-    if (!driver.configure(parser, &error)) {
-        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n", qPrintable(error));
+    if (const auto configured = driver.configure(parser); !configured) {
+        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n",
+                     qPrintable(configured.errorMessage()));
         return 2;
     }
     return driver.run();

@@ -6,18 +6,18 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
-bool SocialLoginFollower::parseAnswer(const QString& text, Answer* answer)
+std::optional<SocialLoginFollower::Answer> SocialLoginFollower::parseAnswer(const QString& text)
 {
     if (text == QLatin1String("grant")) {
-        *answer = Answer::Grant;
-    } else if (text == QLatin1String("refuse")) {
-        *answer = Answer::Refuse;
-    } else if (text == QLatin1String("ignore")) {
-        *answer = Answer::Ignore;
-    } else {
-        return false;
+        return Answer::Grant;
     }
-    return true;
+    if (text == QLatin1String("refuse")) {
+        return Answer::Refuse;
+    }
+    if (text == QLatin1String("ignore")) {
+        return Answer::Ignore;
+    }
+    return std::nullopt;
 }
 
 bool SocialLoginFollower::isLoginPage(const QUrl& url)

@@ -17,8 +17,8 @@ class SocialLoginFollower
   public:
     enum class Answer { Grant, Refuse, Ignore };
 
-    // "grant", "refuse" or "ignore"; false for anything else.
-    [[nodiscard]] static bool parseAnswer(const QString& text, Answer* answer);
+    // "grant", "refuse" or "ignore"; nothing for anything else.
+    [[nodiscard]] static std::optional<Answer> parseAnswer(const QString& text);
     void setAnswer(Answer answer) { m_answer = answer; }
 
     // Whether `url` is the login page of the social network's host.

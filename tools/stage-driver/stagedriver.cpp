@@ -82,15 +82,14 @@ void StageDriver::addOptions(QCommandLineParser& parser)
     ProgramOptions::addTo(parser);
 }
 
-bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
+platform::Result<> StageDriver::configure(const QCommandLineParser& parser)
 {
     if (auto read = m_options.read(parser); !read) {
-        *error = read.errorMessage();
-        return false;
+        return read;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
-        return false;
+        return platform::failure(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
     }
     if (parser.isSet(QStringLiteral("window"))) {
         const QStringList wh = parser.value(QStringLiteral("window")).split(QLatin1Char('x'));
@@ -99,37 +98,34 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
         m_windowSize = wh.size() == 2 ? QSize(wh[0].toInt(&okW), wh[1].toInt(&okH)) : QSize();
         if (!okW || !okH || m_windowSize.width() < 160 || m_windowSize.height() < 120 ||
             m_windowSize.width() > 8192 || m_windowSize.height() > 8192) {
-            *error = QStringLiteral("--window takes WIDTHxHEIGHT between 160x120 and 8192x8192, not \"%1\"")
-                         .arg(parser.value(QStringLiteral("window")));
-            return false;
+            return platform::failure(
+                QStringLiteral("--window takes WIDTHxHEIGHT between 160x120 and 8192x8192, not \"%1\"")
+                    .arg(parser.value(QStringLiteral("window"))));
         }
     }
     if (parser.isSet(QStringLiteral("social-login"))) {
-        SocialLoginFollower::Answer answer{};
-        if (!SocialLoginFollower::parseAnswer(parser.value(QStringLiteral("social-login")), &answer)) {
-            *error = QStringLiteral("--social-login takes grant, refuse or ignore, not \"%1\"")
-                         .arg(parser.value(QStringLiteral("social-login")));
-            return false;
+        const auto answer = SocialLoginFollower::parseAnswer(parser.value(QStringLiteral("social-login")));
+        if (!answer) {
+            return platform::failure(
+                QStringLiteral("--social-login takes grant, refuse or ignore, not \"%1\"")
+                    .arg(parser.value(QStringLiteral("social-login"))));
         }
-        m_socialLogin.setAnswer(answer);
+        m_socialLogin.setAnswer(*answer);
     }
     const QString script = parser.value(QStringLiteral("script"));
     m_out = parser.value(QStringLiteral("out"));
     if (script.isEmpty() || m_out.isEmpty()) {
-        *error = QStringLiteral("--script FILE and --out DIR are needed");
-        return false;
+        return platform::failure(QStringLiteral("--script FILE and --out DIR are needed"));
     }
-    if (!m_script.load(script, error)) {
-        return false;
+    if (auto loaded = m_script.load(script); !loaded) {
+        return loaded;
     }
     m_out = QDir(m_out).absolutePath();
     if (QFileInfo(m_out).exists() && !QFileInfo(m_out).isDir()) {
-        *error = QStringLiteral("--out %1 is not a folder").arg(m_out);
-        return false;
+        return platform::failure(QStringLiteral("--out %1 is not a folder").arg(m_out));
     }
     if (!QDir().mkpath(m_out)) {
-        *error = QStringLiteral("--out %1 cannot be created").arg(m_out);
-        return false;
+        return platform::failure(QStringLiteral("--out %1 cannot be created").arg(m_out));
     }
     // Unless told otherwise, the home folder goes into the output, there is no microphone and
     // the speaker is written to speaker.wav.
@@ -154,11 +150,7 @@ bool StageDriver::configure(const QCommandLineParser& parser, QString* error)
     m_schedulerScope.emplace(*m_scheduler);
     m_reachabilityScope.emplace(*m_reachability);
     m_mediaPickerScope.emplace(m_mediaPicker);
-    if (auto applied = m_options.apply(); !applied) {
-        *error = applied.errorMessage();
-        return false;
-    }
-    return true;
+    return m_options.apply();
 }
 
 void StageDriver::writeTrace(const QString& kind, const QString& name)
@@ -219,9 +211,9 @@ int StageDriver::run()
 
     for (const StageEvent& event : m_script.events()) {
         advanceTo(m_origin + event.time);
-        QString error;
-        if (!execute(event, &error)) {
-            std::fprintf(stderr, "stage-driver: line %d: %s\n", event.line, qPrintable(error));
+        if (const auto executed = execute(event); !executed) {
+            std::fprintf(stderr, "stage-driver: line %d: %s\n", event.line,
+                         qPrintable(executed.errorMessage()));
             (void)finish();
             return 1;
         }
@@ -301,9 +293,8 @@ QWidget* StageDriver::named(const QString& name) const
     // The one a finger can reach first, then a visible one: screens may keep hidden widgets of
     // the same name, and an alert over another has buttons of the same names.
     const auto all = window->findChildren<QWidget*>(name);
-    QString why;
     for (QWidget* w : all) {
-        if (touchreach::pointOn(window, w, &why)) {
+        if (touchreach::pointOn(window, w)) {
             return w;
         }
     }
@@ -315,7 +306,7 @@ QWidget* StageDriver::named(const QString& name) const
     return all.isEmpty() ? nullptr : all.first();
 }
 
-bool StageDriver::scrollIntoSight(QWidget* view, const QString& verb, QString* error)
+platform::Result<> StageDriver::scrollIntoSight(QWidget* view, const QString& verb)
 {
     QWidget* window = m_delegate->window();
     // A screen may take the view away while its list scrolls: the caller tells that.
@@ -325,46 +316,42 @@ bool StageDriver::scrollIntoSight(QWidget* view, const QString& verb, QString* e
     for (int notch = 0; notch < kMostNotches && alive; ++notch) {
         QPointer<QAbstractScrollArea> list = touchreach::listHiding(view);
         if (!list || !view->isVisible()) {
-            return true;
+            return {};
         }
         // The wheel turns where the pointer is over the list, as for a person.
-        QString why;
-        const auto over = touchreach::pointOn(window, list->viewport(), &why);
+        const auto over = touchreach::pointOn(window, list->viewport());
         if (!over) {
-            *error = QStringLiteral("cannot %1 %2: it is out of sight in %3, which cannot be scrolled: %4")
-                         .arg(verb, view->objectName(), touchreach::describe(list), why);
-            return false;
+            return platform::failure(
+                QStringLiteral("cannot %1 %2: it is out of sight in %3, which cannot be scrolled: %4")
+                    .arg(verb, view->objectName(), touchreach::describe(list), over.errorMessage()));
         }
         const QScrollBar* bar = list->verticalScrollBar();
         const int before = bar->value();
         wheel(*over, touchreach::scrollDirection(list, view));
         if (!list || bar->value() == before) {
             // The list is at its end: what is in sight now is all a person gets.
-            return true;
+            return {};
         }
     }
-    return true;
+    return {};
 }
 
-bool StageDriver::reach(QWidget* view, const QString& verb, QPointF* at, QString* error)
+platform::Result<QPointF> StageDriver::reach(QWidget* view, const QString& verb)
 {
     QPointer<QWidget> guard = view;
     const QString name = view->objectName();
-    if (!scrollIntoSight(view, verb, error)) {
-        return false;
+    if (auto scrolled = scrollIntoSight(view, verb); !scrolled) {
+        return platform::failure(scrolled.errorMessage());
     }
     if (!guard) {
-        *error = QStringLiteral("cannot %1 %2: it went away while its list scrolled").arg(verb, name);
-        return false;
+        return platform::failure(
+            QStringLiteral("cannot %1 %2: it went away while its list scrolled").arg(verb, name));
     }
-    QString why;
-    const auto point = touchreach::pointOn(m_delegate->window(), view, &why);
+    const auto point = touchreach::pointOn(m_delegate->window(), view);
     if (!point) {
-        *error = QStringLiteral("cannot %1 %2: %3").arg(verb, name, why);
-        return false;
+        return platform::failure(QStringLiteral("cannot %1 %2: %3").arg(verb, name, point.errorMessage()));
     }
-    *at = toInput(QPointF(*point));
-    return true;
+    return toInput(QPointF(*point));
 }
 
 bool StageDriver::fingerIsOn(const QString& name) const
@@ -463,26 +450,34 @@ void StageDriver::wheel(QPoint stagePoint, int direction)
     QCoreApplication::processEvents();
 }
 
-bool StageDriver::execute(const StageEvent& e, QString* error)
+platform::Result<> StageDriver::execute(const StageEvent& e)
 {
     auto& app = platform::Application::shared();
     const QString& c = e.command;
     auto point = [&] { return QPointF(e.args[0].toDouble(), e.args[1].toDouble()); };
-    auto widget = [&](QWidget** out) {
-        *out = named(e.args[0]);
-        if (!*out) {
-            *error = QStringLiteral("no view named %1").arg(e.args[0]);
+    auto widget = [&]() -> platform::Result<QWidget*> {
+        if (QWidget* w = named(e.args[0])) {
+            return w;
         }
-        return *out != nullptr;
+        return platform::failure(QStringLiteral("no view named %1").arg(e.args[0]));
+    };
+    // Where a finger reaches the view the event names.
+    auto reachNamed = [&]() -> platform::Result<QPointF> {
+        const auto w = widget();
+        if (!w) {
+            return platform::failure(w.errorMessage());
+        }
+        return reach(*w, c);
     };
 
     if (c == "tap") {
         QPointF p;
         if (e.args.size() == 1) {
-            QWidget* w = nullptr;
-            if (!widget(&w) || !reach(w, c, &p, error)) {
-                return false;
+            const auto reached = reachNamed();
+            if (!reached) {
+                return platform::failure(reached.errorMessage());
             }
+            p = *reached;
         } else {
             p = point();
         }
@@ -500,10 +495,11 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         m_fingerIsDown = false;
         mouse(QEvent::MouseButtonRelease, point());
     } else if (c == "swipe") {
-        QWidget* w = nullptr;
-        if (!widget(&w)) {
-            return false;
+        const auto found = widget();
+        if (!found) {
+            return platform::failure(found.errorMessage());
         }
+        QWidget* w = *found;
         const QRectF r(toInput(QPointF(w->mapTo(m_delegate->window(), QPoint(0, 0)))),
                        toInput(QPointF(w->mapTo(m_delegate->window(), QPoint(w->width(), w->height())))));
         const QPointF centre = r.center();
@@ -533,19 +529,18 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         }
         mouse(QEvent::MouseButtonRelease, to);
     } else if (c == "press") {
-        QWidget* w = nullptr;
-        QPointF p;
-        if (!widget(&w) || !reach(w, c, &p, error)) {
-            return false;
+        const auto reached = reachNamed();
+        if (!reached) {
+            return platform::failure(reached.errorMessage());
         }
-        fingerDown(p, e.args[0]);
-        mouse(QEvent::MouseButtonPress, p);
+        fingerDown(*reached, e.args[0]);
+        mouse(QEvent::MouseButtonPress, *reached);
     } else if (c == "release") {
         // The finger lifts where it is, and the view it went down on hears it, even when an
         // alert or a screen came up over that view meanwhile.
         if (!fingerIsOn(e.args[0])) {
-            *error = QStringLiteral("cannot release %1: no finger is down on it").arg(e.args[0]);
-            return false;
+            return platform::failure(
+                QStringLiteral("cannot release %1: no finger is down on it").arg(e.args[0]));
         }
         m_fingerIsDown = false;
         mouse(QEvent::MouseButtonRelease, m_fingerAt);
@@ -557,8 +552,7 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         QDir().mkpath(QFileInfo(path).absolutePath());
         QWidget* shown = m_host ? static_cast<QWidget*>(m_host.get()) : m_delegate->window();
         if (!shown || !shown->grab().save(path)) {
-            *error = QStringLiteral("cannot write the screenshot %1").arg(path);
-            return false;
+            return platform::failure(QStringLiteral("cannot write the screenshot %1").arg(path));
         }
         std::printf("screenshot: %s\n", qPrintable(path));
         std::fflush(stdout);
@@ -566,8 +560,7 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
         const QKeySequence sequence(e.args[0]);
         QWidget* target = m_host ? static_cast<QWidget*>(m_host.get()) : m_delegate->window();
         if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown || !target) {
-            *error = QStringLiteral("unknown key %1").arg(e.args[0]);
-            return false;
+            return platform::failure(QStringLiteral("unknown key %1").arg(e.args[0]));
         }
         const QKeyCombination key = sequence[0];
         for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -594,10 +587,11 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
     } else if (c == "export-movie") {
         exportMovie(e.args[0] == "mp4");
     } else if (c == "type") {
-        QWidget* w = nullptr;
-        if (!widget(&w)) {
-            return false;
+        const auto found = widget();
+        if (!found) {
+            return platform::failure(found.errorMessage());
         }
+        QWidget* w = *found;
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             line->setFocus();
             line->selectAll();
@@ -607,25 +601,23 @@ bool StageDriver::execute(const StageEvent& e, QString* error)
             text->selectAll();
             text->insertPlainText(e.args[1]);
         } else {
-            *error = QStringLiteral("%1 is not a text field").arg(e.args[0]);
-            return false;
+            return platform::failure(QStringLiteral("%1 is not a text field").arg(e.args[0]));
         }
         QCoreApplication::processEvents();
     } else if (c == "dump-recording") {
-        return dumpRecording(error);
+        return dumpRecording();
     } else if (c == "pick-file" || c == "cancel-file") {
         std::optional<QString> file;
         if (c == "pick-file") {
             file = QFileInfo(e.args[0]).absoluteFilePath();
         }
         if (!m_mediaPicker.choose(file)) {
-            *error = QStringLiteral("no file dialog is open");
-            return false;
+            return platform::failure(QStringLiteral("no file dialog is open"));
         }
         // The answer comes after the dialog has gone, as a person's choice does.
         advanceTo(m_clock->now() + kStep);
     }
-    return true;
+    return {};
 }
 
 void StageDriver::traceMemory(const QString& label)
@@ -698,7 +690,7 @@ void StageDriver::exportMovie(bool mp4)
     writeTrace(QStringLiteral("export"), result ? QStringLiteral("ok") : QStringLiteral("failed: ") + result.error().message);
 }
 
-bool StageDriver::dumpRecording(QString* error)
+platform::Result<> StageDriver::dumpRecording()
 {
     const AnimRecording* rec = AnimRecording::sharedRecording();
     QJsonArray frames;
@@ -718,16 +710,14 @@ bool StageDriver::dumpRecording(QString* error)
                           {"samples", rec->currentAudioFrame()},
                           {"frames", frames}};
     if (!json.open(QIODevice::WriteOnly) || json.write(QJsonDocument(doc).toJson()) < 0) {
-        *error = QStringLiteral("cannot write %1").arg(json.fileName());
-        return false;
+        return platform::failure(QStringLiteral("cannot write %1").arg(json.fileName()));
     }
     const auto wav = platform::WavFile::write(m_out + QStringLiteral("/recording.wav"), rec->audioBuffer(),
                                               std::size_t(rec->currentAudioFrame()), platform::AudioFormat{});
     if (!wav) {
-        *error = wav.error().message;
-        return false;
+        return platform::failure(wav.error().message);
     }
-    return true;
+    return {};
 }
 
 bool StageDriver::finish()

@@ -4,6 +4,7 @@
 #include "stagescript.h"
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemediapicker.h"
@@ -39,8 +40,8 @@ class StageDriver
 
     // Declares the driver's options: the program's plus --script FILE and --out DIR.
     static void addOptions(QCommandLineParser& parser);
-    // Reads them from a parser that has parsed the arguments. False with a message.
-    [[nodiscard]] bool configure(const QCommandLineParser& parser, QString* error);
+    // Reads them from a parser that has parsed the arguments.
+    [[nodiscard]] platform::Result<> configure(const QCommandLineParser& parser);
     // Runs the script; the exit status of the driver.
     int run();
 
@@ -52,17 +53,17 @@ class StageDriver
     void waitForMediaLoads();
     void waitForBackgroundWork();
     void waitForServiceTransfers();
-    [[nodiscard]] bool execute(const StageEvent& event, QString* error);
+    [[nodiscard]] platform::Result<> execute(const StageEvent& event);
     void mouse(int type, QPointF point);
     // One notch of a mouse wheel at a point of the stage: +1 scrolls further down.
     void wheel(QPoint stagePoint, int direction);
     [[nodiscard]] QWidget* named(const QString& name) const;
     // Where a person's finger can touch `view` for `verb` (press, tap), in the script's
-    // coordinates, after scrolling the list it sits in to bring it into sight; false with the
-    // reason when no finger can.
-    [[nodiscard]] bool reach(QWidget* view, const QString& verb, QPointF* at, QString* error);
+    // coordinates, after scrolling the list it sits in to bring it into sight; the reason when
+    // no finger can.
+    [[nodiscard]] platform::Result<QPointF> reach(QWidget* view, const QString& verb);
     // Scrolls, as a person does with the wheel, every list that holds `view` out of sight.
-    [[nodiscard]] bool scrollIntoSight(QWidget* view, const QString& verb, QString* error);
+    [[nodiscard]] platform::Result<> scrollIntoSight(QWidget* view, const QString& verb);
     // Whether the finger that is down went down on a view named `name` (or inside one).
     [[nodiscard]] bool fingerIsOn(const QString& name) const;
     void fingerDown(QPointF at, const QString& name);
@@ -73,7 +74,7 @@ class StageDriver
     // The recorded show as a movie, made on a thread of its own as the share screen makes it.
     void exportMovie(bool mp4);
     // The recorded show's frame list (recording.json) and soundtrack (recording.wav).
-    [[nodiscard]] bool dumpRecording(QString* error);
+    [[nodiscard]] platform::Result<> dumpRecording();
     // Traces the process's resident and peak memory under LABEL ("memory" events), for the footprint
     // benchmark.
     void traceMemory(const QString& label);

@@ -59,7 +59,7 @@ bool isNumber(const QString& s)
 }
 } // namespace
 
-bool StageScript::parse(const QString& text, QString* error)
+platform::Result<> StageScript::parse(const QString& text)
 {
     m_events.clear();
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -70,8 +70,7 @@ bool StageScript::parse(const QString& text, QString* error)
         }
         const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")));
         auto fail = [&](const QString& why) {
-            *error = QStringLiteral("line %1: %2: %3").arg(i + 1).arg(why, line);
-            return false;
+            return platform::failure(QStringLiteral("line %1: %2: %3").arg(i + 1).arg(why, line));
         };
         bool ok = false;
         const double time = parts.value(0).toDouble(&ok);
@@ -124,24 +123,23 @@ bool StageScript::parse(const QString& text, QString* error)
     }
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const StageEvent& a, const StageEvent& b) { return a.time < b.time; });
-    return true;
+    return {};
 }
 
-bool StageScript::load(const QString& path, QString* error)
+platform::Result<> StageScript::load(const QString& path)
 {
     // Only a regular file of a script's size: a device or a pipe could feed it for ever.
     const QFileInfo info(path);
     QFile f(path);
     if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the script %1 (it must be a file)").arg(path);
-        return false;
+        return platform::failure(QStringLiteral("cannot read the script %1 (it must be a file)").arg(path));
     }
     const QByteArray text = f.read(kMaxBytes + 1);
     if (text.size() > kMaxBytes) {
-        *error = QStringLiteral("the script %1 is larger than %2 bytes").arg(path).arg(kMaxBytes);
-        return false;
+        return platform::failure(
+            QStringLiteral("the script %1 is larger than %2 bytes").arg(path).arg(kMaxBytes));
     }
-    return parse(QString::fromUtf8(text), error);
+    return parse(QString::fromUtf8(text));
 }
 
 QStringList StageScript::commandUsages()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,11 +26,11 @@ class StageScript
     static constexpr double kMaxCoordinate = 100000;
     static constexpr qint64 kMaxBytes = 1 << 20;
 
-    // The events in time order (events at the same time in script order), or false with the
-    // number and text of the first line that is not a known, well-formed command.
-    [[nodiscard]] bool parse(const QString& text, QString* error);
+    // The events in time order (events at the same time in script order), or a failure naming
+    // the number and text of the first line that is not a known, well-formed command.
+    [[nodiscard]] platform::Result<> parse(const QString& text);
     // Reads a regular file of at most kMaxBytes.
-    [[nodiscard]] bool load(const QString& path, QString* error);
+    [[nodiscard]] platform::Result<> load(const QString& path);
     [[nodiscard]] const std::vector<StageEvent>& events() const { return m_events; }
     // How each command is written, one a command, in the order the help shows them.
     [[nodiscard]] static QStringList commandUsages();

@@ -56,38 +56,30 @@ QString describe(const QWidget* view)
                                         : view->objectName();
 }
 
-std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)
+platform::Result<QPoint> pointOn(QWidget* window, QWidget* view)
 {
-    QString unasked;
-    if (!why) {
-        why = &unasked;
-    }
     for (QWidget* w = view; w && w != window; w = w->parentWidget()) {
         if (w->isHidden()) {
-            *why = w == view ? QStringLiteral("it is not shown")
-                             : QStringLiteral("it sits in %1, which is not shown").arg(describe(w));
-            return std::nullopt;
+            return platform::failure(
+                w == view ? QStringLiteral("it is not shown")
+                          : QStringLiteral("it sits in %1, which is not shown").arg(describe(w)));
         }
     }
     if (!view->isVisible()) {
-        *why = QStringLiteral("it is not shown");
-        return std::nullopt;
+        return platform::failure(QStringLiteral("it is not shown"));
     }
     if (!view->isEnabled()) {
-        *why = QStringLiteral("it is disabled");
-        return std::nullopt;
+        return platform::failure(QStringLiteral("it is disabled"));
     }
     // The part in sight: what the window and every view it sits in leave of it.
     QRect seen = rectIn(window, view) & window->rect();
     if (seen.isEmpty()) {
-        *why = QStringLiteral("it is outside the window");
-        return std::nullopt;
+        return platform::failure(QStringLiteral("it is outside the window"));
     }
     for (QWidget* w = view->parentWidget(); w && w != window; w = w->parentWidget()) {
         const QRect clipped = seen & rectIn(window, w);
         if (clipped.isEmpty()) {
-            *why = QStringLiteral("it is outside what %1 shows").arg(describe(w));
-            return std::nullopt;
+            return platform::failure(QStringLiteral("it is outside what %1 shows").arg(describe(w)));
         }
         seen = clipped;
     }
@@ -119,8 +111,8 @@ std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why)
             }
         }
     }
-    *why = QStringLiteral("it is covered by %1").arg(coverOf(window, view, window->childAt(middle)));
-    return std::nullopt;
+    return platform::failure(
+        QStringLiteral("it is covered by %1").arg(coverOf(window, view, window->childAt(middle))));
 }
 
 QAbstractScrollArea* listHiding(QWidget* view)

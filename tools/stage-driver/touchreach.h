@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QPoint>
 #include <QString>
-
-#include <optional>
 
 class QAbstractScrollArea;
 class QWidget;
@@ -16,9 +16,8 @@ namespace touchreach {
 // A point of `view` in `window`'s coordinates where a touch lands on it or on one of its
 // children (or, for a view that lets touches through, on what holds it): the middle of its part
 // in sight when that is free, else another free point of it.
-// Without one, nothing, with the reason in `why` when given ("it is not shown", "it is covered
-// by ...").
-[[nodiscard]] std::optional<QPoint> pointOn(QWidget* window, QWidget* view, QString* why);
+// Without one, the reason ("it is not shown", "it is covered by ...").
+[[nodiscard]] platform::Result<QPoint> pointOn(QWidget* window, QWidget* view);
 
 // The innermost list (a scroll area) that holds `view` without showing all of it: a person
 // scrolls it before touching the view. Null when the view is in sight or in no list.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kLateDelay = 30.0;
 
-bool parseBehaviour(const QJsonObject& o, SimulatedAdScript::Behaviour* out, QString* error)
+Result<SimulatedAdScript::Behaviour> parseBehaviour(const QJsonObject& o)
 {
     SimulatedAdScript::Behaviour b;
     const QString answer = o.value(QStringLiteral("answer")).toString(QStringLiteral("fill"));
@@ -26,21 +26,18 @@ bool parseBehaviour(const QJsonObject& o, SimulatedAdScript::Behaviour* out, QSt
         b.answer = SimulatedAdScript::Answer::Late;
         b.delay = kLateDelay;
     } else {
-        *error = QStringLiteral("unknown answer \"%1\"").arg(answer);
-        return false;
+        return failure(QStringLiteral("unknown answer \"%1\"").arg(answer));
     }
     const QJsonValue delay = o.value(QStringLiteral("delay"));
     if (delay.isDouble()) {
         b.delay = std::max(0.0, delay.toDouble());
     } else if (!delay.isUndefined()) {
-        *error = QStringLiteral("delay must be a number of seconds");
-        return false;
+        return failure(QStringLiteral("delay must be a number of seconds"));
     }
     b.modalOnClick = o.value(QStringLiteral("modalOnClick")).toBool(true);
     b.modalSeconds = std::max(0.0, o.value(QStringLiteral("modalSeconds")).toDouble(5.0));
     b.fillRate = std::clamp(o.value(QStringLiteral("fillRate")).toDouble(1.0), 0.0, 1.0);
-    *out = b;
-    return true;
+    return b;
 }
 
 QString describe(const QVariantMap& parameters)
@@ -60,14 +57,13 @@ SimulatedAdScript& SimulatedAdScript::shared()
     return script;
 }
 
-bool SimulatedAdScript::load(const QByteArray& json, QString* error)
+Result<void> SimulatedAdScript::load(const QByteArray& json)
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (!doc.isObject()) {
-        *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                               : QStringLiteral("not a JSON object");
-        return false;
+        return failure(parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                    : QStringLiteral("not a JSON object"));
     }
     QHash<QString, Behaviour> behaviours;
     bool telephony = false;
@@ -78,35 +74,29 @@ bool SimulatedAdScript::load(const QByteArray& json, QString* error)
             continue;
         }
         if (!it.value().isObject()) {
-            *error = QStringLiteral("%1: not an object").arg(it.key());
-            return false;
+            return failure(QStringLiteral("%1: not an object").arg(it.key()));
         }
-        Behaviour b;
-        QString why;
-        if (!parseBehaviour(it.value().toObject(), &b, &why)) {
-            *error = QStringLiteral("%1: %2").arg(it.key(), why);
-            return false;
+        const Result<Behaviour> b = parseBehaviour(it.value().toObject());
+        if (!b) {
+            return failure(QStringLiteral("%1: %2").arg(it.key(), b.errorMessage()));
         }
-        behaviours.insert(it.key(), b);
+        behaviours.insert(it.key(), *b);
     }
     m_behaviours = behaviours;
     m_telephony = telephony;
-    return true;
+    return {};
 }
 
-bool SimulatedAdScript::loadFile(const QString& path, QString* error)
+Result<void> SimulatedAdScript::loadFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(path);
-        return false;
+        return failure(QStringLiteral("cannot read %1").arg(path));
     }
-    QString why;
-    if (!load(file.readAll(), &why)) {
-        *error = QStringLiteral("%1: %2").arg(path, why);
-        return false;
+    if (const Result<void> loaded = load(file.readAll()); !loaded) {
+        return failure(QStringLiteral("%1: %2").arg(path, loaded.errorMessage()));
     }
-    return true;
+    return {};
 }
 
 void SimulatedAdScript::reset()

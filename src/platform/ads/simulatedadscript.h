@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/result.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -59,9 +61,10 @@ class SimulatedAdScript
 
     static SimulatedAdScript& shared();
 
-    // Replaces the script. False with a reason for text that is not such an object.
-    [[nodiscard]] bool load(const QByteArray& json, QString* error);
-    [[nodiscard]] bool loadFile(const QString& path, QString* error);
+    // Replaces the script; fails with a reason, keeping the script as it was, for text that is
+    // not such an object.
+    [[nodiscard]] Result<void> load(const QByteArray& json);
+    [[nodiscard]] Result<void> loadFile(const QString& path);
     // Back to every network filling after 1 s, no telephony, and an empty call log.
     void reset();
     // What the program runs without a script: banners rotate among the networks that fill.

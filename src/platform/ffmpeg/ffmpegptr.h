@@ -1,7 +1,8 @@
 #pragma once
 
 // Owning pointers for the FFmpeg objects the media code uses, each freed by its own function.
-// The sound conversion and the movie transcoder both hold their contexts in these.
+// Every holder of an FFmpeg object takes its pointer from here: the sound conversion, the movie
+// transcoder, the frame composers and the photo album.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <memory>
@@ -59,6 +61,10 @@ struct AVDictionaryDeleter
 {
     void operator()(AVDictionary* dict) const { av_dict_free(&dict); }
 };
+struct SwsContextDeleter
+{
+    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
+};
 
 using InputContextPtr = std::unique_ptr<AVFormatContext, AVFormatInputDeleter>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, AVFormatOutputDeleter>;
@@ -68,6 +74,8 @@ using PacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, AVFilterGraphDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AVAudioFifoDeleter>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, AVDictionaryDeleter>;
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 
 // FFmpeg's error text for a negative return code.
 inline std::string ffmpegErrorText(int code)

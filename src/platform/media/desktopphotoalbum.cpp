@@ -1,5 +1,6 @@
 #include "platform/media/desktopphotoalbum.h"
 
+#include "platform/ffmpeg/ffmpegptr.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
@@ -12,21 +13,10 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include <memory>
-
 namespace platform {
 
 namespace {
 const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-
-struct InputCloser
-{
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 } // namespace
 
 DesktopPhotoAlbum::DesktopPhotoAlbum(QString folder) : m_folder(std::move(folder)) {}
@@ -46,7 +36,7 @@ bool DesktopPhotoAlbum::isPlayableMovie(const QString& path)
     if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0) {
         return false;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    InputContextPtr context(raw);
     // The MP4 and MOV demuxer; it names every format of its family.
     const QByteArray demuxer(context->iformat ? context->iformat->name : "");
     if (!demuxer.split(',').contains("mp4") && !demuxer.split(',').contains("mov")) {
