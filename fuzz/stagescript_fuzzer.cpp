@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > std::size_t(StageScript::kMaxBytes))
         return 0;
     StageScript script;
-    QString error;
-    if (!script.parse(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)), &error))
+    if (!script.parse(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size))))
         return 0;
     double previous = 0;
     for (const StageEvent& event : script.events()) {
