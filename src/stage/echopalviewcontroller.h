@@ -63,15 +63,12 @@ class EchopalViewController : public platform::ViewController,
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
-    virtual void initViews();
 
     // Playing.
     void playAnimation(const AnimationPtr& animation);
     [[nodiscard]] bool canPlayAnimation(const AnimationPtr& animation);
     void scheduleAppLoop();
     bool resetIdleAnimationTimer(bool check);
-    void setTalkAnimation(const AnimationPtr& animation);
-    void setListeningAnim(const AnimationPtr& animation);
 
     // Animation delegate.
     void animationDidFinish(SoundAnimation* animation) override;
@@ -95,7 +92,6 @@ class EchopalViewController : public platform::ViewController,
     void setShouldListenFlag(bool flag);
     void stopListening(bool stop) { setShouldListenFlag(!stop); }
     void stopPlayingAudio();
-    void setSoundMode(VoiceMode mode);
     void stopAudioRecording();
 
     // Touch tracking. Points are in the controller's view; a touch is identified by an id.
@@ -115,7 +111,6 @@ class EchopalViewController : public platform::ViewController,
     {
         m_recordingControls->setRecButtonImage(index, animated);
     }
-    virtual void startAnimationRecording();
     void stopAnimationRecording() { stopAnimationRecording(true); }
     void stopAnimationRecording(bool showMenu) { stopAnimationRecording(showMenu, true); }
     void stopAnimationRecording(bool showMenu, bool stopAudio);
@@ -150,14 +145,11 @@ class EchopalViewController : public platform::ViewController,
     // grid, the news, the about screen and the gallery; their buttons are a StageChrome.
     void showMedia();
     void showGrid();
-    void showAppsGrid();
     virtual void appGridDidClose();
     void gridIconIsAvailable() override;
     virtual void gridHasBeenLoaded();
     [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
-    void setAdParentViewVisible(bool visible);
     void showAds(bool show);
-    void refreshAdProvidersFromGrid();
     void showAbout();
     void KestrixNewsNewSplashScreenReady() override;
     void KestrixNewsDidClose() override;
@@ -173,8 +165,6 @@ class EchopalViewController : public platform::ViewController,
     void didHideRewardsBubble();
     [[nodiscard]] bool isViewVisibleForRewards();
 
-    // Class utilities (stageutilities.h).
-    [[nodiscard]] static QString bundlePath(const QString& name) { return StageUtilities::bundlePath(name); }
     // Touches on a character's head or stomach: logged, and the screen's animation for it plays
     // when the screen has one.
     void touchHead();
@@ -194,21 +184,48 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] bool basicControlsHidden() const { return m_basicControlsHidden; }
     [[nodiscard]] double idleAnimTime() const { return m_idleAnimTime; }
     [[nodiscard]] int idleNextInterval() const { return m_idleNextInterval; }
+    void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
+    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
+    [[nodiscard]] bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
+
+  protected:
+    // What the screen that derives from this one uses of it.
+
+    // View loading.
+    virtual void initViews();
+
+    // Playing.
+    void setTalkAnimation(const AnimationPtr& animation);
+    void setListeningAnim(const AnimationPtr& animation);
+
+    // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
+    void setSoundMode(VoiceMode mode);
+
+    // The record button, the recording and its replay (recordingcontrols.h holds the button, its
+    // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
+    virtual void startAnimationRecording();
+
+    // The services around the stage (echopalviewcontroller_services.cpp): the banner, the apps
+    // grid, the news, the about screen and the gallery; their buttons are a StageChrome.
+    void showAppsGrid();
+    void setAdParentViewVisible(bool visible);
+    void refreshAdProvidersFromGrid();
+
+    // Class utilities (stageutilities.h).
+    [[nodiscard]] static QString bundlePath(const QString& name) { return StageUtilities::bundlePath(name); }
+
+    // State, for the screen that derives from this one and for tests.
     void setRandomAnimationDelayTimes(int fixed, int variable);
     [[nodiscard]] bool showGridAfterIntro() const { return m_showGridAfterIntro; }
     void setShowGridAfterIntro(bool show) { m_showGridAfterIntro = show; }
-    void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
     void setCheckIfHitTouchDoesNotRemovesTouches(bool value)
     {
         m_checkIfHitTouchDoesNotRemovesTouches = value;
     }
-    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
-    [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
-    [[nodiscard]] bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
     [[nodiscard]] bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
     void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
 
-  protected:
     // Character hooks: the base class calls them at the points named; a character screen
     // overrides them.
     virtual void initCharacterController() {}
