@@ -4,7 +4,6 @@
 #include "ksx/ksxresources.h"
 #include "platform/audio/audiodevices.h"
 #include "platform/foundation/clock.h"
-#include "platform/foundation/paths.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/foundation/userdefaults.h"
@@ -19,9 +18,7 @@
 #include "promo/ksxzorbanalitics.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/stagelayout.h"
-#include "stage/uidevicehardware.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -32,7 +29,9 @@ using platform::NotificationCenter;
 
 EchopalViewController::EchopalViewController(QObject* parent)
     : platform::ViewController(parent),
-      m_touchTranslator(new platform::TouchTranslator(static_cast<platform::TouchReceiver*>(this), this))
+      m_touchTranslator(new platform::TouchTranslator(static_cast<platform::TouchReceiver*>(this), this)),
+      m_recordingControls(std::make_unique<RecordingControls>([this] { stopAnimationRecording(); })),
+      m_shareMenu(std::make_unique<StageShareMenu>(*this)), m_chrome(std::make_unique<StageChrome>(*this))
 {
     setObjectName(QStringLiteral("mainViewController"));
 }
@@ -43,7 +42,7 @@ EchopalViewController::~EchopalViewController()
     delete m_touchTranslator;
     platform::Scheduler::shared().cancelAll(this);
     // The recording's timer has a target of its own, so that pauses leave it running.
-    platform::Scheduler::shared().cancelAll(&m_recTimer);
+    m_recordingControls.reset();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (AppsGridNews* grid = AppsGridNews::sharedAppsGridNews(); grid && grid->delegate() == this) {
         grid->setDelegate(nullptr);
@@ -104,21 +103,7 @@ void EchopalViewController::loadView()
     m_backgroundImage->setGeometry(root->rect());
 
     const StageLayout& layout = StageLayout::current();
-    m_aboutButton = new platform::ImageButton(root);
-    m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
-    m_aboutButton->setToolTip(QStringLiteral("About"));
-    m_aboutButton->setGeometry(layout.aboutButton);
-    m_aboutButton->setAspectFit(true);
-    m_aboutButton->hide();
-    QObject::connect(m_aboutButton, &QAbstractButton::clicked, this, [this] { showAbout(); });
-
-    m_btnGrid = new platform::ImageButton(root);
-    m_btnGrid->setObjectName(QStringLiteral("btnGrid"));
-    m_btnGrid->setToolTip(QStringLiteral("More from the maker"));
-    m_btnGrid->setGeometry(layout.gridButton);
-    m_btnGrid->setAspectFit(true);
-    m_btnGrid->hide();
-    QObject::connect(m_btnGrid, &QAbstractButton::clicked, this, [this] { showGrid(); });
+    m_chrome->createButtons(root);
 
     m_lblStatus = new QLabel(root);
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -136,9 +121,9 @@ void EchopalViewController::viewDidLoad()
     }
     AppsGridNews::sharedAppsGridNews()->setDelegate(this);
     const auto& defaults = platform::UserDefaults::standard();
-    m_mediaPreviewEnabled = defaults.contains(QStringLiteral("user_recorded_videos"))
-                                ? defaults.boolForKey("user_recorded_videos")
-                                : true;
+    m_chrome->setMediaPreviewEnabled(defaults.contains(QStringLiteral("user_recorded_videos"))
+                                         ? defaults.boolForKey("user_recorded_videos")
+                                         : true);
 
     loadAnimations();
     if (m_lblStatus) {
@@ -197,26 +182,20 @@ void EchopalViewController::initViews()
 
     // The record button and its countdown.
     m_randomAnimationDelay = 1.0f;
-    m_recordVideoButton = new platform::ImageButton(root);
-    m_recordVideoButton->setObjectName(QStringLiteral("recordVideoButton"));
-    m_recordVideoButton->setToolTip(QStringLiteral("Record the show"));
+    platform::ImageButton* recordButton = m_recordingControls->createButton(root);
     positionRecordAndAboutButton();
-    const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
-    m_recButtonAnimImages = {QImage(bundlePath(QStringLiteral("RecButton0%1.png").arg(suffix))),
-                             QImage(bundlePath(QStringLiteral("RecButton2%1.png").arg(suffix)))};
+    m_recordingControls->loadBlinkImages();
     setRecButtonImage(1, false);
     createMediaView();
     initCharacterViews();
-    m_recordVideoButton->setTitleColor(Qt::black);
-    m_recordVideoButton->show();
-    QObject::connect(m_recordVideoButton, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
-    if (m_aboutButton) {
-        m_aboutButton->show();
-    }
+    recordButton->setTitleColor(Qt::black);
+    recordButton->show();
+    QObject::connect(recordButton, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
+    m_chrome->showAboutButton();
     if (m_lblStatus) {
         m_lblStatus->hide();
     }
-    createCountDownLabel(root);
+    m_recordingControls->createCountDownLabel(root);
 
     setGridButton();
     if (newView) {
@@ -553,8 +532,8 @@ void EchopalViewController::pauseForFullScreenAdDisplay()
 
 void EchopalViewController::toggleAllControls(bool show)
 {
-    if (m_recordVideoButton) {
-        m_recordVideoButton->setHidden(!show);
+    if (platform::ImageButton* button = m_recordingControls->button()) {
+        button->setHidden(!show);
     }
     toggleControls(show);
 }
@@ -564,16 +543,7 @@ void EchopalViewController::toggleControls(bool show)
     m_basicControlsHidden = !show;
     showBtnMediaPreview(show);
     toggleCharacterControls(show);
-    if (m_aboutButton) {
-        m_aboutButton->setHidden(!show);
-    }
-    if (!show) {
-        if (m_btnGrid) {
-            m_btnGrid->hide();
-        }
-    } else {
-        showGridButton();
-    }
+    m_chrome->toggleControls(show);
 }
 
 // --- class utilities ---
@@ -588,33 +558,4 @@ void EchopalViewController::touchStomach()
 {
     KsxZorbAnalitics::logUITouch(QStringLiteral("stomach"));
     playAnimation(m_stomachAnimation);
-}
-
-QString EchopalViewController::documentsPath(const QString& name)
-{
-    return platform::Paths::documentsPath(name);
-}
-
-QString EchopalViewController::bundlePath(const QString& name)
-{
-    return platform::Paths::bundlePath(name);
-}
-
-QString EchopalViewController::getAboutText()
-{
-    QFile f(bundlePath(QStringLiteral("AboutQuib.txt")));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
-}
-
-bool EchopalViewController::isDeviceSlow(int deviceModelCode)
-{
-    return deviceModelCode == 1 || deviceModelCode == 2 || deviceModelCode == 5;
-}
-
-int EchopalViewController::getDeviceType()
-{
-    return UIDeviceHardware::platformString();
 }

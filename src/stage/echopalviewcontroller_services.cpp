@@ -1,15 +1,12 @@
-// The controls around the stage: the record and about buttons, the grid button, the banner
-// host and the gallery button. The screens they open (recording and sharing, the apps grid, the
-// about screen, the gallery) come with their own subsystems; until a subsystem is present its
-// button stays hidden or does nothing.
+// The services around the stage as the stage meets them: the banner, the apps grid, the news
+// splash, the newsletter and promo alert, the about screen and the gallery. Their buttons are the
+// stage's StageChrome; the screens come with their own subsystems through StageServices.
 
 #include "ksx/ksxanalitics.h"
 #include "ksx/ksxappsgridviewcontroller.h"
 #include "ksx/ksxnews.h"
 #include "platform/foundation/trace.h"
-#include "platform/ui/device.h"
 #include "platform/ui/imagebutton.h"
-#include "gallery/medialist.h"
 #include "promo/appsgridnews.h"
 #include "promo/newslettercontroller.h"
 #include "stage/echopalappdelegate.h"
@@ -20,44 +17,11 @@
 
 void EchopalViewController::positionRecordAndAboutButton()
 {
-    const StageLayout& layout = StageLayout::current();
-    if (m_recordVideoButton) {
-        m_recordVideoButton->setGeometry(layout.recordButton);
+    if (platform::ImageButton* button = m_recordingControls->button()) {
+        button->setGeometry(StageLayout::current().recordButton);
     }
-    if (m_aboutButton) {
-        m_aboutButton->setGeometry(layout.aboutButton);
-    }
-    showBtnMediaPreview(m_btnMedia && !m_btnMedia->isHidden());
-}
-
-void EchopalViewController::createMediaView()
-{
-    if (!m_btnMedia) {
-        m_btnMedia = new platform::ImageButton(view());
-        m_btnMedia->setObjectName(QStringLiteral("btnMedia"));
-        m_btnMedia->setToolTip(QStringLiteral("Video gallery"));
-        m_btnMedia->setImage(
-            QImage(bundlePath(platform::Device::isTablet() ? QStringLiteral("movieBlackIpad.png")
-                                                           : QStringLiteral("movieBlack.png"))));
-        m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(150, 35, 50, 50)
-                                                             : QRect(78, 17, 25, 25));
-        m_btnMedia->hide();
-        QObject::connect(m_btnMedia, &QAbstractButton::pressed, this, [this] { showMedia(); });
-    }
-}
-
-void EchopalViewController::showBtnMediaPreview(bool show)
-{
-    if (m_btnMedia) {
-        m_btnMedia->setHidden(!(show && canShowMediaPreview()));
-        // The news desk's place for it, beside the about button.
-        m_btnMedia->setGeometry(platform::Device::isTablet() ? QRect(35, 120, 50, 50) : QRect(10, 60, 40, 40));
-    }
-}
-
-bool EchopalViewController::canShowMediaPreview() const
-{
-    return m_mediaPreviewEnabled && MediaList::sharedMediaList().isDataReady();
+    m_chrome->positionAboutButton();
+    showBtnMediaPreview(m_chrome->mediaButtonShown());
 }
 
 void EchopalViewController::showMedia()
@@ -71,22 +35,6 @@ void EchopalViewController::showMedia()
 void EchopalViewController::closeMediaView()
 {
     resumeAnimations();
-}
-
-void EchopalViewController::setGridButton()
-{
-    if (!m_btnGrid) {
-        return;
-    }
-    m_btnGrid->setText(QString());
-    const QImage image = AppsGridNews::sharedAppsGridNews()->getGridItemButtonImage();
-    m_btnGrid->setImage(image);
-    m_btnGrid->setHidden(m_basicControlsHidden || image.isNull());
-}
-
-void EchopalViewController::showGridButton()
-{
-    setGridButton();
 }
 
 void EchopalViewController::showGrid()
@@ -172,62 +120,6 @@ void EchopalViewController::setAdParentViewVisible(bool visible)
     services().setAdParentViewVisible(visible);
 }
 
-void EchopalViewController::scheduleAboutButtonImageRotation()
-{
-    if (!m_aboutButton) {
-        return;
-    }
-    const bool tablet = platform::Device::isTablet();
-    m_aboutButton->setImage(
-        QImage(bundlePath(tablet ? QStringLiteral("Info2Ipad.png") : QStringLiteral("Info2.png"))));
-    if (m_aboutImagesArrayIndex != 0 || m_animationsPaused) {
-        return;
-    }
-    AppsGridNews* grid = AppsGridNews::sharedAppsGridNews();
-    const QString info = tablet ? QStringLiteral("Info2Ipad.png") : QStringLiteral("Info2.png");
-    const QString facebook =
-        tablet ? QStringLiteral("facebookT25Ipad.png") : QStringLiteral("facebookT25.png");
-    const QString twitter = tablet ? QStringLiteral("twitterT25Ipad.png") : QStringLiteral("twitterT25.png");
-    m_aboutImagesArray = {info};
-    for (int round = 0; round < 2; ++round) {
-        if (grid->aboutFBLink() != QLatin1String("0")) {
-            m_aboutImagesArray << facebook << info;
-        }
-        if (grid->aboutTWLink() != QLatin1String("0")) {
-            m_aboutImagesArray << twitter << info;
-        }
-    }
-    if (m_aboutImagesArray.size() == 1) {
-        return;
-    }
-    m_aboutImagesArrayIndex = 1;
-    scheduleAboutButtonSwitch();
-}
-
-void EchopalViewController::scheduleAboutButtonSwitch()
-{
-    if (m_animationsPaused) {
-        return;
-    }
-    cancelPerform(kChangeAboutButtonImage);
-    // The info image stays up 10.5 s, a social image 1.5 s.
-    const double delay = (m_aboutImagesArrayIndex % 2 == 1) ? 10.5 : 1.5;
-    performAfterDelay(kChangeAboutButtonImage, delay, [this] { changeAboutButtonImage(); });
-}
-
-void EchopalViewController::changeAboutButtonImage()
-{
-    if (m_aboutImagesArrayIndex >= m_aboutImagesArray.size() || !m_aboutButton) {
-        return;
-    }
-    animatedButtonFlipFromFile(m_aboutImagesArray[m_aboutImagesArrayIndex], m_aboutButton,
-                               QStringLiteral("aboutbtn"));
-    ++m_aboutImagesArrayIndex;
-    if (m_aboutImagesArrayIndex < m_aboutImagesArray.size()) {
-        scheduleAboutButtonSwitch();
-    }
-}
-
 void EchopalViewController::showAbout()
 {
     cancelPendingGridAnimation();
@@ -245,14 +137,6 @@ void EchopalViewController::showKestrixAbout()
 void EchopalViewController::closeKestrixAbout()
 {
     resumeAnimations();
-}
-
-void EchopalViewController::closeAbout()
-{
-    if (m_aboutView) {
-        m_aboutView->hide();
-        m_aboutView->deleteLater();
-    }
 }
 
 void EchopalViewController::KestrixNewsNewSplashScreenReady()

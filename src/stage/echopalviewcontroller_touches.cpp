@@ -119,7 +119,7 @@ void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& tou
                 again->removeFlag = true;
             }
         } else {
-            if (view && (view == m_aboutView || view == m_aboutTextView)) {
+            if (m_chrome->isAboutView(view)) {
                 closeAbout();
             }
             if (record) {

@@ -1,0 +1,250 @@
+#include "stage/recordingcontrols.h"
+
+#include "engine/soundprocessing.h"
+#include "engine/talkanimation.h"
+#include "platform/ui/device.h"
+#include "platform/ui/imagebutton.h"
+#include "recording/animrecording.h"
+#include "stage/buttontransition.h"
+#include "stage/stagelayout.h"
+#include "stage/stageutilities.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+AnimRecording* recording()
+{
+    return AnimRecording::sharedRecording();
+}
+
+// The seconds left, big enough to read at a glance from across the desk: dark red digits in a
+// white outline (they sit on the dark blue studio wall) with the white shadow down and right.
+class CountDownLabel : public QLabel
+{
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text().isEmpty()) {
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetricsF metrics(font());
+        const double shadow = std::max(1.0, font().pixelSize() / 20.0);
+        const QRectF area = QRectF(rect()).adjusted(0, 0, -shadow, -shadow);
+        const double width = metrics.horizontalAdvance(text());
+        const QPointF origin(area.center().x() - width / 2,
+                             area.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+        QPainterPath glyphs;
+        glyphs.addText(origin, font(), text());
+        p.fillPath(glyphs.translated(shadow, shadow), Qt::white);
+        p.strokePath(glyphs, QPen(Qt::white, shadow * 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(glyphs, QColor(138, 1, 1));
+    }
+};
+
+// A steady red ring on the record button's rim for as long as a recording runs: the blink alone
+// says so only every other half second.
+class RecordingMark : public QWidget
+{
+  public:
+    explicit RecordingMark(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double pen = std::max(2.5, width() / 22.0);
+        p.setPen(QPen(QColor(255, 40, 40), pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    }
+};
+
+} // namespace
+
+RecordingControls::RecordingControls(std::function<void()> limitReached)
+    : m_limitReached(std::move(limitReached))
+{
+}
+
+RecordingControls::~RecordingControls()
+{
+    // The timer has this object as its target, so that pauses of the stage leave it running.
+    platform::Scheduler::shared().cancelAll(this);
+}
+
+platform::ImageButton* RecordingControls::createButton(QWidget* root)
+{
+    m_recordVideoButton = new platform::ImageButton(root);
+    m_recordVideoButton->setObjectName(QStringLiteral("recordVideoButton"));
+    m_recordVideoButton->setToolTip(QStringLiteral("Record the show"));
+    return m_recordVideoButton;
+}
+
+void RecordingControls::loadBlinkImages()
+{
+    const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
+    m_recButtonAnimImages = {
+        QImage(StageUtilities::bundlePath(QStringLiteral("RecButton0%1.png").arg(suffix))),
+        QImage(StageUtilities::bundlePath(QStringLiteral("RecButton2%1.png").arg(suffix)))};
+}
+
+void RecordingControls::createCountDownLabel(QWidget* root)
+{
+    const bool tablet = platform::Device::isTablet();
+    const QRect rb = StageLayout::current().recordButton;
+    // On the button itself, so that it moves, hides and is covered with it.
+    if (m_recordVideoButton) {
+        m_recordingMark = new RecordingMark(m_recordVideoButton);
+        m_recordingMark->setObjectName(QStringLiteral("recordingMark"));
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
+        m_recordingMark->hide();
+    }
+
+    m_countDownLabel = new CountDownLabel(root);
+    m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
+    QFont font = m_countDownLabel->font();
+    font.setBold(true);
+    font.setPixelSize(tablet ? 48 : 28);
+    m_countDownLabel->setFont(font);
+    m_countDownLabel->setAlignment(Qt::AlignCenter);
+    m_countDownLabel->setAttribute(Qt::WA_TranslucentBackground);
+    // It reaches over the gallery button's place below: a click there is the button's.
+    m_countDownLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Under the button, overlapping its rim a little, wide enough for "10" in the outline.
+    const int width = tablet ? 80 : 48;
+    const int height = tablet ? 56 : 34;
+    m_countDownLabel->setGeometry(rb.center().x() + 1 - width / 2, rb.bottom() + 1 - (tablet ? 8 : 6), width,
+                                  height);
+}
+
+void RecordingControls::setRecButtonImage(int index, bool animated)
+{
+    if (!m_recordVideoButton) {
+        return;
+    }
+    const QString suffix = platform::Device::isTablet() ? QStringLiteral("-120") : QString();
+    m_recordVideoButton->setImage(
+        QImage(StageUtilities::bundlePath(QStringLiteral("RecButton%1%2.png").arg(index).arg(suffix))));
+    m_recordVideoButton->setText(QString());
+    if (m_countDownLabel) {
+        m_countDownLabel->setText(QString());
+    }
+    if (m_recordingMark) {
+        // The blink pair is shown only while recording.
+        m_recordingMark->setGeometry(m_recordVideoButton->rect());
+        m_recordingMark->setVisible(index == 0 || index == 2);
+    }
+    if (animated) {
+        ButtonTransition::pulse(m_recordVideoButton);
+    } else {
+        ButtonTransition::settle(m_recordVideoButton);
+    }
+}
+
+void RecordingControls::animateRecButtonImage()
+{
+    m_recButtonAnimImageIndex = (m_recButtonAnimImageIndex + 1) % 2;
+    // The blink pair is "RecButton0" and "RecButton2".
+    setRecButtonImage(m_recButtonAnimImageIndex == 0 ? 0 : 2, false);
+}
+
+void RecordingControls::startBlink()
+{
+    m_recButtonAnimImageIndex = -1;
+    animateRecButtonImage();
+}
+
+void RecordingControls::startTimer()
+{
+    if (!m_recTimer) {
+        // The timer belongs to the recording, not to the stage: a pause of the stage must not
+        // leave a recording that never stops.
+        m_recTimer = platform::Scheduler::shared().every(kRecTimerInterval, this,
+                                                         [this] { animationRecordingLoop(); });
+    }
+}
+
+void RecordingControls::stopTimer()
+{
+    if (m_recTimer) {
+        platform::Scheduler::shared().cancel(m_recTimer);
+        m_recTimer = 0;
+    }
+}
+
+void RecordingControls::animationRecordingLoop()
+{
+    AnimRecording* rec = recording();
+    if (rec->recordingPaused()) {
+        // The button rests on the second blink picture.
+        if (m_recButtonAnimImageIndex == 0) {
+            animateRecButtonImage();
+        }
+        return;
+    }
+    animateRecButtonImage();
+    if (!rec->isRecording()) {
+        return;
+    }
+    const double t = rec->recordingTime();
+    if (t >= kRecordingLimit) {
+        m_limitReached();
+    } else if (t >= kCountdownFrom && m_countDownLabel) {
+        // The whole seconds left, rounded up: "10" at 35 s down to "1" in the last second.
+        m_countDownLabel->setText(QString::number(int(std::ceil(kRecordingLimit - t))));
+    }
+}
+
+void RecordingControls::processBufferedAnimationRecording(SoundAnimation* animation,
+                                                          const SoundAnimation* listening,
+                                                          SoundAnimation* talkAnimation,
+                                                          SoundProcessing* pipeline)
+{
+    const bool isListening = animation && listening && animation == listening;
+    const bool isTalking = animation && talkAnimation && animation == talkAnimation;
+    auto* talk = dynamic_cast<TalkAnimation*>(talkAnimation);
+    if ((!isListening && !isTalking) || !talk || !pipeline) {
+        return;
+    }
+    AnimRecording* rec = recording();
+    if (isListening) {
+        // The recorder is off by now: the utterance heard so far is processed to its end.
+        {
+            std::scoped_lock lock(pipeline->feedMutex());
+            pipeline->FlushProcessingBuffer();
+        }
+        rec->markListeningStop();
+        talk->resetTalkAnimation();
+    }
+    rec->addAudioFromSoundProcessingBufferToSoundStartMark(*pipeline);
+    pipeline->SyncAnimationFrames();
+    // The talk frames the stage did not get to show go on, one frame at a time, until two frames
+    // after the last chunk of the voice. A timeline that would outgrow the recording stops there.
+    int outOfBins = 0;
+    for (int frame = 0; frame < AnimRecording::kMaxFrames && outOfBins < 3; ++frame) {
+        const QString path = talk->nextFramePath();
+        rec->seekRecordingOneFrameForward();
+        if (!path.isNull()) {
+            rec->addImage(path);
+        }
+        if (talk->isTalkAnimationOutOfSoundBins()) {
+            ++outOfBins;
+        }
+    }
+}
