@@ -1,6 +1,8 @@
 #include "resumabledownload.h"
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
@@ -13,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -93,25 +94,29 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(
         this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
-    QThread* thread = QThread::create([this, url] { download(url); });
-    // Once the download has ended and this object is gone, the quit must not reach it: the
-    // thread object the quit was tied to may still be waiting for its deferred deletion.
+    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
+    // Once the download has ended and this object is gone, the quit must not reach it.
     auto atQuit = std::make_shared<QMetaObject::Connection>();
-    QObject::connect(thread, &QThread::finished, thread, [this, thread, atQuit] {
-        QObject::disconnect(*atQuit);
-        thread->deleteLater();
-        delete this;
-    });
     if (QCoreApplication::instance()) {
-        // The thread closes its own file; quitting only asks it to stop and waits a little.
-        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
-                                   [this, thread] {
+        // The download closes its own file; quitting only asks it to stop and waits a little.
+        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                   QCoreApplication::instance(), [this, work] {
                                        m_quitting = true;
                                        abortTransfer();
-                                       thread->wait(kQuitWaitMs);
+                                       (void)work->wait(int(kQuitWaitMs));
                                    });
     }
-    thread->start(QThread::LowPriority);
+    work->start([this, url, work, atQuit] {
+        download(url);
+        // The main thread made the object and lets it go, with its thread, once the work is over.
+        if (QCoreApplication::instance()) {
+            platform::MainThread::post([this, work, atQuit] {
+                QObject::disconnect(*atQuit);
+                delete work;
+                delete this;
+            });
+        }
+    });
 }
 
 void ResumableDownload::armStallTimer()

@@ -4,6 +4,7 @@
 #include "recording/animrecording.h"
 
 #include "recording/mainffmpeg.h"
+#include "recording/recordingexportjob.h"
 
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
@@ -536,7 +537,7 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
     const QString files = homeDir() + "/through-files";
     ASSERT_TRUE(QDir().mkpath(files));
     ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
-    const QSize size = rec->exportParameters().size;
+    const QSize size = rec->exportJob().exportParameters().size;
     for (int i = 0; i < int(frameList.size()); ++i) {
         const AnimLayeredImage& frame = frameList[std::size_t(i)];
         const QString picture = frame.hasLayers() ? rec->getJpgDataForLayeredImage(frame, size, i, nullptr)
