@@ -61,6 +61,9 @@ BackgroundTasks& BackgroundTasks::program()
     // is done by the routines below, which need the group to be there.
     static BackgroundTasks* const tasks = [] {
         auto* made = new BackgroundTasks;
+        // Its work comes seldom: a thread left waiting for more would keep the memory it took,
+        // which the program's other threads cannot use, as a thread that ends gives it back.
+        made->m_pool->setExpiryTimeout(0);
         qAddPostRoutine(waitForProgramTasks);
         std::atexit(waitForProgramTasks);
         return made;
