@@ -2,9 +2,7 @@
 
 #include "ads/diskroom.h"
 
-#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/mainthread.h"
 #include "platform/foundation/notificationcenter.h"
 
 #include <QCoreApplication>
@@ -12,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <unzip.h>
 
@@ -252,19 +251,16 @@ void ExtractZip::startExtracting()
     center.post(kStart, m_item, m_item);
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
-    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
-    work->start([this, work] {
+    QThread* thread = QThread::create([this] {
         finish(extractArchive(
             m_inPath, m_outPath, [this] { return m_cancelAndLock.load(); },
             [this](float progress) { updateProgress(progress); }));
-        // The main thread made the object and lets it go, with its thread, once the work is over.
-        if (QCoreApplication::instance()) {
-            platform::MainThread::post([this, work] {
-                delete work;
-                delete this;
-            });
-        }
     });
+    QObject::connect(thread, &QThread::finished, thread, [this, thread] {
+        thread->deleteLater();
+        delete this;
+    });
+    thread->start(QThread::LowPriority);
 }
 
 int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,

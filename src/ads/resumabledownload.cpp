@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -95,26 +96,38 @@ void ResumableDownload::startDownloading(const QString& url)
         this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
     auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
-    // Once the download has ended and this object is gone, the quit must not reach it.
-    auto atQuit = std::make_shared<QMetaObject::Connection>();
+    // The main thread made the object and lets it go, with its thread, once the download is
+    // over: when the download says so, or when the quit has seen it end, whichever comes first.
+    // Once it is gone the quit must not reach it.
+    struct Ending
+    {
+        bool gone = false;
+        QMetaObject::Connection atQuit;
+    };
+    auto ending = std::make_shared<Ending>();
+    const auto letGo = [this, work, ending] {
+        if (std::exchange(ending->gone, true)) {
+            return;
+        }
+        QObject::disconnect(ending->atQuit);
+        delete work;
+        delete this;
+    };
     if (QCoreApplication::instance()) {
         // The download closes its own file; quitting only asks it to stop and waits a little.
-        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                   QCoreApplication::instance(), [this, work] {
-                                       m_quitting = true;
-                                       abortTransfer();
-                                       (void)work->wait(int(kQuitWaitMs));
-                                   });
+        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                          QCoreApplication::instance(), [this, work, letGo] {
+                                              m_quitting = true;
+                                              abortTransfer();
+                                              if (work->wait(int(kQuitWaitMs))) {
+                                                  letGo();
+                                              }
+                                          });
     }
-    work->start([this, url, work, atQuit] {
+    work->start([this, url, letGo] {
         download(url);
-        // The main thread made the object and lets it go, with its thread, once the work is over.
         if (QCoreApplication::instance()) {
-            platform::MainThread::post([this, work, atQuit] {
-                QObject::disconnect(*atQuit);
-                delete work;
-                delete this;
-            });
+            platform::MainThread::post(letGo);
         }
     });
 }

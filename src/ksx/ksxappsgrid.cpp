@@ -177,8 +177,7 @@ void KsxAppsGrid::updateGridItemsCallback(KsxAsyncHttpRequest& request)
             (void)KsxFileLib::setFileModificationDate(dataFilePath(),
                                                       KsxFileLib::fromReferenceSeconds(now()));
         } else {
-            platform::logWarning(
-                QStringLiteral("Could not write the grid cache: %1").arg(written.errorMessage()));
+            platform::logWarning(QStringLiteral("Could not write the grid cache: %1").arg(written.errorMessage()));
         }
         updateAppsGridWithJSONDict(document, false);
         const auto items = m_allGridItems;
@@ -706,8 +705,7 @@ QString KsxAppsGrid::getShareVideoUrl(const QString& format, const QString& appN
         from = at + 2;
     }
     address += format.mid(from);
-    return KsxHttpProxyHelper::getUrl(
-        KsxURLUtils::urlStringWithParameters(address, genericVideoParameters()));
+    return KsxHttpProxyHelper::getUrl(KsxURLUtils::urlStringWithParameters(address, genericVideoParameters()));
 }
 
 QString KsxAppsGrid::getTimeZoneInfoParams()

@@ -96,9 +96,8 @@ void VellumcastViewController::openMediaPickerWithCamera(bool camera)
             self->imagePickerControllerDidCancel();
         }
     });
-    KsxAnalitics::event(
-        QStringLiteral("LoadVideo"),
-        {{QStringLiteral("source"), camera ? QStringLiteral("camera") : QStringLiteral("gallery")}});
+    KsxAnalitics::event(QStringLiteral("LoadVideo"),
+                        {{QStringLiteral("source"), camera ? QStringLiteral("camera") : QStringLiteral("gallery")}});
 }
 
 void VellumcastViewController::imagePickerControllerDidCancel()
@@ -135,12 +134,12 @@ void VellumcastViewController::didFinishPickingMedia(const QString& path)
     // The work is counted from now, not from when the thread gets going: the stage driver's
     // clock must not move on in between.
     auto busy = std::make_unique<platform::BackgroundWork::Token>();
-    m_cutThread = std::thread([this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo,
-                               busy = std::move(busy)]() mutable {
-        extractImagesFromVideo(path, camera, rotate);
-        platform::giveBackFreedMemory();
-        busy.reset();
-    });
+    m_cutThread = std::thread(
+        [this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo, busy = std::move(busy)]() mutable {
+            extractImagesFromVideo(path, camera, rotate);
+            platform::giveBackFreedMemory();
+            busy.reset();
+        });
 }
 
 void VellumcastViewController::extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate)
