@@ -17,6 +17,7 @@
 #include "recording/animrecording.h"
 #include "recording/mainffmpeg.h"
 #include "recording/memorypicturesource.h"
+#include "recording/recordingexportjob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,7 +107,7 @@ void BM_ExportStagesAlone(benchmark::State& state)
         return;
     }
     AnimRecording& rec = *f.rec;
-    const QSize size = rec.exportParameters().size;
+    const QSize size = rec.exportJob().exportParameters().size;
     double composition = 0, sound = 0, transcode = 0;
     for (auto _ : state) {
         QDir(AnimRecording::documentsPathAR()).removeRecursively();
@@ -170,7 +171,7 @@ void BM_ExportWhole(benchmark::State& state)
         return;
     }
     AnimRecording& rec = *f.rec;
-    AnimRecording::ExportTimes times;
+    RecordingExportJob::ExportTimes times;
     double total = 0;
     for (auto _ : state) {
         rec.setIsVideoProcessed(false);
@@ -181,7 +182,7 @@ void BM_ExportWhole(benchmark::State& state)
             return;
         }
         total = seconds(t);
-        times = rec.lastExportTimes();
+        times = rec.exportJob().lastExportTimes();
         QCoreApplication::processEvents();
     }
     state.counters["composition_s"] = times.composition;
@@ -229,13 +230,13 @@ void BM_OneFrameSteps(benchmark::State& state)
         encode += seconds(t);
         benchmark::DoNotOptimize(bytes.data());
         t.restart();
-        const QImage composed = f.rec->composeForMovie(frame, QSize(640, 480));
+        const QImage composed = f.rec->exportJob().frames().composeForMovie(frame, QSize(640, 480));
         compose += seconds(t);
         t.restart();
         platform::FramePtr picture = pictures.convert(composed);
         toEncoder += seconds(t);
         t.restart();
-        picture = f.rec->composeForEncoder(frame, QSize(640, 480), pictures);
+        picture = f.rec->exportJob().frames().composeForEncoder(frame, QSize(640, 480), pictures);
         composeYuv += seconds(t);
         t.restart();
         picture = pictures.convert(merged);

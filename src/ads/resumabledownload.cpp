@@ -1,6 +1,8 @@
 #include "resumabledownload.h"
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
@@ -13,12 +15,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -93,25 +95,41 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(
         this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
-    QThread* thread = QThread::create([this, url] { download(url); });
-    // Once the download has ended and this object is gone, the quit must not reach it: the
-    // thread object the quit was tied to may still be waiting for its deferred deletion.
-    auto atQuit = std::make_shared<QMetaObject::Connection>();
-    QObject::connect(thread, &QThread::finished, thread, [this, thread, atQuit] {
-        QObject::disconnect(*atQuit);
-        thread->deleteLater();
+    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
+    // The main thread made the object and lets it go, with its thread, once the download is
+    // over: when the download says so, or when the quit has seen it end, whichever comes first.
+    // Once it is gone the quit must not reach it.
+    struct Ending
+    {
+        bool gone = false;
+        QMetaObject::Connection atQuit;
+    };
+    auto ending = std::make_shared<Ending>();
+    const auto letGo = [this, work, ending] {
+        if (std::exchange(ending->gone, true)) {
+            return;
+        }
+        QObject::disconnect(ending->atQuit);
+        delete work;
         delete this;
-    });
+    };
     if (QCoreApplication::instance()) {
-        // The thread closes its own file; quitting only asks it to stop and waits a little.
-        *atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
-                                   [this, thread] {
-                                       m_quitting = true;
-                                       abortTransfer();
-                                       thread->wait(kQuitWaitMs);
-                                   });
+        // The download closes its own file; quitting only asks it to stop and waits a little.
+        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                          QCoreApplication::instance(), [this, work, letGo] {
+                                              m_quitting = true;
+                                              abortTransfer();
+                                              if (work->wait(int(kQuitWaitMs))) {
+                                                  letGo();
+                                              }
+                                          });
     }
-    thread->start(QThread::LowPriority);
+    work->start([this, url, letGo] {
+        download(url);
+        if (QCoreApplication::instance()) {
+            platform::MainThread::post(letGo);
+        }
+    });
 }
 
 void ResumableDownload::armStallTimer()

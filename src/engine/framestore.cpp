@@ -1,6 +1,7 @@
 #include "engine/framestore.h"
 
 #include "platform/foundation/mainthread.h"
+#include "platform/foundation/threadaffinity.h"
 #include "platform/ui/imagedifference.h"
 
 #include <QColorSpace>
@@ -58,12 +59,13 @@ FrameStore::~FrameStore()
     m_prefetch->alive = false;
     m_prefetch->handedOver.release();
     if (m_prefetcher) {
-        m_prefetcher->waitForDone();
+        m_prefetcher->wait();
     }
 }
 
 void FrameStore::prefetch(const QStringList& paths)
 {
+    ONLY_MAIN_THREAD();
     // A frame kept, or on its way from an earlier call (the TV set up again while the first
     // fetch still runs), is not read again.
     QList<Fetch> wanted;
@@ -78,6 +80,7 @@ void FrameStore::prefetch(const QStringList& paths)
 
 void FrameStore::lookAhead(const QStringList& paths)
 {
+    ONLY_MAIN_THREAD();
     QList<Fetch> wanted;
     for (const QString& path : paths) {
         if (m_fetching.contains(path)) {
@@ -110,8 +113,7 @@ void FrameStore::fetch(const QList<Fetch>& jobs)
         return;
     }
     if (!m_prefetcher) {
-        m_prefetcher = std::make_unique<QThreadPool>();
-        m_prefetcher->setMaxThreadCount(1);
+        m_prefetcher = std::make_unique<platform::BackgroundTasks>(1);
     }
     const std::shared_ptr<Prefetch> state = m_prefetch;
     m_prefetcher->start([this, state, jobs, decode = m_decode] {
@@ -171,6 +173,7 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
 
 FrameStore::Frame FrameStore::frame(const QString& path)
 {
+    ONLY_MAIN_THREAD();
     const FileStamp stamp = FileStamp::of(path);
     auto it = m_entries.find(path);
     if (it != m_entries.end()) {
@@ -234,6 +237,7 @@ void FrameStore::putInWindow(const QString& path, const FileStamp& stamp, const 
 
 void FrameStore::clear()
 {
+    ONLY_MAIN_THREAD();
     m_entries.clear();
     m_recency.clear();
     m_references.clear();

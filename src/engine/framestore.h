@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/backgroundtasks.h"
+
 #include <QHash>
 #include <QImage>
 #include <QRect>
@@ -7,7 +9,6 @@
 #include <QStringList>
 #include <QSemaphore>
 #include <QSet>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -25,7 +26,7 @@
 // next are decoded ahead on a background thread into a small window, so a clip of any length
 // costs a few decoded pictures. A picture given back is the decoded one, pixel for pixel. The
 // kept bytes stay under a limit, the frame shown longest ago leaving first; a frame file that
-// changed on disk since it was read is read again. Main thread only.
+// changed on disk since it was read is read again. Main thread only (checked where checks are on).
 class FrameStore
 {
   public:
@@ -172,7 +173,7 @@ class FrameStore
         QSemaphore handedOver{1};
     };
     std::shared_ptr<Prefetch> m_prefetch = std::make_shared<Prefetch>();
-    std::unique_ptr<QThreadPool> m_prefetcher;
+    std::unique_ptr<platform::BackgroundTasks> m_prefetcher;
     QSet<QString> m_fetching; // asked for ahead and not handed over yet
     qint64 m_bytes = 0;
     int m_decodes = 0;

@@ -5,6 +5,8 @@
 #include "engine/soundprocessing.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/threadaffinity.h"
+#include "recording/recordingexportjob.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +18,12 @@ namespace {
 std::atomic<bool> g_forceAvi{false};
 } // namespace
 
-AnimRecording::AnimRecording() : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0)
+AnimRecording::AnimRecording()
+    : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0),
+      m_export(std::make_unique<RecordingExportJob>(
+          *this, !g_forceAvi.load() && ConvertAudioUtils::IsAACAudioEncoderAvailable()))
 {
     m_imagePaths.reserve(495);
-    m_isFFmpegVideo = !g_forceAvi.load() && ConvertAudioUtils::IsAACAudioEncoderAvailable();
 }
 
 void AnimRecording::setForceAviExport(bool force)
@@ -34,7 +38,7 @@ bool AnimRecording::forceAviExport()
 
 AnimRecording::~AnimRecording()
 {
-    finishDeletingFolders();
+    RecordingExportJob::finishDeletingFolders();
     if (&RecordingSeam::shared() == this) {
         platform::SharedInstance<RecordingSeam>::exchange(nullptr);
     }
@@ -83,6 +87,7 @@ double AnimRecording::listeningTime() const
 
 void AnimRecording::startRecording()
 {
+    ONLY_MAIN_THREAD();
     std::scoped_lock lock(m_lock);
     m_animationLayerTotalListeningTime.reset();
     m_isAnimationReplay = false;
@@ -138,6 +143,7 @@ void AnimRecording::startRecording()
 
 void AnimRecording::markRecordingStop()
 {
+    ONLY_MAIN_THREAD();
     m_endTime = now();
     if (m_recordingPaused) {
         setRecordingPaused(false);
@@ -146,8 +152,9 @@ void AnimRecording::markRecordingStop()
 
 void AnimRecording::stopRecording()
 {
+    ONLY_MAIN_THREAD();
     std::scoped_lock lock(m_lock);
-    m_isVideoProcessed = false;
+    m_export->setIsVideoProcessed(false);
     m_isRecording = false;
     if (m_endTime == 0) {
         markRecordingStop();
@@ -158,12 +165,14 @@ void AnimRecording::stopRecording()
 
 void AnimRecording::reInitForNewRecording()
 {
+    ONLY_MAIN_THREAD();
     m_endTime = 0;
     m_isAnimationReplay = false;
 }
 
 void AnimRecording::setRecordingPaused(bool paused)
 {
+    ONLY_MAIN_THREAD();
     std::scoped_lock lock(m_lock);
     if (paused) {
         markListeningStart();
@@ -178,6 +187,7 @@ void AnimRecording::setRecordingPaused(bool paused)
 
 void AnimRecording::markListeningStart()
 {
+    ONLY_MAIN_THREAD();
     if (m_recordingPaused || !m_isRecording) {
         return;
     }
@@ -188,6 +198,7 @@ void AnimRecording::markListeningStart()
 
 void AnimRecording::markListeningStop()
 {
+    ONLY_MAIN_THREAD();
     if (m_recordingPaused || !m_isRecording || !m_didStartToListen) {
         return;
     }
@@ -215,6 +226,7 @@ void AnimRecording::markListeningStop()
 void AnimRecording::addImage(const QString& path, int layer, QPointF position, float opacity,
                              double timestampCorrection)
 {
+    ONLY_MAIN_THREAD();
     if (m_recordingPaused || !m_isRecording || (path.isNull() && layer == 0)) {
         return;
     }
@@ -289,6 +301,7 @@ QStringList AnimRecording::getLayersKeys() const
 
 int AnimRecording::addAudio(const std::int16_t* samples, int count)
 {
+    ONLY_MAIN_THREAD();
     if (m_isAnimationReplay || m_endTime != 0) {
         return 0;
     }
@@ -313,6 +326,7 @@ void AnimRecording::addSound(const std::int16_t* samples, std::size_t count)
 
 void AnimRecording::replaceLastSound(const std::int16_t* samples, std::size_t count)
 {
+    ONLY_MAIN_THREAD();
     if (m_isAnimationReplay || m_endTime != 0 || !samples) {
         return;
     }
@@ -344,6 +358,7 @@ int AnimRecording::addAudioFromSoundProcessingBufferToSoundStartMark(const Sound
 
 void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
 {
+    ONLY_MAIN_THREAD();
     if (!force && (m_isAnimationReplay || m_endTime != 0)) {
         return;
     }

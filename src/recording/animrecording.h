@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/recordingseam.h"
-#include "recording/animlayeredimage.h"
-#include "platform/ffmpeg/ffmpegptr.h"
 #include "platform/foundation/result.h"
+#include "recording/animlayeredimage.h"
+#include "recording/animrecordingdelegate.h"
 #include "recording/animrecordingimage.h"
 
 #include <QByteArray>
@@ -13,29 +13,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+class RecordingExportJob;
 class SoundProcessing;
-class MemoryPictureSource;
-namespace yuvframecomposer {
-struct Overlay;
-}
-
-// Who follows a movie export: the share screen. Main thread.
-class AnimRecordingDelegate
-{
-  public:
-    virtual ~AnimRecordingDelegate() = default;
-    // From 0 to 1, never going back, 1 once at the end of a successful export.
-    virtual void updateConvertProgress(float progress) { (void)progress; }
-};
 
 // The one recording of the stage. While the user records a show it keeps which picture each
 // animation layer showed and when, and every sample the player played (22050 Hz, mono, 16-bit).
@@ -47,9 +33,13 @@ class AnimRecordingDelegate
 // that capacity whatever the timeline's length: a show whose timeline grows past the buffer (a
 // long utterance appended after a late stop) keeps its first kMaxFrames frames.
 //
-// Threads: main thread, as the player's buffers arrive there too. The calls that touch the sound
-// buffer and the start and stop take the recording's own lock all the same, and the export reads
-// the stopped recording from its background thread (a stopped recording accepts nothing).
+// The movie is made by the recording's export job (RecordingExportJob); the export's operations
+// below only hand over to it.
+//
+// Threads: main thread, as the player's buffers arrive there too (checked where checks are on).
+// The calls that touch the sound buffer and the start and stop take the recording's own lock all
+// the same, and the export job reads the stopped recording from its background thread (a
+// stopped recording accepts nothing).
 class AnimRecording : public RecordingSeam
 {
   public:
@@ -151,63 +141,30 @@ class AnimRecording : public RecordingSeam
     [[nodiscard]] static bool isLayerLinkedToBaseLayer(int layer) { return layer < kFirstIndependentLayer; }
     [[nodiscard]] static bool isLayerKeyLinkedToBaseLayer(const QString& key) { return key.size() < 4; }
 
-    // The movie export: a stopped recording becomes one movie file in Caches/"ksxarc", made once
-    // per recording. Runs on the caller's (background) thread and returns when done; the
-    // pictures are composed on a pool of worker threads; progress reaches the delegate on the
-    // main thread without the export ever waiting for it. A failure leaves no movie behind.
+    // The movie export (see RecordingExportJob).
     [[nodiscard]] platform::Result<> writeFilesForVideoEncoding(AnimRecordingDelegate* delegate);
     [[nodiscard]] QString videoRecordingPath() const;
     [[nodiscard]] static QString documentsPathAR(const QString& name = QString());
     [[nodiscard]] static QString layersPathAR(const QString& name = QString());
-    // Removes both export folders (never what their links point at); the movie must then be
-    // made again.
     void deleteFilesForVideoEncoding();
     static void deleteLayersDir();
-    // Waits until the folders deleteLayersDir moved aside are deleted.
-    static void finishDeletingFolders();
-    [[nodiscard]] bool isVideoProcessed() const { return m_isVideoProcessed.load(); }
-    void setIsVideoProcessed(bool value) { m_isVideoProcessed.store(value); }
+    [[nodiscard]] bool isVideoProcessed() const;
+    void setIsVideoProcessed(bool value);
     [[nodiscard]] QString processedVideoPath() const;
     void setProcessedVideoPath(const QString& path);
-    [[nodiscard]] AnimRecordingDelegate* delegate() const { return m_delegate.load(); }
-    void setDelegate(AnimRecordingDelegate* delegate) { m_delegate.store(delegate); }
-
-    // Export steps, public for the frame operations and for tests.
-    // The frame's JPEG file at `size` (composed, or the plain picture's cached copy in AVI mode);
-    // null on failure. `out` receives the bytes when given. Safe on worker threads.
-    [[nodiscard]] QString getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size, int frameNumber,
-                                                    QByteArray* out);
-    // The base picture with the visible overlays drawn over it, at the base picture's size.
+    [[nodiscard]] AnimRecordingDelegate* delegate() const;
+    void setDelegate(AnimRecordingDelegate* delegate);
+    [[nodiscard]] QString getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size,
+                                                    int frameNumber, QByteArray* out);
     [[nodiscard]] QImage mergeLayers(const AnimLayeredImage& frame);
-    // The same picture made at `size`.
-    [[nodiscard]] QImage composeForMovie(const AnimLayeredImage& frame, QSize size);
-    // The same picture at `size` in the encoder's pixel format, as the MP4 export hands it over;
-    // null when it cannot be made.
-    [[nodiscard]] platform::FramePtr composeForEncoder(const AnimLayeredImage& frame, QSize size,
-                                                       const MemoryPictureSource& pictures);
     [[nodiscard]] QByteArray resizeAndRecompressImageFrame(const QImage& image, QSize size) const;
     [[nodiscard]] bool writeFilesForVideoEncodingFFMPEG();
     [[nodiscard]] bool writeSoundToWAVFileMono(const QString& path) const;
     void updateProgress(int framesDone);
-    // Movie size, video bit rate and JPEG quality for this device and movie kind.
-    struct ExportParameters
-    {
-        QSize size;
-        int bitRate = 0;
-        int jpegQuality = 0;
-    };
-    [[nodiscard]] ExportParameters exportParameters() const;
-    // Where the finished stages of the last export spent their time, in seconds.
-    struct ExportTimes
-    {
-        double composition = 0;
-        double sound = 0;
-        double transcode = 0;
-    };
-    [[nodiscard]] ExportTimes lastExportTimes() const { return m_exportTimes; }
     // MP4 through the transcoder when an AAC encoder exists, else a Motion JPEG AVI.
-    [[nodiscard]] bool isFFmpegVideo() const { return m_isFFmpegVideo; }
-    void setIsFFmpegVideo(bool value) { m_isFFmpegVideo = value; }
+    [[nodiscard]] bool isFFmpegVideo() const;
+    void setIsFFmpegVideo(bool value);
+    [[nodiscard]] RecordingExportJob& exportJob() { return *m_export; }
     // The setting that makes recordings made from now on export AVI movies even where MP4 could
     // be made.
     static void setForceAviExport(bool force);
@@ -240,34 +197,5 @@ class AnimRecording : public RecordingSeam
     std::optional<std::map<int, double>> m_animationLayerTotalListeningTime;
     double m_lastBaseLayerTimestamp = 0;
 
-    [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
-    [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
-    [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
-    [[nodiscard]] static QImage scaledOverlay(const QString& path, double scale);
-    // Progress `framesDone` of the frames through a phase that fills `factor` of the bar from
-    // `base`; safe on any thread.
-    void reportProgress(float base, float factor, int framesDone);
-    // The soundtrack as WAV and as AAC in the export folder; safe beside the frame composition.
-    [[nodiscard]] bool writeSoundFilesForVideoEncoding() const;
-    // One link per frame, "AR_%04d.jpg" numbered from 0, to the frame's JPEG file.
-    [[nodiscard]] bool linkFramesForVideoEncoding() const;
-
-    std::atomic<bool> m_isVideoProcessed{false};
-    bool m_isFFmpegVideo = false;
-
-    // Export state.
-    std::mutex m_exportMutex;
-    mutable std::mutex m_pathMutex;
-    QString m_processedVideoPath;
-    std::atomic<AnimRecordingDelegate*> m_delegate{nullptr};
-    std::vector<QString> m_imageFinalPaths;
-    std::atomic<float> m_progressBarBase{0};
-    std::atomic<float> m_progressBarCurrentFactor{1};
-    std::atomic<int> m_progressGeneration{0};
-    float m_progressDelivered = -1; // main thread
-    int m_progressDeliveredGeneration = -1;
-    std::mutex m_overlayMutex;
-    std::map<QString, QImage> m_overlayImages;
-    std::map<QString, std::shared_ptr<const yuvframecomposer::Overlay>> m_yuvOverlays;
-    ExportTimes m_exportTimes;
+    std::unique_ptr<RecordingExportJob> m_export;
 };

@@ -1,749 +1,106 @@
-// The export side of the recording: a stopped show becomes one movie, MP4 through the
-// in-process transcoder, or a Motion JPEG AVI written here.
+// The recording's export operations: its export job does the work.
 
 #include "recording/animrecording.h"
 
-#include "engine/convertaudioutils.h"
-#include "engine/soundanimation.h"
-#include "platform/audio/wavfile.h"
-#include "platform/foundation/freedmemory.h"
-#include "platform/foundation/log.h"
-#include "platform/foundation/mainthread.h"
-#include "platform/foundation/paths.h"
-#include "platform/ui/device.h"
-#include "recording/aviwriter.h"
-#include "recording/composedframes.h"
-#include "recording/mainffmpeg.h"
-#include "recording/memorypicturesource.h"
-#include "recording/yuvframecomposer.h"
+#include "recording/recordingexportjob.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
-#include <QThreadPool>
-
-#include <filesystem>
-#include <future>
-#include <memory>
-#include <optional>
-#include <system_error>
-#include <thread>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-const QString kExportFolder = QStringLiteral("ksxarc");
-const QString kLayersFolder = QStringLiteral("ksxarl");
-const QString kSoundWav = QStringLiteral("AR_Audio.wav");
-// AAC is carried in an MP4 audio file: nothing here writes AAC into CAF.
-const QString kSoundAac = QStringLiteral("AR_Audio.m4a");
-
-// Paths go to the file system and to the transcoder in the file system's encoding, so a home
-// folder with non-ASCII characters works.
-fs::path fsPath(const QString& path)
+platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelegate* delegate)
 {
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
-bool removeTree(const QString& path)
-{
-    // remove_all deletes symbolic links themselves, never what they point at.
-    std::error_code ec;
-    fs::remove_all(fsPath(path), ec);
-    return !ec;
-}
-
-// Composition folders moved aside to be deleted; the process id keeps apart those a process
-// is still deleting from those an ended process left behind.
-const QString kDiscardedLayersPrefix = QStringLiteral(".ksxarl-discarded-");
-
-QString discardedLayersName(qint64 pid, int number)
-{
-    return kDiscardedLayersPrefix + QString::number(pid) + QLatin1Char('-') + QString::number(number);
-}
-
-struct DiscardThreads
-{
-    std::mutex mutex;
-    std::vector<std::thread> running;
-};
-
-DiscardThreads& discardThreads()
-{
-    // Never destroyed: a deletion may still be running when the process ends.
-    static auto* threads = new DiscardThreads;
-    return *threads;
-}
-
-// Moves the folder aside at once and deletes it on a thread of its own: the composed frames are
-// hundreds of files, and on a busy disk deleting them can take a second nobody needs to wait
-// for. Where it cannot be moved it is deleted here and now.
-void discardTree(const QString& path)
-{
-    static std::atomic<int> discarded{0};
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fsPath(path), ec))) {
-        return;
-    }
-    const QString aside = QFileInfo(path).dir().filePath(
-        discardedLayersName(QCoreApplication::applicationPid(), discarded.fetch_add(1)));
-    fs::rename(fsPath(path), fsPath(aside), ec);
-    if (ec) {
-        (void)removeTree(path);
-        return;
-    }
-    DiscardThreads& threads = discardThreads();
-    std::scoped_lock lock(threads.mutex);
-    threads.running.emplace_back([aside = fsPath(aside)] {
-        std::error_code ignored;
-        fs::remove_all(aside, ignored);
-    });
-}
-
-// Folders an ended process was still deleting when it stopped.
-void removeAbandonedDiscards(const QString& folder)
-{
-    const QString ours =
-        kDiscardedLayersPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
-    const QStringList names = QDir(folder).entryList({kDiscardedLayersPrefix + QLatin1Char('*')},
-                                                     QDir::Dirs | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!name.startsWith(ours)) {
-            (void)removeTree(folder + QLatin1Char('/') + name);
-        }
-    }
-}
-
-bool makeFolder(const QString& path)
-{
-    std::error_code ec;
-    fs::create_directories(fsPath(path), ec);
-    return !ec && fs::is_directory(fsPath(path), ec);
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-bool nonEmptyFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
-
-QString composedFramePath(int frameNumber)
-{
-    return AnimRecording::layersPathAR(QString::asprintf("VideoFrame%03d.jpg", frameNumber));
-}
-
-} // namespace
-
-QString AnimRecording::documentsPathAR(const QString& name)
-{
-    const QString folder = platform::Paths::cachesPath(kExportFolder);
-    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
-}
-
-QString AnimRecording::layersPathAR(const QString& name)
-{
-    const QString folder = platform::Paths::cachesPath(kLayersFolder);
-    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+    return m_export->writeFilesForVideoEncoding(delegate);
 }
 
 QString AnimRecording::videoRecordingPath() const
 {
-    return documentsPathAR(m_isFFmpegVideo ? QStringLiteral("AR_Video.mp4") : QStringLiteral("AR_Video.avi"));
+    return m_export->videoRecordingPath();
 }
 
-QString AnimRecording::processedVideoPath() const
+QString AnimRecording::documentsPathAR(const QString& name)
 {
-    std::scoped_lock lock(m_pathMutex);
-    return m_processedVideoPath;
+    return RecordingExportJob::documentsPathAR(name);
 }
 
-void AnimRecording::setProcessedVideoPath(const QString& path)
+QString AnimRecording::layersPathAR(const QString& name)
 {
-    std::scoped_lock lock(m_pathMutex);
-    m_processedVideoPath = path;
-}
-
-void AnimRecording::deleteLayersDir()
-{
-    removeAbandonedDiscards(platform::Paths::caches());
-    discardTree(layersPathAR());
-}
-
-void AnimRecording::finishDeletingFolders()
-{
-    std::vector<std::thread> running;
-    {
-        DiscardThreads& threads = discardThreads();
-        std::scoped_lock lock(threads.mutex);
-        running.swap(threads.running);
-    }
-    for (std::thread& thread : running) {
-        thread.join();
-    }
+    return RecordingExportJob::layersPathAR(name);
 }
 
 void AnimRecording::deleteFilesForVideoEncoding()
 {
-    std::scoped_lock lock(m_exportMutex);
-    (void)removeTree(documentsPathAR());
-    deleteLayersDir();
-    // The movie is gone: a later share must make it again.
-    m_isVideoProcessed.store(false);
-    setProcessedVideoPath(QString());
+    m_export->deleteFilesForVideoEncoding();
 }
 
-AnimRecording::ExportParameters AnimRecording::exportParameters() const
+void AnimRecording::deleteLayersDir()
 {
-    const bool tablet = platform::Device::isTablet();
-    ExportParameters p;
-    if (m_isFFmpegVideo) {
-        p.size = tablet ? QSize(640, 480) : QSize(480, 320);
-        p.jpegQuality = 70;
-    } else {
-        p.size = tablet ? QSize(360, 270) : QSize(360, 240);
-        p.jpegQuality = 40;
-    }
-    p.bitRate = tablet ? 800000 : 400000;
-    return p;
+    RecordingExportJob::deleteLayersDir();
 }
 
-// --- progress ---
-
-void AnimRecording::updateProgress(int framesDone)
+bool AnimRecording::isVideoProcessed() const
 {
-    reportProgress(m_progressBarBase.load(), m_progressBarCurrentFactor.load(), framesDone);
+    return m_export->isVideoProcessed();
 }
 
-void AnimRecording::reportProgress(float base, float factor, int framesDone)
+void AnimRecording::setIsVideoProcessed(bool value)
 {
-    const auto count = int(m_imagePaths.size());
-    if (count == 0) {
-        return;
-    }
-    const float share = std::min(1.0f, float(framesDone) / float(count));
-    const float value = std::min(1.0f, base + factor * share);
-    const int generation = m_progressGeneration.load();
-    // Reports from the workers and the transcoder may arrive out of order: the delegate sees
-    // each export's values only ever growing, and 1 once.
-    platform::MainThread::post([this, value, generation] {
-        if (generation != m_progressDeliveredGeneration) {
-            m_progressDeliveredGeneration = generation;
-            m_progressDelivered = -1;
-        }
-        if (value <= m_progressDelivered) {
-            return;
-        }
-        m_progressDelivered = value;
-        if (AnimRecordingDelegate* d = m_delegate.load()) {
-            d->updateConvertProgress(value);
-        }
-    });
+    m_export->setIsVideoProcessed(value);
 }
 
-// --- frames ---
-
-QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSize size) const
+QString AnimRecording::processedVideoPath() const
 {
-    if (image.isNull() || size.isEmpty()) {
-        return {};
-    }
-    const QImage scaled =
-        image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(m_isFFmpegVideo ? 70 : 40);
-    if (!writer.write(scaled.convertToFormat(QImage::Format_RGB32))) {
-        return {};
-    }
-    return bytes;
+    return m_export->processedVideoPath();
 }
 
-QImage AnimRecording::loadOverlay(const QString& path, double scale)
+void AnimRecording::setProcessedVideoPath(const QString& path)
 {
-    // The stage's image cache belongs to the main thread: the workers share their own, of
-    // pictures already scaled for the movie.
-    const QString key = path + QLatin1Char('|') + QString::number(scale, 'g', 6);
-    {
-        std::scoped_lock lock(m_overlayMutex);
-        const auto it = m_overlayImages.find(key);
-        if (it != m_overlayImages.end()) {
-            return it->second;
-        }
-    }
-    const QImage image = scaledOverlay(path, scale);
-    std::scoped_lock lock(m_overlayMutex);
-    m_overlayImages.emplace(key, image);
-    return image;
+    m_export->setProcessedVideoPath(path);
 }
 
-QImage AnimRecording::scaledOverlay(const QString& path, double scale)
+AnimRecordingDelegate* AnimRecording::delegate() const
 {
-    QImage image(path);
-    if (!image.isNull()) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (scale != 1.0) {
-            image = image.scaled(QSize(std::max(1, int(std::lround(image.width() * scale))),
-                                       std::max(1, int(std::lround(image.height() * scale)))),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
-    return image;
+    return m_export->delegate();
 }
 
-QImage AnimRecording::composeForMovie(const AnimLayeredImage& frame, QSize size)
+void AnimRecording::setDelegate(AnimRecordingDelegate* delegate)
 {
-    // The same picture as mergeLayers scaled to the movie, made at the movie's size: the base
-    // picture is scaled once and the overlays, scaled once per export, are drawn at their scaled
-    // places. Composing the full stage first would cost a third more for the same result.
-    QImageReader reader(frame.baseImagePath());
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty()) {
-        return {};
-    }
-    // The JPEG reader scales while it decodes, cheaper than scaling the decoded picture.
-    if (full != size) {
-        reader.setScaledSize(size);
-    }
-    QImage out = reader.read();
-    if (out.isNull()) {
-        return {};
-    }
-    if (out.size() != size) {
-        out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    out = out.convertToFormat(QImage::Format_RGB32);
-    const double sx = double(size.width()) / full.width();
-    const double sy = double(size.height()) / full.height();
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const AnimRecordingImage& e : frame.layeredImages()) {
-        if (e.isNullImage()) {
-            continue;
-        }
-        const QImage overlay = loadOverlay(*e.imagePath, sx);
-        if (overlay.isNull()) {
-            continue;
-        }
-        p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy), overlay);
-    }
-    p.end();
-    return out;
-}
-
-platform::FramePtr AnimRecording::composeForEncoder(const AnimLayeredImage& frame, QSize size,
-                                                    const MemoryPictureSource& pictures)
-{
-    // The base picture is decoded and scaled in the encoder's own form and the overlays are
-    // blended into it there: no RGB picture is made. A base picture that is no JPEG takes the
-    // way through RGB.
-    QSize full;
-    platform::FramePtr out = yuvframecomposer::decodeScaled(frame.baseImagePath(), size, &full);
-    if (!out || full.isEmpty()) {
-        return pictures.convert(composeForMovie(frame, size));
-    }
-    const double sx = double(size.width()) / full.width();
-    const double sy = double(size.height()) / full.height();
-    for (const AnimRecordingImage& e : frame.layeredImages()) {
-        if (e.isNullImage()) {
-            continue;
-        }
-        const QString key = *e.imagePath + QLatin1Char('|') + QString::number(sx, 'g', 6);
-        std::shared_ptr<const yuvframecomposer::Overlay> overlay;
-        {
-            std::scoped_lock lock(m_overlayMutex);
-            const auto it = m_yuvOverlays.find(key);
-            if (it != m_yuvOverlays.end()) {
-                overlay = it->second;
-            }
-        }
-        if (!overlay) {
-            // Kept in the encoder's form only: a second copy as RGB would double what the
-            // export holds.
-            overlay = std::make_shared<const yuvframecomposer::Overlay>(
-                yuvframecomposer::overlayFrom(scaledOverlay(*e.imagePath, sx)));
-            std::scoped_lock lock(m_overlayMutex);
-            m_yuvOverlays.emplace(key, overlay);
-        }
-        yuvframecomposer::blend(
-            out.get(), *overlay,
-            QPoint(int(std::lround(e.imagePosition.x() * sx)), int(std::lround(e.imagePosition.y() * sy))),
-            float(e.imageOpacity));
-    }
-    return out;
-}
-
-QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
-{
-    const QImage base = SoundAnimation::loadImageFromPathRetina(frame.baseImagePath());
-    if (base.isNull()) {
-        return {};
-    }
-    QImage out = base.convertToFormat(QImage::Format_RGB32);
-    out.setDevicePixelRatio(1.0);
-    QPainter p(&out);
-    for (const AnimRecordingImage& e : frame.layeredImages()) {
-        if (e.isNullImage()) {
-            continue;
-        }
-        const QImage overlay = loadOverlay(*e.imagePath, 1.0);
-        if (overlay.isNull()) {
-            continue;
-        }
-        p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(e.imagePosition, overlay);
-    }
-    p.end();
-    return out;
+    m_export->setDelegate(delegate);
 }
 
 QString AnimRecording::getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size, int frameNumber,
                                                  QByteArray* out)
 {
-    if (frame.hasLayers()) {
-        const QByteArray bytes = resizeAndRecompressImageFrame(composeForMovie(frame, size), size);
-        const QString path = composedFramePath(frameNumber);
-        if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
-            return {};
-        }
-        if (out) {
-            *out = bytes;
-        }
-        return path;
-    }
-    // A plain picture is resized and compressed once per export; the folder and file names are
-    // kept apart so that two different pictures never share an entry.
-    const QFileInfo base(frame.baseImagePath());
-    const QString cached = layersPathAR(QStringLiteral("%1@%2-%3x%4")
-                                            .arg(base.dir().dirName(), base.fileName())
-                                            .arg(size.width())
-                                            .arg(size.height()));
-    QFile file(cached);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (!bytes.isEmpty()) {
-            if (out) {
-                *out = bytes;
-            }
-            return cached;
-        }
-    }
-    const QByteArray bytes =
-        resizeAndRecompressImageFrame(SoundAnimation::loadImageFromPathRetina(frame.baseImagePath()), size);
-    if (bytes.isEmpty() || !writeAtomically(cached, bytes)) {
-        return {};
-    }
-    if (out) {
-        *out = bytes;
-    }
-    return cached;
+    return m_export->getJpgDataForLayeredImage(frame, size, frameNumber, out);
 }
 
-// --- sound ---
-
-bool AnimRecording::writeSoundToWAVFileMono(const QString& path) const
+QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
 {
-    QFile::remove(path);
-    const int samples = std::clamp(m_currentAudioFrame, 0, kNumberOfFramesMax);
-    const auto written =
-        platform::WavFile::write(path, m_audioBuffer.data(), std::size_t(samples), platform::AudioFormat{});
-    if (!written) {
-        platform::logError(
-            QStringLiteral("export: cannot write the soundtrack (%1)").arg(written.error().message));
-        QFile::remove(path);
-        return false;
-    }
-    return true;
+    return m_export->frames().mergeLayers(frame);
 }
 
-bool AnimRecording::writeSoundFilesForVideoEncoding() const
+QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSize size) const
 {
-    const QString wav = documentsPathAR(kSoundWav);
-    if (!writeSoundToWAVFileMono(wav) || !nonEmptyFile(wav)) {
-        return false;
-    }
-    const QString aac = documentsPathAR(kSoundAac);
-    const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
-                                                            QFile::encodeName(aac).toStdString());
-    if (!conversion || !nonEmptyFile(aac)) {
-        platform::logError(
-            QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
-        return false;
-    }
-    return true;
-}
-
-bool AnimRecording::linkFramesForVideoEncoding() const
-{
-    for (std::size_t i = 0; i < m_imageFinalPaths.size(); ++i) {
-        const QString link = documentsPathAR(QString::asprintf("AR_%04d.jpg", int(i)));
-        std::error_code ec;
-        fs::create_symlink(fsPath(m_imageFinalPaths[i]), fsPath(link), ec);
-        if (ec) {
-            platform::logError(QStringLiteral("export: cannot link frame %1").arg(i));
-            return false;
-        }
-    }
-    return true;
+    return m_export->resizeAndRecompressImageFrame(image, size);
 }
 
 bool AnimRecording::writeFilesForVideoEncodingFFMPEG()
 {
-    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR())) {
-        return false;
-    }
-    const bool soundWritten = writeSoundFilesForVideoEncoding();
-    return linkFramesForVideoEncoding() && soundWritten;
+    return m_export->writeFilesForVideoEncodingFFMPEG();
 }
 
-// --- the export ---
-
-platform::Result<> AnimRecording::writeFilesForVideoEncoding(AnimRecordingDelegate* delegate)
+bool AnimRecording::writeSoundToWAVFileMono(const QString& path) const
 {
-    if (m_isVideoProcessed.load()) {
-        return {};
-    }
-    std::scoped_lock exportLock(m_exportMutex);
-    if (m_imagePaths.empty()) {
-        // Nothing recorded in this process: whatever movie exists stays as it is.
-        return platform::failure(QStringLiteral("there is no recorded show to export"));
-    }
-    m_progressGeneration.fetch_add(1);
-    m_progressBarBase.store(0);
-    m_progressBarCurrentFactor.store(1);
-    m_delegate.store(delegate);
-    m_exportTimes = {};
-
-    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR()) || !makeFolder(layersPathAR())) {
-        removeTree(documentsPathAR());
-        deleteLayersDir();
-        return platform::failure(
-            QStringLiteral("cannot create the export folders under %1").arg(platform::Paths::caches()));
-    }
-    m_imageFinalPaths.clear();
-    m_imageFinalPaths.reserve(m_imagePaths.size());
-    const ExportParameters parameters = exportParameters();
-    platform::Result<> result = m_isFFmpegVideo ? exportMP4(parameters) : exportAVI(parameters);
-
-    m_imageFinalPaths.clear();
-    {
-        std::scoped_lock lock(m_overlayMutex);
-        m_overlayImages.clear();
-        m_yuvOverlays.clear();
-    }
-    if (result) {
-        setProcessedVideoPath(videoRecordingPath());
-        m_isVideoProcessed.store(true);
-    } else {
-        // A partial or damaged movie must not pass for a finished one.
-        QFile::remove(videoRecordingPath());
-        platform::logError(QStringLiteral("export failed: %1").arg(result.error().message));
-    }
-    deleteLayersDir();
-    platform::giveBackFreedMemory();
-    return result;
+    return m_export->writeSoundToWAVFileMono(path);
 }
 
-platform::Result<> AnimRecording::exportMP4(const ExportParameters& parameters)
+void AnimRecording::updateProgress(int framesDone)
 {
-    const int count = int(m_imagePaths.size());
-    const QSize size = parameters.size;
-
-    for (int i = 0; i < count; ++i) {
-        const AnimLayeredImage& frame = m_imagePaths[std::size_t(i)];
-        if (frame.hasLayers()) {
-            m_imageFinalPaths.push_back(composedFramePath(i));
-        } else {
-            const QString base = frame.baseImagePath();
-            if (!nonEmptyFile(base)) {
-                return platform::failure(QStringLiteral("frame %1's picture %2 is missing").arg(i).arg(base));
-            }
-            m_imageFinalPaths.push_back(base);
-        }
-    }
-    if (!linkFramesForVideoEncoding()) {
-        return platform::failure(QStringLiteral("the frame links could not be written"));
-    }
-
-    // The soundtrack needs nothing from the pictures: it is written and converted meanwhile.
-    std::shared_future<std::pair<bool, double>> sound =
-        std::async(std::launch::async, [this] {
-            QElapsedTimer soundTimer;
-            soundTimer.start();
-            const bool ok = writeSoundFilesForVideoEncoding();
-            return std::pair{ok, double(soundTimer.nsecsElapsed()) / 1e9};
-        }).share();
-
-    // Every frame is composed at the movie's size on the pool, in the encoder's pixel format,
-    // and handed to the encoder in memory: a picture file for each would be compressed only to be
-    // decoded again. The pool works a window ahead of the encoder, so that the pictures waiting
-    // for it stay few whatever the length of the show; while the transcoder waits for the
-    // soundtrack before it takes the first picture, the pool may get twice as far ahead.
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    const int window = 2 * pool.maxThreadCount();
-    const int startWindow = 2 * window;
-    ComposedFrames composed{std::size_t(count)};
-    std::atomic<bool> stopComposing{false};
-    std::atomic<bool> compositionFailed{false};
-    std::optional<MemoryPictureSource> pictures;
-    int nextToCompose = 0; // on the transcoder's thread once it runs
-    const auto composeUpTo = [&](int end) {
-        for (; nextToCompose < std::min(end, count); ++nextToCompose) {
-            pool.start([&, i = std::size_t(nextToCompose)] {
-                platform::FramePtr picture;
-                if (!stopComposing.load()) {
-                    picture = composeForEncoder(m_imagePaths[i], size, *pictures);
-                    if (!picture) {
-                        platform::logError(QStringLiteral("export: frame %1 could not be composed").arg(i));
-                        compositionFailed.store(true);
-                    }
-                }
-                const bool layered = m_imagePaths[i].hasLayers();
-                const int done = composed.finish(i, std::move(picture));
-                if (layered) {
-                    reportProgress(0, 0.5f, done);
-                }
-            });
-        }
-    };
-    const std::string picturesName = "memory:composed-frames";
-    pictures.emplace(picturesName, size.width(), size.height(), AV_PIX_FMT_YUV420P,
-                     AVRational{kFramesPerSecond, 1}, count, [&](int64_t index) {
-                         composeUpTo(int(index) + 1 + window);
-                         return composed.take(std::size_t(index));
-                     });
-    composeUpTo(startWindow);
-
-    const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
-    const auto gate = [&](const std::string& path) { return path != soundFile || sound.get().first; };
-
-    const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
-    const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);
-    const QByteArray sizeArg = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1();
-    const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
-    // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
-    // whose output many players refuse.
-    const char* argv[] = {"ffmpeg",
-                          "-i",
-                          soundArg.constData(),
-                          "-r",
-                          "10",
-                          "-i",
-                          picturesName.c_str(),
-                          "-r",
-                          "10",
-                          "-acodec",
-                          "copy",
-                          "-vcodec",
-                          "mpeg4",
-                          "-b",
-                          bitRateArg.constData(),
-                          "-s",
-                          sizeArg.constData(),
-                          "-y",
-                          movieArg.constData()};
-    int written = 0;
-    QElapsedTimer transcodeTimer;
-    transcodeTimer.start();
-    const platform::Result<void> run = runTranscode(
-        int(std::size(argv)), argv,
-        [this, &written](int n) {
-            written = std::max(written, n);
-            reportProgress(0.5f, 0.5f, n);
-        },
-        {}, gate, *pictures);
-    m_exportTimes.transcode = double(transcodeTimer.nsecsElapsed()) / 1e9;
-
-    // Nothing more will be read: frames not started yet need not be made.
-    stopComposing.store(true);
-    pool.waitForDone();
-    m_exportTimes.composition = composed.lastFinishedAfter();
-    m_exportTimes.sound = sound.get().second;
-    if (compositionFailed.load()) {
-        return platform::failure(QStringLiteral("a frame could not be composed"));
-    }
-    if (!sound.get().first) {
-        return platform::failure(QStringLiteral("the soundtrack could not be written"));
-    }
-    if (!run) {
-        return platform::failure(QStringLiteral("the transcoder failed: %1").arg(run.error().message));
-    }
-    if (!nonEmptyFile(videoRecordingPath())) {
-        return platform::failure(QStringLiteral("the transcoder left no movie"));
-    }
-    if (written < count) {
-        return platform::failure(QStringLiteral("the movie has %1 of %2 frames").arg(written).arg(count));
-    }
-    return {};
+    m_export->updateProgress(framesDone);
 }
 
-platform::Result<> AnimRecording::exportAVI(const ExportParameters& parameters)
+bool AnimRecording::isFFmpegVideo() const
 {
-    QElapsedTimer timer;
-    timer.start();
-    m_progressBarBase.store(0);
-    m_progressBarCurrentFactor.store(1);
-    const AviWriterAudio audio{1, 16, kSampleRate};
-    auto writer =
-        AviWriter::open(QFile::encodeName(videoRecordingPath()).toStdString(), parameters.size.width(),
-                        parameters.size.height(), "MJPG", kFramesPerSecond, &audio);
-    if (!writer) {
-        return platform::failure(QStringLiteral("cannot create %1").arg(videoRecordingPath()));
-    }
-    const int count = int(m_imagePaths.size());
-    const int soundTrack = std::clamp(m_currentAudioFrame, 0, kNumberOfFramesMax);
-    int nextSample = 0;
-    int countdown = 0;
-    bool ok = true;
-    QByteArray bytes;
-    for (int i = 0; i < count && ok; ++i) {
-        if (countdown <= 0) {
-            // One second of sound before every tenth frame.
-            const int chunk = kFramesPerSecond * kSamplesPerFrame;
-            if (soundTrack - nextSample >= chunk) {
-                ok = writer->addAudio(m_audioBuffer.data() + nextSample, std::size_t(chunk) * 2);
-                nextSample += chunk;
-            }
-            countdown = 10;
-        }
-        const QString path =
-            getJpgDataForLayeredImage(m_imagePaths[std::size_t(i)], parameters.size, i, &bytes);
-        if (path.isEmpty() || bytes.isEmpty()) {
-            platform::logError(QStringLiteral("export: frame %1 could not be made").arg(i));
-            ok = false;
-            break;
-        }
-        m_imageFinalPaths.push_back(path);
-        ok = ok && writer->addFrame(bytes.constData(), std::size_t(bytes.size()));
-        if (i % 10 == 0) {
-            updateProgress(i);
-        }
-        countdown -= 1;
-    }
-    const auto closed = writer->close();
-    m_exportTimes.composition = double(timer.nsecsElapsed()) / 1e9;
-    if (!ok || !closed) {
-        return platform::failure(
-            QStringLiteral("the AVI movie could not be completed: %1")
-                .arg(closed ? QStringLiteral("a frame could not be made") : closed.error().message));
-    }
-    updateProgress(count);
-    return {};
+    return m_export->isFFmpegVideo();
+}
+
+void AnimRecording::setIsFFmpegVideo(bool value)
+{
+    m_export->setIsFFmpegVideo(value);
 }

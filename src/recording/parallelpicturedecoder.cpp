@@ -14,14 +14,14 @@ ParallelPictureDecoder::~ParallelPictureDecoder()
         m_stopping = true;
     }
     m_jobReady.notify_all();
-    for (std::thread& thread : m_threads) {
-        thread.join();
-    }
+    // The decoders' threads end before the decoders go.
+    m_workers.reset();
 }
 
 bool ParallelPictureDecoder::open(const AVCodec* codec, const AVCodecParameters* parameters,
                                   AVRational packetTimeBase, int threads)
 {
+    ONLY_THREAD_OF(m_caller);
     for (int i = 0; i < std::max(1, threads); ++i) {
         platform::CodecContextPtr decoder(avcodec_alloc_context3(codec));
         if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0) {
@@ -35,8 +35,10 @@ bool ParallelPictureDecoder::open(const AVCodec* codec, const AVCodecParameters*
         }
         m_decoders.push_back(std::move(decoder));
     }
+    // Each decoder holds a thread of its own until the object goes.
+    m_workers = std::make_unique<platform::BackgroundTasks>(int(m_decoders.size()));
     for (const platform::CodecContextPtr& decoder : m_decoders) {
-        m_threads.emplace_back([this, context = decoder.get()] { work(context); });
+        m_workers->start([this, context = decoder.get()] { work(context); });
     }
     return true;
 }
@@ -87,13 +89,15 @@ platform::FramePtr ParallelPictureDecoder::scaled(platform::FramePtr picture, Sw
 
 bool ParallelPictureDecoder::canQueue() const
 {
+    ONLY_THREAD_OF(m_caller);
     std::scoped_lock lock(m_mutex);
     // Enough ahead to keep every thread busy while the caller uses the oldest pictures.
-    return m_nextQueued - m_nextHandedBack < int64_t(2 * m_threads.size());
+    return m_nextQueued - m_nextHandedBack < int64_t(2 * m_decoders.size());
 }
 
 bool ParallelPictureDecoder::queue(const AVPacket* packet)
 {
+    ONLY_THREAD_OF(m_caller);
     platform::PacketPtr copy(av_packet_clone(packet));
     if (!copy) {
         return false;
@@ -114,6 +118,7 @@ bool ParallelPictureDecoder::pending() const
 
 bool ParallelPictureDecoder::next(std::vector<platform::FramePtr>& pictures)
 {
+    ONLY_THREAD_OF(m_caller);
     std::unique_lock lock(m_mutex);
     if (m_nextHandedBack >= m_nextQueued) {
         return false;

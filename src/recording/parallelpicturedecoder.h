@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/ffmpeg/ffmpegptr.h"
+#include "platform/foundation/backgroundtasks.h"
+#include "platform/foundation/threadaffinity.h"
 
 struct SwsContext;
 
@@ -8,16 +10,17 @@ struct SwsContext;
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // Decodes a sequence of independent pictures (each packet a whole picture that needs nothing from
 // any other, as the files of a picture sequence are) on several threads at once, each with its
 // own decoder, and hands the pictures back in the order of their packets. For decoders that
 // cannot share the work of one stream themselves. A packet that does not decode gives no
-// picture, as with one decoder. All calls come from one thread.
+// picture, as with one decoder. All calls come from the thread that made it (checked where
+// checks are on); each decoder works on a thread of the object's own.
 class ParallelPictureDecoder
 {
   public:
@@ -54,7 +57,8 @@ class ParallelPictureDecoder
     platform::FramePtr scaled(platform::FramePtr picture, SwsContext*& scaler) const;
 
     std::vector<platform::CodecContextPtr> m_decoders;
-    std::vector<std::thread> m_threads;
+    platform::ThreadAffinity m_caller;
+    std::unique_ptr<platform::BackgroundTasks> m_workers;
     mutable std::mutex m_mutex;
     std::condition_variable m_jobReady;
     std::condition_variable m_resultReady;

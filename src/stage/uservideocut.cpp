@@ -2,6 +2,7 @@
 
 #include "platform/ffmpeg/ffmpegptr.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/threadaffinity.h"
 #include "recording/mainffmpeg.h"
 
 #include <QDir>
@@ -203,6 +204,7 @@ platform::Result<QStringList> UserVideoCut::run(const Request& request, const Ca
 
 platform::Result<QStringList> UserVideoCut::swapIn(const QString& cutFolder, const QString& workFolder)
 {
+    ONLY_MAIN_THREAD();
     if (frameFiles(cutFolder).isEmpty()) {
         return platform::failure(QStringLiteral("The cut has no frames."));
     }

@@ -58,8 +58,9 @@ class UserVideoCut
     // frames brought to size. The frames written, or why there are none.
     [[nodiscard]] static platform::Result<QStringList> run(const Request& request, const Callback& progress,
                                                            const Callback& frameCount);
-    // Main thread: replaces the frames in `workFolder` by those of the finished cut in
-    // `cutFolder`. The new frame paths; on failure `workFolder` is left as it was.
+    // Main thread (checked where checks are on): replaces the frames in `workFolder` by those of
+    // the finished cut in `cutFolder`. The new frame paths; on failure `workFolder` is left as it
+    // was.
     [[nodiscard]] static platform::Result<QStringList> swapIn(const QString& cutFolder, const QString& workFolder);
     // A library frame brought to `size`: scaled into it keeping its shape, centred on black.
     [[nodiscard]] static bool fitOnBlack(const QString& path, QSize size);

@@ -4,6 +4,7 @@
 #include "recording/animrecording.h"
 
 #include "recording/mainffmpeg.h"
+#include "recording/recordingexportjob.h"
 
 #include "engine/soundanimation.h"
 #include "platform/foundation/paths.h"
@@ -17,11 +18,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -536,7 +540,7 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
     const QString files = homeDir() + "/through-files";
     ASSERT_TRUE(QDir().mkpath(files));
     ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
-    const QSize size = rec->exportParameters().size;
+    const QSize size = rec->exportJob().exportParameters().size;
     for (int i = 0; i < int(frameList.size()); ++i) {
         const AnimLayeredImage& frame = frameList[std::size_t(i)];
         const QString picture = frame.hasLayers() ? rec->getJpgDataForLayeredImage(frame, size, i, nullptr)
@@ -568,3 +572,35 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
 }
 
 } // namespace
+
+// A process that ends right after an export still deletes the composition folder it moved
+// aside: nothing is left for the next launch to clear up.
+TEST(ExportFoldersDeathTest, AFolderBeingDeletedInTheBackgroundIsGoneWhenTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a new process for the statement: the home comes from the first.
+    const QByteArray kHome = "EXPORT_FOLDERS_TEST_HOME";
+    std::optional<QTemporaryDir> made;
+    if (!qEnvironmentVariableIsSet(kHome)) {
+        made.emplace();
+    }
+    const QString home = made ? made->path() : qEnvironmentVariable(kHome);
+    qputenv(kHome, QFile::encodeName(home));
+    platform::Paths::setHome(home);
+    const auto endRightAfterDeleting = [] {
+        ASSERT_TRUE(QDir().mkpath(AnimRecording::layersPathAR()));
+        for (int i = 0; i < 4000; ++i) {
+            QFile frame(AnimRecording::layersPathAR(QString::asprintf("VideoFrame%04d.jpg", i)));
+            ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+        }
+        AnimRecording::deleteLayersDir();
+        std::exit(0);
+    };
+    EXPECT_EXIT(endRightAfterDeleting(), testing::ExitedWithCode(0), "");
+    qunsetenv(kHome);
+    EXPECT_FALSE(QFileInfo::exists(AnimRecording::layersPathAR()));
+    const QStringList left =
+        QDir(platform::Paths::caches())
+            .entryList({".ksxarl-discarded-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}

@@ -96,6 +96,7 @@ void WavFileInput::readFile(StreamedFile& file, std::int64_t position, std::int1
 
 bool WavFileInput::open(const AudioFormat& format, std::size_t framesPerBuffer, BufferCallback callback)
 {
+    ONLY_THREAD_OF(m_owner);
     if (m_open || !(format == AudioFormat{}) || framesPerBuffer == 0 || framesPerBuffer > 22050 ||
         !callback) {
         return false;
@@ -251,6 +252,7 @@ void WavFileInput::stop()
 
 void WavFileInput::close()
 {
+    ONLY_THREAD_OF(m_owner);
     stop();
     if (m_thread.joinable()) {
         {

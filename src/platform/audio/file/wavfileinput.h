@@ -2,6 +2,7 @@
 
 #include "platform/audio/audiodevice.h"
 #include "platform/foundation/result.h"
+#include "platform/foundation/threadaffinity.h"
 
 #include <QString>
 
@@ -18,8 +19,9 @@
 namespace platform {
 
 // A microphone that hears a sound file, then silence. A buffer comes every framesPerBuffer /
-// 22050 s, always delivered on the input's own thread. pump() delivers one buffer at once, for
-// tests.
+// 22050 s, always delivered on the input's own thread, which stands for a sound device's. pump()
+// delivers one buffer at once, for tests. Opened and closed by the thread that made it (checked
+// where checks are on): closing ends the input's thread.
 class WavFileInput : public AudioInput
 {
   public:
@@ -93,6 +95,7 @@ class WavFileInput : public AudioInput
     std::atomic<int> m_delivered = 0;
     std::vector<std::int16_t> m_buffer;
 
+    ThreadAffinity m_owner;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
