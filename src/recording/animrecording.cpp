@@ -19,9 +19,7 @@ std::atomic<bool> g_forceAvi{false};
 } // namespace
 
 AnimRecording::AnimRecording()
-    : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0),
-      m_export(std::make_unique<RecordingExportJob>(
-          *this, !g_forceAvi.load() && ConvertAudioUtils::IsAACAudioEncoderAvailable()))
+    : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0), m_export(std::make_unique<RecordingExportJob>(*this))
 {
     m_imagePaths.reserve(495);
 }

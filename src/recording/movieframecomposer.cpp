@@ -1,6 +1,7 @@
 #include "recording/movieframecomposer.h"
 
 #include "engine/soundanimation.h"
+#include "platform/foundation/atomicfile.h"
 #include "recording/memorypicturesource.h"
 #include "recording/recordingexportjob.h"
 #include "recording/yuvframecomposer.h"
@@ -12,20 +13,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-} // namespace
 
 QString MovieFrameComposer::composedFramePath(int frameNumber)
 {
@@ -203,7 +193,7 @@ QString MovieFrameComposer::getJpgDataForLayeredImage(const AnimLayeredImage& fr
         const QByteArray bytes =
             resizeAndRecompressImageFrame(composeForMovie(frame, size), size, jpegQuality);
         const QString path = composedFramePath(frameNumber);
-        if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
+        if (bytes.isEmpty() || !platform::writeFileAtomically(path, bytes)) {
             return {};
         }
         if (out) {
@@ -230,7 +220,7 @@ QString MovieFrameComposer::getJpgDataForLayeredImage(const AnimLayeredImage& fr
     }
     const QByteArray bytes = resizeAndRecompressImageFrame(
         SoundAnimation::loadImageFromPathRetina(frame.baseImagePath()), size, jpegQuality);
-    if (bytes.isEmpty() || !writeAtomically(cached, bytes)) {
+    if (bytes.isEmpty() || !platform::writeFileAtomically(cached, bytes)) {
         return {};
     }
     if (out) {

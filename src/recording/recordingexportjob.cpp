@@ -115,9 +115,19 @@ bool nonEmptyFile(const QString& path)
 
 } // namespace
 
-RecordingExportJob::RecordingExportJob(const AnimRecording& recording, bool mp4)
-    : m_recording(recording), m_isFFmpegVideo(mp4)
+RecordingExportJob::RecordingExportJob(const AnimRecording& recording) : m_recording(recording) {}
+
+bool RecordingExportJob::isFFmpegVideo() const
 {
+    int kind = m_isFFmpegVideo.load();
+    if (kind < 0) {
+        const int decided =
+            !AnimRecording::forceAviExport() && ConvertAudioUtils::IsAACAudioEncoderAvailable() ? 1 : 0;
+        // A kind set meanwhile stands.
+        m_isFFmpegVideo.compare_exchange_strong(kind, decided);
+        kind = m_isFFmpegVideo.load();
+    }
+    return kind == 1;
 }
 
 QString RecordingExportJob::documentsPathAR(const QString& name)
@@ -134,7 +144,7 @@ QString RecordingExportJob::layersPathAR(const QString& name)
 
 QString RecordingExportJob::videoRecordingPath() const
 {
-    return documentsPathAR(m_isFFmpegVideo ? QStringLiteral("AR_Video.mp4") : QStringLiteral("AR_Video.avi"));
+    return documentsPathAR(isFFmpegVideo() ? QStringLiteral("AR_Video.mp4") : QStringLiteral("AR_Video.avi"));
 }
 
 QString RecordingExportJob::processedVideoPath() const
@@ -174,7 +184,7 @@ RecordingExportJob::ExportParameters RecordingExportJob::exportParameters() cons
 {
     const bool tablet = platform::Device::isTablet();
     ExportParameters p;
-    if (m_isFFmpegVideo) {
+    if (isFFmpegVideo()) {
         p.size = tablet ? QSize(640, 480) : QSize(480, 320);
     } else {
         p.size = tablet ? QSize(360, 270) : QSize(360, 240);
@@ -314,7 +324,7 @@ platform::Result<> RecordingExportJob::writeFilesForVideoEncoding(AnimRecordingD
     m_imageFinalPaths.clear();
     m_imageFinalPaths.reserve(m_recording.imagePaths().size());
     const ExportParameters parameters = exportParameters();
-    platform::Result<> result = m_isFFmpegVideo ? exportMP4(parameters) : exportAVI(parameters);
+    platform::Result<> result = isFFmpegVideo() ? exportMP4(parameters) : exportAVI(parameters);
 
     m_imageFinalPaths.clear();
     m_frames.forget();

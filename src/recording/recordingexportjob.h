@@ -25,7 +25,7 @@ class AnimRecording;
 class RecordingExportJob
 {
   public:
-    RecordingExportJob(const AnimRecording& recording, bool mp4);
+    explicit RecordingExportJob(const AnimRecording& recording);
     RecordingExportJob(const RecordingExportJob&) = delete;
     RecordingExportJob& operator=(const RecordingExportJob&) = delete;
 
@@ -49,9 +49,11 @@ class RecordingExportJob
     void setProcessedVideoPath(const QString& path);
     [[nodiscard]] AnimRecordingDelegate* delegate() const { return m_delegate.load(); }
     void setDelegate(AnimRecordingDelegate* delegate) { m_delegate.store(delegate); }
-    // MP4 through the transcoder, else a Motion JPEG AVI.
-    [[nodiscard]] bool isFFmpegVideo() const { return m_isFFmpegVideo; }
-    void setIsFFmpegVideo(bool value) { m_isFFmpegVideo = value; }
+    // MP4 through the transcoder, else a Motion JPEG AVI. Decided at the first question, not
+    // when the recording is made at the start: whether FFmpeg can make AAC is known only by
+    // opening its libraries, which a stage that never makes a movie does without.
+    [[nodiscard]] bool isFFmpegVideo() const;
+    void setIsFFmpegVideo(bool value) { m_isFFmpegVideo.store(value ? 1 : 0); }
 
     // Movie size, video bit rate and JPEG quality for this device and movie kind.
     struct ExportParameters
@@ -81,7 +83,7 @@ class RecordingExportJob
     void updateProgress(int framesDone);
 
   private:
-    [[nodiscard]] int jpegQuality() const { return m_isFFmpegVideo ? 70 : 40; }
+    [[nodiscard]] int jpegQuality() const { return isFFmpegVideo() ? 70 : 40; }
     [[nodiscard]] platform::Result<> exportMP4(const ExportParameters& parameters);
     [[nodiscard]] platform::Result<> exportAVI(const ExportParameters& parameters);
     // Progress `framesDone` of the frames through a phase that fills `factor` of the bar from
@@ -94,7 +96,7 @@ class RecordingExportJob
 
     const AnimRecording& m_recording;
     std::atomic<bool> m_isVideoProcessed{false};
-    bool m_isFFmpegVideo = false;
+    mutable std::atomic<int> m_isFFmpegVideo{-1}; // -1 until decided, then 0 or 1
     std::mutex m_exportMutex;
     mutable std::mutex m_pathMutex;
     QString m_processedVideoPath;

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -191,13 +192,14 @@ class ExportScene : public RecordingScene
 {
   protected:
     // The show, then each export command in turn.
-    driverrun::DriverRun record(const QStringList& exportCommands, const QStringList& extra = {})
+    driverrun::DriverRun record(const QStringList& exportCommands, const QStringList& extra = {},
+                                const QString& before = {})
     {
         const auto mic = speech::microphone(40.0, {{6.0, sentence}});
         const double end = speech::span(mic).second;
         const double begin = end + 1.2; // during the talk
         const QString script =
-            line(begin, "tap recordVideoButton") + line(begin + 3.0, "tap btnQuibBody") +
+            before + line(begin, "tap recordVideoButton") + line(begin + 3.0, "tap btnQuibBody") +
             line(begin + 5.0, "tap btnDorvBody") + line(begin + 7.0, "press btnQuibActions") +
             line(begin + 7.1, "release btnQuibActions") + line(begin + 12.3, "tap recordVideoButton") +
             line(begin + 13.0, "dump-recording") + exports(begin + 13.5, exportCommands) +
@@ -218,6 +220,20 @@ class ExportScene : public RecordingScene
         return found.isEmpty() ? QString() : found.first();
     }
 };
+
+// The stage does not carry FFmpeg's libraries (and the dozens they pull in) until it needs
+// them, to keep a show's sound or to make a movie: they are opened at the first call into them.
+TEST_F(ExportScene, FfmpegIsOpenedOnlyWhenItIsNeeded)
+{
+    const auto run = record({"export-movie mp4", "memory exported"}, {}, line(5.0, "memory idle"));
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto memory = select(readTrace(out + "/trace.jsonl"), "memory", 0, 1e9);
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_TRUE(memory[0].name.startsWith("idle ")) << memory[0].name.toStdString();
+    EXPECT_TRUE(memory[0].name.endsWith(" ffmpeg=none")) << memory[0].name.toStdString();
+    EXPECT_TRUE(memory[1].name.contains(QRegularExpression(" ffmpeg=\\S*avcodec")))
+        << memory[1].name.toStdString();
+}
 
 // A picture of the movie decoded by the ffmpeg program.
 QImage decodedFrame(const QString& movie, int index, const QString& dir)
