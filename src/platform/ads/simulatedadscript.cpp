@@ -1,5 +1,6 @@
 #include "platform/ads/simulatedadscript.h"
 
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 
 #include <QFile>
@@ -56,8 +57,7 @@ QString describe(const QVariantMap& parameters)
 
 SimulatedAdScript& SimulatedAdScript::shared()
 {
-    static SimulatedAdScript script;
-    return script;
+    return SharedInstance<SimulatedAdScript>::orDefault();
 }
 
 bool SimulatedAdScript::load(const QByteArray& json, QString* error)
