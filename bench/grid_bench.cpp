@@ -3,6 +3,7 @@
 
 #include "ksx/ksxappsgrid.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     platform::Paths::setHome(home.path());
-    platform::UserDefaults::reset();
+    platform::ScopedShared<platform::UserDefaults> defaults;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

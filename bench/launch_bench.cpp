@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 namespace {
 
 void BM_LaunchToFirstStageFrame(benchmark::State& state)
@@ -31,12 +33,17 @@ void BM_LaunchToFirstStageFrame(benchmark::State& state)
     platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
     (void)platform::AudioDevices::configure("none", "null");
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
+    // Each launch with its own defaults and application, as a new process has them.
+    std::optional<platform::ScopedShared<platform::UserDefaults>> defaults;
+    std::optional<platform::ScopedShared<platform::Application>> application;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
         platform::Paths::setHome(home.path());
-        platform::UserDefaults::reset();
-        platform::Application::reset();
+        application.reset();
+        defaults.reset();
+        defaults.emplace();
+        application.emplace();
         state.ResumeTiming();
 
         auto delegate = std::make_unique<EchopalAppDelegate>();

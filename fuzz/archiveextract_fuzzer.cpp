@@ -8,6 +8,7 @@
 #include "ads/extractzip.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -173,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
         QStringLiteral("/vellumcast-fuzz-archive-XXXXXX"));
     static unsigned runs = 0;
+    // The fuzzer's own log, replaced by a fresh one (its file closed) every 512 runs.
+    static std::optional<platform::ScopedShared<platform::Log>> log(std::in_place);
     const QString root = work.path();
     const QString archive = root + QStringLiteral("/in.zip");
     const QString outside = root + QStringLiteral("/ksxvad");
@@ -225,8 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The extraction logs every file it makes; the log must not fill the disk over millions of runs.
     if (++runs % 512 == 0) {
-        platform::Log::reset();
+        log.reset();
         QFile::remove(platform::Paths::cachesPath(QStringLiteral("log.txt")));
+        log.emplace();
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ads/ksxadmanager.h"
 
 #include "platform/ads/simulatedadscript.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
 
 namespace {
@@ -9,8 +10,6 @@ QString pick(const char* tablet, const char* phone)
 {
     return QString::fromLatin1(platform::Device::isTablet() ? tablet : phone);
 }
-
-bool g_mobclixStarted = false;
 
 } // namespace
 
@@ -71,17 +70,13 @@ QString KsxAdManager::getMobclixAppId()
 
 bool KsxAdManager::initMobclix()
 {
-    if (g_mobclixStarted) {
+    bool& started = platform::SharedInstance<KsxAdManager>::orDefault().m_mobclixStarted;
+    if (started) {
         return false;
     }
-    g_mobclixStarted = true;
+    started = true;
     platform::SimulatedAdScript::shared().logCall(QStringLiteral("mobclix"), QStringLiteral("package"),
                                                   QStringLiteral("start"),
                                                   {{QStringLiteral("applicationId"), getMobclixAppId()}});
     return true;
-}
-
-void KsxAdManager::resetMobclix()
-{
-    g_mobclixStarted = false;
 }

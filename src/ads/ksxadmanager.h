@@ -19,8 +19,10 @@ class KsxAdManager
     [[nodiscard]] static QString getAdMobInterstitialSiteId();
     [[nodiscard]] static QString getMMediaSiteId();
     [[nodiscard]] static QString getMobclixAppId();
-    // Starts the Mobclix package once per process; true when this call started it.
+    // Starts the Mobclix package once per process (once per shared manager: a test installs a
+    // fresh one); true when this call started it.
     static bool initMobclix();
-    // Forgets that Mobclix was started (tests).
-    static void resetMobclix();
+
+  private:
+    bool m_mobclixStarted = false;
 };

@@ -99,14 +99,9 @@ KsxVideoAdController::~KsxVideoAdController()
 
 KsxVideoAdController* KsxVideoAdController::sharedController()
 {
-    if (auto* installed = platform::SharedInstance<KsxVideoAdController>::get()) {
-        return installed;
-    }
     // Never destroyed, like the other instances made on first use: the clips' animations stop
     // their timers on the scheduler, which may be gone by the time statics are destroyed.
-    static KsxVideoAdController* processController = new KsxVideoAdController;
-    platform::SharedInstance<KsxVideoAdController>::exchange(processController);
-    return processController;
+    return &platform::SharedInstance<KsxVideoAdController>::orKept();
 }
 
 std::shared_ptr<KsxVideoAd> KsxVideoAdController::introAd()

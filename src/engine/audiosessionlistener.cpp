@@ -2,11 +2,11 @@
 
 #include "platform/audio/audiosession.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/sharedinstance.h"
 
 AudioSessionListener& AudioSessionListener::sharedListener()
 {
-    static AudioSessionListener listener;
-    return listener;
+    return platform::SharedInstance<AudioSessionListener>::orDefault();
 }
 
 void AudioSessionListener::setDelegate(AudioSessionListenerDelegate* delegate)

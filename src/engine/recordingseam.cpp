@@ -2,10 +2,6 @@
 
 #include "platform/foundation/sharedinstance.h"
 
-namespace {
-RecordingSeam g_nothing;
-} // namespace
-
 void RecordingSeam::addImage(const QString&, double) {}
 void RecordingSeam::addImage(const QString&, int, QPointF, double, double) {}
 void RecordingSeam::addSound(const std::int16_t*, std::size_t) {}
@@ -23,6 +19,6 @@ bool RecordingSeam::isEndTimeSet() const
 
 RecordingSeam& RecordingSeam::shared()
 {
-    RecordingSeam* installed = platform::SharedInstance<RecordingSeam>::get();
-    return installed ? *installed : g_nothing;
+    // Nothing recording: every call is a no-op.
+    return platform::SharedInstance<RecordingSeam>::orDefault();
 }

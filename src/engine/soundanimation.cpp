@@ -11,6 +11,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
 #include "platform/ui/imageview.h"
@@ -22,24 +23,15 @@
 #include <atomic>
 #include <cmath>
 
+SoundAnimation::ClassState::ClassState() = default;
+
+SoundAnimation::ClassState::~ClassState() = default;
+
 namespace {
 
-struct ClassState
+SoundAnimation::ClassState& classState()
 {
-    QString startImagePath;
-    QImage startImage;
-    bool cacheEnabled = false;
-    std::unique_ptr<MemImageCache> cache;
-    // The pictures shown by animations that are not cached, kept compactly (see FrameStore).
-    std::unique_ptr<FrameStore> shownFrames;
-    // Written on the main thread when the folders are first named, read by the background decoder.
-    std::atomic<bool> retina = false;
-};
-
-ClassState& classState()
-{
-    static ClassState state;
-    return state;
+    return platform::SharedInstance<SoundAnimation::ClassState>::orDefault();
 }
 
 // What the stage needs decoded at once: the anchors' idle loops and the animation playing, as
@@ -348,17 +340,6 @@ void SoundAnimation::resetAnimation()
     if (m_imageView && !m_images.isEmpty()) {
         m_imageView->setImage(loadImageWithPath(m_images.first()));
     }
-}
-
-void SoundAnimation::resetClassState()
-{
-    ClassState& state = classState();
-    state.shownFrames.reset();
-    state.cache.reset();
-    state.cacheEnabled = false;
-    state.startImage = QImage();
-    state.startImagePath.clear();
-    state.retina = false;
 }
 
 // --- frame-list edits ---

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -89,8 +90,26 @@ class SoundAnimation
     static void showAnimationStartImage(platform::ImageView& view);
     // Plays a bundle sound by name once, beside the player's queue; the stage does not use it.
     static void systemSoundPlayFile(const QString& name);
-    // Forgets the class-wide state (between tests and device changes).
-    static void resetClassState();
+
+    // What every animation shares: the start picture, the image cache and the frame store. The
+    // program has one for its whole run; a test installs a fresh one for its scope.
+    struct ClassState
+    {
+        ClassState();
+        ~ClassState();
+        ClassState(const ClassState&) = delete;
+        ClassState& operator=(const ClassState&) = delete;
+
+        QString startImagePath;
+        QImage startImage;
+        bool cacheEnabled = false;
+        std::unique_ptr<MemImageCache> cache;
+        // The pictures shown by animations that are not cached, kept compactly (see FrameStore).
+        std::unique_ptr<FrameStore> shownFrames;
+        // Written on the main thread when the folders are first named, read by the background
+        // decoder.
+        std::atomic<bool> retina = false;
+    };
 
     // Frame-list edits; each installs a new list. Indices outside the lists are clipped.
     void extendAnimationAtEndWithAnimation(const SoundAnimation& other);

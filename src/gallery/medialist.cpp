@@ -9,12 +9,8 @@
 
 MediaList& MediaList::sharedMediaList()
 {
-    if (MediaList* installed = platform::SharedInstance<MediaList>::get())
-        return *installed;
     // Never destroyed, like the personal list whose list it shares.
-    static MediaList* processList = new MediaList;
-    platform::SharedInstance<MediaList>::exchange(processList);
-    return *processList;
+    return platform::SharedInstance<MediaList>::orKept();
 }
 
 void MediaList::updateListWithJson(const QJsonValue& videoLists)

@@ -1,6 +1,7 @@
 #include "mediaplayerview.h"
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
 
@@ -14,14 +15,14 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-namespace {
-bool g_playsMedia = true;
-int g_loadsInFlight = 0;
-} // namespace
+MediaPlayerView::Playback& MediaPlayerView::playback()
+{
+    return platform::SharedInstance<Playback>::orDefault();
+}
 
 int MediaPlayerView::loadsInFlight()
 {
-    return g_loadsInFlight;
+    return playback().loadsInFlight;
 }
 
 MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
@@ -76,7 +77,7 @@ void MediaPlayerView::paintEvent(QPaintEvent*)
 
 void MediaPlayerView::setPlaysMedia(bool plays)
 {
-    g_playsMedia = plays;
+    playback().playsMedia = plays;
 }
 
 bool MediaPlayerView::showsPagePanel() const
@@ -89,14 +90,14 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
     stop();
     m_media = media;
     m_loadReported = false;
-    ++g_loadsInFlight;
+    ++playback().loadsInFlight;
     if (!media || !MediaInfo::isWebAddress(media->mediaUrl)) {
         platform::Log::write(platform::Log::Level::Warning,
                              QStringLiteral("gallery: not a web address, not played: %1").arg(media ? media->videoId : QString()));
         showPagePanel(false);
         return;
     }
-    if (!g_playsMedia) {
+    if (!playback().playsMedia) {
         QTimer::singleShot(0, this, [this] {
             m_playing = true;
             platform::Trace::event(QStringLiteral("video-playing"), m_media->videoId);
@@ -162,7 +163,7 @@ void MediaPlayerView::finishLoad()
     if (m_loadReported)
         return;
     m_loadReported = true;
-    --g_loadsInFlight;
+    --playback().loadsInFlight;
     emit loaded();
 }
 
@@ -174,6 +175,6 @@ void MediaPlayerView::stop()
     }
     m_playing = false;
     if (!m_loadReported)
-        --g_loadsInFlight;
+        --playback().loadsInFlight;
     m_loadReported = true;
 }

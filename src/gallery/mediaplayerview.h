@@ -43,6 +43,14 @@ class MediaPlayerView : public QWidget
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Shared by every player of the process.
+    struct Playback
+    {
+        bool playsMedia = true;
+        int loadsInFlight = 0;
+    };
+    static Playback& playback();
+
     void showPagePanel(bool offerOpening);
     void finishLoad();
 

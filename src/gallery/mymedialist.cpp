@@ -23,14 +23,10 @@ MyMediaList::~MyMediaList()
 
 MyMediaList& MyMediaList::sharedMyMediaList()
 {
-    if (MyMediaList* installed = platform::SharedInstance<MyMediaList>::get())
-        return *installed;
     // Kept for the life of the process and never destroyed: its report is a network client and
     // its delayed save a scheduled call, neither of which may outlive the services they use, and
     // static destruction runs after those are gone.
-    static MyMediaList* processList = loadMyMediaList().release();
-    platform::SharedInstance<MyMediaList>::exchange(processList);
-    return *processList;
+    return platform::SharedInstance<MyMediaList>::orKept([] { return loadMyMediaList().release(); });
 }
 
 QString MyMediaList::filePath()

@@ -3,22 +3,6 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/services/analyticssink.h"
 
-#include <QSet>
-
-namespace {
-struct OneTimeEvents
-{
-    QSet<QString> logged;
-    int sequence = 0;
-};
-
-OneTimeEvents& oneTime()
-{
-    static OneTimeEvents events;
-    return events;
-}
-} // namespace
-
 KsxAnalitics::~KsxAnalitics() = default;
 
 KsxAnalitics* KsxAnalitics::sharedKsxAnalitics()
@@ -57,17 +41,12 @@ void KsxAnalitics::logNewsletterSubscriptionEmailSent(const QString& questionNum
 
 void KsxAnalitics::logOneTimeEvent(const QString& name)
 {
-    OneTimeEvents& events = oneTime();
+    OneTimeEvents& events = platform::SharedInstance<OneTimeEvents>::orDefault();
     if (events.logged.contains(name))
         return;
     events.logged.insert(name);
     event(name, {{QStringLiteral("seqID"), events.sequence}});
     ++events.sequence;
-}
-
-void KsxAnalitics::resetOneTimeEvents()
-{
-    oneTime() = OneTimeEvents{};
 }
 
 void KsxAnalitics::logAppStats()

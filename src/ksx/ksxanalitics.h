@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -28,8 +29,13 @@ class KsxAnalitics
     static void logNewsletterSubscriptionEmailSent(const QString& questionNum);
     // Logs the event the first time its name comes in this process, with a running number.
     static void logOneTimeEvent(const QString& name);
-    // Forgets the one-time events of this process (between tests).
-    static void resetOneTimeEvents();
+    // The one-time events of this process, shared whether or not an instance is installed; a
+    // test installs a fresh record for its scope.
+    struct OneTimeEvents
+    {
+        QSet<QString> logged;
+        int sequence = 0;
+    };
 
     // Called at termination.
     void logAppStats();

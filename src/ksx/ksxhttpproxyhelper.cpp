@@ -10,6 +10,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -18,28 +19,16 @@
 
 #include <cmath>
 
-namespace {
-struct ProxyState
+KsxHttpProxyHelper::ProxyState& KsxHttpProxyHelper::proxy()
 {
-    QString primary = QStringLiteral("127.0.0.1:18080");
-    QString fallback = QStringLiteral("127.0.0.1:18081");
-    bool active = false;
-    double lastCheck = 0;
-    bool loaded = false;
-};
-
-ProxyState& proxy()
-{
-    static ProxyState s;
-    return s;
+    return platform::SharedInstance<KsxHttpProxyHelper>::orDefault().m_state;
 }
 
-void ensureLoaded()
+void KsxHttpProxyHelper::ensureLoaded()
 {
     if (!proxy().loaded)
-        KsxHttpProxyHelper::loadProxyState();
+        loadProxyState();
 }
-} // namespace
 
 void KsxHttpProxyHelper::setHosts(const QString& primary, const QString& fallback)
 {
@@ -171,12 +160,4 @@ void KsxHttpProxyHelper::saveProxyState()
                            {QStringLiteral("isActive"), proxy().active}};
     if (const auto written = platform::PropertyList::writeFile(dataFilePath(), dict); !written)
         platform::logWarning(QStringLiteral("Could not save the API host switch: %1").arg(written.errorMessage()));
-}
-
-void KsxHttpProxyHelper::reset()
-{
-    ProxyState& s = proxy();
-    s.active = false;
-    s.lastCheck = 0;
-    s.loaded = false;
 }

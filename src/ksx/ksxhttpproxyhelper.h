@@ -7,7 +7,9 @@ class KsxAsyncHttpRequest;
 // The switch between the maker's primary API host and its fallback host, kept in "hphs.txt"
 // (Documents) together with the time the primary host was last checked. While the fallback is
 // active every address on the primary host is rewritten to the fallback host; a ping turns it off
-// again once the primary host answers. Main thread only.
+// again once the primary host answers. The shared helper reads "hphs.txt" at its first use, under
+// the Documents folder of that moment; a test installs a fresh one (default hosts, nothing loaded)
+// for its scope, and one more to see what a restart reads. Main thread only.
 class KsxHttpProxyHelper
 {
   public:
@@ -38,12 +40,22 @@ class KsxHttpProxyHelper
 
     static void loadProxyState();
     static void saveProxyState();
-    // Forgets what was loaded, so the next use reads "hphs.txt" under the current Documents
-    // folder (between tests).
-    static void reset();
 
     [[nodiscard]] static QString dataFilePath();
 
   private:
+    struct ProxyState
+    {
+        QString primary = QStringLiteral("127.0.0.1:18080");
+        QString fallback = QStringLiteral("127.0.0.1:18081");
+        bool active = false;
+        double lastCheck = 0;
+        bool loaded = false;
+    };
+
+    static ProxyState& proxy();
+    static void ensureLoaded();
     static void gotPrimaryAddressReachable(KsxAsyncHttpRequest& request);
+
+    ProxyState m_state;
 };

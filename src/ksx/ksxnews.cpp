@@ -25,7 +25,6 @@
 
 namespace {
 
-int g_invalidations = 0;
 const QString kPresent = QStringLiteral("presentNewsDialog");
 // A splash picture far larger than any screen is not a picture we show.
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
@@ -109,13 +108,13 @@ long long KsxNews::getNewsTimestamp()
 
 void KsxNews::invalidateLastCheckDate()
 {
-    ++g_invalidations;
+    ++platform::SharedInstance<CheckDateRecord>::orDefault().invalidations;
     (void)KsxFileLib::setOldFileDate(dataFilePath());
 }
 
 int KsxNews::invalidationCount()
 {
-    return g_invalidations;
+    return platform::SharedInstance<CheckDateRecord>::orDefault().invalidations;
 }
 
 void KsxNews::resetNewsDisplayState()

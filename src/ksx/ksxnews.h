@@ -96,6 +96,12 @@ class KsxNews
     [[nodiscard]] KsxNewsViewController* dialog() const;
 
   private:
+    // What the process did to the check date, whichever news manager is installed.
+    struct CheckDateRecord
+    {
+        int invalidations = 0;
+    };
+
     void getNewsSplashImageFromServer(const KsxNewsItem& item);
     void gotNewSplashScreenData();
     [[nodiscard]] QImage getNewsUIImage() const;

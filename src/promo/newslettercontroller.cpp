@@ -43,12 +43,8 @@ NewsletterController::~NewsletterController()
 
 NewsletterController& NewsletterController::sharedNewsletter()
 {
-    if (NewsletterController* installed = platform::SharedInstance<NewsletterController>::get())
-        return *installed;
     // Never destroyed: its delayed calls must not be cancelled on a scheduler already gone.
-    static NewsletterController* processController = new NewsletterController;
-    platform::SharedInstance<NewsletterController>::exchange(processController);
-    return *processController;
+    return platform::SharedInstance<NewsletterController>::orKept();
 }
 
 QString NewsletterController::letterFilePath()

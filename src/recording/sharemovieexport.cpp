@@ -5,10 +5,6 @@
 
 ShareMovieExport* ShareMovieExport::shared()
 {
-    if (ShareMovieExport* installed = platform::SharedInstance<ShareMovieExport>::get()) {
-        return installed;
-    }
-    // The shared recording's export, looked up at each call.
-    static AnimRecordingMovieExport recording;
-    return &recording;
+    // By default the shared recording's export, looked up at each call.
+    return &platform::SharedInstance<ShareMovieExport>::orDefault<AnimRecordingMovieExport>();
 }

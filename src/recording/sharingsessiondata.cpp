@@ -91,9 +91,5 @@ std::optional<SharingSessionData> SharingSessionData::unarchive()
 
 SharingSessionData& SharingSessionData::shared()
 {
-    if (SharingSessionData* installed = platform::SharedInstance<SharingSessionData>::get()) {
-        return *installed;
-    }
-    static SharingSessionData own;
-    return own;
+    return platform::SharedInstance<SharingSessionData>::orDefault();
 }

@@ -48,7 +48,6 @@ struct EchopalAppDelegate::SharedObjects
 };
 
 namespace {
-EchopalAppDelegate* g_delegate = nullptr;
 const QString kDisplayResFile = QStringLiteral("displayRes.txt");
 // The display type and the bundle version are a few characters each.
 constexpr qint64 kSmallRecordLimit = 256;
@@ -57,7 +56,8 @@ const QString kClearLoginData = QStringLiteral("clear_login_data");
 
 EchopalAppDelegate::EchopalAppDelegate() : m_shared(std::make_unique<SharedObjects>())
 {
-    g_delegate = this;
+    // The program's delegate is the one made last, until it goes.
+    platform::SharedInstance<EchopalAppDelegate>::exchange(this);
     m_mainViewFactory = [] { return std::make_unique<VellumcastViewController>(); };
 }
 
@@ -73,14 +73,14 @@ EchopalAppDelegate::~EchopalAppDelegate()
     m_viewController.reset();
     m_navController.reset();
     m_window.reset();
-    if (g_delegate == this) {
-        g_delegate = nullptr;
+    if (platform::SharedInstance<EchopalAppDelegate>::get() == this) {
+        platform::SharedInstance<EchopalAppDelegate>::exchange(nullptr);
     }
 }
 
 EchopalAppDelegate* EchopalAppDelegate::getDelegate()
 {
-    return g_delegate;
+    return platform::SharedInstance<EchopalAppDelegate>::get();
 }
 
 void EchopalAppDelegate::setMainViewFactory(std::function<std::unique_ptr<EchopalViewController>()> factory)

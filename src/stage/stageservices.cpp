@@ -2,6 +2,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/device.h"
 #include "platform/ui/viewcontroller.h"
@@ -15,10 +16,6 @@ QHash<int, StageServices::Opener>& openers()
     static QHash<int, StageServices::Opener> all;
     return all;
 }
-
-// Once per process: the clock's first start and the full-screen walk.
-bool g_fullScreenClockStarted = false;
-bool g_fullScreenWalkStarted = false;
 
 } // namespace
 
@@ -213,15 +210,10 @@ void StageServices::resetBannerFrame()
 
 // ----------------------------------------------------------------------------- full-screen ads
 
-void StageServices::resetProcessFlags()
-{
-    g_fullScreenClockStarted = false;
-    g_fullScreenWalkStarted = false;
-}
-
 void StageServices::fullScreenAdInit(bool force)
 {
-    if (!force && g_fullScreenClockStarted) {
+    FullScreenStarts& starts = platform::SharedInstance<FullScreenStarts>::orDefault();
+    if (!force && starts.clock) {
         return;
     }
     auto* fullScreen = KsxFullScreenAdController::sharedController();
@@ -231,19 +223,20 @@ void StageServices::fullScreenAdInit(bool force)
     m_fullScreenAdsTime = platform::Clock::shared().now();
     fullScreen->setDelegate(this);
     fullScreen->setHostView(m_stage.controller ? m_stage.controller->view() : nullptr);
-    g_fullScreenClockStarted = true;
+    starts.clock = true;
 }
 
 void StageServices::loadNewFullScreenAdOnStartup(const std::optional<QStringList>& providers)
 {
-    if (g_fullScreenWalkStarted) {
+    FullScreenStarts& starts = platform::SharedInstance<FullScreenStarts>::orDefault();
+    if (starts.walk) {
         return;
     }
     auto* fullScreen = KsxFullScreenAdController::sharedController();
     if (!fullScreen) {
         return;
     }
-    g_fullScreenWalkStarted = true;
+    starts.walk = true;
     fullScreen->setNewAdProviders(providers);
     fullScreen->startNewAdLoadingSeqence();
 }

@@ -98,8 +98,13 @@ class StageServices : public AdViewControllerDelegate, public KsxFullScreenAdCon
     [[nodiscard]] double fullScreenAdsTime() const { return m_fullScreenAdsTime; }
     [[nodiscard]] bool didShowFullScreenAd() const { return m_didShowFullScreenAd; }
     static constexpr double kFullScreenAdWait = 40.0;
-    // Forgets the process-wide "once" flags (tests).
-    static void resetProcessFlags();
+    // Once per process, whichever stage asks: the full-screen clock's first start and the walk
+    // through the providers. A test installs fresh ones for its scope.
+    struct FullScreenStarts
+    {
+        bool clock = false;
+        bool walk = false;
+    };
 
     // --- the social network
     [[nodiscard]] SocialLoginSession& facebook() { return m_facebook; }

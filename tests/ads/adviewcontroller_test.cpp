@@ -28,10 +28,13 @@ class Host : public AdViewControllerDelegate
 class BannerRotation : public AdsTest
 {
   protected:
+    // Mobclix not yet started, as in a new process.
+    std::optional<platform::ScopedShared<KsxAdManager>> m_adManager;
+
     void SetUp() override
     {
         AdsTest::SetUp();
-        KsxAdManager::resetMobclix();
+        m_adManager.emplace();
         writeDefaultBanners();
         stage = std::make_unique<QWidget>();
         stage->resize(1024, 768);

@@ -29,10 +29,13 @@ const QString kAdPath = QStringLiteral("/rest/chumline/v1/housead/");
 class HouseAd : public AdsTest
 {
   protected:
+    // The host switch as a new launch has it, for this test.
+    std::optional<platform::ScopedShared<KsxHttpProxyHelper>> m_proxy;
+
     void SetUp() override
     {
         AdsTest::SetUp();
-        KsxHttpProxyHelper::reset();
+        m_proxy.emplace();
         // The body of the banner request; fresh for each test, in its home folder.
         installs.emplace(std::make_unique<KsxAppsGridInstalls>());
         ASSERT_TRUE(api.isRunning());
@@ -42,7 +45,7 @@ class HouseAd : public AdsTest
     {
         view.reset();
         QCoreApplication::processEvents();
-        KsxHttpProxyHelper::reset();
+        m_proxy.reset();
         AdsTest::TearDown();
     }
     [[nodiscard]] AdProvider provider(const QString& prefix, const QString& query = {}) const

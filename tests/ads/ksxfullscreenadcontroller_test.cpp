@@ -25,10 +25,13 @@ class Stage : public KsxFullScreenAdControllerDelegate
 class FullScreenAds : public AdsTest
 {
   protected:
+    // Mobclix not yet started, as in a new process.
+    std::optional<platform::ScopedShared<KsxAdManager>> m_adManager;
+
     void SetUp() override
     {
         AdsTest::SetUp();
-        KsxAdManager::resetMobclix();
+        m_adManager.emplace();
         platform::AnalyticsSink::shared().setListener([this](const QString& name, const QVariantMap& args) {
             if (name == "FullPageAdShown") {
                 shownEvents << args.value("provider").toString();

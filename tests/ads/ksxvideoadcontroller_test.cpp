@@ -30,11 +30,14 @@ namespace {
 class KsxVideoAdControllerTest : public VirtualTimeTest
 {
   protected:
+    // The host switch as a new launch has it, for this test.
+    std::optional<platform::ScopedShared<KsxHttpProxyHelper>> m_proxy;
+
     void SetUp() override
     {
         VirtualTimeTest::SetUp();
         ASSERT_TRUE(api.isRunning());
-        KsxHttpProxyHelper::reset();
+        m_proxy.emplace();
         makeFrames("newsIntro", 2);
     }
     void TearDown() override
@@ -46,7 +49,7 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
         });
         controller.reset();
         KsxAppsGridItem::setInstalledAppChecker({});
-        KsxHttpProxyHelper::reset();
+        m_proxy.reset();
         VirtualTimeTest::TearDown();
     }
 

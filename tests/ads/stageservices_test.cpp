@@ -24,10 +24,12 @@ const std::vector<Service> kServices{Service::AppsGrid, Service::NewsSplash, Ser
 class Glue : public AdsTest
 {
   protected:
+    // The full-screen clock and walk not yet started, as in a new process.
+    platform::ScopedShared<StageServices::FullScreenStarts> fullScreenStarts;
+
     void SetUp() override
     {
         AdsTest::SetUp();
-        StageServices::resetProcessFlags();
         for (Service s : kServices) {
             StageServices::setOpener(s, {});
         }

@@ -66,6 +66,7 @@ TEST(MicrophoneThatStops, UtteranceEndsWhenThePipeSourceStopsDelivering)
         GTEST_SKIP() << why.toStdString();
     }
     platform::ScopedShared<platform::Scheduler> scheduler(std::make_unique<platform::QtScheduler>());
+    platform::ScopedShared<platform::AudioDevices> devices;
     waitForRealDevices([] { return platform::QtAudioInput::deviceAvailable(); }, 3000);
     const auto configured = platform::AudioDevices::configure(QStringLiteral("mic"), QStringLiteral("null"));
     if (!configured) {
@@ -105,5 +106,4 @@ TEST(MicrophoneThatStops, UtteranceEndsWhenThePipeSourceStopsDelivering)
     EXPECT_GT(recorder.gapBuffersFed(), 0);
     recorder.StopRecord();
     ::close(writer);
-    platform::AudioDevices::reset();
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Time stands still until the test moves it; the audio devices are the program's defaults
@@ -14,15 +15,10 @@
 class AudioFixture : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        platform::AudioDevices::reset();
-    }
-    void TearDown() override
-    {
-        platform::AudioDevices::reset();
-    }
+    void SetUp() override { m_devices.emplace(); }
+    void TearDown() override { m_devices.reset(); }
 
+    std::optional<platform::ScopedShared<platform::AudioDevices>> m_devices;
     VirtualTime time;
     platform::VirtualClock& clock = time.clock;
     platform::VirtualScheduler& scheduler = time.scheduler;

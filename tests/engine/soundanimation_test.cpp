@@ -399,10 +399,7 @@ TEST_F(SoundAnimationTest, CachedAnimationsOnOneFolderLoadEachFileOnce)
 TEST_F(SoundAnimationTest, SystemSoundPlaysABundleSoundOnceOnAnOutputOfItsOwn)
 {
     makeSound("chime", 4410);
-    struct DevicesReset
-    {
-        ~DevicesReset() { platform::AudioDevices::reset(); }
-    } devicesReset;
+    platform::ScopedShared<platform::AudioDevices> devices;
     // Each output tells, when it is let go, how much it played.
     class CountingOutput : public platform::FakeAudioOutput
     {

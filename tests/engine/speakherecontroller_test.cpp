@@ -35,7 +35,7 @@ class ControllerTest : public AudioFixture
     {
         AudioFixture::SetUp();
         platform::Paths::setHome(home.path());
-        platform::UserDefaults::reset();
+        m_defaults.emplace();
         platform::AudioDevices::setInputFactory([this] {
             return std::make_unique<platform::FakeAudioInput>(
                 std::make_shared<const std::vector<std::int16_t>>(
@@ -46,12 +46,13 @@ class ControllerTest : public AudioFixture
     }
     void TearDown() override
     {
-        platform::UserDefaults::reset();
+        m_defaults.reset();
         AudioFixture::TearDown();
     }
     void tick(int buffers) { scheduler.advance(buffers * double(kBuffer) / kRate); }
 
     QTemporaryDir home;
+    std::optional<platform::ScopedShared<platform::UserDefaults>> m_defaults;
     platform::FakeAudioSession session;
     platform::ScopedShared<platform::AudioSession> sessionScope{session};
 };

@@ -138,6 +138,7 @@ TEST_F(MyMediaListTest, DelayedSaveWritesOnceAfterTheLastCall)
 
 TEST(MediaReportSigningTest, MatchesTheServersVector)
 {
+    platform::ScopedShared<KsxHttpProxyHelper> proxy;
     KsxHttpProxyHelper::setHosts("api.test", "fallback.test");
     auto row = std::make_shared<MediaReportRow>("abc");
     row->setThumbUp(true, false);
@@ -153,7 +154,6 @@ TEST(MediaReportSigningTest, MatchesTheServersVector)
     odd->setFlagged();
     const auto escaped = MediaReport::makeUpload({odd}, "d", 1);
     EXPECT_EQ(escaped.body, R"({"eventReports":[{"videoId":"a\"b","up":0,"down":0,"flag":1}]})");
-    KsxHttpProxyHelper::reset();
 }
 
 // Against the stand-in server, which checks the signature of what it receives.

@@ -64,7 +64,9 @@ TEST_F(KsxHttpProxyHelperTest, StateSurvivesRestartsAndBadFilesReadAsInactive)
 {
     KsxHttpProxyHelper::setLastPrimaryPingCheckToNow();
     KsxHttpProxyHelper::setProxyFallbackActive(true);
-    KsxHttpProxyHelper::reset();
+    // Each launch reads "hphs.txt" afresh.
+    std::optional<platform::ScopedShared<KsxHttpProxyHelper>> launch;
+    launch.emplace();
     EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
     EXPECT_DOUBLE_EQ(KsxHttpProxyHelper::lastPrimaryCheck(), env.clock.now());
 
@@ -88,7 +90,8 @@ TEST_F(KsxHttpProxyHelperTest, StateSurvivesRestartsAndBadFilesReadAsInactive)
         SCOPED_TRACE(name);
         QFile::remove(path);
         make();
-        KsxHttpProxyHelper::reset();
+        launch.reset();
+        launch.emplace();
         EXPECT_FALSE(KsxHttpProxyHelper::isProxyFallbackActive());
         EXPECT_EQ(KsxHttpProxyHelper::lastPrimaryCheck(), 0);
     }
@@ -159,7 +162,8 @@ TEST_F(KsxProxyPingTest, ACheckTimeInTheFutureDoesNotHoldTheFallbackOn)
     KsxHttpProxyHelper::setProxyFallbackActive(true);
     const QVariantMap future{{"lastCheck", env.clock.now() + 10 * 86400}, {"isActive", true}};
     ASSERT_TRUE(platform::PropertyList::writeFile(KsxHttpProxyHelper::dataFilePath(), future));
-    KsxHttpProxyHelper::reset();
+    platform::ScopedShared<KsxHttpProxyHelper> relaunched;
+    KsxHttpProxyHelper::setHosts(server.primary, server.fallback);
     KsxHttpProxyHelper::checkIfPrimaryAddressReachable();
     ASSERT_TRUE(waitUntil([] { return !KsxHttpProxyHelper::isProxyFallbackActive(); }));
     EXPECT_EQ(pings(), 1);

@@ -47,7 +47,7 @@ class KsxAnaliticsTest : public ::testing::Test
 
 TEST_F(KsxAnaliticsTest, OneTimeEventsAreLoggedOnceWithARunningNumber)
 {
-    KsxAnalitics::resetOneTimeEvents();
+    platform::ScopedShared<KsxAnalitics::OneTimeEvents> fresh;
     KsxAnalitics::logOneTimeEvent("A");
     KsxAnalitics::logOneTimeEvent("B");
     KsxAnalitics::logOneTimeEvent("A");
@@ -155,7 +155,9 @@ TEST_F(KsxPushTest, FirstRegistrationAnswerOnlyOnce)
 {
     EXPECT_TRUE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
     EXPECT_FALSE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
-    platform::UserDefaults::reset();
+    // A later launch reads the answer back from the file.
+    ASSERT_TRUE(platform::UserDefaults::standard().flush());
+    platform::ScopedShared<platform::UserDefaults> relaunched;
     EXPECT_FALSE(KsxAppsGrid::isFirstPushNotificationRegistrationResponse());
 }
 

@@ -161,12 +161,10 @@ class KsxEnvironment
     {
         if (virtualTime)
             m_clockScope.emplace(clock);
-        KsxHttpProxyHelper::reset();
         m_installs.emplace(std::make_unique<KsxAppsGridInstalls>());
         installNews();
         installGrid();
     }
-    ~KsxEnvironment() { KsxHttpProxyHelper::reset(); }
     KsxEnvironment(const KsxEnvironment&) = delete;
     KsxEnvironment& operator=(const KsxEnvironment&) = delete;
 
@@ -200,19 +198,22 @@ class KsxEnvironment
         Home()
         {
             platform::Paths::setHome(dir.path());
-            platform::UserDefaults::reset();
+            defaults.emplace();
         }
         ~Home()
         {
             platform::Paths::setHome(QString());
-            platform::UserDefaults::reset();
+            defaults.reset();
         }
         QTemporaryDir dir;
+        std::optional<platform::ScopedShared<platform::UserDefaults>> defaults;
     };
 
     Home m_home;
     std::optional<platform::ScopedShared<platform::Clock>> m_clockScope;
     platform::ScopedShared<platform::Scheduler> m_schedulerScope;
+    // The host switch as a new launch has it: the default hosts, nothing read yet.
+    platform::ScopedShared<KsxHttpProxyHelper> m_proxy;
     std::optional<platform::ScopedShared<KsxAppsGridInstalls>> m_installs;
     std::optional<platform::ScopedShared<KsxNews>> m_news;
     std::optional<platform::ScopedShared<KsxAppsGrid>> m_grid;

@@ -1,4 +1,5 @@
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 
@@ -25,7 +26,7 @@ public:
 // Only hiding or minimising the window pauses the program; losing the focus does not.
 TEST(Application, WindowMinimisedOrHiddenResignsActiveAndShownAgainBecomesActive)
 {
-    Application::reset();
+    platform::ScopedShared<Application> fresh;
     Recorder delegate;
     auto& app = Application::shared();
     app.setDelegate(&delegate);
@@ -63,14 +64,13 @@ TEST(Application, WindowMinimisedOrHiddenResignsActiveAndShownAgainBecomesActive
     EXPECT_EQ(delegate.calls.count("terminate"), 1);
     EXPECT_EQ(notified, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
-    Application::reset();
 }
 
 // A link no browser opens is not dropped silently: an alert says so and holds the address in a
 // field it can be selected and copied from; a caller that tells the person itself gets no alert.
 TEST(Application, ALinkNoBrowserOpensIsToldWithItsAddress)
 {
-    Application::reset();
+    platform::ScopedShared<Application> fresh;
     auto& app = Application::shared();
     QWidget window;
     window.resize(400, 300);

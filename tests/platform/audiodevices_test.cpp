@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -38,14 +39,15 @@ class Listener : public AudioOutputListener
 class DevicesTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
+    void SetUp() override { freshDevices(); }
+    void TearDown() override { m_devices.reset(); }
+    // Devices as a new launch has them: "default" for both, with no capture and no factories.
+    void freshDevices()
     {
-        AudioDevices::reset();
+        m_devices.reset();
+        m_devices.emplace();
     }
-    void TearDown() override
-    {
-        AudioDevices::reset();
-    }
+    std::optional<platform::ScopedShared<AudioDevices>> m_devices;
     QString writeWav(const QString& name, const std::vector<std::int16_t>& samples, AudioFormat format = {})
     {
         const QString path = dir.filePath(name);
@@ -113,7 +115,7 @@ TEST_F(DevicesTest, SelectionParsesEachChoice)
         {QStringLiteral("wav:") + dir.path(), QStringLiteral("null"), false, false, false},
     };
     for (const Case& c : cases) {
-        AudioDevices::reset();
+        freshDevices();
         const auto configured = AudioDevices::configure(c.in, c.out);
         EXPECT_EQ(configured.has_value(), c.ok) << c.in.toStdString() << " " << c.out.toStdString();
         EXPECT_EQ(configured.errorMessage().isEmpty(), c.ok) << configured.errorMessage().toStdString();
@@ -218,6 +220,7 @@ TEST(WavFileInputOnItsOwnThread, DeliversEveryBufferInOrderAndNothingAfterTheSto
 TEST(WavFileInputOnItsOwnThread, IsWhatTheProgramGetsOnTheWallClock)
 {
     using namespace std::chrono_literals;
+    platform::ScopedShared<AudioDevices> devices;
     QTemporaryDir dir;
     const auto samples = ramp(3000);
     const QString path = dir.filePath(QStringLiteral("mic.wav"));
@@ -239,7 +242,6 @@ TEST(WavFileInputOnItsOwnThread, IsWhatTheProgramGetsOnTheWallClock)
         EXPECT_TRUE(arrived.wait_for(lock, 20s, [&] { return buffers >= 2; }));
     }
     input->close();
-    AudioDevices::reset();
 }
 
 TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,13 +13,14 @@ TEST(Log, DebugLinesAreWrittenOnlyWhenVerbose)
 {
     QTemporaryDir home;
     platform::Paths::setHome(home.path());
-    platform::Log::reset();
-    platform::logDebug("creating file at path /a");
-    platform::logInfo("mail written");
-    platform::Log::setVerbose(true);
-    platform::logDebug("creating file at path /b");
-    platform::Log::setVerbose(false);
-    platform::Log::reset();
+    {
+        platform::ScopedShared<platform::Log> log;
+        platform::logDebug("creating file at path /a");
+        platform::logInfo("mail written");
+        platform::Log::setVerbose(true);
+        platform::logDebug("creating file at path /b");
+        platform::Log::setVerbose(false);
+    }
 
     QFile log(platform::Paths::cachesPath("log.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

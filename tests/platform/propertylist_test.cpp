@@ -1,6 +1,7 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <plist/plist.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,30 +207,36 @@ TEST(PropertyList, FilesAreTheUsersAlone)
     EXPECT_EQ(mode(open), 0600);
 
     platform::Paths::setHome(dir.path());
-    platform::UserDefaults::reset();
-    platform::UserDefaults::standard().setString("facebook-accessToken", "secret");
-    ASSERT_TRUE(platform::UserDefaults::standard().flush());
-    EXPECT_EQ(mode(platform::UserDefaults::filePath()), 0600);
-    platform::Paths::setHome({});
-    platform::UserDefaults::reset();
+    {
+        platform::ScopedShared<platform::UserDefaults> defaults;
+        platform::UserDefaults::standard().setString("facebook-accessToken", "secret");
+        ASSERT_TRUE(platform::UserDefaults::standard().flush());
+        EXPECT_EQ(mode(platform::UserDefaults::filePath()), 0600);
+        platform::Paths::setHome({});
+    }
 }
 
 TEST(UserDefaults, PersistsThroughTheFileAndReadsAbsentKeysAsFalse)
 {
     QTemporaryDir dir;
     platform::Paths::setHome(dir.path());
-    platform::UserDefaults::reset();
-    auto& d = platform::UserDefaults::standard();
-    EXPECT_FALSE(d.boolForKey("clear_login_data"));
-    EXPECT_FALSE(d.contains("clear_login_data"));
-    d.setBool("clear_login_data", true);
-    d.setString("g_put", "abc");
-    platform::UserDefaults::reset();
-    EXPECT_TRUE(d.boolForKey("clear_login_data"));
-    EXPECT_EQ(d.stringForKey("g_put"), "abc");
-    d.removeObject("g_put");
-    platform::UserDefaults::reset();
-    EXPECT_FALSE(d.contains("g_put"));
+    // Each launch reads what the one before wrote.
+    std::optional<platform::ScopedShared<platform::UserDefaults>> launch;
+    launch.emplace();
+    auto* d = &platform::UserDefaults::standard();
+    EXPECT_FALSE(d->boolForKey("clear_login_data"));
+    EXPECT_FALSE(d->contains("clear_login_data"));
+    d->setBool("clear_login_data", true);
+    d->setString("g_put", "abc");
+    launch.reset();
+    launch.emplace();
+    d = &platform::UserDefaults::standard();
+    EXPECT_TRUE(d->boolForKey("clear_login_data"));
+    EXPECT_EQ(d->stringForKey("g_put"), "abc");
+    d->removeObject("g_put");
+    launch.reset();
+    launch.emplace();
+    d = &platform::UserDefaults::standard();
+    EXPECT_FALSE(d->contains("g_put"));
     platform::Paths::setHome({});
-    platform::UserDefaults::reset();
 }

@@ -1,4 +1,5 @@
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/media/uniquefile.h"
 #include "platform/ui/application.h"
 #include "support/filesizelimit.h"
@@ -132,10 +133,11 @@ TEST(UniqueFile, TheLaunchClearsTheAlbumAndTheOutbox)
     leaveOld(outbox + "/.partial-d4e5f6");
     leaveOld(album + "/Vellumcast.mp4");
 
-    platform::Application::reset();
-    (void)platform::Application::shared().launch({});
+    {
+        platform::ScopedShared<platform::Application> application;
+        (void)platform::Application::shared().launch({});
+    }
     EXPECT_EQ(everything(album), QStringList{"Vellumcast.mp4"});
     EXPECT_TRUE(everything(outbox).isEmpty());
-    platform::Application::reset();
     platform::Paths::setHome({});
 }

@@ -1,5 +1,6 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/userdefaults.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -19,14 +22,21 @@ class UserDefaultsFile : public ::testing::Test
     void SetUp() override
     {
         platform::Paths::setHome(m_dir.path());
-        UserDefaults::reset();
+        m_defaults.emplace();
     }
     void TearDown() override
     {
         platform::Paths::setHome({});
-        UserDefaults::reset();
+        m_defaults.reset();
+    }
+    // What the next launch reads: the defaults so far written out, a fresh one reading the file.
+    void restart()
+    {
+        m_defaults.reset();
+        m_defaults.emplace();
     }
     QTemporaryDir m_dir;
+    std::optional<platform::ScopedShared<UserDefaults>> m_defaults;
 };
 
 // A burst of changes, as a launch makes them, is written by the writer thread; after flush the
@@ -58,7 +68,7 @@ TEST_F(UserDefaultsFile, APendingChangeIsWrittenUnderTheFolderItWasMadeIn)
     UserDefaults::standard().setBool("first_home", true);
     QTemporaryDir other;
     platform::Paths::setHome(other.path());
-    UserDefaults::reset();
+    restart();
     EXPECT_FALSE(UserDefaults::standard().contains("first_home"));
     ASSERT_TRUE(UserDefaults::standard().flush());
     EXPECT_TRUE(PropertyList::readFile(first)->toMap().value("first_home").toBool());

@@ -26,7 +26,6 @@ class AnimRecordingTest : public VirtualTimeTest
     void TearDown() override
     {
         rec.reset();
-        SoundAnimation::resetClassState();
         VirtualTimeTest::TearDown();
     }
 

@@ -8,6 +8,7 @@
 #include "stage/stagetest.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -52,6 +53,7 @@ class MicrophoneStallTest : public StageTest
         const auto after = quiet(20.0);
         room.insert(room.end(), after.begin(), after.end());
         auto samples = std::make_shared<const std::vector<std::int16_t>>(std::move(room));
+        m_devices.emplace();
         ASSERT_TRUE(platform::AudioDevices::configure("none", "null"));
         platform::AudioDevices::setInputFactory([this, samples] {
             auto in = std::make_unique<platform::FakeAudioInput>(samples, origin);
@@ -62,7 +64,7 @@ class MicrophoneStallTest : public StageTest
     }
     void TearDown() override
     {
-        platform::AudioDevices::reset();
+        m_devices.reset();
         StageTest::TearDown();
     }
     // Until the listening animation plays; false when it never does.
@@ -82,6 +84,7 @@ class MicrophoneStallTest : public StageTest
     platform::FakeAudioInput* input = nullptr;
     bool stalled = false;
     VellumcastViewController* vc = nullptr;
+    std::optional<platform::ScopedShared<platform::AudioDevices>> m_devices;
 };
 
 } // namespace

@@ -2,10 +2,8 @@
 
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
-#include "platform/audio/audiodevices.h"
 #include "platform/services/analyticssink.h"
 #include "platform/ui/alertview.h"
-#include "platform/ui/application.h"
 #include "stage/echopalappdelegate.h"
 
 #include <QElapsedTimer>
@@ -14,7 +12,7 @@ void LaunchTest::SetUp()
 {
     VirtualTimeTest::SetUp();
     events.clear();
-    platform::Application::reset();
+    m_devices.emplace();
     const auto devices = platform::AudioDevices::configure("none", "null");
     ASSERT_TRUE(devices) << devices.errorMessage().toStdString();
     KsxHttpProxyHelper::setHosts("127.0.0.1:1", "127.0.0.1:2");
@@ -36,7 +34,7 @@ void LaunchTest::TearDown()
     }
     delegate.reset();
     QCoreApplication::processEvents();
-    platform::AudioDevices::reset();
+    m_devices.reset();
     VirtualTimeTest::TearDown();
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/virtualtime.h"
 
+#include "platform/audio/audiodevices.h"
 #include "platform/services/pushservice.h"
 #include "platform/services/reachability.h"
 
@@ -31,4 +32,8 @@ class LaunchTest : public VirtualTimeTest
     platform::ScopedShared<platform::PushService> pushScope{push};
     platform::ScopedShared<platform::Reachability> reachabilityScope{reachability};
     std::vector<std::pair<QString, QVariantMap>> events;
+
+  private:
+    // The devices of this launch ("none" and "null" unless a test configures others).
+    std::optional<platform::ScopedShared<platform::AudioDevices>> m_devices;
 };

@@ -2,13 +2,10 @@
 
 #include "engine/soundanimation.h"
 #include "platform/audio/wavfile.h"
-#include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/trace.h"
-#include "platform/foundation/userdefaults.h"
 #include "platform/services/analyticssink.h"
-#include "platform/ui/application.h"
 #include "platform/ui/device.h"
 
 #include <QDir>
@@ -22,13 +19,11 @@ void VirtualTimeTest::SetUp()
     scheduler = &m_time->scheduler;
     platform::Paths::setHome(home.path());
     platform::Paths::setBundle(bundle.path());
-    platform::Log::reset();
-    platform::UserDefaults::reset();
+    m_services.emplace();
     platform::Random::shared().seed(1);
     platform::AnalyticsSink::shared().setLogPath({});
     platform::AnalyticsSink::shared().setListener({});
     platform::Trace::setSink({});
-    SoundAnimation::resetClassState();
 }
 
 void VirtualTimeTest::TearDown()
@@ -36,11 +31,8 @@ void VirtualTimeTest::TearDown()
     QCoreApplication::processEvents();
     platform::Trace::setSink({});
     platform::AnalyticsSink::shared().setListener({});
-    platform::Application::reset();
+    m_services.reset();
     platform::Device::setKind(platform::DeviceKind::Tablet);
-    platform::Log::reset();
-    platform::UserDefaults::reset();
-    SoundAnimation::resetClassState();
 }
 
 void VirtualTimeTest::advance(double seconds, double step)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/soundanimation.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/foundation/virtualscheduler.h"
+#include "platform/ui/application.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -53,7 +56,18 @@ class VirtualTimeTest : public ::testing::Test
     QTemporaryDir bundle;
 
   private:
+    // A test's own application, user defaults and animation state (start picture, image cache):
+    // nothing a test leaves in them reaches the next, and the defaults read and write the file in
+    // this test's home.
+    struct FreshServices
+    {
+        platform::ScopedShared<platform::UserDefaults> defaults;
+        platform::ScopedShared<platform::Application> application;
+        platform::ScopedShared<SoundAnimation::ClassState> animations;
+    };
+
     std::optional<VirtualTime> m_time;
+    std::optional<FreshServices> m_services;
 };
 
 // The colour index a frame written by makeFrames() was given, read back from an image.

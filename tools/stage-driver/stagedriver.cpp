@@ -57,9 +57,8 @@ StageDriver::~StageDriver()
     }
     m_delegate.reset();
     m_host.reset();
-    platform::Application::reset();
-    // The shared clock, scheduler and reachability go back as their scopes end, after
-    // everything that used them.
+    // The application, the shared clock, scheduler and reachability go back as their scopes end,
+    // after everything that used them.
 }
 
 void StageDriver::addOptions(QCommandLineParser& parser)

@@ -9,6 +9,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemediapicker.h"
 #include "platform/services/reachability.h"
+#include "platform/ui/application.h"
 #include "stage/programoptions.h"
 
 #include <QFile>
@@ -92,6 +93,8 @@ class StageDriver
     std::optional<platform::ScopedShared<platform::Scheduler>> m_schedulerScope;
     std::optional<platform::ScopedShared<platform::Reachability>> m_reachabilityScope;
     std::optional<platform::ScopedShared<platform::MediaPicker>> m_mediaPickerScope;
+    // The driver's own application, forgotten (delegate, flags) when the driver goes.
+    platform::ScopedShared<platform::Application> m_application;
     std::unique_ptr<platform::StageWindow> m_host;
     std::unique_ptr<EchopalAppDelegate> m_delegate;
     QSize m_windowSize;

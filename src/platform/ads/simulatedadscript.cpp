@@ -1,5 +1,6 @@
 #include "platform/ads/simulatedadscript.h"
 
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 
 #include <QFile>
@@ -53,8 +54,7 @@ QString describe(const QVariantMap& parameters)
 
 SimulatedAdScript& SimulatedAdScript::shared()
 {
-    static SimulatedAdScript script;
-    return script;
+    return SharedInstance<SimulatedAdScript>::orDefault();
 }
 
 Result<void> SimulatedAdScript::load(const QByteArray& json)

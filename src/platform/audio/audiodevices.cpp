@@ -19,7 +19,9 @@ namespace {
 enum class InKind { Default, None, File };
 enum class OutKind { Default, Null, File };
 
-struct State
+} // namespace
+
+struct AudioDevices::State
 {
     InKind in = InKind::Default;
     OutKind out = OutKind::Default;
@@ -30,13 +32,14 @@ struct State
     std::function<std::unique_ptr<AudioOutput>()> outputFactory;
 };
 
-State& state()
-{
-    static State s;
-    return s;
-}
+AudioDevices::AudioDevices() : m_state(std::make_unique<State>()) {}
 
-} // namespace
+AudioDevices::~AudioDevices() = default;
+
+AudioDevices::State& AudioDevices::state()
+{
+    return *SharedInstance<AudioDevices>::orDefault().m_state;
+}
 
 Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSpec)
 {
@@ -90,12 +93,6 @@ Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSp
     next.outputFactory = std::move(state().outputFactory);
     state() = std::move(next);
     return {};
-}
-
-void AudioDevices::reset()
-{
-    state() = State{};
-    QtAudioDeviceChoice::reset();
 }
 
 QString AudioDevices::describeDevices()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/audio/audiodevice.h"
+#include "platform/audio/qt/qtaudiodevicechoice.h"
 #include "platform/foundation/result.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QString>
 
@@ -18,12 +20,17 @@ class CaptureTimeline;
 // where NAME is one of the sound server's devices (its description or its identifier).
 // "default" uses the machine's sound devices through Qt; without a microphone the program has
 // no input, and without a speaker it plays into the null output, so nothing ever blocks.
+// A fresh one (a test installs one for its scope) is "default" for both, with no capture and no
+// factories, and brings its own choice of the sound server's devices.
 class AudioDevices
 {
   public:
+    AudioDevices();
+    ~AudioDevices();
+    AudioDevices(const AudioDevices&) = delete;
+    AudioDevices& operator=(const AudioDevices&) = delete;
+
     [[nodiscard]] static Result<void> configure(const QString& inSpec, const QString& outSpec);
-    // Back to "default" for both, with no capture and no factories.
-    static void reset();
     // The sound server's microphones and speakers, for a person choosing one.
     [[nodiscard]] static QString describeDevices();
 
@@ -46,6 +53,13 @@ class AudioDevices
     // Tests replace the devices the recorder and the player get.
     static void setInputFactory(std::function<std::unique_ptr<AudioInput>()> factory);
     static void setOutputFactory(std::function<std::unique_ptr<AudioOutput>()> factory);
+
+  private:
+    struct State;
+    static State& state();
+
+    std::unique_ptr<State> m_state;
+    ScopedShared<QtAudioDeviceChoice> m_choice;
 };
 
 } // namespace platform

@@ -61,11 +61,7 @@ void AudioSession::notifyRouteChange()
 
 AudioSession& AudioSession::shared()
 {
-    if (AudioSession* installed = SharedInstance<AudioSession>::get()) {
-        return *installed;
-    }
-    static DesktopAudioSession desktop;
-    return desktop;
+    return SharedInstance<AudioSession>::orDefault<DesktopAudioSession>();
 }
 
 } // namespace platform

@@ -9,14 +9,11 @@ namespace platform {
 namespace {
 // Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
-
-SystemClock g_systemClock;
 } // namespace
 
 Clock& Clock::shared()
 {
-    Clock* installed = SharedInstance<Clock>::get();
-    return installed ? *installed : g_systemClock;
+    return SharedInstance<Clock>::orDefault<SystemClock>();
 }
 
 double SystemClock::now() const

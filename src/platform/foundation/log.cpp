@@ -1,6 +1,7 @@
 #include "platform/foundation/log.h"
 
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,12 +15,6 @@
 namespace platform {
 
 namespace {
-std::mutex g_mutex;
-bool g_verbose = false;
-std::unique_ptr<QFile> g_file;
-// The console as it was before the launch put standard output and error on the null device.
-FILE* g_console = nullptr;
-
 const char* levelName(Log::Level level)
 {
     switch (level) {
@@ -45,12 +40,28 @@ void qtHandler(QtMsgType type, const QMessageLogContext&, const QString& message
 }
 } // namespace
 
+Log::Log() = default;
+
+Log::~Log()
+{
+    if (m_console) {
+        std::fclose(m_console);
+    }
+}
+
+Log& Log::shared()
+{
+    // Kept to the very end: Qt's warnings and other statics' destructors may still write a line.
+    return SharedInstance<Log>::orKept();
+}
+
 void Log::setVerbose(bool verbose)
 {
-    std::scoped_lock lock(g_mutex);
-    g_verbose = verbose;
-    if (verbose && !g_console) {
-        g_console = fdopen(dup(fileno(stderr)), "w");
+    Log& log = shared();
+    std::scoped_lock lock(log.m_mutex);
+    log.m_verbose = verbose;
+    if (verbose && !log.m_console) {
+        log.m_console = fdopen(dup(fileno(stderr)), "w");
     }
 }
 
@@ -59,17 +70,16 @@ void Log::installQtHandler()
     qInstallMessageHandler(qtHandler);
 }
 
-void Log::reset()
-{
-    std::scoped_lock lock(g_mutex);
-    g_file.reset();
-}
-
 void Log::write(Level level, const QString& message)
 {
+    shared().writeLine(level, message);
+}
+
+void Log::writeLine(Level level, const QString& message)
+{
     if (level == Level::Debug) {
-        std::scoped_lock lock(g_mutex);
-        if (!g_verbose) {
+        std::scoped_lock lock(m_mutex);
+        if (!m_verbose) {
             return;
         }
     }
@@ -77,20 +87,27 @@ void Log::write(Level level, const QString& message)
                                 .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                                      QLatin1String(levelName(level)), message)
                                 .toUtf8();
-    std::scoped_lock lock(g_mutex);
-    if (!g_file) {
-        g_file = std::make_unique<QFile>(Paths::cachesPath("log.txt"));
-        if (!g_file->open(QIODevice::Append | QIODevice::WriteOnly)) {
-            g_file.reset();
+    std::scoped_lock lock(m_mutex);
+    // The file follows the home: a line written after it changed (a test's own home) opens the
+    // file under the new Caches folder.
+    const unsigned homeChanges = Paths::homeChanges();
+    if (m_file && m_fileHomeChanges != homeChanges) {
+        m_file.reset();
+    }
+    if (!m_file) {
+        m_fileHomeChanges = homeChanges;
+        m_file = std::make_unique<QFile>(Paths::cachesPath("log.txt"));
+        if (!m_file->open(QIODevice::Append | QIODevice::WriteOnly)) {
+            m_file.reset();
         }
     }
-    if (g_file) {
-        g_file->write(line);
-        g_file->flush();
+    if (m_file) {
+        m_file->write(line);
+        m_file->flush();
     }
-    if (g_verbose && g_console) {
-        std::fwrite(line.constData(), 1, size_t(line.size()), g_console);
-        std::fflush(g_console);
+    if (m_verbose && m_console) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), m_console);
+        std::fflush(m_console);
     }
 }
 

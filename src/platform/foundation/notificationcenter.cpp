@@ -1,6 +1,7 @@
 #include "platform/foundation/notificationcenter.h"
 
 #include "platform/foundation/mainthread.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <algorithm>
 
@@ -8,8 +9,7 @@ namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    return SharedInstance<NotificationCenter>::orDefault();
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(const void* observer, const QString& name,

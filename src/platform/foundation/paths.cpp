@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -24,6 +26,12 @@ Folders& folders()
     return f;
 }
 
+std::atomic<unsigned>& homeChangeCount()
+{
+    static std::atomic<unsigned> count{0};
+    return count;
+}
+
 QString ensure(const QString& dir)
 {
     if (!dir.isEmpty()) {
@@ -38,8 +46,14 @@ QString join(const QString& dir, const QString& name)
 }
 } // namespace
 
+unsigned Paths::homeChanges()
+{
+    return homeChangeCount().load(std::memory_order_acquire);
+}
+
 void Paths::setHome(const QString& dir)
 {
+    homeChangeCount().fetch_add(1, std::memory_order_acq_rel);
     Folders& f = folders();
     if (dir.isEmpty()) {
         f = Folders{{}, {}, {}, {}, f.bundle, {}};

@@ -12,6 +12,9 @@ class Paths
 {
   public:
     static void setHome(const QString& dir);
+    // How many times the home was set; a file kept open (the log) reopens when it moves on.
+    // Safe from any thread.
+    [[nodiscard]] static unsigned homeChanges();
     static void setBundle(const QString& dir);
 
     [[nodiscard]] static QString documents();

@@ -1,11 +1,12 @@
 #include "platform/foundation/random.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 namespace platform {
 
 Random& Random::shared()
 {
-    static Random random;
-    return random;
+    return SharedInstance<Random>::orDefault();
 }
 
 void Random::seed(std::uint64_t seed)

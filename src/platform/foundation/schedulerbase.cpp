@@ -9,9 +9,7 @@ namespace platform {
 
 Scheduler& Scheduler::shared()
 {
-    Scheduler* installed = SharedInstance<Scheduler>::get();
-    Q_ASSERT(installed);
-    return *installed;
+    return SharedInstance<Scheduler>::required();
 }
 
 TimerId SchedulerBase::add(double delay, double interval, const void* target, std::function<void()> fn,

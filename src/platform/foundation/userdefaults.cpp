@@ -3,27 +3,18 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/propertylist.h"
+#include "platform/foundation/sharedinstance.h"
 
 namespace platform {
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults;
-    return defaults;
+    return SharedInstance<UserDefaults>::orDefault();
 }
 
 UserDefaults::~UserDefaults()
 {
     stopWriter();
-}
-
-void UserDefaults::reset()
-{
-    UserDefaults& d = standard();
-    d.flush();
-    std::scoped_lock lock(d.m_mutex);
-    d.m_loaded = false;
-    d.m_values.clear();
 }
 
 QString UserDefaults::filePath()

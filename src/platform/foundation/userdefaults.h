@@ -19,10 +19,9 @@ namespace platform {
 class UserDefaults
 {
   public:
+    // Loads the file under the Preferences folder of its first read; a test installs a fresh one
+    // to read its own home's.
     static UserDefaults& standard();
-    // Writes what is pending, then forgets what was loaded, so that the next read loads the file
-    // under the current Preferences folder (after --home changed it, and between tests).
-    static void reset();
 
     UserDefaults() = default;
     // Writes what is pending.

@@ -9,29 +9,17 @@ namespace platform {
 
 MailComposer& MailComposer::shared()
 {
-    if (MailComposer* installed = SharedInstance<MailComposer>::get()) {
-        return *installed;
-    }
-    static DesktopMailComposer desktop;
-    return desktop;
+    return SharedInstance<MailComposer>::orDefault<DesktopMailComposer>();
 }
 
 PhotoAlbum& PhotoAlbum::shared()
 {
-    if (PhotoAlbum* installed = SharedInstance<PhotoAlbum>::get()) {
-        return *installed;
-    }
-    static DesktopPhotoAlbum desktop;
-    return desktop;
+    return SharedInstance<PhotoAlbum>::orDefault<DesktopPhotoAlbum>();
 }
 
 MediaPicker& MediaPicker::shared()
 {
-    if (MediaPicker* installed = SharedInstance<MediaPicker>::get()) {
-        return *installed;
-    }
-    static DesktopMediaPicker desktop;
-    return desktop;
+    return SharedInstance<MediaPicker>::orDefault<DesktopMediaPicker>();
 }
 
 void removeUnfinishedSaves()

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/sharedinstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,7 @@ namespace platform {
 
 AnalyticsSink& AnalyticsSink::shared()
 {
-    static AnalyticsSink sink;
-    return sink;
+    return SharedInstance<AnalyticsSink>::orDefault();
 }
 
 void AnalyticsSink::setLogPath(const QString& path)

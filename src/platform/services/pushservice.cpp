@@ -4,14 +4,9 @@
 
 namespace platform {
 
-namespace {
-DesktopPushService g_desktop;
-} // namespace
-
 PushService& PushService::shared()
 {
-    PushService* installed = SharedInstance<PushService>::get();
-    return installed ? *installed : g_desktop;
+    return SharedInstance<PushService>::orDefault<DesktopPushService>();
 }
 
 void FakePushService::registerForRemoteNotifications(int types, TokenHandler onToken,

@@ -7,12 +7,8 @@ namespace platform {
 
 Reachability& Reachability::shared()
 {
-    if (Reachability* installed = SharedInstance<Reachability>::get()) {
-        return *installed;
-    }
     // Nothing installed (a tool, a test that does not care): always online.
-    static FakeReachability alwaysOnline;
-    return alwaysOnline;
+    return SharedInstance<Reachability>::orDefault<FakeReachability>();
 }
 
 void Reachability::postChanged()

@@ -40,12 +40,8 @@ void SocialClient::loggedIn(const QString& token, const std::optional<QDateTime>
 
 SocialClient& SocialClient::shared()
 {
-    if (SocialClient* installed = SharedInstance<SocialClient>::get()) {
-        return *installed;
-    }
     // Never destroyed: its network objects must not outlive the application object at exit.
-    static auto* desktop = new DesktopSocialClient;
-    return *desktop;
+    return SharedInstance<SocialClient>::orKept<DesktopSocialClient>();
 }
 
 } // namespace platform

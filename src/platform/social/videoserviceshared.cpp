@@ -7,13 +7,9 @@ namespace platform {
 
 VideoServiceClient& VideoServiceClient::shared()
 {
-    if (VideoServiceClient* installed = SharedInstance<VideoServiceClient>::get()) {
-        return *installed;
-    }
     // Made on first use, inside the running application, and kept to the end: its connections
     // must not be torn down after the application object is gone.
-    static auto* desktop = new DesktopVideoServiceClient;
-    return *desktop;
+    return SharedInstance<VideoServiceClient>::orKept<DesktopVideoServiceClient>();
 }
 
 QString VideoServiceClient::mimeTypeForFileName(const QString& fileName)

@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/dialogkeys.h"
@@ -17,27 +18,14 @@ namespace platform {
 
 Application& Application::shared()
 {
-    static Application app;
-    return app;
+    return SharedInstance<Application>::orDefault();
 }
 
-void Application::reset()
+Application::~Application()
 {
-    Application& a = shared();
-    if (a.m_watchedWindow) {
-        a.m_watchedWindow->removeEventFilter(&a);
+    if (m_watchedWindow) {
+        m_watchedWindow->removeEventFilter(this);
     }
-    a.m_delegate = nullptr;
-    a.m_watchedWindow = nullptr;
-    a.m_windowPresenter = nullptr;
-    a.m_state = State::NotRunning;
-    a.m_keyWindow = nullptr;
-    a.m_badge = 0;
-    a.m_statusBarHidden = false;
-    a.m_statusBarOrientation = 1;
-    a.m_idleTimerDisabled = false;
-    a.m_networkIndicator = false;
-    a.m_urlOpener = nullptr;
 }
 
 bool Application::launch(const QVariantMap& options)

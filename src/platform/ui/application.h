@@ -50,9 +50,11 @@ class Application : public QObject
 
     enum class State { NotRunning, Active, Inactive, Terminated };
 
+    // A test installs a fresh one (no delegate, every flag as at launch) for its scope.
     static Application& shared();
-    // Forgets the delegate and every flag (between tests).
-    static void reset();
+
+    Application() = default;
+    ~Application() override;
 
     void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] ApplicationDelegate* delegate() const { return m_delegate; }

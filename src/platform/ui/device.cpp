@@ -1,32 +1,34 @@
 #include "platform/ui/device.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 #include <QLocale>
 
 namespace platform {
 
-namespace {
-DeviceKind g_kind = DeviceKind::Tablet;
-QStringList g_languages;
-} // namespace
+Device& Device::shared()
+{
+    return SharedInstance<Device>::orDefault();
+}
 
 void Device::setKind(DeviceKind kind)
 {
-    g_kind = kind;
+    shared().m_kind = kind;
 }
 
 DeviceKind Device::kind()
 {
-    return g_kind;
+    return shared().m_kind;
 }
 
 DeviceIdiom Device::idiom()
 {
-    return g_kind == DeviceKind::Tablet ? DeviceIdiom::Tablet : DeviceIdiom::Phone;
+    return shared().m_kind == DeviceKind::Tablet ? DeviceIdiom::Tablet : DeviceIdiom::Phone;
 }
 
 double Device::scale()
 {
-    return g_kind == DeviceKind::PhoneRetina ? 2.0 : 1.0;
+    return shared().m_kind == DeviceKind::PhoneRetina ? 2.0 : 1.0;
 }
 
 QSize Device::screenSize()
@@ -46,8 +48,8 @@ QString Device::hardwareModel()
 
 QStringList Device::preferredLanguages()
 {
-    if (!g_languages.isEmpty()) {
-        return g_languages;
+    if (!shared().m_languages.isEmpty()) {
+        return shared().m_languages;
     }
     QStringList langs;
     for (const QString& name : QLocale::system().uiLanguages()) {
@@ -61,7 +63,7 @@ QStringList Device::preferredLanguages()
 
 void Device::setPreferredLanguages(const QStringList& languages)
 {
-    g_languages = languages;
+    shared().m_languages = languages;
 }
 
 bool Device::parseKind(const QString& text, DeviceKind* kind)

@@ -31,6 +31,13 @@ class Device
 
     // "tablet", "phone" or "phone-retina".
     [[nodiscard]] static bool parseKind(const QString& text, DeviceKind* kind);
+
+  private:
+    static Device& shared();
+
+    DeviceKind m_kind = DeviceKind::Tablet;
+    // Empty: the system's languages.
+    QStringList m_languages;
 };
 
 } // namespace platform

@@ -1,13 +1,13 @@
 #include "platform/audio/qt/qtaudiodevicechoice.h"
 
+#include "platform/foundation/sharedinstance.h"
+
 #include <QList>
 #include <QMediaDevices>
 
 namespace platform {
 
 namespace {
-QString g_input;
-QString g_output;
 
 QAudioDevice find(const QList<QAudioDevice>& devices, const QString& name)
 {
@@ -34,12 +34,17 @@ QString list(const QString& title, const QList<QAudioDevice>& devices, const QAu
 }
 } // namespace
 
+QtAudioDeviceChoice& QtAudioDeviceChoice::shared()
+{
+    return SharedInstance<QtAudioDeviceChoice>::orDefault();
+}
+
 bool QtAudioDeviceChoice::chooseInput(const QString& name)
 {
     if (!name.isEmpty() && find(QMediaDevices::audioInputs(), name).isNull()) {
         return false;
     }
-    g_input = name;
+    shared().m_input = name;
     return true;
 }
 
@@ -48,25 +53,20 @@ bool QtAudioDeviceChoice::chooseOutput(const QString& name)
     if (!name.isEmpty() && find(QMediaDevices::audioOutputs(), name).isNull()) {
         return false;
     }
-    g_output = name;
+    shared().m_output = name;
     return true;
-}
-
-void QtAudioDeviceChoice::reset()
-{
-    g_input.clear();
-    g_output.clear();
 }
 
 QAudioDevice QtAudioDeviceChoice::input()
 {
-    return g_input.isEmpty() ? QMediaDevices::defaultAudioInput() : find(QMediaDevices::audioInputs(), g_input);
+    const QString& name = shared().m_input;
+    return name.isEmpty() ? QMediaDevices::defaultAudioInput() : find(QMediaDevices::audioInputs(), name);
 }
 
 QAudioDevice QtAudioDeviceChoice::output()
 {
-    return g_output.isEmpty() ? QMediaDevices::defaultAudioOutput()
-                              : find(QMediaDevices::audioOutputs(), g_output);
+    const QString& name = shared().m_output;
+    return name.isEmpty() ? QMediaDevices::defaultAudioOutput() : find(QMediaDevices::audioOutputs(), name);
 }
 
 QString QtAudioDeviceChoice::describe()

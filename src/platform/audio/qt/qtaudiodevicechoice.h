@@ -7,7 +7,8 @@ namespace platform {
 
 // Which of the sound server's devices the Qt microphone and speaker open: the server's default
 // unless a device was chosen by name. The default is asked for at each opening, so that it
-// follows the server when the user changes it.
+// follows the server when the user changes it. The choice belongs to the shared AudioDevices,
+// which installs a fresh one with itself.
 class QtAudioDeviceChoice
 {
   public:
@@ -15,7 +16,6 @@ class QtAudioDeviceChoice
     // False when no such device is present.
     [[nodiscard]] static bool chooseInput(const QString& name);
     [[nodiscard]] static bool chooseOutput(const QString& name);
-    static void reset();
 
     // The chosen device, or the default; null when there is none (or the chosen one is gone).
     [[nodiscard]] static QAudioDevice input();
@@ -23,6 +23,12 @@ class QtAudioDeviceChoice
 
     // One line a device, the default marked, for --list-audio-devices.
     [[nodiscard]] static QString describe();
+
+  private:
+    static QtAudioDeviceChoice& shared();
+
+    QString m_input;
+    QString m_output;
 };
 
 } // namespace platform
