@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -62,14 +63,25 @@ std::optional<qint64> contentRangeStart(const QByteArray& header)
 
 } // namespace
 
+namespace {
+std::atomic<int> unfinished{0};
+} // namespace
+
 ResumableDownload::ResumableDownload(const QString& path, const void* item)
     : m_path(path)
     , m_item(item)
 {
+    ++unfinished;
+}
+
+int ResumableDownload::unfinishedCount()
+{
+    return unfinished.load();
 }
 
 ResumableDownload::~ResumableDownload()
 {
+    --unfinished;
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // A transfer may outlive the scheduler it started under (the program's end).
     if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {

@@ -63,6 +63,9 @@ class ResumableDownload
 
     // Whether an address is one a download is made from: http or https, with a host.
     [[nodiscard]] static bool isFetchable(const QString& url);
+    // Downloads started and not let go of yet (a download lets itself go on the main thread
+    // after its transfer ended).
+    [[nodiscard]] static int unfinishedCount();
 
     // Replaces the free-space reading (an empty function restores the real one); see DiskRoom.
     static void setFreeSpaceProbe(FreeSpaceProbe probe) { DiskRoom::setProbe(std::move(probe)); }

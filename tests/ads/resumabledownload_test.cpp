@@ -44,6 +44,9 @@ class ResumableDownloadTest : public VirtualTimeTest
     }
     void TearDown() override
     {
+        // A download lets itself go on the main thread once its transfer has ended, which may
+        // be just after it said so.
+        EXPECT_TRUE(ksxtest::waitUntil([] { return ResumableDownload::unfinishedCount() == 0; }));
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         ResumableDownload::setFreeSpaceProbe({});
         VirtualTimeTest::TearDown();
