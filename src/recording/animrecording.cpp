@@ -3,6 +3,7 @@
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "engine/soundprocessing.h"
+#include "platform/ffmpeg/ffmpegloader.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/threadaffinity.h"
@@ -86,6 +87,8 @@ double AnimRecording::listeningTime() const
 void AnimRecording::startRecording()
 {
     ONLY_MAIN_THREAD();
+    // The show will be saved or exported through FFmpeg: its libraries are opened meanwhile.
+    platform::ffmpeg::openInBackground();
     std::scoped_lock lock(m_lock);
     m_animationLayerTotalListeningTime.reset();
     m_isAnimationReplay = false;

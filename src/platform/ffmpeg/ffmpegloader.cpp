@@ -1,6 +1,7 @@
 #include "platform/ffmpeg/ffmpegloader.h"
 
 #include "platform/ffmpeg/ffmpegsonames.h"
+#include "platform/foundation/backgroundtasks.h"
 
 #include <array>
 #include <atomic>
@@ -66,6 +67,17 @@ extern "C" __attribute__((visibility("hidden"))) void* vellumcast_ffmpeg_resolve
 }
 
 namespace platform::ffmpeg {
+
+void openInBackground()
+{
+    static std::atomic_flag asked;
+    if (asked.test_and_set())
+        return;
+    BackgroundTasks::program().start([] {
+        for (int i = 0; i < kLibraryCount; ++i)
+            (void)handleOf(Library(i));
+    });
+}
 
 QStringList loadedLibraries()
 {

@@ -10,4 +10,9 @@ namespace platform::ffmpeg {
 // them and the libraries they pull in.
 [[nodiscard]] QStringList loadedLibraries();
 
+// Opens every FFmpeg library on a background thread, once, ahead of a use that is coming
+// (a recording that will be saved or exported): opening them and the libraries they pull in
+// takes tens of milliseconds, which the first call on the main thread would otherwise wait.
+void openInBackground();
+
 } // namespace platform::ffmpeg
