@@ -2,7 +2,9 @@
 
 #include "ads/diskroom.h"
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/mainthread.h"
 #include "platform/foundation/notificationcenter.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
 #include <unzip.h>
 
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +34,8 @@ const QString kDone = QStringLiteral("zipArchiveNotificationDone");
 const QString kFailed = QStringLiteral("zipArchiveNotificationFailed");
 
 constexpr int kBufferSize = 16384;
+// How long the quit waits for an extraction under way, which it lets run to its end.
+constexpr int kQuitWaitMs = 3000;
 constexpr std::size_t kMaxNameLength = 1024;
 // Entries made on Unix keep their file mode in the upper half of the external attributes.
 constexpr unsigned kUnixHost = 3;
@@ -251,16 +255,42 @@ void ExtractZip::startExtracting()
     center.post(kStart, m_item, m_item);
     center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
                        m_item);
-    QThread* thread = QThread::create([this] {
+    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
+    // The main thread made the object and lets it go, with its thread, once the extraction is
+    // over: when the extraction says so, or when the quit has seen it end, whichever comes first.
+    // Once it is gone the quit must not reach it.
+    struct Ending
+    {
+        bool gone = false;
+        QMetaObject::Connection atQuit;
+    };
+    auto ending = std::make_shared<Ending>();
+    const auto letGo = [this, work, ending] {
+        if (std::exchange(ending->gone, true)) {
+            return;
+        }
+        QObject::disconnect(ending->atQuit);
+        delete work;
+        delete this;
+    };
+    if (QCoreApplication::instance()) {
+        // Quitting does not stop the extraction (a stopped one would lose its archive); it waits
+        // a little for its end.
+        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                          QCoreApplication::instance(), [work, letGo] {
+                                              if (work->wait(kQuitWaitMs)) {
+                                                  letGo();
+                                              }
+                                          });
+    }
+    work->start([this, letGo] {
         finish(extractArchive(
             m_inPath, m_outPath, [this] { return m_cancelAndLock.load(); },
             [this](float progress) { updateProgress(progress); }));
+        if (QCoreApplication::instance()) {
+            platform::MainThread::post(letGo);
+        }
     });
-    QObject::connect(thread, &QThread::finished, thread, [this, thread] {
-        thread->deleteLater();
-        delete this;
-    });
-    thread->start(QThread::LowPriority);
 }
 
 int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,

@@ -25,7 +25,8 @@
 // refused archive, or an entry the file system refuses by its name (the archive is deleted, the
 // userInfo is empty): one bad archive never stops the others.
 //
-// Created with new; the object deletes itself once its thread has ended.
+// Created with new; the object deletes itself once its thread has ended. Quitting waits a little
+// for an extraction under way.
 class ExtractZip
 {
   public:

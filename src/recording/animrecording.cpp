@@ -10,14 +10,9 @@
 #include "recording/recordingexportjob.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-namespace {
-std::atomic<bool> g_forceAvi{false};
-} // namespace
 
 AnimRecording::AnimRecording()
     : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0), m_export(std::make_unique<RecordingExportJob>(*this))
@@ -27,12 +22,12 @@ AnimRecording::AnimRecording()
 
 void AnimRecording::setForceAviExport(bool force)
 {
-    g_forceAvi.store(force);
+    platform::SharedInstance<ExportSettings>::orDefault().forceAvi.store(force);
 }
 
 bool AnimRecording::forceAviExport()
 {
-    return g_forceAvi.load();
+    return platform::SharedInstance<ExportSettings>::orDefault().forceAvi.load();
 }
 
 AnimRecording::~AnimRecording()

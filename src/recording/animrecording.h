@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -169,6 +170,12 @@ class AnimRecording : public RecordingSeam
     // be made.
     static void setForceAviExport(bool force);
     [[nodiscard]] static bool forceAviExport();
+    // The process-wide export settings behind the two above; a test installs fresh ones for its
+    // scope. Read by the export's worker threads.
+    struct ExportSettings
+    {
+        std::atomic<bool> forceAvi{false};
+    };
 
   private:
     [[nodiscard]] double now() const;

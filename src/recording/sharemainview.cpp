@@ -234,7 +234,7 @@ void ShareMainView::startConversion()
     QPointer<ShareMainView> self(this);
     // The export runs on its own thread and only ever reaches the screen through messages to
     // the main thread, which find the screen gone if it closed meanwhile.
-    m_conversion = std::thread([exporter, self] {
+    m_conversion.start([exporter, self] {
         if (exporter) {
             exporter->writeFilesForVideoEncoding([self](double p) {
                 platform::MainThread::post([self, p] {
@@ -254,9 +254,7 @@ void ShareMainView::startConversion()
 
 void ShareMainView::joinConversion()
 {
-    if (m_conversion.joinable()) {
-        m_conversion.join();
-    }
+    m_conversion.wait();
 }
 
 void ShareMainView::conversionFinished()

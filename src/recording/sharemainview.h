@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/backgroundwork.h"
 #include "platform/media/mailcomposer.h"
 #include "platform/media/mailmessage.h"
@@ -17,7 +18,6 @@
 #include <QString>
 
 #include <memory>
-#include <thread>
 
 class SharingSessionData;
 class ShareMainViewDelegate;
@@ -345,7 +345,8 @@ class ShareMainView : public platform::ViewController,
     QPointer<ConvertingVideoView> m_convertingVideoView;
     platform::MailMessage m_pendingMail;
     platform::SocialClient* m_facebook = nullptr;
-    std::thread m_conversion;
+    // The conversion runs alone on a thread of its own.
+    platform::BackgroundTasks m_conversion{1};
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;
     std::unique_ptr<FacebookUploadSession> m_facebookSession;

@@ -30,7 +30,7 @@ UserVideo::UserVideo(VellumcastViewController& desk) : m_desk(desk) {}
 
 UserVideo::~UserVideo()
 {
-    joinCutThread();
+    waitForCut();
 }
 
 void UserVideo::toggleGalleryBubble()
@@ -129,12 +129,12 @@ void UserVideo::didFinishPickingMedia(const QString& path)
     platform::Trace::event(QStringLiteral("view-shown"), m_promoProgress->objectName());
     platform::Application::shared().setIdleTimerDisabled(true);
     m_cutting = true;
-    joinCutThread();
+    waitForCut();
     // The work is counted from now, not from when the thread gets going: the stage driver's
     // clock must not move on in between.
-    auto busy = std::make_unique<platform::BackgroundWork::Token>();
-    m_cutThread = std::thread([this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo,
-                               busy = std::move(busy)]() mutable {
+    auto busy = std::make_shared<platform::BackgroundWork::Token>();
+    m_cut.start([this, path, camera = m_videoFromCamera, rotate = m_shouldRotateVideo,
+                 busy = std::move(busy)]() mutable {
         extractImagesFromVideo(path, camera, rotate);
         platform::giveBackFreedMemory();
         busy.reset();
@@ -186,7 +186,7 @@ void UserVideo::updateFrameCountInMainThread(int count)
 void UserVideo::extractFinished(const platform::Result<QStringList>& cut)
 {
     m_cutting = false;
-    joinCutThread();
+    waitForCut();
     if (m_promoProgress) {
         platform::Trace::event(QStringLiteral("view-closed"), m_promoProgress->objectName());
         delete m_promoProgress.data();
@@ -213,9 +213,7 @@ void UserVideo::extractFinished(const platform::Result<QStringList>& cut)
     m_desk.resumeAnimations();
 }
 
-void UserVideo::joinCutThread()
+void UserVideo::waitForCut()
 {
-    if (m_cutThread.joinable()) {
-        m_cutThread.join();
-    }
+    m_cut.wait();
 }

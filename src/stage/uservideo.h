@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/result.h"
 #include "stage/gallerypicker.h"
 #include "stage/progressviewcontroller.h"
@@ -7,8 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
-#include <thread>
 
 class VellumcastViewController;
 
@@ -54,7 +53,7 @@ class UserVideo : public QObject
     // Background thread: the cut, reported to the main thread as it goes and when it ends.
     void extractImagesFromVideo(const QString& path, bool fromCamera, bool rotate);
     void extractFinished(const platform::Result<QStringList>& cut);
-    void joinCutThread();
+    void waitForCut();
 
     VellumcastViewController& m_desk;
     QStringList m_videoAdAnimationImages;
@@ -63,5 +62,6 @@ class UserVideo : public QObject
     bool m_cutting = false;
     QPointer<ProgressViewController> m_promoProgress;
     QPointer<GalleryPicker> m_galleryPicker;
-    std::thread m_cutThread;
+    // One cut at a time, on a thread of its own.
+    platform::BackgroundTasks m_cut{1};
 };

@@ -106,8 +106,9 @@ bool UserDefaults::synchronize()
     // A QVariantMap is shared until changed, so the snapshot copies nothing now.
     m_pending = Snapshot{filePath(), m_values};
     ++m_requested;
-    if (!m_writer.joinable()) {
-        m_writer = std::thread([this] { writerLoop(); });
+    if (!m_writerStarted) {
+        m_writerStarted = true;
+        m_writer.start([this] { writerLoop(); });
     }
     m_writeChanged.notify_all();
     return m_lastWriteOk;
@@ -117,7 +118,7 @@ bool UserDefaults::flush()
 {
     std::unique_lock lock(m_writeMutex);
     const std::uint64_t wanted = m_requested;
-    m_writeChanged.wait(lock, [&] { return m_written >= wanted || !m_writer.joinable(); });
+    m_writeChanged.wait(lock, [&] { return m_written >= wanted || !m_writerStarted; });
     return m_lastWriteOk;
 }
 
@@ -152,9 +153,9 @@ void UserDefaults::stopWriter()
         m_writeChanged.notify_all();
     }
     // The writer writes what is pending before it sees the stop.
-    if (m_writer.joinable()) {
-        m_writer.join();
-    }
+    m_writer.wait();
+    std::scoped_lock lock(m_writeMutex);
+    m_writerStarted = false;
 }
 
 } // namespace platform

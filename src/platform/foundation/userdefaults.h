@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/backgroundtasks.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -8,7 +10,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace platform {
 
@@ -73,7 +74,9 @@ class UserDefaults
     std::uint64_t m_written = 0;
     bool m_lastWriteOk = true;
     bool m_stopping = false;
-    std::thread m_writer;
+    // The writer runs from the first change until the end, alone on a thread of its own.
+    bool m_writerStarted = false;
+    BackgroundTasks m_writer{1};
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/media/desktopmailcomposer.h"
 
+#include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
@@ -92,7 +93,10 @@ void DesktopMailComposer::lookForMailProgram()
 {
     std::scoped_lock lock(mailProgramMutex());
     if (!mailProgramAnswer().valid()) {
-        mailProgramAnswer() = std::async(std::launch::async, askDesktopForMailProgram).share();
+        auto asked = std::make_shared<std::promise<bool>>();
+        mailProgramAnswer() = asked->get_future().share();
+        // The program waits for the question at its end, as it does for its other background work.
+        BackgroundTasks::program().start([asked] { asked->set_value(askDesktopForMailProgram()); });
     }
 }
 

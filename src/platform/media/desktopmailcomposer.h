@@ -48,9 +48,9 @@ class DesktopMailComposer : public QObject, public MailComposer
     [[nodiscard]] QString handover() const;
     // The message file written by the last compose(), empty when none could be written.
     [[nodiscard]] QString lastMessagePath() const { return m_lastMessage; }
-    // Asks the desktop, on a thread of its own, whether a mail program is configured: the
-    // answer takes a child process that can need seconds, so a window session asks at start and
-    // a share finds the answer ready.
+    // Asks the desktop, as a background task of the program's, whether a mail program is
+    // configured: the answer takes a child process that can need seconds, so a window session
+    // asks at start and a share finds the answer ready.
     static void lookForMailProgram();
 
   private:
