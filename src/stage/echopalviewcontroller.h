@@ -13,6 +13,7 @@
 #include "stage/stagechrome.h"
 #include "stage/stageservices.h"
 #include "stage/stagesharemenu.h"
+#include "stage/stagetouchtracker.h"
 #include "stage/stageutilities.h"
 #include "stage/touchs.h"
 
@@ -94,14 +95,36 @@ class EchopalViewController : public platform::ViewController,
     void stopPlayingAudio();
     void stopAudioRecording();
 
-    // Touch tracking. Points are in the controller's view; a touch is identified by an id.
-    void touchesBegan(const std::vector<platform::Touch>& touches) override;
-    void touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view) override;
-    void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override;
-    void touchesCancelled(const std::vector<int>& touches) override;
-    void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos);
-    [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b);
-    [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point);
+    // Touch tracking (stagetouchtracker.h). Points are in the controller's view; a touch is
+    // identified by an id.
+    void touchesBegan(const std::vector<platform::Touch>& touches) override
+    {
+        m_touchTracker->touchesBegan(touches);
+    }
+    void touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view) override
+    {
+        m_touchTracker->touchesMoved(touches, view);
+    }
+    void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override
+    {
+        m_touchTracker->touchesEnded(touches, view);
+    }
+    void touchesCancelled(const std::vector<int>& touches) override
+    {
+        m_touchTracker->touchesCancelled(touches);
+    }
+    void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos)
+    {
+        StageTouchTracker::playAnimationWithTouch(touch, currentPos, [&] { playAnimation(animation); });
+    }
+    [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b)
+    {
+        return StageTouchTracker::pointDistanceSquared(a, b);
+    }
+    [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point)
+    {
+        return StageTouchTracker::isTouchInView(view, point);
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -185,7 +208,10 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] double idleAnimTime() const { return m_idleAnimTime; }
     [[nodiscard]] int idleNextInterval() const { return m_idleNextInterval; }
     void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
-    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const
+    {
+        return m_touchTracker->touches();
+    }
     [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
     [[nodiscard]] bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
 
@@ -221,7 +247,7 @@ class EchopalViewController : public platform::ViewController,
     void setShowGridAfterIntro(bool show) { m_showGridAfterIntro = show; }
     void setCheckIfHitTouchDoesNotRemovesTouches(bool value)
     {
-        m_checkIfHitTouchDoesNotRemovesTouches = value;
+        m_touchTracker->setCheckIfHitTouchDoesNotRemovesTouches(value);
     }
     [[nodiscard]] bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
     void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
@@ -305,13 +331,16 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] bool didDetectTalk() const;
     void updateStatus();
 
-    // Touch tracking. Points are in the controller's view; a touch is identified by an id.
-    void checkIfHitTouch();
-    [[nodiscard]] TouchS* getTouchByUITouch(int touch);
-    void doTouchesCleanup();
-    void processTouch(const platform::Touch& touch);
-    void processTouchWithPoint(QPointF point);
-    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b);
+    // Touch tracking (stagetouchtracker.h).
+    void checkIfHitTouch() { m_touchTracker->checkIfHitTouch(); }
+    [[nodiscard]] TouchS* getTouchByUITouch(int touch) { return m_touchTracker->getTouchByUITouch(touch); }
+    void doTouchesCleanup() { m_touchTracker->doTouchesCleanup(); }
+    void processTouch(const platform::Touch& touch) { processTouchWithPoint(touch.location); }
+    void processTouchWithPoint(QPointF point) { processCharacterTouchWithPoint(point); }
+    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b)
+    {
+        return pointDistanceSquared(a.location, b.location);
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -410,14 +439,12 @@ class EchopalViewController : public platform::ViewController,
     bool m_didViewUnload = false;
     bool m_showingModalViewOnStartup = false;
     bool m_didStartViaOpenURL = false;
-    bool m_checkIfHitTouchDoesNotRemovesTouches = false;
     bool m_viewDisappearing = false;
     bool m_characterControllerInitialised = false;
     int m_gridLoadedCount = 0;
 
     std::unique_ptr<ListenTalkCycle> m_listenTalk;
-    std::vector<std::unique_ptr<TouchS>> m_touchesArray;
-    double m_lastTouchStartTime = 0;
+    std::unique_ptr<StageTouchTracker> m_touchTracker;
     platform::TouchTranslator* m_touchTranslator = nullptr;
 
     QPointer<QLabel> m_lblStatus;
