@@ -51,6 +51,26 @@ EchopalViewController::EchopalViewController(QObject* parent)
         touchesInCharacterEndedAfterMoved(id, touch, point);
     };
     m_touchTracker = std::make_unique<StageTouchTracker>(std::move(stage));
+
+    StageNewsGlue::Stage news;
+    news.controller = this;
+    news.services = [this]() -> StageServices& { return services(); };
+    news.isRecording = [this] { return isRecording(); };
+    news.animationsPaused = [this] { return m_animationsPaused; };
+    news.pauseAnimations = [this] { pauseAnimations(); };
+    news.resumeAnimations = [this] { resumeAnimations(); };
+    news.initViews = [this] { initViews(); };
+    news.cancelPendingGridAnimation = [this] { cancelPendingGridAnimation(); };
+    news.retrySplash = [this](double delay, std::function<void()> retry) {
+        performAfterDelay(kNewsSplashRetry, delay, std::move(retry));
+    };
+    news.cancelSplashRetry = [this] { cancelPerform(kNewsSplashRetry); };
+    news.splashReady = [this] { KestrixNewsNewSplashScreenReady(); };
+    news.splashClosed = [this] { KestrixNewsDidClose(); };
+    news.newsletterClosed = [this] { didCloseNewsletterSubscription(); };
+    news.newsAlertClosed = [this] { didCloseNewsAlert(); };
+    news.showingModalViewOnStartup = [this] { m_showingModalViewOnStartup = true; };
+    m_newsGlue = std::make_unique<StageNewsGlue>(std::move(news));
 }
 
 EchopalViewController::~EchopalViewController()

@@ -12,6 +12,7 @@
 #include "stage/recordingcontrols.h"
 #include "stage/stagechrome.h"
 #include "stage/stageservices.h"
+#include "stage/stagenewsglue.h"
 #include "stage/stagesharemenu.h"
 #include "stage/stagetouchtracker.h"
 #include "stage/stageutilities.h"
@@ -174,19 +175,20 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
     void showAds(bool show);
     void showAbout();
-    void KestrixNewsNewSplashScreenReady() override;
-    void KestrixNewsDidClose() override;
+    // The news, the newsletter and the rewards bubble (stagenewsglue.h).
+    void KestrixNewsNewSplashScreenReady() override { m_newsGlue->newSplashScreenReady(); }
+    void KestrixNewsDidClose() override { m_newsGlue->newsDidClose(); }
     void didCloseNewsAlert() override { resumeAnimations(); }
-    bool showNewsletterOrNewsAlert();
+    bool showNewsletterOrNewsAlert() { return m_newsGlue->showNewsletterOrNewsAlert(); }
     // The banner, the full-screen ad clock, the screens over the stage and the social-network
     // login.
     [[nodiscard]] StageServices& services();
     [[nodiscard]] SocialLoginSession& facebook() { return services().facebook(); }
     // The news manager's questions and the rewards bubble's messages.
-    [[nodiscard]] bool isSingleSignOnStart() override;
-    void clearDidReceivePushNotification();
-    void didHideRewardsBubble();
-    [[nodiscard]] bool isViewVisibleForRewards();
+    [[nodiscard]] bool isSingleSignOnStart() override { return StageNewsGlue::isSingleSignOnStart(); }
+    void clearDidReceivePushNotification() { StageNewsGlue::clearDidReceivePushNotification(); }
+    void didHideRewardsBubble() { m_newsGlue->didHideRewardsBubble(); }
+    [[nodiscard]] bool isViewVisibleForRewards() { return m_newsGlue->isViewVisibleForRewards(); }
 
     // Touches on a character's head or stomach: logged, and the screen's animation for it plays
     // when the screen has one.
@@ -453,4 +455,5 @@ class EchopalViewController : public platform::ViewController,
     std::unique_ptr<RecordingControls> m_recordingControls;
     std::unique_ptr<StageShareMenu> m_shareMenu;
     std::unique_ptr<StageChrome> m_chrome;
+    std::unique_ptr<StageNewsGlue> m_newsGlue;
 };
