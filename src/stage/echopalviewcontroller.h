@@ -61,11 +61,6 @@ class EchopalViewController : public platform::ViewController,
     explicit EchopalViewController(QObject* parent = nullptr);
     ~EchopalViewController() override;
 
-    // View loading.
-    void loadView() override;
-    void viewDidLoad() override;
-    void viewDidUnload() override;
-
     // Playing.
     void playAnimation(const AnimationPtr& animation);
     [[nodiscard]] bool canPlayAnimation(const AnimationPtr& animation);
@@ -74,15 +69,11 @@ class EchopalViewController : public platform::ViewController,
 
     // Animation delegate.
     void animationDidFinish(SoundAnimation* animation) override;
-    void animationPlaySound(const QString& path) override;
-    [[nodiscard]] bool animationIsAudioPlaying() override;
-    [[nodiscard]] bool animationIsAudioFinishingStage() override;
 
     // Pause and resume.
     void pauseAnimations() override { pauseAnimations(true); }
     void pauseAnimations(bool deactivateAudioSession);
     void resumeAnimations();
-    void pauseForFullScreenAdDisplay();
 
     // Controls.
     void toggleAllControls(bool show);
@@ -109,10 +100,6 @@ class EchopalViewController : public platform::ViewController,
     void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override
     {
         m_touchTracker->touchesEnded(touches, view);
-    }
-    void touchesCancelled(const std::vector<int>& touches) override
-    {
-        m_touchTracker->touchesCancelled(touches);
     }
     void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos)
     {
@@ -148,8 +135,6 @@ class EchopalViewController : public platform::ViewController,
 
     // The share menu and the share screen (stagesharemenu.h); the stage is their delegate.
     void showActionSheet() override { m_shareMenu->showActionSheet(); }
-    // The menu again, once the share screen closing back to it is gone.
-    void showActionSheetIpadOnMainThread() override;
     void preshareSelectedButton(int tag) override { m_shareMenu->preshareSelectedButton(tag); }
     [[nodiscard]] bool actionSheetImageMode() const override { return m_shareMenu->actionSheetImageMode(); }
     void setActionSheetImageMode(bool value) { m_shareMenu->setActionSheetImageMode(value); }
@@ -170,22 +155,18 @@ class EchopalViewController : public platform::ViewController,
     void showMedia();
     void showGrid();
     virtual void appGridDidClose();
-    void gridIconIsAvailable() override;
     virtual void gridHasBeenLoaded();
     [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
     void showAds(bool show);
     void showAbout();
     // The news, the newsletter and the rewards bubble (stagenewsglue.h).
     void KestrixNewsNewSplashScreenReady() override { m_newsGlue->newSplashScreenReady(); }
-    void KestrixNewsDidClose() override { m_newsGlue->newsDidClose(); }
-    void didCloseNewsAlert() override { resumeAnimations(); }
     bool showNewsletterOrNewsAlert() { return m_newsGlue->showNewsletterOrNewsAlert(); }
     // The banner, the full-screen ad clock, the screens over the stage and the social-network
     // login.
     [[nodiscard]] StageServices& services();
     [[nodiscard]] SocialLoginSession& facebook() { return services().facebook(); }
     // The news manager's questions and the rewards bubble's messages.
-    [[nodiscard]] bool isSingleSignOnStart() override { return StageNewsGlue::isSingleSignOnStart(); }
     void clearDidReceivePushNotification() { StageNewsGlue::clearDidReceivePushNotification(); }
     void didHideRewardsBubble() { m_newsGlue->didHideRewardsBubble(); }
     [[nodiscard]] bool isViewVisibleForRewards() { return m_newsGlue->isViewVisibleForRewards(); }
@@ -221,6 +202,7 @@ class EchopalViewController : public platform::ViewController,
     // What the screen that derives from this one uses of it.
 
     // View loading.
+    void loadView() override;
     virtual void initViews();
 
     // Playing.
@@ -237,6 +219,7 @@ class EchopalViewController : public platform::ViewController,
     // The services around the stage (echopalviewcontroller_services.cpp): the banner, the apps
     // grid, the news, the about screen and the gallery; their buttons are a StageChrome.
     void showAppsGrid();
+    void KestrixNewsDidClose() override { m_newsGlue->newsDidClose(); }
     void setAdParentViewVisible(bool visible);
     void refreshAdProvidersFromGrid();
 
@@ -297,7 +280,25 @@ class EchopalViewController : public platform::ViewController,
     // The stage's own operations, by name: nothing outside the stage and its subclass calls them.
 
     // View loading.
+    void viewDidLoad() override;
+    void viewDidUnload() override;
     void loadAnimations();
+
+    // What reaches the stage only through the interfaces it implements and the services it is
+    // handed to.
+    void animationPlaySound(const QString& path) override;
+    [[nodiscard]] bool animationIsAudioPlaying() override;
+    [[nodiscard]] bool animationIsAudioFinishingStage() override;
+    void pauseForFullScreenAdDisplay();
+    void touchesCancelled(const std::vector<int>& touches) override
+    {
+        m_touchTracker->touchesCancelled(touches);
+    }
+    // The menu again, once the share screen closing back to it is gone.
+    void showActionSheetIpadOnMainThread() override;
+    void gridIconIsAvailable() override;
+    void didCloseNewsAlert() override { resumeAnimations(); }
+    [[nodiscard]] bool isSingleSignOnStart() override { return StageNewsGlue::isSingleSignOnStart(); }
 
     // Playing.
     void playRandomAnimation();

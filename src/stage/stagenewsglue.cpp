@@ -86,10 +86,9 @@ bool StageNewsGlue::showNewsletterOrNewsAlert()
     }
     // The newsletter's subscription dialog first; once subscribed, the promo alert when it is due.
     // Each screen answers whether it put itself up; the stage is paused while one is up.
-    for (const auto& [service, closed] :
-         {std::pair<StageServices::Service, std::function<void()>>{StageServices::Service::Newsletter,
-                                                                   m_stage.newsletterClosed},
-          {StageServices::Service::PromoAlert, m_stage.newsAlertClosed}}) {
+    for (const auto& [service, closed] : {std::pair<StageServices::Service, std::function<void()>>{
+                                              StageServices::Service::Newsletter, m_stage.newsletterClosed},
+                                          {StageServices::Service::PromoAlert, m_stage.newsAlertClosed}}) {
         if (m_stage.services().openWithoutPause(service, closed)) {
             m_stage.pauseAnimations();
             return true;
