@@ -596,3 +596,20 @@ void EchopalViewController::touchStomach()
     KsxZorbAnalitics::logUITouch(QStringLiteral("stomach"));
     playAnimation(m_stomachAnimation);
 }
+
+// Before the stage has built its listen-and-talk cycle (no audio yet), the status is all there is.
+void EchopalViewController::play()
+{
+    if (m_listenTalk) {
+        m_listenTalk->play();
+    } else {
+        updateStatus();
+    }
+}
+
+void EchopalViewController::updateStatus()
+{
+    if (m_lblStatus && m_listenTalk) {
+        m_lblStatus->setText(m_listenTalk->statusText());
+    }
+}

@@ -79,13 +79,27 @@ class EchopalViewController : public platform::ViewController,
     void toggleAllControls(bool show);
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void checkIfDoneRecording();
-    bool playListenAnimation();
-    bool playTalkAnimation();
-    void setShouldListenFlag(bool flag);
+    // (listentalkcycle.h runs the cycle; before the stage has built it, no audio yet, these do
+    // nothing.)
+    void checkIfDoneRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkIfDoneRecording(); });
+    }
+    bool playListenAnimation() { return m_listenTalk && m_listenTalk->playListenAnimation(); }
+    bool playTalkAnimation() { return m_listenTalk && m_listenTalk->playTalkAnimation(); }
+    void setShouldListenFlag(bool flag)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.setShouldListenFlag(flag); });
+    }
     void stopListening(bool stop) { setShouldListenFlag(!stop); }
-    void stopPlayingAudio();
-    void stopAudioRecording();
+    void stopPlayingAudio()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.stopPlayingAudio(); });
+    }
+    void stopAudioRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.stopAudioRecording(); });
+    }
 
     // Touch tracking (stagetouchtracker.h). Points are in the controller's view; a touch is
     // identified by an id.
@@ -210,7 +224,10 @@ class EchopalViewController : public platform::ViewController,
     void setListeningAnim(const AnimationPtr& animation);
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void setSoundMode(VoiceMode mode);
+    void setSoundMode(VoiceMode mode)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.setSoundMode(mode); });
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -319,19 +336,56 @@ class EchopalViewController : public platform::ViewController,
     void hideControls() { toggleControls(false); }
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void record();
-    void checkIfDonePlaying();
-    void resumeListeningFlag();
-    void signalClearSoundProcessingBuffer();
+    // Runs `op` on the cycle once the stage has built it.
+    template <typename Op> void withCycle(Op op)
+    {
+        if (m_listenTalk) {
+            op(*m_listenTalk);
+        }
+    }
+    void record()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.record(); });
+    }
+    void checkIfDonePlaying()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkIfDonePlaying(); });
+    }
+    void resumeListeningFlag()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.resumeListeningFlag(); });
+    }
+    void signalClearSoundProcessingBuffer()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.signalClearSoundProcessingBuffer(); });
+    }
     void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
-    void checkForListeningAnimationInteruption(const AnimationPtr& animation);
-    void startRecordingAfterInt();
-    void audioInputChanged(SpeakHereController* controller);
+    void checkForListeningAnimationInteruption(const AnimationPtr& animation)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkForListeningAnimationInteruption(animation); });
+    }
+    void startRecordingAfterInt()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingAfterInt(); });
+    }
+    void audioInputChanged(SpeakHereController* controller)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.audioInputChanged(controller); });
+    }
     void play();
-    void cancelRecordingLoop();
-    void startRecordingLoop();
-    void startAudioRecording();
-    [[nodiscard]] bool didDetectTalk() const;
+    void cancelRecordingLoop()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.cancelRecordingLoop(); });
+    }
+    void startRecordingLoop()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingLoop(); });
+    }
+    void startAudioRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startAudioRecording(); });
+    }
+    [[nodiscard]] bool didDetectTalk() const { return m_listenTalk && m_listenTalk->didDetectTalk(); }
     void updateStatus();
 
     // Touch tracking (stagetouchtracker.h).
