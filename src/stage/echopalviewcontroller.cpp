@@ -34,6 +34,43 @@ EchopalViewController::EchopalViewController(QObject* parent)
       m_shareMenu(std::make_unique<StageShareMenu>(*this)), m_chrome(std::make_unique<StageChrome>(*this))
 {
     setObjectName(QStringLiteral("mainViewController"));
+    StageTouchTracker::Stage stage;
+    stage.paused = [this] { return m_animationsPaused; };
+    stage.replayPlays = [this] { return m_recAnimation && !m_recAnimation->animationPaused(); };
+    stage.animatedView = [this] { return m_myAnimatedView.data(); };
+    stage.bannerView = [this] { return m_adParentView.data(); };
+    stage.resetBannerFrame = [this] { services().resetBannerFrame(); };
+    stage.isAboutView = [this](const QWidget* view) { return m_chrome->isAboutView(view); };
+    stage.closeAbout = [this] { closeAbout(); };
+    stage.scheduleTapCheck = [this](double delay, std::function<void()> check) {
+        performAfterDelay(kCheckIfHitTouch, delay, std::move(check));
+    };
+    stage.tap = [this](QPointF point) { processTouchWithPoint(point); };
+    stage.moved = [this](int id, TouchS* touch, QPointF point) { touchesInCharacterMoved(id, touch, point); };
+    stage.endedAfterMoved = [this](int id, TouchS* touch, QPointF point) {
+        touchesInCharacterEndedAfterMoved(id, touch, point);
+    };
+    m_touchTracker = std::make_unique<StageTouchTracker>(std::move(stage));
+
+    StageNewsGlue::Stage news;
+    news.controller = this;
+    news.services = [this]() -> StageServices& { return services(); };
+    news.isRecording = [this] { return isRecording(); };
+    news.animationsPaused = [this] { return m_animationsPaused; };
+    news.pauseAnimations = [this] { pauseAnimations(); };
+    news.resumeAnimations = [this] { resumeAnimations(); };
+    news.initViews = [this] { initViews(); };
+    news.cancelPendingGridAnimation = [this] { cancelPendingGridAnimation(); };
+    news.retrySplash = [this](double delay, std::function<void()> retry) {
+        performAfterDelay(kNewsSplashRetry, delay, std::move(retry));
+    };
+    news.cancelSplashRetry = [this] { cancelPerform(kNewsSplashRetry); };
+    news.splashReady = [this] { KestrixNewsNewSplashScreenReady(); };
+    news.splashClosed = [this] { KestrixNewsDidClose(); };
+    news.newsletterClosed = [this] { didCloseNewsletterSubscription(); };
+    news.newsAlertClosed = [this] { didCloseNewsAlert(); };
+    news.showingModalViewOnStartup = [this] { m_showingModalViewOnStartup = true; };
+    m_newsGlue = std::make_unique<StageNewsGlue>(std::move(news));
 }
 
 EchopalViewController::~EchopalViewController()
@@ -129,7 +166,7 @@ void EchopalViewController::viewDidLoad()
     if (m_lblStatus) {
         m_lblStatus->hide();
     }
-    m_touchesArray.reserve(10);
+    m_touchTracker->reserve(10);
 
     // A new view of a screen that does not wait for its intro offers the apps grid first,
     // unless the launch came with a link. (Pending news would be shown instead; the news splash
@@ -146,7 +183,7 @@ void EchopalViewController::viewDidLoad()
 void EchopalViewController::viewDidUnload()
 {
     m_didViewUnload = true;
-    m_touchesArray.clear();
+    m_touchTracker->clear();
 }
 
 void EchopalViewController::loadAnimations()
@@ -458,7 +495,7 @@ void EchopalViewController::pauseAnimations(bool deactivateAudioSession)
         m_listenTalk->cancelPending();
     }
     pauseCharacterAnimations();
-    m_touchesArray.clear();
+    m_touchTracker->clear();
     if (m_currAnimation) {
         m_currAnimation->setAnimationPaused(true);
         m_currAnimation = nullptr;
@@ -558,4 +595,21 @@ void EchopalViewController::touchStomach()
 {
     KsxZorbAnalitics::logUITouch(QStringLiteral("stomach"));
     playAnimation(m_stomachAnimation);
+}
+
+// Before the stage has built its listen-and-talk cycle (no audio yet), the status is all there is.
+void EchopalViewController::play()
+{
+    if (m_listenTalk) {
+        m_listenTalk->play();
+    } else {
+        updateStatus();
+    }
+}
+
+void EchopalViewController::updateStatus()
+{
+    if (m_lblStatus && m_listenTalk) {
+        m_lblStatus->setText(m_listenTalk->statusText());
+    }
 }

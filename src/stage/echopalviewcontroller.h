@@ -12,7 +12,9 @@
 #include "stage/recordingcontrols.h"
 #include "stage/stagechrome.h"
 #include "stage/stageservices.h"
+#include "stage/stagenewsglue.h"
 #include "stage/stagesharemenu.h"
+#include "stage/stagetouchtracker.h"
 #include "stage/stageutilities.h"
 #include "stage/touchs.h"
 
@@ -59,11 +61,6 @@ class EchopalViewController : public platform::ViewController,
     explicit EchopalViewController(QObject* parent = nullptr);
     ~EchopalViewController() override;
 
-    // View loading.
-    void loadView() override;
-    void viewDidLoad() override;
-    void viewDidUnload() override;
-
     // Playing.
     void playAnimation(const AnimationPtr& animation);
     [[nodiscard]] bool canPlayAnimation(const AnimationPtr& animation);
@@ -72,36 +69,64 @@ class EchopalViewController : public platform::ViewController,
 
     // Animation delegate.
     void animationDidFinish(SoundAnimation* animation) override;
-    void animationPlaySound(const QString& path) override;
-    [[nodiscard]] bool animationIsAudioPlaying() override;
-    [[nodiscard]] bool animationIsAudioFinishingStage() override;
 
     // Pause and resume.
     void pauseAnimations() override { pauseAnimations(true); }
     void pauseAnimations(bool deactivateAudioSession);
     void resumeAnimations();
-    void pauseForFullScreenAdDisplay();
 
     // Controls.
     void toggleAllControls(bool show);
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void checkIfDoneRecording();
-    bool playListenAnimation();
-    bool playTalkAnimation();
-    void setShouldListenFlag(bool flag);
+    // (listentalkcycle.h runs the cycle; before the stage has built it, no audio yet, these do
+    // nothing.)
+    void checkIfDoneRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkIfDoneRecording(); });
+    }
+    bool playListenAnimation() { return m_listenTalk && m_listenTalk->playListenAnimation(); }
+    bool playTalkAnimation() { return m_listenTalk && m_listenTalk->playTalkAnimation(); }
+    void setShouldListenFlag(bool flag)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.setShouldListenFlag(flag); });
+    }
     void stopListening(bool stop) { setShouldListenFlag(!stop); }
-    void stopPlayingAudio();
-    void stopAudioRecording();
+    void stopPlayingAudio()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.stopPlayingAudio(); });
+    }
+    void stopAudioRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.stopAudioRecording(); });
+    }
 
-    // Touch tracking. Points are in the controller's view; a touch is identified by an id.
-    void touchesBegan(const std::vector<platform::Touch>& touches) override;
-    void touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view) override;
-    void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override;
-    void touchesCancelled(const std::vector<int>& touches) override;
-    void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos);
-    [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b);
-    [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point);
+    // Touch tracking (stagetouchtracker.h). Points are in the controller's view; a touch is
+    // identified by an id.
+    void touchesBegan(const std::vector<platform::Touch>& touches) override
+    {
+        m_touchTracker->touchesBegan(touches);
+    }
+    void touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view) override
+    {
+        m_touchTracker->touchesMoved(touches, view);
+    }
+    void touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view) override
+    {
+        m_touchTracker->touchesEnded(touches, view);
+    }
+    void playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch, QPointF currentPos)
+    {
+        StageTouchTracker::playAnimationWithTouch(touch, currentPos, [&] { playAnimation(animation); });
+    }
+    [[nodiscard]] static float pointDistanceSquared(QPointF a, QPointF b)
+    {
+        return StageTouchTracker::pointDistanceSquared(a, b);
+    }
+    [[nodiscard]] static bool isTouchInView(const QWidget* view, QPointF point)
+    {
+        return StageTouchTracker::isTouchInView(view, point);
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -124,8 +149,6 @@ class EchopalViewController : public platform::ViewController,
 
     // The share menu and the share screen (stagesharemenu.h); the stage is their delegate.
     void showActionSheet() override { m_shareMenu->showActionSheet(); }
-    // The menu again, once the share screen closing back to it is gone.
-    void showActionSheetIpadOnMainThread() override;
     void preshareSelectedButton(int tag) override { m_shareMenu->preshareSelectedButton(tag); }
     [[nodiscard]] bool actionSheetImageMode() const override { return m_shareMenu->actionSheetImageMode(); }
     void setActionSheetImageMode(bool value) { m_shareMenu->setActionSheetImageMode(value); }
@@ -146,24 +169,21 @@ class EchopalViewController : public platform::ViewController,
     void showMedia();
     void showGrid();
     virtual void appGridDidClose();
-    void gridIconIsAvailable() override;
     virtual void gridHasBeenLoaded();
     [[nodiscard]] int gridLoadedCount() const { return m_gridLoadedCount; }
     void showAds(bool show);
     void showAbout();
-    void KestrixNewsNewSplashScreenReady() override;
-    void KestrixNewsDidClose() override;
-    void didCloseNewsAlert() override { resumeAnimations(); }
-    bool showNewsletterOrNewsAlert();
+    // The news, the newsletter and the rewards bubble (stagenewsglue.h).
+    void KestrixNewsNewSplashScreenReady() override { m_newsGlue->newSplashScreenReady(); }
+    bool showNewsletterOrNewsAlert() { return m_newsGlue->showNewsletterOrNewsAlert(); }
     // The banner, the full-screen ad clock, the screens over the stage and the social-network
     // login.
     [[nodiscard]] StageServices& services();
     [[nodiscard]] SocialLoginSession& facebook() { return services().facebook(); }
     // The news manager's questions and the rewards bubble's messages.
-    [[nodiscard]] bool isSingleSignOnStart() override;
-    void clearDidReceivePushNotification();
-    void didHideRewardsBubble();
-    [[nodiscard]] bool isViewVisibleForRewards();
+    void clearDidReceivePushNotification() { StageNewsGlue::clearDidReceivePushNotification(); }
+    void didHideRewardsBubble() { m_newsGlue->didHideRewardsBubble(); }
+    [[nodiscard]] bool isViewVisibleForRewards() { return m_newsGlue->isViewVisibleForRewards(); }
 
     // Touches on a character's head or stomach: logged, and the screen's animation for it plays
     // when the screen has one.
@@ -185,7 +205,10 @@ class EchopalViewController : public platform::ViewController,
     [[nodiscard]] double idleAnimTime() const { return m_idleAnimTime; }
     [[nodiscard]] int idleNextInterval() const { return m_idleNextInterval; }
     void setDidStartViaOpenURL(bool value) { m_didStartViaOpenURL = value; }
-    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    [[nodiscard]] const std::vector<std::unique_ptr<TouchS>>& touchesArray() const
+    {
+        return m_touchTracker->touches();
+    }
     [[nodiscard]] platform::ImageView* myAnimatedView() const { return m_myAnimatedView; }
     [[nodiscard]] bool isAnimationsReplayInProgress() const { return m_isAnimationsReplayInProgress; }
 
@@ -193,6 +216,7 @@ class EchopalViewController : public platform::ViewController,
     // What the screen that derives from this one uses of it.
 
     // View loading.
+    void loadView() override;
     virtual void initViews();
 
     // Playing.
@@ -200,7 +224,10 @@ class EchopalViewController : public platform::ViewController,
     void setListeningAnim(const AnimationPtr& animation);
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void setSoundMode(VoiceMode mode);
+    void setSoundMode(VoiceMode mode)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.setSoundMode(mode); });
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -209,6 +236,7 @@ class EchopalViewController : public platform::ViewController,
     // The services around the stage (echopalviewcontroller_services.cpp): the banner, the apps
     // grid, the news, the about screen and the gallery; their buttons are a StageChrome.
     void showAppsGrid();
+    void KestrixNewsDidClose() override { m_newsGlue->newsDidClose(); }
     void setAdParentViewVisible(bool visible);
     void refreshAdProvidersFromGrid();
 
@@ -221,7 +249,7 @@ class EchopalViewController : public platform::ViewController,
     void setShowGridAfterIntro(bool show) { m_showGridAfterIntro = show; }
     void setCheckIfHitTouchDoesNotRemovesTouches(bool value)
     {
-        m_checkIfHitTouchDoesNotRemovesTouches = value;
+        m_touchTracker->setCheckIfHitTouchDoesNotRemovesTouches(value);
     }
     [[nodiscard]] bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
     void setShowingModalViewOnStartup(bool value) { m_showingModalViewOnStartup = value; }
@@ -269,7 +297,25 @@ class EchopalViewController : public platform::ViewController,
     // The stage's own operations, by name: nothing outside the stage and its subclass calls them.
 
     // View loading.
+    void viewDidLoad() override;
+    void viewDidUnload() override;
     void loadAnimations();
+
+    // What reaches the stage only through the interfaces it implements and the services it is
+    // handed to.
+    void animationPlaySound(const QString& path) override;
+    [[nodiscard]] bool animationIsAudioPlaying() override;
+    [[nodiscard]] bool animationIsAudioFinishingStage() override;
+    void pauseForFullScreenAdDisplay();
+    void touchesCancelled(const std::vector<int>& touches) override
+    {
+        m_touchTracker->touchesCancelled(touches);
+    }
+    // The menu again, once the share screen closing back to it is gone.
+    void showActionSheetIpadOnMainThread() override;
+    void gridIconIsAvailable() override;
+    void didCloseNewsAlert() override { resumeAnimations(); }
+    [[nodiscard]] bool isSingleSignOnStart() override { return StageNewsGlue::isSingleSignOnStart(); }
 
     // Playing.
     void playRandomAnimation();
@@ -290,28 +336,68 @@ class EchopalViewController : public platform::ViewController,
     void hideControls() { toggleControls(false); }
 
     // Listen-and-talk cycle, run by the cycle object once the stage has its audio.
-    void record();
-    void checkIfDonePlaying();
-    void resumeListeningFlag();
-    void signalClearSoundProcessingBuffer();
+    // Runs `op` on the cycle once the stage has built it.
+    template <typename Op> void withCycle(Op op)
+    {
+        if (m_listenTalk) {
+            op(*m_listenTalk);
+        }
+    }
+    void record()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.record(); });
+    }
+    void checkIfDonePlaying()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkIfDonePlaying(); });
+    }
+    void resumeListeningFlag()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.resumeListeningFlag(); });
+    }
+    void signalClearSoundProcessingBuffer()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.signalClearSoundProcessingBuffer(); });
+    }
     void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
-    void checkForListeningAnimationInteruption(const AnimationPtr& animation);
-    void startRecordingAfterInt();
-    void audioInputChanged(SpeakHereController* controller);
+    void checkForListeningAnimationInteruption(const AnimationPtr& animation)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.checkForListeningAnimationInteruption(animation); });
+    }
+    void startRecordingAfterInt()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingAfterInt(); });
+    }
+    void audioInputChanged(SpeakHereController* controller)
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.audioInputChanged(controller); });
+    }
     void play();
-    void cancelRecordingLoop();
-    void startRecordingLoop();
-    void startAudioRecording();
-    [[nodiscard]] bool didDetectTalk() const;
+    void cancelRecordingLoop()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.cancelRecordingLoop(); });
+    }
+    void startRecordingLoop()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingLoop(); });
+    }
+    void startAudioRecording()
+    {
+        withCycle([&](ListenTalkCycle& cycle) { cycle.startAudioRecording(); });
+    }
+    [[nodiscard]] bool didDetectTalk() const { return m_listenTalk && m_listenTalk->didDetectTalk(); }
     void updateStatus();
 
-    // Touch tracking. Points are in the controller's view; a touch is identified by an id.
-    void checkIfHitTouch();
-    [[nodiscard]] TouchS* getTouchByUITouch(int touch);
-    void doTouchesCleanup();
-    void processTouch(const platform::Touch& touch);
-    void processTouchWithPoint(QPointF point);
-    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b);
+    // Touch tracking (stagetouchtracker.h).
+    void checkIfHitTouch() { m_touchTracker->checkIfHitTouch(); }
+    [[nodiscard]] TouchS* getTouchByUITouch(int touch) { return m_touchTracker->getTouchByUITouch(touch); }
+    void doTouchesCleanup() { m_touchTracker->doTouchesCleanup(); }
+    void processTouch(const platform::Touch& touch) { processTouchWithPoint(touch.location); }
+    void processTouchWithPoint(QPointF point) { processCharacterTouchWithPoint(point); }
+    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b)
+    {
+        return pointDistanceSquared(a.location, b.location);
+    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
@@ -410,14 +496,12 @@ class EchopalViewController : public platform::ViewController,
     bool m_didViewUnload = false;
     bool m_showingModalViewOnStartup = false;
     bool m_didStartViaOpenURL = false;
-    bool m_checkIfHitTouchDoesNotRemovesTouches = false;
     bool m_viewDisappearing = false;
     bool m_characterControllerInitialised = false;
     int m_gridLoadedCount = 0;
 
     std::unique_ptr<ListenTalkCycle> m_listenTalk;
-    std::vector<std::unique_ptr<TouchS>> m_touchesArray;
-    double m_lastTouchStartTime = 0;
+    std::unique_ptr<StageTouchTracker> m_touchTracker;
     platform::TouchTranslator* m_touchTranslator = nullptr;
 
     QPointer<QLabel> m_lblStatus;
@@ -426,4 +510,5 @@ class EchopalViewController : public platform::ViewController,
     std::unique_ptr<RecordingControls> m_recordingControls;
     std::unique_ptr<StageShareMenu> m_shareMenu;
     std::unique_ptr<StageChrome> m_chrome;
+    std::unique_ptr<StageNewsGlue> m_newsGlue;
 };

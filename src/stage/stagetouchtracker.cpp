@@ -1,9 +1,8 @@
-// Touch tracking of the main view controller: the phone's touch calls become taps, moves and the
-// ends of moved touches for the character screen.
+#include "stage/stagetouchtracker.h"
 
 #include "platform/foundation/clock.h"
-#include "platform/ui/imageview.h"
-#include "stage/echopalviewcontroller.h"
+
+#include <QWidget>
 
 namespace {
 constexpr std::size_t kMaxTouchRecords = 50;
@@ -11,7 +10,9 @@ constexpr std::size_t kMaxTouchRecords = 50;
 constexpr double kTapCheckDelay = 0.2;
 } // namespace
 
-void EchopalViewController::touchesBegan(const std::vector<platform::Touch>& touches)
+StageTouchTracker::StageTouchTracker(Stage stage) : m_stage(std::move(stage)) {}
+
+void StageTouchTracker::touchesBegan(const std::vector<platform::Touch>& touches)
 {
     m_lastTouchStartTime = platform::Clock::shared().now();
     if (m_touchesArray.size() > kMaxTouchRecords) {
@@ -26,12 +27,12 @@ void EchopalViewController::touchesBegan(const std::vector<platform::Touch>& tou
         m_touchesArray.push_back(std::move(record));
     }
     // One check for the whole call, however many touches it brought.
-    performAfterDelay(kCheckIfHitTouch, kTapCheckDelay, [this] { checkIfHitTouch(); });
+    m_stage.scheduleTapCheck(kTapCheckDelay, [this] { checkIfHitTouch(); });
 }
 
-void EchopalViewController::checkIfHitTouch()
+void StageTouchTracker::checkIfHitTouch()
 {
-    if (m_animationsPaused) {
+    if (m_stage.paused()) {
         m_touchesArray.clear();
         return;
     }
@@ -47,11 +48,11 @@ void EchopalViewController::checkIfHitTouch()
         }
     }
     for (const QPointF& p : taps) {
-        processTouchWithPoint(p);
+        m_stage.tap(p);
     }
 }
 
-TouchS* EchopalViewController::getTouchByUITouch(int touch)
+TouchS* StageTouchTracker::getTouchByUITouch(int touch)
 {
     for (const auto& t : m_touchesArray) {
         if (t->origTouch == touch && !t->removeFlag) {
@@ -61,7 +62,7 @@ TouchS* EchopalViewController::getTouchByUITouch(int touch)
     return nullptr;
 }
 
-void EchopalViewController::doTouchesCleanup()
+void StageTouchTracker::doTouchesCleanup()
 {
     for (auto i = m_touchesArray.size(); i-- > 0;) {
         if (m_touchesArray[i]->removeFlag) {
@@ -70,9 +71,9 @@ void EchopalViewController::doTouchesCleanup()
     }
 }
 
-void EchopalViewController::touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view)
+void StageTouchTracker::touchesMoved(const std::vector<platform::Touch>& touches, QWidget* view)
 {
-    if (view != m_myAnimatedView && view != m_adParentView) {
+    if (view != m_stage.animatedView() && view != m_stage.bannerView()) {
         return;
     }
     const double now = platform::Clock::shared().now();
@@ -89,38 +90,38 @@ void EchopalViewController::touchesMoved(const std::vector<platform::Touch>& tou
         const int d = int(pointDistanceSquared(point, record->startPoint));
         if (d > 25) {
             record->didMove = true;
-            const bool replayPlays = m_recAnimation && !m_recAnimation->animationPaused();
-            if (!replayPlays) {
-                touchesInCharacterMoved(id, record, point);
+            if (!m_stage.replayPlays()) {
+                m_stage.moved(id, record, point);
             }
         }
     }
     doTouchesCleanup();
 }
 
-void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view)
+void StageTouchTracker::touchesEnded(const std::vector<platform::Touch>& touches, QWidget* view)
 {
     for (const auto& [id, point] : touches) {
         TouchS* record = getTouchByUITouch(id);
-        if (view == m_myAnimatedView || view == m_adParentView) {
-            if (view == m_adParentView) {
-                services().resetBannerFrame();
+        QWidget* banner = m_stage.bannerView();
+        if (view == m_stage.animatedView() || view == banner) {
+            if (view == banner) {
+                m_stage.resetBannerFrame();
             }
             if (!record) {
                 continue;
             }
             if (!record->didMove) {
-                processTouch({id, point});
+                m_stage.tap(point);
             } else {
-                touchesInCharacterEndedAfterMoved(id, record, point);
+                m_stage.endedAfterMoved(id, record, point);
             }
             // The hook may have paused the stage and emptied the list.
             if (TouchS* again = getTouchByUITouch(id)) {
                 again->removeFlag = true;
             }
         } else {
-            if (m_chrome->isAboutView(view)) {
-                closeAbout();
+            if (m_stage.isAboutView(view)) {
+                m_stage.closeAbout();
             }
             if (record) {
                 record->removeFlag = true;
@@ -130,7 +131,7 @@ void EchopalViewController::touchesEnded(const std::vector<platform::Touch>& tou
     doTouchesCleanup();
 }
 
-void EchopalViewController::touchesCancelled(const std::vector<int>& touches)
+void StageTouchTracker::touchesCancelled(const std::vector<int>& touches)
 {
     for (int id : touches) {
         if (TouchS* record = getTouchByUITouch(id)) {
@@ -140,18 +141,8 @@ void EchopalViewController::touchesCancelled(const std::vector<int>& touches)
     doTouchesCleanup();
 }
 
-void EchopalViewController::processTouch(const platform::Touch& touch)
-{
-    processTouchWithPoint(touch.location);
-}
-
-void EchopalViewController::processTouchWithPoint(QPointF point)
-{
-    processCharacterTouchWithPoint(point);
-}
-
-void EchopalViewController::playAnimtionWithTouchS(const AnimationPtr& animation, TouchS* touch,
-                                                   QPointF currentPos)
+void StageTouchTracker::playAnimationWithTouch(TouchS* touch, QPointF currentPos,
+                                               const std::function<void()>& play)
 {
     if (!touch) {
         return;
@@ -161,23 +152,18 @@ void EchopalViewController::playAnimtionWithTouchS(const AnimationPtr& animation
         touch->resetStartPositionOnMove = false;
         return;
     }
-    playAnimation(animation);
+    play();
     touch->resetStartPositionOnMove = true;
 }
 
-float EchopalViewController::pointDistanceSquared(QPointF a, QPointF b)
+float StageTouchTracker::pointDistanceSquared(QPointF a, QPointF b)
 {
     const float dx = float(a.x() - b.x());
     const float dy = float(a.y() - b.y());
     return dx * dx + dy * dy;
 }
 
-float EchopalViewController::touchDistanceSquared(const platform::Touch& a, const platform::Touch& b)
-{
-    return pointDistanceSquared(a.location, b.location);
-}
-
-bool EchopalViewController::isTouchInView(const QWidget* view, QPointF point)
+bool StageTouchTracker::isTouchInView(const QWidget* view, QPointF point)
 {
     if (!view) {
         return false;
