@@ -253,44 +253,18 @@ void ExtractZip::startExtracting()
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kStart, m_item, m_item);
-    center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
-                       m_item);
-    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
+    center.addObserver(
+        this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; }, m_item);
     // The main thread made the object and lets it go, with its thread, once the extraction is
-    // over: when the extraction says so, or when the quit has seen it end, whichever comes first.
-    // Once it is gone the quit must not reach it.
-    struct Ending
-    {
-        bool gone = false;
-        QMetaObject::Connection atQuit;
-    };
-    auto ending = std::make_shared<Ending>();
-    const auto letGo = [this, work, ending] {
-        if (std::exchange(ending->gone, true)) {
-            return;
-        }
-        QObject::disconnect(ending->atQuit);
-        delete work;
-        delete this;
-    };
-    if (QCoreApplication::instance()) {
-        // Quitting does not stop the extraction (a stopped one would lose its archive); it waits
-        // a little for its end.
-        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                          QCoreApplication::instance(), [work, letGo] {
-                                              if (work->wait(kQuitWaitMs)) {
-                                                  letGo();
-                                              }
-                                          });
-    }
-    work->start([this, letGo] {
-        finish(extractArchive(
-            m_inPath, m_outPath, [this] { return m_cancelAndLock.load(); },
-            [this](float progress) { updateProgress(progress); }));
-        if (QCoreApplication::instance()) {
-            platform::MainThread::post(letGo);
-        }
-    });
+    // over. Quitting does not stop the extraction (a stopped one would lose its archive); it
+    // waits a little for its end.
+    platform::BackgroundTasks::startReleasing(
+        [this] {
+            finish(extractArchive(
+                m_inPath, m_outPath, [this] { return m_cancelAndLock.load(); },
+                [this](float progress) { updateProgress(progress); }));
+        },
+        [this] { delete this; }, kQuitWaitMs);
 }
 
 int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,

@@ -107,41 +107,14 @@ void ResumableDownload::startDownloading(const QString& url)
     center.addObserver(
         this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
     armStallTimer();
-    auto* work = new platform::BackgroundTasks(1, QThread::LowPriority);
     // The main thread made the object and lets it go, with its thread, once the download is
-    // over: when the download says so, or when the quit has seen it end, whichever comes first.
-    // Once it is gone the quit must not reach it.
-    struct Ending
-    {
-        bool gone = false;
-        QMetaObject::Connection atQuit;
-    };
-    auto ending = std::make_shared<Ending>();
-    const auto letGo = [this, work, ending] {
-        if (std::exchange(ending->gone, true)) {
-            return;
-        }
-        QObject::disconnect(ending->atQuit);
-        delete work;
-        delete this;
-    };
-    if (QCoreApplication::instance()) {
-        // The download closes its own file; quitting only asks it to stop and waits a little.
-        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                                          QCoreApplication::instance(), [this, work, letGo] {
-                                              m_quitting = true;
-                                              abortTransfer();
-                                              if (work->wait(int(kQuitWaitMs))) {
-                                                  letGo();
-                                              }
-                                          });
-    }
-    work->start([this, url, letGo] {
-        download(url);
-        if (QCoreApplication::instance()) {
-            platform::MainThread::post(letGo);
-        }
-    });
+    // over. The download closes its own file; quitting only asks it to stop and waits a little.
+    platform::BackgroundTasks::startReleasing([this, url] { download(url); }, [this] { delete this; },
+                                              int(kQuitWaitMs),
+                                              [this] {
+                                                  m_quitting = true;
+                                                  abortTransfer();
+                                              });
 }
 
 void ResumableDownload::armStallTimer()

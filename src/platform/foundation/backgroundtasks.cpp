@@ -1,10 +1,14 @@
 #include "platform/foundation/backgroundtasks.h"
 
+#include "platform/foundation/mainthread.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -69,6 +73,45 @@ BackgroundTasks& BackgroundTasks::program()
         return made;
     }();
     return *tasks;
+}
+
+void BackgroundTasks::startReleasing(std::function<void()> task, std::function<void()> release,
+                                     int quitWaitMs, std::function<void()> onQuit)
+{
+    auto* work = new BackgroundTasks(1, QThread::LowPriority);
+    // Once the owner is gone the quit must not reach it.
+    struct Ending
+    {
+        bool gone = false;
+        QMetaObject::Connection atQuit;
+    };
+    auto ending = std::make_shared<Ending>();
+    const auto letGo = [work, ending, release = std::move(release)] {
+        if (std::exchange(ending->gone, true)) {
+            return;
+        }
+        QObject::disconnect(ending->atQuit);
+        delete work;
+        release();
+    };
+    if (QCoreApplication::instance()) {
+        ending->atQuit = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                          QCoreApplication::instance(),
+                                          [work, letGo, quitWaitMs, onQuit = std::move(onQuit)] {
+                                              if (onQuit) {
+                                                  onQuit();
+                                              }
+                                              if (work->wait(quitWaitMs)) {
+                                                  letGo();
+                                              }
+                                          });
+    }
+    work->start([task = std::move(task), letGo] {
+        task();
+        if (QCoreApplication::instance()) {
+            MainThread::post(letGo);
+        }
+    });
 }
 
 } // namespace platform

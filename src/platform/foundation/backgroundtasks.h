@@ -40,6 +40,14 @@ class BackgroundTasks
     // The processor's threads, at least one.
     [[nodiscard]] static int idealThreadCount();
 
+    // Runs `task` on a low-priority thread of its own for an owner that lets itself go once the
+    // task is over: `release` runs once, on the main thread, when the task has ended, or at the
+    // program's quit when the task ends within `quitWaitMs` after `onQuit` (which may ask it to
+    // stop), whichever comes first. A task still running after that wait is left to the
+    // process's end, and so is its owner.
+    static void startReleasing(std::function<void()> task, std::function<void()> release, int quitWaitMs,
+                               std::function<void()> onQuit = {});
+
     // Work nobody waits for while the program runs (deleting a folder moved aside). The program
     // waits for it when the application object goes and again when the process ends, so no
     // such task is cut off half done.
