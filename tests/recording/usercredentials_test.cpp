@@ -1,12 +1,15 @@
 // Where the video service's password is kept: in the keyring where one takes it, in the private
 // file where none runs; logging out clears both.
 
+#include "platform/foundation/paths.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/services/secretstore.h"
 #include "recording/sharemainview.h"
 #include "recording/usercredentials.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,8 +19,13 @@ const QString kSecretKey = QStringLiteral("video-service-password");
 class UserCredentialsTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { QFile::remove(UserCredentials::credentialsPath()); }
-    void TearDown() override { QFile::remove(UserCredentials::credentialsPath()); }
+    // A home of the test's own: tests that run side by side in other processes write the same
+    // file in a shared one.
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        platform::Paths::setHome(home.path());
+    }
 
     static QByteArray fileBytes()
     {
@@ -32,6 +40,7 @@ class UserCredentialsTest : public ::testing::Test
         return c.save();
     }
 
+    QTemporaryDir home;
     platform::FakeSecretStore store;
 };
 
