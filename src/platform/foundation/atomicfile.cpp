@@ -58,7 +58,9 @@ class TemporaryFile
     bool m_renamed = false;
 };
 
-bool writeAll(int fd, const char* data, qint64 size)
+} // namespace
+
+bool writeWhole(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
@@ -68,7 +70,7 @@ bool writeAll(int fd, const char* data, qint64 size)
             return false;
         }
         if (n == 0) {
-            errno = EIO;
+            errno = ENOSPC;
             return false;
         }
         data += n;
@@ -76,7 +78,6 @@ bool writeAll(int fd, const char* data, qint64 size)
     }
     return true;
 }
-} // namespace
 
 Result<void> writeFileAtomically(const QString& path, const QByteArray& data, int permissions)
 {
@@ -97,7 +98,7 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& data, in
     if (::fchmod(temp.fd(), mode) != 0 && permissions >= 0)
         return failure(systemError(QStringLiteral("cannot set the permissions of"), path, errno));
 
-    if (!writeAll(temp.fd(), data.constData(), data.size()))
+    if (!writeWhole(temp.fd(), data.constData(), data.size()))
         return failure(systemError(QStringLiteral("cannot write"), path, errno));
     // The data must be on the disk before the rename makes it the file: otherwise a full disk or
     // a crash can leave an empty or short file under the good name.

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Writes every byte to an open descriptor, retrying short writes and interruptions, so that the
+// call that fails leaves the cause in errno (a descriptor that takes nothing more: ENOSPC).
+[[nodiscard]] bool writeWhole(int fd, const char* data, qint64 size);
+
 // Replaces a file's contents in one step: the bytes go to a new file beside the target, are
 // forced to the disk, and only then renamed over the target. Every step is checked, the flush
 // included, so a full disk or a failing device is an error and the old file stays as it was;

@@ -1,5 +1,7 @@
 #include "platform/media/uniquefile.h"
 
+#include "platform/foundation/atomicfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -76,21 +78,9 @@ class PartialFile
     // reports the cause (a full disk) instead of leaving it unknown.
     bool write(const char* data, qint64 size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size_t(size));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                m_error = errno;
-                return false;
-            }
-            if (n == 0) {
-                m_error = ENOSPC;
-                return false;
-            }
-            data += n;
-            size -= n;
+        if (!writeWhole(m_fd, data, size)) {
+            m_error = errno;
+            return false;
         }
         return true;
     }
