@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/result.h"
+#include "recording/filegate.h"
 
 #include <functional>
 #include <string>
@@ -28,11 +29,7 @@ using FfmpegCallback = std::function<void(int)>;
                                                   const FfmpegCallback& progress,
                                                   const FfmpegCallback& duration);
 
-// Asked, on the run's thread, before the run opens a file to read it (each input, and each picture
-// of a picture sequence as its turn comes): returns once the file may be read, true, or false
-// when it will never be there, which fails the run. For a caller whose files are still being
-// written while the transcode runs.
-using FfmpegFileGate = std::function<bool(const std::string& path)>;
+using FfmpegFileGate = FileGate;
 
 // The same run, reading each file only once the gate lets it.
 [[nodiscard]] platform::Result<void> runTranscode(int argc, const char* const* argv,

@@ -365,12 +365,14 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
     // The soundtrack needs nothing from the pictures: it is written and converted meanwhile.
     bool soundWritten = false;
     double soundSeconds = 0;
+    std::atomic<bool> soundEnded{false};
     platform::BackgroundTasks soundTask(1);
-    soundTask.start([this, &soundWritten, &soundSeconds] {
+    soundTask.start([this, &soundWritten, &soundSeconds, &soundEnded] {
         QElapsedTimer soundTimer;
         soundTimer.start();
         soundWritten = writeSoundFilesForVideoEncoding();
         soundSeconds = double(soundTimer.nsecsElapsed()) / 1e9;
+        soundEnded.store(true);
     });
     // Read only once the task has ended.
     const auto soundResult = [&] {
@@ -418,8 +420,11 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
                      });
     composeUpTo(startWindow);
 
+    // The transcoder starts on the pictures while the soundtrack is still being made, and takes
+    // the sound in once it is there.
     const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
-    const auto gate = [&](const std::string& path) { return path != soundFile || soundResult(); };
+    const FileGate gate{[&](const std::string& path) { return path != soundFile || soundResult(); },
+                        [&](const std::string& path) { return path != soundFile || soundEnded.load(); }};
 
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
     const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);

@@ -117,7 +117,7 @@ int TranscodeJob::openGated(AVFormatContext* ctx, AVIOContext** pb, const char* 
                             AVDictionary** options)
 {
     auto* job = static_cast<TranscodeJob*>(ctx->opaque);
-    if ((flags & AVIO_FLAG_READ) && !job->mGate(url)) {
+    if ((flags & AVIO_FLAG_READ) && !job->mGate.wait(url)) {
         return AVERROR(ENOENT);
     }
     return job->mDefaultOpen(ctx, pb, url, flags, options);
@@ -139,8 +139,18 @@ platform::Result<void> TranscodeJob::run()
     if (ok && mOptions.outputs.size() > 1) {
         ok = fail("Only one output file is supported.");
     }
-    ok =
-        ok && openInputs() && selectStreams() && openOutput() && openDecoder() && transcodeLoop() && finish();
+    ok = ok && openInputs() && selectStreams();
+    // Without pictures to work on meanwhile, an input that is not ready yet is waited for here.
+    if (ok && mVideoInput < 0 && hasDeferredInputs()) {
+        for (Input& input : mInputs) {
+            if (ok && input.deferred) {
+                input.deferred = false;
+                ok = openInput(input);
+            }
+        }
+        ok = ok && selectStreams();
+    }
+    ok = ok && openOutput() && openDecoder() && transcodeLoop() && finish();
     if (!ok) {
         removePartialOutput();
         return platform::failure(QString::fromStdString(mError.empty() ? "Transcoding failed." : mError));
@@ -155,66 +165,77 @@ platform::Result<void> TranscodeJob::run()
 bool TranscodeJob::openInputs()
 {
     for (const TranscodeOptions::Input& spec : mOptions.inputs) {
-        const AVInputFormat* format = nullptr;
-        if (!spec.format.empty()) {
-            format = av_find_input_format(spec.format.c_str());
-            if (!format) {
-                return fail("Unknown input format: '" + spec.format + "'");
-            }
-        }
-        AVDictionary* rawOptions = nullptr;
-        if (spec.rate && format && format->priv_class &&
-            av_opt_find(const_cast<AVClass**>(&format->priv_class), "framerate", nullptr, 0,
-                        AV_OPT_SEARCH_FAKE_OBJ)) {
-            const std::string rate = std::to_string(spec.rate->num) + "/" + std::to_string(spec.rate->den);
-            av_dict_set(&rawOptions, "framerate", rate.c_str(), 0);
-        }
-        platform::DictionaryPtr demuxerOptions(rawOptions);
-        AVFormatContext* raw = nullptr;
-        if (mPictures && spec.path == mPictures->name()) {
-            // Raw pictures from memory: they describe themselves, whatever the command line says.
-            format = av_find_input_format("rawvideo");
-            AVIOContext* stream = mPictures->stream();
-            raw = avformat_alloc_context();
-            if (!format || !stream || !raw) {
-                avformat_free_context(raw);
-                return fail("Could not read the pictures of '" + spec.path + "'");
-            }
-            raw->pb = stream;
-            demuxerOptions.reset(mPictures->demuxerOptions());
-        } else if (mGate) {
-            raw = avformat_alloc_context();
-            if (!raw) {
-                return fail("Out of memory");
-            }
-            mDefaultOpen = raw->io_open;
-            raw->opaque = this;
-            raw->io_open = &TranscodeJob::openGated;
-        }
-        AVDictionary* opts = demuxerOptions.release();
-        int ret = avformat_open_input(&raw, spec.path.c_str(), format, &opts);
-        av_dict_free(&opts);
-        if (ret < 0) {
-            return fail(spec.path + ": " + ffmpegErrorText(ret));
-        }
         Input input;
         input.spec = &spec;
-        input.ctx.reset(raw);
-        ret = avformat_find_stream_info(raw, nullptr);
-        if (ret < 0) {
-            return fail(spec.path + ": could not find stream parameters: " + ffmpegErrorText(ret));
-        }
-        if (raw->start_time != AV_NOPTS_VALUE) {
-            input.tsOffset = -raw->start_time;
-        }
-        if (mDuration && raw->duration != AV_NOPTS_VALUE && raw->duration >= 0) {
-            // Tenths of a second, rounded down, from whole seconds and microseconds.
-            const int64_t s = raw->duration / AV_TIME_BASE;
-            const int64_t us = raw->duration % AV_TIME_BASE;
-            const int64_t hundredths = s % 60 * 100 + s / 60 * 6000 + us / 10000;
-            mDuration(static_cast<int>(hundredths / 10));
-        }
+        const bool fromMemory = mPictures && spec.path == mPictures->name();
+        input.deferred = !fromMemory && mGate.isOpen && !mGate.isOpen(spec.path);
         mInputs.push_back(std::move(input));
+        if (!mInputs.back().deferred && !openInput(mInputs.back())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TranscodeJob::openInput(Input& input)
+{
+    const TranscodeOptions::Input& spec = *input.spec;
+    const AVInputFormat* format = nullptr;
+    if (!spec.format.empty()) {
+        format = av_find_input_format(spec.format.c_str());
+        if (!format) {
+            return fail("Unknown input format: '" + spec.format + "'");
+        }
+    }
+    AVDictionary* rawOptions = nullptr;
+    if (spec.rate && format && format->priv_class &&
+        av_opt_find(const_cast<AVClass**>(&format->priv_class), "framerate", nullptr, 0,
+                    AV_OPT_SEARCH_FAKE_OBJ)) {
+        const std::string rate = std::to_string(spec.rate->num) + "/" + std::to_string(spec.rate->den);
+        av_dict_set(&rawOptions, "framerate", rate.c_str(), 0);
+    }
+    platform::DictionaryPtr demuxerOptions(rawOptions);
+    AVFormatContext* raw = nullptr;
+    if (mPictures && spec.path == mPictures->name()) {
+        // Raw pictures from memory: they describe themselves, whatever the command line says.
+        format = av_find_input_format("rawvideo");
+        AVIOContext* stream = mPictures->stream();
+        raw = avformat_alloc_context();
+        if (!format || !stream || !raw) {
+            avformat_free_context(raw);
+            return fail("Could not read the pictures of '" + spec.path + "'");
+        }
+        raw->pb = stream;
+        demuxerOptions.reset(mPictures->demuxerOptions());
+    } else if (mGate) {
+        raw = avformat_alloc_context();
+        if (!raw) {
+            return fail("Out of memory");
+        }
+        mDefaultOpen = raw->io_open;
+        raw->opaque = this;
+        raw->io_open = &TranscodeJob::openGated;
+    }
+    AVDictionary* opts = demuxerOptions.release();
+    int ret = avformat_open_input(&raw, spec.path.c_str(), format, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        return fail(spec.path + ": " + ffmpegErrorText(ret));
+    }
+    input.ctx.reset(raw);
+    ret = avformat_find_stream_info(raw, nullptr);
+    if (ret < 0) {
+        return fail(spec.path + ": could not find stream parameters: " + ffmpegErrorText(ret));
+    }
+    if (raw->start_time != AV_NOPTS_VALUE) {
+        input.tsOffset = -raw->start_time;
+    }
+    if (mDuration && raw->duration != AV_NOPTS_VALUE && raw->duration >= 0) {
+        // Tenths of a second, rounded down, from whole seconds and microseconds.
+        const int64_t s = raw->duration / AV_TIME_BASE;
+        const int64_t us = raw->duration % AV_TIME_BASE;
+        const int64_t hundredths = s % 60 * 100 + s / 60 * 6000 + us / 10000;
+        mDuration(static_cast<int>(hundredths / 10));
     }
     return true;
 }
@@ -225,7 +246,7 @@ bool TranscodeJob::selectStreams()
     int64_t bestAudio = -1;
     for (std::size_t i = 0; i < mInputs.size(); ++i) {
         AVFormatContext* ctx = mInputs[i].ctx.get();
-        for (unsigned s = 0; s < ctx->nb_streams; ++s) {
+        for (unsigned s = 0; ctx && s < ctx->nb_streams; ++s) {
             const AVStream* st = ctx->streams[s];
             const AVCodecParameters* par = st->codecpar;
             const int64_t preferred = (st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0;
@@ -302,41 +323,17 @@ bool TranscodeJob::openOutput()
     }
 
     if (wantsAudio) {
-        if (mOut.audioCodec != "copy") {
-            return fail(mOut.audioCodec.empty()
-                            ? "The sound of '" + mInputs[mAudioInput].spec->path +
-                                  "' would need re-encoding, which is not supported; give -acodec copy."
-                            : "Unsupported audio codec option '" + mOut.audioCodec + "' (only copy).");
+        if (!addSoundStream()) {
+            return false;
         }
-        const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
-        mOutAudio = avformat_new_stream(raw, nullptr);
-        if (!mOutAudio || avcodec_parameters_copy(mOutAudio->codecpar, in->codecpar) < 0) {
-            return fail("Could not add the sound stream");
-        }
-        unsigned int tag = 0;
-        if (!format->codec_tag ||
-            av_codec_get_id(format->codec_tag, in->codecpar->codec_tag) == in->codecpar->codec_id ||
-            !av_codec_get_tag2(format->codec_tag, in->codecpar->codec_id, &tag)) {
-            mOutAudio->codecpar->codec_tag = in->codecpar->codec_tag;
-        } else {
-            mOutAudio->codecpar->codec_tag = 0;
-        }
-        mOutAudio->time_base = in->time_base;
     } else {
         mAudioInput = -1;
     }
     if (!wantsVideo) {
         mVideoInput = -1;
     }
-
-    // Streams no output uses are not even read.
-    for (std::size_t i = 0; i < mInputs.size(); ++i) {
-        AVFormatContext* ctx = mInputs[i].ctx.get();
-        for (unsigned s = 0; s < ctx->nb_streams; ++s) {
-            const bool used = (int(i) == mVideoInput && int(s) == mVideoStream) ||
-                              (int(i) == mAudioInput && int(s) == mAudioStream);
-            ctx->streams[s]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        }
+    for (Input& input : mInputs) {
+        discardUnusedStreams(input);
     }
 
     for (const Input& input : mInputs) {
@@ -365,6 +362,87 @@ bool TranscodeJob::openOutput()
     }
     if (mOut.durationUs) {
         raw->duration = *mOut.durationUs;
+    }
+    return writeHeaderWhenReady();
+}
+
+bool TranscodeJob::addSoundStream()
+{
+    if (mOut.audioCodec != "copy") {
+        return fail(mOut.audioCodec.empty()
+                        ? "The sound of '" + mInputs[mAudioInput].spec->path +
+                              "' would need re-encoding, which is not supported; give -acodec copy."
+                        : "Unsupported audio codec option '" + mOut.audioCodec + "' (only copy).");
+    }
+    const AVOutputFormat* format = mOutput->oformat;
+    const AVStream* in = mInputs[mAudioInput].ctx->streams[mAudioStream];
+    mOutAudio = avformat_new_stream(mOutput.get(), nullptr);
+    if (!mOutAudio || avcodec_parameters_copy(mOutAudio->codecpar, in->codecpar) < 0) {
+        return fail("Could not add the sound stream");
+    }
+    unsigned int tag = 0;
+    if (!format->codec_tag ||
+        av_codec_get_id(format->codec_tag, in->codecpar->codec_tag) == in->codecpar->codec_id ||
+        !av_codec_get_tag2(format->codec_tag, in->codecpar->codec_id, &tag)) {
+        mOutAudio->codecpar->codec_tag = in->codecpar->codec_tag;
+    } else {
+        mOutAudio->codecpar->codec_tag = 0;
+    }
+    mOutAudio->time_base = in->time_base;
+    return true;
+}
+
+void TranscodeJob::discardUnusedStreams(Input& input)
+{
+    // Streams no output uses are not even read.
+    const int i = static_cast<int>(&input - mInputs.data());
+    AVFormatContext* ctx = input.ctx.get();
+    for (unsigned s = 0; ctx && s < ctx->nb_streams; ++s) {
+        const bool used =
+            (i == mVideoInput && int(s) == mVideoStream) || (i == mAudioInput && int(s) == mAudioStream);
+        ctx->streams[s]->discard = used ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+}
+
+bool TranscodeJob::hasDeferredInputs() const
+{
+    return std::any_of(mInputs.begin(), mInputs.end(), [](const Input& input) { return input.deferred; });
+}
+
+bool TranscodeJob::openDeferredInputs(bool wait)
+{
+    for (std::size_t i = 0; i < mInputs.size(); ++i) {
+        Input& input = mInputs[i];
+        if (!input.deferred || (!wait && !mGate.isOpen(input.spec->path))) {
+            continue;
+        }
+        input.deferred = false;
+        if (!openInput(input)) {
+            return false;
+        }
+        // The pictures are under way: an input opened now brings its best sound stream, when the
+        // output takes sound and has none yet.
+        int64_t bestAudio = -1;
+        const bool wantsAudio = mOutput->oformat->audio_codec != AV_CODEC_ID_NONE && mAudioInput < 0;
+        for (unsigned s = 0; wantsAudio && s < input.ctx->nb_streams; ++s) {
+            const AVStream* st = input.ctx->streams[s];
+            const int64_t score = st->codecpar->ch_layout.nb_channels +
+                                  ((st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0);
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && score > bestAudio) {
+                bestAudio = score;
+                mAudioStream = static_cast<int>(s);
+            }
+        }
+        if (bestAudio >= 0) {
+            mAudioInput = static_cast<int>(i);
+            if (!addSoundStream()) {
+                return false;
+            }
+            // The pictures encoded meanwhile go to the muxer before this sound: it is told to
+            // hold them until it can put the two in time order.
+            mOutput->max_interleave_delta = 0;
+        }
+        discardUnusedStreams(input);
     }
     return writeHeaderWhenReady();
 }
@@ -433,14 +511,24 @@ bool TranscodeJob::inputDone(const Input& input) const
 bool TranscodeJob::transcodeLoop()
 {
     for (;;) {
+        if (!openDeferredInputs(false)) {
+            return false;
+        }
         // Read next from the input that lags behind, so that the streams stay interleaved.
         Input* next = nullptr;
         for (Input& input : mInputs) {
-            if (!input.finished && !inputDone(input) && (!next || input.lastTime < next->lastTime)) {
+            if (!input.deferred && !input.finished && !inputDone(input) &&
+                (!next || input.lastTime < next->lastTime)) {
                 next = &input;
             }
         }
         if (!next) {
+            if (hasDeferredInputs()) {
+                if (!openDeferredInputs(true)) {
+                    return false;
+                }
+                continue;
+            }
             return true;
         }
         if (!readFrom(*next)) {
@@ -791,7 +879,11 @@ bool TranscodeJob::openEncoder(const AVFrame* first)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "threads", "auto", 0);
+    // Pictures from memory are being made on every core meanwhile: an encoder that shares each
+    // picture among threads would wait on whichever of them that work holds up, and was twice as
+    // slow as one thread of its own.
+    const bool picturesFromMemory = mPictures && mInputs[mVideoInput].spec->path == mPictures->name();
+    av_dict_set(&opts, "threads", picturesFromMemory ? "1" : "auto", 0);
     int ret = avcodec_open2(enc, mEncoderCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
@@ -810,7 +902,7 @@ bool TranscodeJob::openEncoder(const AVFrame* first)
 
 bool TranscodeJob::writeHeaderWhenReady()
 {
-    if (mHeaderWritten || (mOutVideo && !mEncoder)) {
+    if (mHeaderWritten || (mOutVideo && !mEncoder) || hasDeferredInputs()) {
         return true;
     }
     const int ret = avformat_write_header(mOutput.get(), nullptr);
@@ -818,8 +910,15 @@ bool TranscodeJob::writeHeaderWhenReady()
         return fail("Could not write header for output file '" + mOut.path + "': " + ffmpegErrorText(ret));
     }
     mHeaderWritten = true;
-    std::vector<PacketPtr> pending = std::move(mPendingAudio);
-    for (PacketPtr& packet : pending) {
+    std::vector<PacketPtr> pictures = std::move(mPendingVideo);
+    for (PacketPtr& packet : pictures) {
+        av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutVideo->time_base);
+        if (!writePacket(packet.get(), false)) {
+            return false;
+        }
+    }
+    std::vector<PacketPtr> sound = std::move(mPendingAudio);
+    for (PacketPtr& packet : sound) {
         if (!writePacket(packet.get(), true)) {
             return false;
         }
@@ -845,8 +944,18 @@ bool TranscodeJob::encode(AVFrame* frame)
         if (ret < 0) {
             return fail("Video encoding failed: " + ffmpegErrorText(ret));
         }
-        av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutVideo->time_base);
         packet->stream_index = mOutVideo->index;
+        if (!mHeaderWritten) {
+            // An input still to be opened holds the header back; the stream's time base is
+            // known only once it is written.
+            mPendingVideo.push_back(PacketPtr(av_packet_alloc()));
+            if (!mPendingVideo.back()) {
+                return fail("Out of memory");
+            }
+            av_packet_move_ref(mPendingVideo.back().get(), packet.get());
+            continue;
+        }
+        av_packet_rescale_ts(packet.get(), mEncoder->time_base, mOutVideo->time_base);
         if (!writePacket(packet.get(), false)) {
             return false;
         }

@@ -3,6 +3,7 @@
 #include "platform/foundation/result.h"
 
 #include "platform/ffmpeg/ffmpegptr.h"
+#include "recording/filegate.h"
 #include "recording/parallelpicturedecoder.h"
 #include "recording/transcodeoptions.h"
 
@@ -25,8 +26,6 @@ class TranscodeJob
 {
   public:
     using Callback = std::function<void(int)>;
-    // Returns once the named file may be read; false when it will never be there.
-    using FileGate = std::function<bool(const std::string& path)>;
 
     // `pictures`, when given, is read in place of the input of its name.
     TranscodeJob(const TranscodeOptions& options, Callback progress, Callback duration, FileGate gate = {},
@@ -56,9 +55,17 @@ class TranscodeJob
         int64_t tsOffset = 0; // AV_TIME_BASE units, added to every timestamp
         bool finished = false;
         double lastTime = -1e300;
+        bool deferred = false; // not ready when the run started: opened once it is
     };
 
     bool openInputs();
+    bool openInput(Input& input);
+    [[nodiscard]] bool hasDeferredInputs() const;
+    // Opens the inputs put off at the start that are ready now (with `wait`, all of them, waiting
+    // for each), adding the sound stream of the first to bring one.
+    bool openDeferredInputs(bool wait);
+    bool addSoundStream();
+    void discardUnusedStreams(Input& input);
     // Opens the files an input reads once the gate lets each one be read.
     static int openGated(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
                          AVDictionary** options);
@@ -108,6 +115,7 @@ class TranscodeJob
     AVStream* mOutAudio = nullptr;
     const AVCodec* mEncoderCodec = nullptr;
     std::vector<platform::PacketPtr> mPendingAudio; // copied before the header could be written
+    std::vector<platform::PacketPtr> mPendingVideo; // encoded before it, in the encoder's time base
 
     platform::CodecContextPtr mDecoder;
     std::unique_ptr<ParallelPictureDecoder> mParallelDecoder; // when it takes the decoder's place

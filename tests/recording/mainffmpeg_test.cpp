@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -360,6 +361,82 @@ TEST_F(MainFfmpegTest, TheGateLetsEachFileBeReadOnlyOnceItIsWritten)
         } else {
             EXPECT_FALSE(std::filesystem::exists(movie));
         }
+    }
+}
+
+// Byte offsets in the file of each stream's packets, in the order they are played.
+struct PacketPlaces
+{
+    std::vector<int64_t> video;
+    std::vector<int64_t> audio;
+};
+
+PacketPlaces packetPlaces(const std::string& movie)
+{
+    PacketPlaces places;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, movie.c_str(), nullptr, nullptr) < 0) {
+        return places;
+    }
+    if (avformat_find_stream_info(ctx, nullptr) < 0) {
+        avformat_close_input(&ctx);
+        return places;
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(ctx, packet) >= 0) {
+        const AVMediaType type = ctx->streams[packet->stream_index]->codecpar->codec_type;
+        (type == AVMEDIA_TYPE_VIDEO ? places.video : places.audio).push_back(packet->pos);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&ctx);
+    return places;
+}
+
+TEST_F(MainFfmpegTest, ASoundNotReadyAtTheStartIsTakenInOnceItIs)
+{
+    // The pictures need not wait for a soundtrack still being made: the run starts on them and
+    // takes the sound in when it is there, here only after the last picture, or fails when it
+    // never comes. The movie still has both, interleaved as if the sound had been there first.
+    writeWav(path("late.wav"), 22050, 15 * 22050);
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToAAC(path("late.wav"), path("late.m4a")));
+    const std::string pictures = writeFrames("late-src", 150, 64, 48);
+    const std::string sound = path("late.m4a");
+    for (const bool soundComes : {true, false}) {
+        SCOPED_TRACE(soundComes ? "the sound comes" : "the sound never comes");
+        std::vector<std::string> asked;
+        int picturesAsked = 0;
+        const FfmpegFileGate gate{
+            [&](const std::string& file) {
+                asked.push_back(file);
+                picturesAsked += file != sound ? 1 : 0;
+                return file != sound || soundComes;
+            },
+            [&](const std::string& file) { return file != sound || picturesAsked >= 150; }};
+        const std::string movie = path("late.mp4");
+        const char* argv[] = {"ffmpeg", "-i",      sound.c_str(),    "-f", "image2",     "-r",
+                              "10",     "-i",      pictures.c_str(), "-r", "10",         "-acodec",
+                              "copy",   "-vcodec", "mpeg4",          "-y", movie.c_str()};
+        const auto result = runTranscode(int(std::size(argv)), argv, {}, {}, gate);
+        ASSERT_EQ(result.has_value(), soundComes) << result.errorMessage().toStdString();
+        // The sound was opened after every picture had been asked for.
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), sound);
+        if (!soundComes) {
+            EXPECT_FALSE(std::filesystem::exists(movie));
+            continue;
+        }
+        const movieprobe::Movie probed = movieprobe::probe(QString::fromStdString(movie));
+        EXPECT_EQ(probed.videoFrames, 150);
+        EXPECT_EQ(probed.audioCodec, "aac");
+        EXPECT_NEAR(probed.audioSeconds, 15.0, 0.1);
+        // Interleaved: the first seconds of sound lie among the first seconds of pictures, not
+        // after fifteen seconds of pictures.
+        const PacketPlaces places = packetPlaces(movie);
+        ASSERT_EQ(places.video.size(), 150u);
+        ASSERT_FALSE(places.audio.empty());
+        EXPECT_LT(places.audio.front(), places.video[20]);
+        EXPECT_LT(places.video.front(), places.audio[places.audio.size() / 2]);
     }
 }
 
