@@ -7,7 +7,11 @@
 // are encoded while the pool composes a window ahead), so its stage times add up to more than
 // its total: composition_s is when the last frame was composed, transcode_s the transcoder's
 // whole run. BM_OneFrameSteps splits one frame into its steps, in RGB and in the encoder's YUV.
+// BM_FfmpegProgram is the yardstick, in the same run: the ffmpeg program merely encoding 450
+// ready JPEG pictures of 1024 x 768 with 45 s of AAC, as the export does; the whole export's
+// total_over_ffmpeg_program compares the two.
 
+#include "readyjpegframes.h"
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "platform/foundation/clock.h"
@@ -91,8 +95,10 @@ Fixture& fixture()
     return f;
 }
 
-// The sum of the stages alone, once measured, for the whole export's comparison.
+// The sum of the stages alone and the ffmpeg program's time, once measured, for the whole
+// export's comparison.
 double g_sumAlone = 0;
+double g_program = 0;
 
 double seconds(const QElapsedTimer& t)
 {
@@ -163,6 +169,12 @@ void BM_ExportStagesAlone(benchmark::State& state)
     AnimRecording::deleteLayersDir();
 }
 
+void BM_FfmpegProgram(benchmark::State& state)
+{
+    const ReadyJpegFrames pictures;
+    g_program = pictures.timeProgram(state);
+}
+
 void BM_ExportWhole(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -192,6 +204,9 @@ void BM_ExportWhole(benchmark::State& state)
     state.counters["show_over_export"] = kShowSeconds / total;
     if (g_sumAlone > 0) {
         state.counters["total_over_sum_alone"] = total / g_sumAlone;
+    }
+    if (g_program > 0) {
+        state.counters["total_over_ffmpeg_program"] = total / g_program;
     }
 }
 
@@ -262,6 +277,7 @@ void BM_OneFrameSteps(benchmark::State& state)
 
 BENCHMARK(BM_OneFrameSteps)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ExportStagesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FfmpegProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ExportWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
