@@ -365,14 +365,12 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
     // The soundtrack needs nothing from the pictures: it is written and converted meanwhile.
     bool soundWritten = false;
     double soundSeconds = 0;
-    std::atomic<bool> soundEnded{false};
     platform::BackgroundTasks soundTask(1);
-    soundTask.start([this, &soundWritten, &soundSeconds, &soundEnded] {
+    soundTask.start([this, &soundWritten, &soundSeconds] {
         QElapsedTimer soundTimer;
         soundTimer.start();
         soundWritten = writeSoundFilesForVideoEncoding();
         soundSeconds = double(soundTimer.nsecsElapsed()) / 1e9;
-        soundEnded.store(true);
     });
     // Read only once the task has ended.
     const auto soundResult = [&] {
@@ -424,7 +422,7 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
     // the sound in once it is there.
     const std::string soundFile = QFile::encodeName(documentsPathAR(kSoundAac)).toStdString();
     const FileGate gate{[&](const std::string& path) { return path != soundFile || soundResult(); },
-                        [&](const std::string& path) { return path != soundFile || soundEnded.load(); }};
+                        [&](const std::string& path) { return path != soundFile || soundTask.wait(0); }};
 
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
     const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);

@@ -61,6 +61,17 @@ bool sameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(plain(a), plain(b), ec) && !ec;
 }
 
+// How the usual transcoder ranks the streams of one kind: the largest picture, the most
+// channels, a stream marked as the default first of all.
+int64_t streamScore(const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    const int64_t preferred = (st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0;
+    return (par->codec_type == AVMEDIA_TYPE_VIDEO ? int64_t(par->width) * par->height
+                                                  : par->ch_layout.nb_channels) +
+           preferred;
+}
+
 // The longest gap one picture is repeated over to keep the output's rate: no real recording
 // holds a picture this long, while a damaged stamp would have it copied without end.
 constexpr double kLongestHeldPictureSeconds = 600;
@@ -144,7 +155,6 @@ platform::Result<void> TranscodeJob::run()
     if (ok && mVideoInput < 0 && hasDeferredInputs()) {
         for (Input& input : mInputs) {
             if (ok && input.deferred) {
-                input.deferred = false;
                 ok = openInput(input);
             }
         }
@@ -167,8 +177,7 @@ bool TranscodeJob::openInputs()
     for (const TranscodeOptions::Input& spec : mOptions.inputs) {
         Input input;
         input.spec = &spec;
-        const bool fromMemory = mPictures && spec.path == mPictures->name();
-        input.deferred = !fromMemory && mGate.isOpen && !mGate.isOpen(spec.path);
+        input.deferred = !readsFromMemory(spec) && mGate.isOpen && !mGate.isOpen(spec.path);
         mInputs.push_back(std::move(input));
         if (!mInputs.back().deferred && !openInput(mInputs.back())) {
             return false;
@@ -179,6 +188,7 @@ bool TranscodeJob::openInputs()
 
 bool TranscodeJob::openInput(Input& input)
 {
+    input.deferred = false;
     const TranscodeOptions::Input& spec = *input.spec;
     const AVInputFormat* format = nullptr;
     if (!spec.format.empty()) {
@@ -196,7 +206,7 @@ bool TranscodeJob::openInput(Input& input)
     }
     platform::DictionaryPtr demuxerOptions(rawOptions);
     AVFormatContext* raw = nullptr;
-    if (mPictures && spec.path == mPictures->name()) {
+    if (readsFromMemory(spec)) {
         // Raw pictures from memory: they describe themselves, whatever the command line says.
         format = av_find_input_format("rawvideo");
         AVIOContext* stream = mPictures->stream();
@@ -249,16 +259,14 @@ bool TranscodeJob::selectStreams()
         for (unsigned s = 0; ctx && s < ctx->nb_streams; ++s) {
             const AVStream* st = ctx->streams[s];
             const AVCodecParameters* par = st->codecpar;
-            const int64_t preferred = (st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0;
+            const int64_t score = streamScore(st);
             if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                const int64_t score = int64_t(par->width) * par->height + preferred;
                 if (score > bestVideo) {
                     bestVideo = score;
                     mVideoInput = static_cast<int>(i);
                     mVideoStream = static_cast<int>(s);
                 }
             } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-                const int64_t score = par->ch_layout.nb_channels + preferred;
                 if (score > bestAudio) {
                     bestAudio = score;
                     mAudioInput = static_cast<int>(i);
@@ -404,6 +412,11 @@ void TranscodeJob::discardUnusedStreams(Input& input)
     }
 }
 
+bool TranscodeJob::readsFromMemory(const TranscodeOptions::Input& spec) const
+{
+    return mPictures && spec.path == mPictures->name();
+}
+
 bool TranscodeJob::hasDeferredInputs() const
 {
     return std::any_of(mInputs.begin(), mInputs.end(), [](const Input& input) { return input.deferred; });
@@ -416,7 +429,6 @@ bool TranscodeJob::openDeferredInputs(bool wait)
         if (!input.deferred || (!wait && !mGate.isOpen(input.spec->path))) {
             continue;
         }
-        input.deferred = false;
         if (!openInput(input)) {
             return false;
         }
@@ -426,8 +438,7 @@ bool TranscodeJob::openDeferredInputs(bool wait)
         const bool wantsAudio = mOutput->oformat->audio_codec != AV_CODEC_ID_NONE && mAudioInput < 0;
         for (unsigned s = 0; wantsAudio && s < input.ctx->nb_streams; ++s) {
             const AVStream* st = input.ctx->streams[s];
-            const int64_t score = st->codecpar->ch_layout.nb_channels +
-                                  ((st->disposition & AV_DISPOSITION_DEFAULT) ? 5000000 : 0);
+            const int64_t score = streamScore(st);
             if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && score > bestAudio) {
                 bestAudio = score;
                 mAudioStream = static_cast<int>(s);
@@ -882,8 +893,7 @@ bool TranscodeJob::openEncoder(const AVFrame* first)
     // Pictures from memory are being made on every core meanwhile: an encoder that shares each
     // picture among threads would wait on whichever of them that work holds up, and was twice as
     // slow as one thread of its own.
-    const bool picturesFromMemory = mPictures && mInputs[mVideoInput].spec->path == mPictures->name();
-    av_dict_set(&opts, "threads", picturesFromMemory ? "1" : "auto", 0);
+    av_dict_set(&opts, "threads", readsFromMemory(*mInputs[mVideoInput].spec) ? "1" : "auto", 0);
     int ret = avcodec_open2(enc, mEncoderCodec, &opts);
     av_dict_free(&opts);
     if (ret < 0) {

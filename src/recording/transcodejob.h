@@ -60,6 +60,8 @@ class TranscodeJob
 
     bool openInputs();
     bool openInput(Input& input);
+    // Whether the input's pictures come from the memory source instead of a file.
+    [[nodiscard]] bool readsFromMemory(const TranscodeOptions::Input& spec) const;
     [[nodiscard]] bool hasDeferredInputs() const;
     // Opens the inputs put off at the start that are ready now (with `wait`, all of them, waiting
     // for each), adding the sound stream of the first to bring one.
