@@ -48,6 +48,9 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
             return KsxAsyncHttpRequest::inFlightCount() == 0 && KsxAsyncHttpRequest::queuedCount() == 0;
         });
         controller.reset();
+        // A download the controller started last lets itself go on the main thread once its
+        // transfer has ended, which may be after the controller is gone.
+        ksxtest::waitUntil([] { return ResumableDownload::unfinishedCount() == 0; });
         KsxAppsGridItem::setInstalledAppChecker({});
         m_proxy.reset();
         VirtualTimeTest::TearDown();
