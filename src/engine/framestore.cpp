@@ -26,9 +26,14 @@ constexpr std::size_t kMaxReferences = 8;
 // share of the store decoded: a clip's frames are small beside the stage and unlike each
 // other; a stage-sized picture like no other becomes a reference instead.
 constexpr qint64 kMaxWholeShare = 64;
-// Clip pictures decoded at once: the one on screen and those due next, for the clip on the TV
-// and one more.
-constexpr std::size_t kWindowFrames = 8;
+// Clip pictures decoded at once: the one on screen, the one built or decoded next and those
+// read ahead.
+constexpr std::size_t kWindowFrames = 4;
+// A clip's frame kept as its difference from the frame shown before it when that takes at most
+// this share of its area (a clip with a still background, a logo, a slow pan: not a cut), and
+// while such differences take at most this share of the store.
+constexpr qint64 kMaxStepShare = 2;
+constexpr qint64 kMaxStepsShare = 8;
 // Workspaces, and pictures in each: enough for the views that show frames at the same time.
 constexpr std::size_t kMaxWorkspaces = 3;
 constexpr std::size_t kMaxWorkspacePictures = 4;
@@ -43,6 +48,19 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies `from`'s pixels at `fromAt` into `to` of `out`, a picture of the same format. Pictures
+// of fewer than 8 bits a pixel differ in whole rows (x is 0).
+void paste(QImage& out, const QImage& from, const QRect& to, QPoint fromAt)
+{
+    const qsizetype offset = qsizetype(to.x()) * out.depth() / 8;
+    const qsizetype fromOffset = qsizetype(fromAt.x()) * out.depth() / 8;
+    const qsizetype bytes = (qsizetype(to.width()) * out.depth() + 7) / 8;
+    for (int y = 0; y < to.height(); ++y) {
+        std::memcpy(out.scanLine(to.y() + y) + offset, from.constScanLine(fromAt.y() + y) + fromOffset,
+                    std::size_t(bytes));
+    }
 }
 
 qint64 area(const QRect& r)
@@ -71,7 +89,7 @@ void FrameStore::prefetch(const QStringList& paths)
     QList<Fetch> wanted;
     for (const QString& path : paths) {
         if (!m_entries.contains(path) && !m_fetching.contains(path)) {
-            wanted << Fetch{path, {}, false};
+            wanted << Fetch{path, false};
             m_fetching.insert(path);
         }
     }
@@ -81,22 +99,15 @@ void FrameStore::prefetch(const QStringList& paths)
 void FrameStore::lookAhead(const QStringList& paths)
 {
     ONLY_MAIN_THREAD();
+    // Only a frame not kept yet is worth a trip to the background thread: its file is read
+    // there. A kept clip frame is decoded when it shows, in a fraction of a millisecond, less
+    // than handing a picture over from another thread costs.
     QList<Fetch> wanted;
     for (const QString& path : paths) {
-        if (m_fetching.contains(path)) {
-            continue;
+        if (!m_entries.contains(path) && !m_fetching.contains(path)) {
+            wanted << Fetch{path, true};
+            m_fetching.insert(path);
         }
-        const auto it = m_entries.constFind(path);
-        if (it != m_entries.cend()) {
-            const bool ready = std::any_of(m_window.begin(), m_window.end(), [&](const Decoded& d) {
-                return d.path == path && d.stamp == it->stamp;
-            });
-            if (it->file.isNull() || ready) {
-                continue; // a patch is built when it shows; a picture decoded already waits
-            }
-        }
-        wanted << Fetch{path, it != m_entries.cend() ? it->file : QByteArray(), true};
-        m_fetching.insert(path);
     }
     fetch(wanted);
 }
@@ -128,14 +139,8 @@ void FrameStore::fetch(const QList<Fetch>& jobs)
             if (!state->alive || !QCoreApplication::instance()) {
                 return;
             }
-            FileStamp stamp;
-            QByteArray file = job.file;
-            if (file.isNull()) {
-                stamp = FileStamp::of(job.path);
-                if (stamp.valid) {
-                    file = readFile(job.path);
-                }
-            }
+            const FileStamp stamp = FileStamp::of(job.path);
+            const QByteArray file = stamp.valid ? readFile(job.path) : QByteArray();
             const QImage image = file.isEmpty() ? QImage() : decode(file);
             platform::MainThread::post([this, state, job, file, image, stamp] {
                 if (state->alive && platform::MainThread::isCurrent()) {
@@ -155,19 +160,23 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
         return;
     }
     ++m_fetchedAhead;
-    const auto it = m_entries.constFind(job.path);
-    if (!job.file.isNull()) {
-        // A kept clip frame decoded ahead: still the frame it was, unless read again since.
-        if (it != m_entries.cend() && it->file.isSharedWith(job.file)) {
-            putInWindow(job.path, it->stamp, image);
-        }
-        return;
-    }
     // Shown (and kept) meanwhile, or rewritten since: what is there stands. A frame due next
     // finds room as its showing would; one fetched for later takes free room only.
-    if (it == m_entries.cend() && FileStamp::of(job.path) == stamp &&
-        keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free) && job.ahead) {
-        putInWindow(job.path, stamp, image);
+    if (!m_entries.contains(job.path) && FileStamp::of(job.path) == stamp &&
+        keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free)) {
+        if (job.ahead) {
+            putInWindow(job.path, stamp, image);
+        }
+        // A clip's frames are fetched in the order they show: each one's step from the one
+        // before is learnt now, so that even their first showing decodes little.
+        Entry& entry = m_entries[job.path];
+        if (!entry.step && canStep(m_lastFetched, job.path, image)) {
+            learnStep(entry, image, m_lastFetched);
+        }
+        m_lastFetched = Shown{job.path, stamp, image};
+    }
+    if (m_fetching.isEmpty()) {
+        m_lastFetched = Shown();
     }
 }
 
@@ -180,7 +189,7 @@ FrameStore::Frame FrameStore::frame(const QString& path)
         if (stamp.valid && it->stamp == stamp) {
             m_recency.splice(m_recency.begin(), m_recency, it->recency);
             if (!it->file.isNull()) {
-                return {clipPicture(path, *it), 0, {}, true};
+                return shownClip(path, *it, clipPicture(path, *it));
             }
             return rebuild(*it);
         }
@@ -189,11 +198,11 @@ FrameStore::Frame FrameStore::frame(const QString& path)
     ++m_decodes;
     const QByteArray file = stamp.valid ? readFile(path) : QByteArray();
     const QImage image = file.isEmpty() ? QImage() : m_decode(file);
-    const bool clip = !image.isNull() && keep(path, file, image, stamp);
-    if (clip) {
+    if (!image.isNull() && keep(path, file, image, stamp)) {
         putInWindow(path, stamp, image);
+        return shownClip(path, m_entries[path], image);
     }
-    return {image, 0, {}, clip};
+    return {image, 0, {}, false};
 }
 
 QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
@@ -205,12 +214,98 @@ QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
         m_window.splice(m_window.begin(), m_window, found);
         return found->image;
     }
-    ++m_decodes;
-    const QImage image = m_decode(entry.file);
+    QImage image = follows(entry, m_lastClip) ? builtOn(m_lastClip, *entry.step) : QImage();
+    if (image.isNull()) {
+        ++m_clipDecodes;
+        image = m_decode(entry.file);
+    }
     if (!image.isNull()) {
         putInWindow(path, entry.stamp, image);
     }
     return image;
+}
+
+bool FrameStore::follows(const Entry& entry, const Shown& before)
+{
+    return entry.step && !before.image.isNull() && entry.step->after == before.path &&
+           entry.step->afterStamp == before.stamp;
+}
+
+bool FrameStore::canStep(const Shown& before, const QString& path, const QImage& image)
+{
+    return before.path != path && samePixelLayout(before.image, image) && image.depth() % 8 == 0;
+}
+
+QImage FrameStore::builtOn(const Shown& before, const Step& step)
+{
+    // A window picture nobody else holds any more is written over instead of a new one made:
+    // a clip costs no allocation per frame. The one of the frame before `before` needs only
+    // the part in which `before` differs from it; any other, all of `before`.
+    const auto beforeEntry = m_entries.constFind(before.path);
+    const Step* beforeStep =
+        beforeEntry != m_entries.cend() && beforeEntry->step ? &*beforeEntry->step : nullptr;
+    auto spare = m_window.end();
+    for (auto it = m_window.begin(); it != m_window.end(); ++it) {
+        if (!it->image.isDetached() || !samePixelLayout(it->image, before.image) ||
+            it->image.cacheKey() == before.image.cacheKey()) {
+            continue;
+        }
+        spare = it;
+        if (beforeStep && it->path == beforeStep->after && it->stamp == beforeStep->afterStamp) {
+            break;
+        }
+    }
+    QImage out;
+    if (spare == m_window.end()) {
+        out = before.image.copy();
+    } else {
+        const bool onePrior =
+            beforeStep && spare->path == beforeStep->after && spare->stamp == beforeStep->afterStamp;
+        out = std::move(spare->image);
+        m_windowBytes -= out.sizeInBytes();
+        m_window.erase(spare);
+        paste(out, before.image, onePrior ? beforeStep->rect : out.rect(),
+              onePrior ? beforeStep->rect.topLeft() : QPoint());
+    }
+    paste(out, step.patch, step.rect, QPoint());
+    return out;
+}
+
+FrameStore::Frame FrameStore::shownClip(const QString& path, Entry& entry, const QImage& image)
+{
+    Frame shown{image, 0, {}, true};
+    if (image.isNull()) {
+        return shown;
+    }
+    // Learnt at a showing after another frame of the same size, unless it was fetched after
+    // it; learnt again when that frame's file was replaced since.
+    const bool stale = entry.step && entry.step->after == m_lastClip.path && !follows(entry, m_lastClip);
+    if ((!entry.step || stale) && canStep(m_lastClip, path, image)) {
+        learnStep(entry, image, m_lastClip);
+    }
+    if (follows(entry, m_lastClip)) {
+        shown.base = m_lastClip.image.cacheKey();
+        shown.differsIn = entry.step->rect;
+    }
+    m_lastClip = Shown{path, entry.stamp, image};
+    return shown;
+}
+
+void FrameStore::learnStep(Entry& entry, const QImage& image, const Shown& before)
+{
+    const QRect r = platform::differingRect(before.image, image);
+    const qint64 old = entry.step ? entry.step->patch.sizeInBytes() : 0;
+    const qint64 cost = qint64(r.width()) * r.height() * image.depth() / 8;
+    if (area(r) * kMaxStepShare > qint64(image.width()) * image.height() ||
+        m_stepBytes - old + cost > m_maxBytes / kMaxStepsShare ||
+        m_bytes + m_windowBytes - old + cost > m_maxBytes) {
+        return;
+    }
+    Step step{before.path, before.stamp, r, r.isEmpty() ? QImage() : image.copy(r)};
+    const qint64 added = step.patch.sizeInBytes() - old;
+    m_bytes += added;
+    m_stepBytes += added;
+    entry.step = std::move(step);
 }
 
 void FrameStore::forgetDecoded(const QString& path)
@@ -244,7 +339,10 @@ void FrameStore::clear()
     m_workspaces.clear();
     m_window.clear();
     m_windowBytes = 0;
+    m_lastClip = Shown();
+    m_lastFetched = Shown();
     m_bytes = 0;
+    m_stepBytes = 0;
 }
 
 FrameStore::Workspace& FrameStore::workspaceFor(const std::shared_ptr<Reference>& reference)
@@ -291,23 +389,13 @@ FrameStore::Frame FrameStore::rebuild(const Entry& entry)
     std::rotate(work.pictures.begin() + at, work.pictures.begin() + at + 1, work.pictures.end());
     std::rotate(work.differsIn.begin() + at, work.differsIn.begin() + at + 1, work.differsIn.end());
     QImage& out = work.pictures.back();
-    // Pictures of fewer than 8 bits a pixel differ in whole rows (x is 0).
-    auto paste = [&out](const QImage& from, QPoint fromAt, const QRect& to) {
-        const qsizetype offset = qsizetype(to.x()) * out.depth() / 8;
-        const qsizetype fromOffset = qsizetype(fromAt.x()) * out.depth() / 8;
-        const qsizetype bytes = (qsizetype(to.width()) * out.depth() + 7) / 8;
-        for (int y = 0; y < to.height(); ++y) {
-            std::memcpy(out.scanLine(to.y() + y) + offset, from.constScanLine(fromAt.y() + y) + fromOffset,
-                        bytes);
-        }
-    };
     QRect& differsIn = work.differsIn.back();
     // What the new patch covers is written anyway: only the rest of the last frame's part
     // goes back to the reference.
     for (const QRect& stale : QRegion(differsIn).subtracted(QRegion(entry.rect))) {
-        paste(base, stale.topLeft(), stale);
+        paste(out, base, stale, stale.topLeft());
     }
-    paste(entry.patch, QPoint(0, 0), entry.rect);
+    paste(out, entry.patch, entry.rect, QPoint(0, 0));
     differsIn = entry.rect;
     return {out, base.cacheKey(), entry.rect};
 }
@@ -393,6 +481,7 @@ void FrameStore::drop(QHash<QString, Entry>::iterator it)
 {
     m_recency.erase(it->recency);
     m_bytes -= it->cost();
+    m_stepBytes -= it->step ? it->step->patch.sizeInBytes() : 0;
     if (!it->file.isNull()) {
         forgetDecoded(it.key());
     }

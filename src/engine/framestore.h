@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Frame pictures kept for showing them again without reading their files. The stage's frames
@@ -22,11 +23,15 @@
 // reference picture of the same size, and the reference once: the whole idle loop costs a
 // few megabytes instead of hundreds. A small picture like none of the references (a clip on
 // the TV, the user's own video) changes all over from frame to frame: it is kept as its
-// file's bytes, a thirtieth of its pixels, and decoded again when it shows; the frames due
-// next are decoded ahead on a background thread into a small window, so a clip of any length
-// costs a few decoded pictures. A picture given back is the decoded one, pixel for pixel. The
-// kept bytes stay under a limit, the frame shown longest ago leaving first; a frame file that
-// changed on disk since it was read is read again. Main thread only (checked where checks are on).
+// file's bytes, a thirtieth of its pixels, and decoded again when it shows (a fraction of a
+// millisecond), the last few decoded kept in a small window, so a clip of any length costs a
+// few decoded pictures; the frames due next that are not kept yet are read and decoded ahead
+// on a background thread, so no showing waits for a file. A clip frame that differs from the
+// frame shown before it in a part only (a still background, a logo) also keeps that part,
+// decoded, and is built from that frame's picture when it follows it again. A picture given back is the
+// decoded one, pixel for pixel. The kept bytes stay under a limit, the frame shown longest ago leaving first;
+// a frame file that changed on disk since it was read is read again. Main thread only (checked where checks
+// are on).
 class FrameStore
 {
   public:
@@ -42,7 +47,8 @@ class FrameStore
 
     // A frame's picture, and what is known of it: it equals the picture whose cache key is
     // `base` everywhere outside `differsIn` (`base` 0: nothing is known). The base of a frame
-    // kept as a patch is its reference; nothing is known of a clip's frame.
+    // kept as a patch is its reference; that of a clip's frame shown right after the frame
+    // before it, once learnt, is that frame's picture.
     struct Frame
     {
         QImage image;
@@ -60,24 +66,27 @@ class FrameStore
     // time cost nothing when they first show. A frame fetched ahead is kept only in free room:
     // it pushes out nothing that was shown. A clip's frames are read and kept as their bytes.
     void prefetch(const QStringList& paths);
-    // The frames of `paths` are due next, in that order: those of a clip are decoded on the
-    // background thread into the window of decoded pictures (read first when they are not
-    // kept yet), so that their showing finds them ready. Frames kept as patches need nothing.
+    // The frames of `paths` are due next, in that order: those not kept yet are read and
+    // decoded on the background thread, a clip's into the window of decoded pictures, so that
+    // their showing reads no file. Kept frames need nothing.
     void lookAhead(const QStringList& paths);
 
     [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
     // Bytes held: every patch, every reference picture once, the files of clip frames and
-    // the clip pictures decoded ahead.
+    // the clip pictures in the window.
     [[nodiscard]] qint64 currentBytes() const { return m_bytes + m_windowBytes; }
     [[nodiscard]] int count() const { return int(m_entries.size()); }
     [[nodiscard]] int referenceCount() const { return int(m_references.size()); }
-    // Frames decoded on the main thread so far (misses: their showing waited), for measuring.
+    // Frames read from their files on the main thread so far (misses: their showing waited
+    // for the file), for measuring.
     [[nodiscard]] int decodes() const { return m_decodes; }
+    // Clip pictures decoded from their kept files for a showing.
+    [[nodiscard]] int clipDecodes() const { return m_clipDecodes; }
     // Frames decoded ahead that reached the store, kept or not.
     [[nodiscard]] int fetchedAhead() const { return m_fetchedAhead; }
     // Frames asked for ahead and not handed over yet.
     [[nodiscard]] int fetching() const { return int(m_fetching.size()); }
-    // Clip pictures decoded now, shown or due.
+    // Clip pictures decoded now: shown lately or due.
     [[nodiscard]] int decodedClipFrames() const { return int(m_window.size()); }
 
   private:
@@ -98,6 +107,15 @@ class FrameStore
         static FileStamp of(const QString& path);
         bool operator==(const FileStamp&) const = default;
     };
+    // How a clip's frame differs from the frame shown before it: it is built from that
+    // frame's picture without decoding, when it shows after it again.
+    struct Step
+    {
+        QString after;
+        FileStamp afterStamp;
+        QRect rect;   // where the two differ
+        QImage patch; // this frame's pixels there
+    };
     struct Entry
     {
         std::shared_ptr<Reference> reference; // none: a clip's frame, kept as `file`
@@ -105,22 +123,24 @@ class FrameStore
         QImage patch;                         // the frame's pixels in `rect`
         QByteArray file;                      // a clip frame's file
         FileStamp stamp;
+        std::optional<Step> step; // a clip frame's, once learnt
         std::list<QString>::iterator recency;
-        [[nodiscard]] qint64 cost() const { return patch.sizeInBytes() + file.size(); }
+        [[nodiscard]] qint64 cost() const
+        {
+            return patch.sizeInBytes() + file.size() + (step ? step->patch.sizeInBytes() : 0);
+        }
     };
-    // A clip frame's picture, decoded ahead or for its showing.
+    // A clip frame's picture, decoded ahead or for a showing.
     struct Decoded
     {
         QString path;
         FileStamp stamp;
         QImage image;
     };
-    // What the background thread reads or decodes: a frame not kept yet (`file` empty), or a
-    // kept clip frame due soon.
+    // A frame not kept yet, read and decoded on the background thread.
     struct Fetch
     {
         QString path;
-        QByteArray file;
         bool ahead = false; // due soon: its picture goes to the window
     };
 
@@ -148,6 +168,20 @@ class FrameStore
     void fetch(const QList<Fetch>& jobs);
     void fetched(const Fetch& job, const QByteArray& file, const QImage& image, const FileStamp& stamp);
     [[nodiscard]] QImage clipPicture(const QString& path, const Entry& entry);
+    // A clip frame's picture as shown: what is known of it, and what it teaches.
+    [[nodiscard]] Frame shownClip(const QString& path, Entry& entry, const QImage& image);
+    // A clip picture given out or fetched.
+    struct Shown
+    {
+        QString path;
+        FileStamp stamp;
+        QImage image;
+    };
+    // Whether `entry`'s step starts from `before`'s picture.
+    [[nodiscard]] static bool follows(const Entry& entry, const Shown& before);
+    [[nodiscard]] static bool canStep(const Shown& before, const QString& path, const QImage& image);
+    [[nodiscard]] QImage builtOn(const Shown& before, const Step& step);
+    void learnStep(Entry& entry, const QImage& image, const Shown& before);
     void putInWindow(const QString& path, const FileStamp& stamp, const QImage& image);
     void forgetDecoded(const QString& path);
     [[nodiscard]] Frame rebuild(const Entry& entry);
@@ -165,6 +199,9 @@ class FrameStore
     std::list<Workspace> m_workspaces; // most recently used first
     std::list<Decoded> m_window;       // most recently shown or decoded first
     qint64 m_windowBytes = 0;
+    Shown m_lastClip;       // the clip picture given out last
+    Shown m_lastFetched;    // the clip picture fetched last, while fetching
+    qint64 m_stepBytes = 0; // of m_bytes, the steps
     // Shared with the background decoding: prefetched frames reach the store only while it
     // lives, one at a time.
     struct Prefetch
@@ -177,5 +214,6 @@ class FrameStore
     QSet<QString> m_fetching; // asked for ahead and not handed over yet
     qint64 m_bytes = 0;
     int m_decodes = 0;
+    int m_clipDecodes = 0;
     int m_fetchedAhead = 0;
 };

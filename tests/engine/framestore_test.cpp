@@ -266,6 +266,110 @@ TEST_F(FrameStoreTest, AClipLongerThanTheStoreIsReadAhead)
     EXPECT_LE(s.currentBytes(), s.maxBytes());
 }
 
+namespace {
+
+// A clip with a still, busy background and a small square moving over it, cut at `cutAt` to a
+// frame unlike the rest: each frame but the cut and the one after it differs from the one
+// before in a small part.
+QStringList writeStillClip(const QTemporaryDir& dir, const QString& name, int count, int cutAt)
+{
+    QStringList clip;
+    for (int i = 0; i < count; ++i) {
+        QImage frame = stage({4 + 5 * i, 30}, Qt::red, {100, 80});
+        if (i == cutAt) {
+            frame = frame.transformed(QTransform().rotate(180));
+        }
+        const QString path = dir.filePath(QStringLiteral("%1_%2.png").arg(name).arg(i, 4, 10, QChar('0')));
+        EXPECT_TRUE(frame.save(path, "PNG"));
+        clip << path;
+    }
+    return clip;
+}
+
+// One view showing clip frames: each picture is the decoded one, and what the store says of it
+// holds against the picture the view showed before.
+struct OneView
+{
+    FrameStore& s;
+    QImage before;
+    void show(const QStringList& order)
+    {
+        for (const QString& path : order) {
+            const FrameStore::Frame shown = s.frame(path);
+            ASSERT_EQ(shown.image, decoded(path)) << path.toStdString();
+            ASSERT_TRUE(shown.clip);
+            if (shown.base != 0) {
+                ASSERT_EQ(shown.base, before.cacheKey()) << path.toStdString();
+                const QRect differs = platform::differingRect(before, shown.image);
+                ASSERT_TRUE(differs.isEmpty() || shown.differsIn.contains(differs)) << path.toStdString();
+            }
+            ASSERT_LE(s.currentBytes(), s.maxBytes());
+            before = shown.image;
+        }
+    }
+};
+
+} // namespace
+
+// A clip frame that differs from the frame before it in a small part is built from that
+// frame's picture when it follows it, instead of decoded: learnt at a showing, or as the clip
+// is fetched ahead in order. A cut, a frame shown out of order and a frame whose file changed
+// are decoded, and every picture is the decoded one.
+TEST_F(FrameStoreTest, AClipFrameCloseToTheOneBeforeIsBuiltFromIt)
+{
+    const QStringList clip = writeStillClip(dir, "still", 12, 6);
+    const QStringList twice = clip + clip;
+    {
+        SCOPED_TRACE("learnt at the first showing");
+        FrameStore s = store();
+        OneView view{s, {}};
+        view.show(clip);
+        EXPECT_EQ(s.decodes(), clip.size()); // each read from its file
+        view.show(twice);
+        // At most the cut and the frame after it, each round (the window may still hold
+        // them); the first frame follows the last.
+        EXPECT_LE(s.clipDecodes(), 4);
+        // Out of order, and with a frame written anew (read again; the next frame, learnt
+        // after its old picture, learnt anew): every picture as decoded, and a round in order
+        // after that decodes at most the cut and the frame after it.
+        view.show({clip[9], clip[3], clip[4], clip[5]});
+        QFile::remove(clip[4]);
+        ASSERT_TRUE(stage({60, 10}, Qt::blue, {100, 80}).save(clip[4], "PNG"));
+        view.show({clip[3], clip[4], clip[5], clip[4], clip[5], clip[2]});
+        EXPECT_EQ(s.decodes(), clip.size() + 1);
+        view.show(clip);
+        const int decodes = s.clipDecodes();
+        view.show(clip);
+        EXPECT_LE(s.clipDecodes(), decodes + 2);
+    }
+    {
+        SCOPED_TRACE("learnt as it is fetched");
+        const QStringList other = writeStillClip(dir, "fetched", 12, 6);
+        FrameStore s = store();
+        s.prefetch(other);
+        QElapsedTimer waited;
+        waited.start();
+        while (s.fetching() > 0 && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(s.count(), other.size());
+        OneView view{s, {}};
+        view.show(other);
+        EXPECT_LE(s.clipDecodes(), 3); // the first, the cut and the one after it
+        EXPECT_EQ(s.decodes(), 0);
+    }
+    {
+        SCOPED_TRACE("a store too small for the steps");
+        qint64 files = 0;
+        for (const QString& path : clip) {
+            files += QFileInfo(path).size();
+        }
+        FrameStore s = store(100 * 80 * 4 * 64 + files); // the clip's files and little more
+        OneView view{s, {}};
+        view.show(twice + twice);
+    }
+}
+
 // Two views showing frames at the same time, on one reference picture or on two, each hold
 // the picture they show: the store builds the next frames in a few pictures of its own
 // instead of copying a whole stage for every frame, and never changes a picture a view holds.

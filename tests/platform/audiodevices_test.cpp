@@ -272,14 +272,15 @@ TEST_F(DevicesTest, FileInputRejectsOtherRates)
     EXPECT_TRUE(configured.errorMessage().contains(QStringLiteral("22050"))) << configured.errorMessage().toStdString();
 }
 
-// The microphone file is read a buffer at a time where the input has got to, forwards, back
-// (a restart hears the room from its own time) and past the end, and gives what reading it
-// whole gave: its channels mixed, silence before and after it.
+// The microphone file is read a second at a time where the input has got to, forwards, across
+// the end of what was read, back (a restart hears the room from its own time) and past the end,
+// and gives what reading it whole gave: its channels mixed, silence before and after it.
 TEST_F(DevicesTest, FileInputReadsTheFileWhereItIsHeard)
 {
     std::vector<std::int16_t> stereo;
     std::vector<std::int16_t> mixed;
-    for (int i = 0; i < 5000; ++i) {
+    constexpr int kFrames = 30000;
+    for (int i = 0; i < kFrames; ++i) {
         const auto left = std::int16_t(i % 3000);
         const auto right = std::int16_t(-(i % 1001));
         stereo.push_back(left);
@@ -289,13 +290,14 @@ TEST_F(DevicesTest, FileInputReadsTheFileWhereItIsHeard)
     auto file =
         WavFileInput::openFile(writeWav(QStringLiteral("stereo.wav"), stereo, AudioFormat{22050, 2, 16}));
     ASSERT_TRUE(file);
-    for (const std::int64_t position : {0, 700, 100, -300, -2000, 4800, 4999, 5000, 9000, 2500}) {
+    for (const std::int64_t position :
+         {0, 700, 100, -300, -2000, 21500, 22000, 23100, 29800, 29999, 30000, 40000, 2500}) {
         SCOPED_TRACE(position);
         std::vector<std::int16_t> heard(1000, 1);
         WavFileInput::readFile(**file, position, heard.data(), heard.size());
         for (std::size_t i = 0; i < heard.size(); ++i) {
             const std::int64_t at = position + std::int64_t(i);
-            const std::int16_t expected = at >= 0 && at < 5000 ? mixed[std::size_t(at)] : 0;
+            const std::int16_t expected = at >= 0 && at < kFrames ? mixed[std::size_t(at)] : 0;
             ASSERT_EQ(heard[i], expected) << i;
         }
     }

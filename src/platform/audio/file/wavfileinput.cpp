@@ -12,7 +12,8 @@ namespace platform {
 
 namespace {
 const QString kTickName = QStringLiteral("audio-input-tick");
-}
+constexpr std::size_t kPieceFrames = 22050; // a second
+} // namespace
 
 WavFileInput::WavFileInput(Samples samples, std::optional<double> origin, Pacing pacing)
     : m_samples(samples ? std::move(samples) : std::make_shared<const std::vector<std::int16_t>>()),
@@ -39,7 +40,11 @@ class WavFileInput::StreamedFile
     SoundFile m_file;
     std::mutex m_mutex;
     std::int64_t m_cursor = 0; // the frame libsndfile reads next; -1: unknown
+    // What was read last, a second or more from `m_pieceStart`: buffers are served from it,
+    // one read a second instead of one a buffer.
     std::vector<std::int16_t> m_piece;
+    std::int64_t m_pieceStart = 0;
+    std::int64_t m_pieceFrames = 0;
 };
 
 Result<WavFileInput::Stream> WavFileInput::openFile(const QString& path)
@@ -70,25 +75,37 @@ void WavFileInput::readFile(StreamedFile& file, std::int64_t position, std::int1
     const std::int64_t start = position + skipped;
     const std::size_t wanted = frames - std::size_t(skipped);
     std::scoped_lock lock(file.m_mutex);
-    SNDFILE* sound = file.m_file.get();
-    // Past the end a seek fails: silence, and the next read seeks again. The header's frame
-    // count is never asked: the file holds what it holds.
-    if (start != file.m_cursor) {
-        file.m_cursor = sf_seek(sound, start, SEEK_SET) == start ? start : -1;
-        if (file.m_cursor < 0) {
-            return;
-        }
-    }
     const auto channels = std::size_t(file.m_file.info().channels);
-    file.m_piece.resize(wanted * channels);
-    const sf_count_t got =
-        std::max<sf_count_t>(0, sf_readf_short(sound, file.m_piece.data(), sf_count_t(wanted)));
-    file.m_cursor += got;
+    const bool held =
+        start >= file.m_pieceStart && start + std::int64_t(wanted) <= file.m_pieceStart + file.m_pieceFrames;
+    if (!held) {
+        SNDFILE* sound = file.m_file.get();
+        file.m_pieceFrames = 0;
+        // Past the end a seek fails: silence, and the next read seeks again. The header's frame
+        // count is never asked: the file holds what it holds, and a piece cut short by its end
+        // is read again when it is asked past what it held.
+        if (start != file.m_cursor) {
+            file.m_cursor = sf_seek(sound, start, SEEK_SET) == start ? start : -1;
+            if (file.m_cursor < 0) {
+                return;
+            }
+        }
+        const std::size_t reading = std::max<std::size_t>(wanted, kPieceFrames);
+        file.m_piece.resize(reading * channels);
+        const sf_count_t got =
+            std::max<sf_count_t>(0, sf_readf_short(sound, file.m_piece.data(), sf_count_t(reading)));
+        file.m_cursor += got;
+        file.m_pieceStart = start;
+        file.m_pieceFrames = got;
+    }
+    const std::size_t offset = std::size_t(start - file.m_pieceStart);
+    const std::size_t available = std::min(wanted, std::size_t(file.m_pieceFrames) - offset);
+    const std::int16_t* from = file.m_piece.data() + offset * channels;
     std::int16_t* into = out + skipped;
-    for (std::size_t i = 0; i < std::size_t(got); ++i) {
+    for (std::size_t i = 0; i < available; ++i) {
         int sum = 0;
         for (std::size_t c = 0; c < channels; ++c) {
-            sum += file.m_piece[i * channels + c];
+            sum += from[i * channels + c];
         }
         into[i] = std::int16_t(sum / int(channels));
     }
