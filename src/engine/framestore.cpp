@@ -227,8 +227,7 @@ QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
 
 bool FrameStore::follows(const Entry& entry, const Shown& before)
 {
-    return entry.step && !before.image.isNull() && entry.step->after == before.path &&
-           entry.step->afterStamp == before.stamp;
+    return entry.step && !before.image.isNull() && entry.step->startsFrom(before.path, before.stamp);
 }
 
 bool FrameStore::canStep(const Shown& before, const QString& path, const QImage& image)
@@ -244,6 +243,9 @@ QImage FrameStore::builtOn(const Shown& before, const Step& step)
     const auto beforeEntry = m_entries.constFind(before.path);
     const Step* beforeStep =
         beforeEntry != m_entries.cend() && beforeEntry->step ? &*beforeEntry->step : nullptr;
+    const auto isPrior = [&](const Decoded& d) {
+        return beforeStep && beforeStep->startsFrom(d.path, d.stamp);
+    };
     auto spare = m_window.end();
     for (auto it = m_window.begin(); it != m_window.end(); ++it) {
         if (!it->image.isDetached() || !samePixelLayout(it->image, before.image) ||
@@ -251,7 +253,7 @@ QImage FrameStore::builtOn(const Shown& before, const Step& step)
             continue;
         }
         spare = it;
-        if (beforeStep && it->path == beforeStep->after && it->stamp == beforeStep->afterStamp) {
+        if (isPrior(*it)) {
             break;
         }
     }
@@ -259,8 +261,7 @@ QImage FrameStore::builtOn(const Shown& before, const Step& step)
     if (spare == m_window.end()) {
         out = before.image.copy();
     } else {
-        const bool onePrior =
-            beforeStep && spare->path == beforeStep->after && spare->stamp == beforeStep->afterStamp;
+        const bool onePrior = isPrior(*spare);
         out = std::move(spare->image);
         m_windowBytes -= out.sizeInBytes();
         m_window.erase(spare);

@@ -115,6 +115,11 @@ class FrameStore
         FileStamp afterStamp;
         QRect rect;   // where the two differ
         QImage patch; // this frame's pixels there
+        // Whether it starts from the frame file at `path` as it was when read with `stamp`.
+        [[nodiscard]] bool startsFrom(const QString& path, const FileStamp& stamp) const
+        {
+            return after == path && afterStamp == stamp;
+        }
     };
     struct Entry
     {
