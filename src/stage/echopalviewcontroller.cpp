@@ -404,14 +404,6 @@ void EchopalViewController::setListeningAnim(const AnimationPtr& animation)
     m_listeningAnim = animation;
 }
 
-QImage EchopalViewController::getAnimationImage() const
-{
-    if (m_myAnimatedView && !m_myAnimatedView->image().isNull()) {
-        return m_myAnimatedView->image();
-    }
-    return SoundAnimation::animationStartImage();
-}
-
 // --- animation delegate ---
 
 void EchopalViewController::animationDidFinish(SoundAnimation* animation)

@@ -152,8 +152,8 @@ class EchopalViewController : public platform::ViewController,
     void preshareSelectedButton(int tag) override { m_shareMenu->preshareSelectedButton(tag); }
     [[nodiscard]] bool actionSheetImageMode() const override { return m_shareMenu->actionSheetImageMode(); }
     void setActionSheetImageMode(bool value) { m_shareMenu->setActionSheetImageMode(value); }
-    void shareVideo(int shareType) { m_shareMenu->shareVideo(shareType); }
-    void shareMainViewDidClose() override { resumeAfterShareView(); }
+    void shareVideo(ShareMainView::ShareType shareType) { m_shareMenu->shareVideo(shareType); }
+    void shareMainViewDidClose() override { m_shareMenu->resumeAfterShareView(); }
     // A tap beside the tablet's share menu: the menu comes back, unless two such taps came
     // each more than a second after the menu's last use, which close it.
     void handleMissedActionSheetClick() { m_shareMenu->handleMissedActionSheetClick(); }
@@ -320,7 +320,6 @@ class EchopalViewController : public platform::ViewController,
     // Playing.
     void playRandomAnimation();
     void appLoop();
-    [[nodiscard]] QImage getAnimationImage() const;
 
     // Animation delegate.
     void playbackQueueStarted(const platform::Notification& notification);
@@ -347,77 +346,31 @@ class EchopalViewController : public platform::ViewController,
     {
         withCycle([&](ListenTalkCycle& cycle) { cycle.record(); });
     }
-    void checkIfDonePlaying()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.checkIfDonePlaying(); });
-    }
-    void resumeListeningFlag()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.resumeListeningFlag(); });
-    }
     void signalClearSoundProcessingBuffer()
     {
         withCycle([&](ListenTalkCycle& cycle) { cycle.signalClearSoundProcessingBuffer(); });
     }
-    void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
     void checkForListeningAnimationInteruption(const AnimationPtr& animation)
     {
         withCycle([&](ListenTalkCycle& cycle) { cycle.checkForListeningAnimationInteruption(animation); });
-    }
-    void startRecordingAfterInt()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingAfterInt(); });
     }
     void audioInputChanged(SpeakHereController* controller)
     {
         withCycle([&](ListenTalkCycle& cycle) { cycle.audioInputChanged(controller); });
     }
     void play();
-    void cancelRecordingLoop()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.cancelRecordingLoop(); });
-    }
-    void startRecordingLoop()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.startRecordingLoop(); });
-    }
-    void startAudioRecording()
-    {
-        withCycle([&](ListenTalkCycle& cycle) { cycle.startAudioRecording(); });
-    }
-    [[nodiscard]] bool didDetectTalk() const { return m_listenTalk && m_listenTalk->didDetectTalk(); }
     void updateStatus();
 
     // Touch tracking (stagetouchtracker.h).
-    void checkIfHitTouch() { m_touchTracker->checkIfHitTouch(); }
-    [[nodiscard]] TouchS* getTouchByUITouch(int touch) { return m_touchTracker->getTouchByUITouch(touch); }
-    void doTouchesCleanup() { m_touchTracker->doTouchesCleanup(); }
-    void processTouch(const platform::Touch& touch) { processTouchWithPoint(touch.location); }
     void processTouchWithPoint(QPointF point) { processCharacterTouchWithPoint(point); }
-    [[nodiscard]] static float touchDistanceSquared(const platform::Touch& a, const platform::Touch& b)
-    {
-        return pointDistanceSquared(a.location, b.location);
-    }
 
     // The record button, the recording and its replay (recordingcontrols.h holds the button, its
     // blink and countdown; echopalviewcontroller_recording.cpp the stage's side).
-    void recordAndConvertAnimationToVideo() { toggleRecording(); }
     void positionRecordAndAboutButton();
-    void animateRecButtonImage() { m_recordingControls->animateRecButtonImage(); }
-    // Turns the button over (0.5 s, from its left edge) to the bundle picture `file`.
-    static void animatedButtonFlipFromFile(const QString& file, platform::ImageButton* button,
-                                           const QString& animID)
-    {
-        StageChrome::animatedButtonFlipFromFile(file, button, animID);
-    }
     void processBufferedAnimationRecording(SoundAnimation* animation);
 
-    // The share menu and the share screen (stagesharemenu.h); the stage is their delegate.
-    void reshowActionSheet() { m_shareMenu->reshowActionSheet(); }
-    void logShareEvent(const QString& item) { m_shareMenu->logShareEvent(item); }
-    void showNoInternetConnectionDialog() { m_shareMenu->showNoInternetConnectionDialog(); }
-    void resumeAfterShareView() { m_shareMenu->resumeAfterShareView(); }
-    // The social network's login reports, when the stage is their receiver.
+    // The social network's login reports, when the stage is their receiver (the share menu and the
+    // share screen are in stagesharemenu.h).
     void facebookDidLogin() { m_shareMenu->loginSucceeded(); }
     void facebookDidNotLogin() { m_shareMenu->loginFailed(); }
 
@@ -425,10 +378,8 @@ class EchopalViewController : public platform::ViewController,
     // grid, the news, the about screen and the gallery; their buttons are a StageChrome.
     void createMediaView() { m_chrome->createMediaView(view()); }
     void showBtnMediaPreview(bool show) { m_chrome->showBtnMediaPreview(show); }
-    [[nodiscard]] bool canShowMediaPreview() const { return m_chrome->canShowMediaPreview(); }
     void closeMediaView();
     void setGridButton() { m_chrome->setGridButton(); }
-    void showGridButton() { setGridButton(); }
     void cancelPendingGridAnimation() { cancelPerform(kShowAppsGrid); }
     void initAds();
     void removeAds();
@@ -436,8 +387,6 @@ class EchopalViewController : public platform::ViewController,
     void closeKestrixAbout();
     void closeAbout() { m_chrome->closeAbout(); }
     void scheduleAboutButtonImageRotation() { m_chrome->scheduleAboutButtonImageRotation(); }
-    void scheduleAboutButtonSwitch() { m_chrome->scheduleAboutButtonSwitch(); }
-    void changeAboutButtonImage() { m_chrome->changeAboutButtonImage(); }
     void didCloseNewsletterSubscription() { resumeAnimations(); }
 
     // Class utilities (stageutilities.h).
@@ -445,19 +394,6 @@ class EchopalViewController : public platform::ViewController,
     {
         return StageUtilities::documentsPath(name);
     }
-    [[nodiscard]] static QString getAboutText() { return StageUtilities::getAboutText(); }
-    [[nodiscard]] static bool isDeviceSlow(int code) { return StageUtilities::isDeviceSlow(code); }
-    [[nodiscard]] static int getDeviceType() { return StageUtilities::getDeviceType(); }
-    template <typename T> static void permutateArray(std::vector<T>& array)
-    {
-        StageUtilities::permutateArray(array);
-    }
-    [[nodiscard]] bool canMakeAction() const { return !m_viewDisappearing; }
-    // Left to the character screens; the stage itself has nothing to do for them.
-    void encodeAnimationRecording() {}
-    void convertCompressedSoundsToWAVE() {}
-    [[nodiscard]] static bool convertCompressedSoundsToWAVE(const QStringList&) { return true; }
-    void shakeCharacter() {}
 
     // The animation object behind a raw pointer from a delegate message.
     [[nodiscard]] AnimationPtr findAnimation(const SoundAnimation* animation) const;
@@ -496,7 +432,6 @@ class EchopalViewController : public platform::ViewController,
     bool m_didViewUnload = false;
     bool m_showingModalViewOnStartup = false;
     bool m_didStartViaOpenURL = false;
-    bool m_viewDisappearing = false;
     bool m_characterControllerInitialised = false;
     int m_gridLoadedCount = 0;
 

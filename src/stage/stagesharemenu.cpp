@@ -87,16 +87,16 @@ void StageShareMenu::preshareSelectedButton(int tag)
         break;
     case Preshare::TagPhotos:
         logShareEvent(QStringLiteral("library"));
-        shareVideo(image ? 7 : 4);
+        shareVideo(image ? ShareMainView::ShareTypeSaveImage : ShareMainView::ShareTypeSaveVideo);
         break;
     case Preshare::TagMail:
         logShareEvent(QStringLiteral("email"));
-        shareVideo(image ? 6 : 3);
+        shareVideo(image ? ShareMainView::ShareTypeEmailImage : ShareMainView::ShareTypeEmailVideo);
         break;
     case Preshare::TagFacebook:
         logShareEvent(QStringLiteral("facebook"));
         if (online) {
-            shareVideo(image ? 5 : 2);
+            shareVideo(image ? ShareMainView::ShareTypeFacebookImage : ShareMainView::ShareTypeFacebookVideo);
         } else {
             showNoInternetConnectionDialog();
         }
@@ -107,7 +107,7 @@ void StageShareMenu::preshareSelectedButton(int tag)
         }
         logShareEvent(QStringLiteral("youtube"));
         if (online) {
-            shareVideo(1);
+            shareVideo(ShareMainView::ShareTypeYouTubeVideo);
         } else {
             showNoInternetConnectionDialog();
         }
@@ -138,7 +138,7 @@ void StageShareMenu::showNoInternetConnectionDialog()
     alert->show();
 }
 
-void StageShareMenu::shareVideo(int shareType)
+void StageShareMenu::shareVideo(ShareMainView::ShareType shareType)
 {
     m_stage.pauseAnimations();
     // The screen owns itself once presented and goes when it closes; the stage keeps a weak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/sharemainview.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -7,7 +9,6 @@
 
 class EchopalViewController;
 class Preshare;
-class ShareMainView;
 
 namespace platform {
 class ViewController;
@@ -31,7 +32,7 @@ class StageShareMenu
     void preshareSelectedButton(int tag);
     void logShareEvent(const QString& item);
     void showNoInternetConnectionDialog();
-    void shareVideo(int shareType);
+    void shareVideo(ShareMainView::ShareType shareType);
     void resumeAfterShareView();
     void handleMissedActionSheetClick();
     void closeDeleteVideoView(platform::ViewController* controller);

@@ -69,7 +69,6 @@ class VellumcastViewController : public EchopalViewController
     void checkNewsletterOrNews() { (void)showNewsletterOrNewsAlert(); }
     void removeStaticFrameFromAnim(SoundAnimation& animation);
     void setStaticImage();
-    [[nodiscard]] bool isRegionActiveOnLoc(QPointF) const { return true; }
 
     // The animations of the desk itself, by role; the touches' and the buttons' are theirs.
     [[nodiscard]] const AnimationPtr& animIntro() const { return m_animIntro; }

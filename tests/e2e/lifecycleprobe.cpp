@@ -184,7 +184,7 @@ const std::map<std::string, std::function<std::vector<Step>()>>& screens()
                           {[] { return true; },
                            [] {
                                stage()->dismissModalViewControllerAnimated(false);
-                               stage()->shareVideo(1);
+                               stage()->shareVideo(ShareMainView::ShareTypeYouTubeVideo);
                            }},
                           {[] { return shown(QStringLiteral("usernameView")) != nullptr; },
                            [] {
