@@ -154,8 +154,8 @@ void BM_FootprintThroughAShow(benchmark::State& state)
                                           "111 quit\n")
                                .arg(movie);
     for (auto _ : state) {
-        const auto readings =
-            runShow(dir.path(), script, dir.filePath("out"), QStringList{"--audio-in", "wav:" + mic} + server.hostOptions());
+        const auto readings = runShow(dir.path(), script, dir.filePath("out"),
+                                      QStringList{"--audio-in", "wav:" + mic} + server.hostOptions());
         if (!readings) {
             state.SkipWithError("the show did not finish");
             break;

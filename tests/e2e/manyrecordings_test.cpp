@@ -48,7 +48,8 @@ TEST(ManyRecordings, HoldWhatAFewHold)
     // shows: from then on the stage has all the views it will ever have.
     const QString script = recordShows(6.0, 6, "few") + recordShows(85.0, 14, "many") + "268 quit\n";
     const QString out = dir.filePath("out");
-    const auto run = driverrun::drive(script, out, {"--audio-in", "wav:" + mic, "--audio-out", "null", "--seed", "1"});
+    const auto run =
+        driverrun::drive(script, out, {"--audio-in", "wav:" + mic, "--audio-out", "null", "--seed", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
 
     const auto memory = select(readTrace(out + "/trace.jsonl"), "memory", 0, 1e9);
@@ -56,7 +57,8 @@ TEST(ManyRecordings, HoldWhatAFewHold)
     const QString& few = memory[0].name;
     const QString& many = memory[1].name;
     ASSERT_GT(field(few, "widgets"), 0) << few.toStdString();
-    EXPECT_EQ(field(many, "widgets"), field(few, "widgets")) << few.toStdString() << "\n" << many.toStdString();
+    EXPECT_EQ(field(many, "widgets"), field(few, "widgets")) << few.toStdString() << "\n"
+                                                             << many.toStdString();
     EXPECT_EQ(field(many, "frames_kib"), field(few, "frames_kib")) << few.toStdString() << "\n"
                                                                    << many.toStdString();
 }
