@@ -228,13 +228,24 @@ void StageDriver::advanceTo(double t)
     waitForBackgroundWork();
     while (m_clock->now() < t - 1e-9) {
         m_scheduler->advanceTo(std::min(t, m_clock->now() + kStep));
-        QCoreApplication::processEvents();
+        deliverPostedEvents();
         waitForMediaLoads();
         waitForBackgroundWork();
         waitForServiceTransfers();
     }
     m_scheduler->advanceTo(t);
+    deliverPostedEvents();
+}
+
+void StageDriver::deliverPostedEvents()
+{
     QCoreApplication::processEvents();
+    // The program's event loop deletes what was handed to deleteLater() as soon as it has control
+    // again. The driver runs no loop, and Qt keeps a deletion asked for outside every loop (as the
+    // clock's timers here ask it) for a loop that never starts: every view the stage replaced,
+    // the TV at each return from the share menu, would stay until the end. Nothing of the
+    // program is under way here, so they go now, as they would in the program.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void StageDriver::waitForMediaLoads()
@@ -635,17 +646,20 @@ void StageDriver::traceMemory(const QString& label)
             }
         }
     }
-    // What the two picture caches hold of it, and which of FFmpeg's libraries were opened.
+    // What the two picture caches hold of it, how many views are alive (a view the stage let go of
+    // and that stayed would add to them), and which of FFmpeg's libraries were opened.
     const MemImageCache* images = SoundAnimation::sharedImageCache();
     const QStringList ffmpeg = platform::ffmpeg::loadedLibraries();
-    platform::Trace::event(QStringLiteral("memory"),
-                           QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5 ffmpeg=%6")
-                               .arg(label)
-                               .arg(rss)
-                               .arg(peak)
-                               .arg(SoundAnimation::shownFrameStore().currentBytes() / 1024)
-                               .arg(images ? images->currentBytes() / 1024 : 0)
-                               .arg(ffmpeg.isEmpty() ? QStringLiteral("none") : ffmpeg.join(',')));
+    platform::Trace::event(
+        QStringLiteral("memory"),
+        QStringLiteral("%1 rss_kib=%2 peak_kib=%3 frames_kib=%4 images_kib=%5 widgets=%6 ffmpeg=%7")
+            .arg(label)
+            .arg(rss)
+            .arg(peak)
+            .arg(SoundAnimation::shownFrameStore().currentBytes() / 1024)
+            .arg(images ? images->currentBytes() / 1024 : 0)
+            .arg(QApplication::allWidgets().size())
+            .arg(ffmpeg.isEmpty() ? QStringLiteral("none") : ffmpeg.join(',')));
 }
 
 namespace {

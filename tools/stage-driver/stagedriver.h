@@ -51,6 +51,9 @@ class StageDriver
 
   private:
     void advanceTo(double t);
+    // Delivers what was posted, and deletes what was handed to deleteLater(), as the program's
+    // event loop does between two of its events.
+    void deliverPostedEvents();
     void waitForMediaLoads();
     void waitForBackgroundWork();
     void waitForServiceTransfers();
