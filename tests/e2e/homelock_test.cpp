@@ -57,6 +57,7 @@ TEST(HomeLock, TheDriverLeavesTheSavesOfACopyThatHoldsTheHomeAndClearsThoseOfOne
                           "127.0.0.1:1", "--fallback-host", "127.0.0.1:1", "--seed", "1"});
     childprocess::endWithThisProcess(program);
     program.start();
+    program.waitForStarted();
     ASSERT_TRUE(holdsHome(program, home)) << program.readAllStandardError().toStdString();
     // The running copy's saves, under way.
     leaveSave(album);
