@@ -32,7 +32,8 @@ TEST(DiskRoom, OnlyALackOfRoomCountsAndTheProbeLeavesNothing)
     const std::vector<Row> rows = {
         {"room enough", dir.path(), std::nullopt, false},
         {"files limited to less than asked", dir.path(), rlim_t(1) << 20, true},
-        {"a folder still to be made, on a limited disk", dir.filePath("Caches/ksxarc"), rlim_t(1) << 20, true},
+        {"a folder still to be made, on a limited disk", dir.filePath("Caches/ksxarc"), rlim_t(1) << 20,
+         true},
         {"a file where the folder goes", blocker + "/ksxarc", std::nullopt, false},
         {"a file where the folder goes, on a limited disk", blocker + "/ksxarc", rlim_t(1) << 20, false},
     };
