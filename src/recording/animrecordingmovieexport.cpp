@@ -21,11 +21,11 @@ bool AnimRecordingMovieExport::isVideoProcessed() const
     return r && r->isVideoProcessed();
 }
 
-void AnimRecordingMovieExport::writeFilesForVideoEncoding(const Progress& progress)
+ShareMovieExport::Made AnimRecordingMovieExport::writeFilesForVideoEncoding(const Progress& progress)
 {
     AnimRecording* r = recording();
     if (!r) {
-        return;
+        return std::unexpected(Failure{false, QStringLiteral("there is no recording")});
     }
     {
         std::scoped_lock lock(m_mutex);
@@ -33,7 +33,9 @@ void AnimRecordingMovieExport::writeFilesForVideoEncoding(const Progress& progre
     }
     if (auto made = r->writeFilesForVideoEncoding(this); !made) {
         platform::logWarning(QStringLiteral("the movie could not be made: %1").arg(made.errorMessage()));
+        return std::unexpected(failureFor(r->videoRecordingPath(), made.errorMessage()));
     }
+    return {};
 }
 
 void AnimRecordingMovieExport::deleteFilesForVideoEncoding()

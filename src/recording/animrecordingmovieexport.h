@@ -15,7 +15,7 @@ class AnimRecordingMovieExport : public ShareMovieExport, public AnimRecordingDe
 
     [[nodiscard]] QString videoRecordingPath() const override;
     [[nodiscard]] bool isVideoProcessed() const override;
-    void writeFilesForVideoEncoding(const Progress& progress) override;
+    [[nodiscard]] Made writeFilesForVideoEncoding(const Progress& progress) override;
     void deleteFilesForVideoEncoding() override;
 
     void updateConvertProgress(float progress) override;

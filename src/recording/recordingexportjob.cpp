@@ -45,12 +45,17 @@ fs::path fsPath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-bool removeTree(const QString& path)
+bool removeTree(const QString& path, std::error_code& ec)
 {
     // remove_all deletes symbolic links themselves, never what they point at.
-    std::error_code ec;
     fs::remove_all(fsPath(path), ec);
     return !ec;
+}
+
+bool removeTree(const QString& path)
+{
+    std::error_code ec;
+    return removeTree(path, ec);
 }
 
 // Composition folders moved aside to be deleted; the process id keeps apart those a process
@@ -100,11 +105,19 @@ void removeAbandonedDiscards(const QString& folder)
     }
 }
 
+bool makeFolder(const QString& path, std::error_code& ec)
+{
+    fs::create_directories(fsPath(path), ec);
+    if (!ec && !fs::is_directory(fsPath(path), ec) && !ec) {
+        ec = std::make_error_code(std::errc::not_a_directory);
+    }
+    return !ec;
+}
+
 bool makeFolder(const QString& path)
 {
     std::error_code ec;
-    fs::create_directories(fsPath(path), ec);
-    return !ec && fs::is_directory(fsPath(path), ec);
+    return makeFolder(path, ec);
 }
 
 bool nonEmptyFile(const QString& path)
@@ -315,11 +328,13 @@ platform::Result<> RecordingExportJob::writeFilesForVideoEncoding(AnimRecordingD
     m_delegate.store(delegate);
     m_exportTimes = {};
 
-    if (!removeTree(documentsPathAR()) || !makeFolder(documentsPathAR()) || !makeFolder(layersPathAR())) {
+    if (std::error_code ec; !removeTree(documentsPathAR(), ec) || !makeFolder(documentsPathAR(), ec) ||
+                            !makeFolder(layersPathAR(), ec)) {
         removeTree(documentsPathAR());
         deleteLayersDir();
-        return platform::failure(
-            QStringLiteral("cannot create the export folders under %1").arg(platform::Paths::caches()));
+        return platform::failure(QStringLiteral("cannot create the export folders under %1 (%2)")
+                                     .arg(QDir::toNativeSeparators(platform::Paths::caches()),
+                                          QString::fromStdString(ec.message())));
     }
     m_imageFinalPaths.clear();
     m_imageFinalPaths.reserve(m_recording.imagePaths().size());

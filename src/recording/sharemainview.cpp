@@ -27,6 +27,7 @@
 #include "recording/sharingsessiondata.h"
 #include "recording/usercredentials.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -231,12 +232,14 @@ void ShareMainView::startConversion()
     joinConversion();
     ShareMovieExport* exporter = ShareMovieExport::shared();
     m_conversionWork = std::make_unique<platform::BackgroundWork::Token>();
+    m_conversionFailure.reset();
     QPointer<ShareMainView> self(this);
     // The export runs on its own thread and only ever reaches the screen through messages to
     // the main thread, which find the screen gone if it closed meanwhile.
     m_conversion.start([exporter, self] {
+        ShareMovieExport::Made made;
         if (exporter) {
-            exporter->writeFilesForVideoEncoding([self](double p) {
+            made = exporter->writeFilesForVideoEncoding([self](double p) {
                 platform::MainThread::post([self, p] {
                     if (self) {
                         self->updateConvertProgress(p);
@@ -244,9 +247,9 @@ void ShareMainView::startConversion()
                 });
             });
         }
-        platform::MainThread::post([self] {
+        platform::MainThread::post([self, made] {
             if (self) {
-                self->conversionFinished();
+                self->conversionFinished(made);
             }
         });
     });
@@ -257,10 +260,13 @@ void ShareMainView::joinConversion()
     m_conversion.wait();
 }
 
-void ShareMainView::conversionFinished()
+void ShareMainView::conversionFinished(const ShareMovieExport::Made& made)
 {
     joinConversion();
     m_conversionWork.reset();
+    if (!made) {
+        m_conversionFailure = made.error();
+    }
     if (m_closed) {
         return;
     }
@@ -288,8 +294,7 @@ void ShareMainView::doneConvertingVideo()
     // An empty file is what a failed export can leave behind; it is no movie either.
     const QFileInfo movie(m_videoPath);
     if (m_videoPath.isEmpty() || !movie.isFile() || movie.size() == 0) {
-        showAlert(kAlertConvertingFailed, QStringLiteral("Video converting failed"),
-                  QStringLiteral("Please ensure you have enough space left on the device to make a video (20MB+)."),
+        showAlert(kAlertConvertingFailed, QStringLiteral("Video converting failed"), conversionFailureText(),
                   QStringLiteral("OK"));
         return;
     }
@@ -305,6 +310,21 @@ void ShareMainView::doneConvertingVideo()
     } else {
         showSendMailWithAttachment();
     }
+}
+
+QString ShareMainView::conversionFailureText() const
+{
+    // A movie that is missing without a word from the export went where a full disk sends it.
+    if (!m_conversionFailure || m_conversionFailure->noRoom) {
+        return QStringLiteral(
+            "Please ensure you have enough space left on the device to make a video (20MB+).");
+    }
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_videoPath).absolutePath());
+    QString reason = m_conversionFailure->reason;
+    if (reason.endsWith(QLatin1Char('.'))) {
+        reason.chop(1);
+    }
+    return QStringLiteral("The video could not be made in %1: %2.").arg(folder, reason);
 }
 
 void ShareMainView::openYouTubeAccountLinking()

@@ -6,6 +6,7 @@
 #include "platform/media/mailmessage.h"
 #include "platform/social/socialclient.h"
 #include "platform/ui/viewcontroller.h"
+#include "recording/sharemovieexport.h"
 #include "recording/sharing/appratingrecord.h"
 #include "recording/sharing/convertingvideoview.h"
 #include "recording/sharing/facebookbeforeuploadview.h"
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class SharingSessionData;
 class ShareMainViewDelegate;
@@ -236,8 +238,11 @@ class ShareMainView : public platform::ViewController,
     void convertAndSave();
     void showSavingToPhotos();
     void startConversion();
-    void conversionFinished();
+    void conversionFinished(const ShareMovieExport::Made& made);
     void doneConvertingVideo();
+    // What the conversion failure alert says: the room it needs when the disk is full, else
+    // what went wrong and where.
+    [[nodiscard]] QString conversionFailureText() const;
     void addConvertingView();
     void hideSavingToPhotos();
     void shareImageStart();
@@ -349,6 +354,8 @@ class ShareMainView : public platform::ViewController,
     platform::BackgroundTasks m_conversion{1};
     // Held from the conversion's start until its end reaches the main thread.
     std::unique_ptr<platform::BackgroundWork::Token> m_conversionWork;
+    // Why the last conversion made no movie, when it said.
+    std::optional<ShareMovieExport::Failure> m_conversionFailure;
     std::unique_ptr<FacebookUploadSession> m_facebookSession;
     std::unique_ptr<YouTubeUploadSession> m_youtubeSession;
 };

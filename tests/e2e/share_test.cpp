@@ -162,9 +162,16 @@ TEST_F(ShareScene, AFailedExportIsToldAndLeavesNothingBehind)
                          out);
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
+    // Said as it is, with the folder: the disk has room.
+    const QString caches = out + "/home/Caches";
     const auto failed = select(trace, "alert-shown", 0, 1e9,
-                               {"Please ensure you have enough space left on the device to make a video (20MB+)."});
-    EXPECT_EQ(failed.size(), 2u);
+                               {"The video could not be made in " + caches +
+                                "/ksxarc: cannot create the export "
+                                "folders under " +
+                                caches + " (Not a directory)."});
+    EXPECT_EQ(failed.size(), 2u) << r.stdErr.toStdString();
+    EXPECT_FALSE(traced(trace, "alert-shown",
+                        "Please ensure you have enough space left on the device to make a video (20MB+)."));
     EXPECT_TRUE(filesUnder(out + "/home/Videos", "*").isEmpty());
     EXPECT_TRUE(filesUnder(out + "/home/Documents/Outbox", "*").isEmpty());
     // The menu came back after each alert.

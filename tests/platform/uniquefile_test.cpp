@@ -2,6 +2,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/uniquefile.h"
 #include "platform/ui/application.h"
+#include "platform/ui/singleinstance.h"
 #include "support/filesizelimit.h"
 
 #include <QDateTime>
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using platform::UniqueFile;
 
@@ -120,8 +124,10 @@ TEST(UniqueFile, TheLeftoversOfAKilledRunAreClearedAndNothingElse)
     EXPECT_EQ(UniqueFile::removeLeftovers(dir.filePath("missing")), 0);
 }
 
-// The program clears them as it starts, in the album and in the outbox.
-TEST(UniqueFile, TheLaunchClearsTheAlbumAndTheOutbox)
+// The copy of the program that holds the home clears them as it starts, in the album and in the
+// outbox. A process on the same home without the lock leaves them: one of them may be the save
+// of the copy that holds it, under way.
+TEST(UniqueFile, OnlyTheLaunchOfTheCopyThatHoldsTheHomeClearsTheAlbumAndTheOutbox)
 {
     QTemporaryDir home;
     platform::Paths::setHome(home.path());
@@ -137,7 +143,51 @@ TEST(UniqueFile, TheLaunchClearsTheAlbumAndTheOutbox)
         platform::ScopedShared<platform::Application> application;
         (void)platform::Application::shared().launch({});
     }
+    EXPECT_EQ(everything(album), (QStringList{".partial-a1b2c3", "Vellumcast.mp4"}));
+    EXPECT_EQ(everything(outbox), QStringList{".partial-d4e5f6"});
+
+    {
+        platform::SingleInstance instance(platform::Paths::preferences());
+        ASSERT_EQ(instance.claim(), platform::SingleInstance::Claim::Owner);
+        EXPECT_TRUE(platform::SingleInstance::holds(home.path() + "/./Preferences"));
+        platform::ScopedShared<platform::Application> application;
+        (void)platform::Application::shared().launch({});
+    }
+    EXPECT_FALSE(platform::SingleInstance::holds(platform::Paths::preferences()));
     EXPECT_EQ(everything(album), QStringList{"Vellumcast.mp4"});
     EXPECT_TRUE(everything(outbox).isEmpty());
     platform::Paths::setHome({});
+}
+
+// A save whose temporary file something else deletes meanwhile says so, and saves nothing.
+TEST(UniqueFile, ASaveWhoseTemporaryFileIsDeletedSaysSo)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("movie.mp4");
+    QFile src(source);
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write(QByteArray(48 << 20, 'm'));
+    src.close();
+    const QString folder = dir.filePath("Videos");
+    QDir().mkpath(folder);
+
+    // Another process clears the folder's hidden files while the copy is written.
+    std::atomic<bool> saved = false;
+    platform::Result<QString> result = QString();
+    std::thread save([&] {
+        result = UniqueFile::copy(source, folder, "Vellumcast", "mp4");
+        saved = true;
+    });
+    bool deleted = false;
+    while (!deleted && !saved) {
+        for (const QString& name : QDir(folder).entryList({".partial-*"}, QDir::Files | QDir::Hidden)) {
+            deleted = QFile::remove(QDir(folder).filePath(name)) || deleted;
+        }
+    }
+    save.join();
+    ASSERT_TRUE(deleted) << "the copy ended before its temporary file was seen";
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.errorMessage(), "The file being saved into " + folder +
+                                         " was deleted before the save ended; nothing was saved.");
+    EXPECT_TRUE(everything(folder).isEmpty()) << everything(folder).join(", ").toStdString();
 }

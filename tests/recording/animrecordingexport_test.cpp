@@ -3,6 +3,7 @@
 
 #include "recording/animrecording.h"
 
+#include "recording/animrecordingmovieexport.h"
 #include "recording/mainffmpeg.h"
 #include "recording/recordingexportjob.h"
 
@@ -483,6 +484,45 @@ TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTh
         EXPECT_TRUE(bundleIntact());
         // With room again the same recording exports.
         EXPECT_TRUE(exportMovie());
+    }
+}
+
+// What the share screen hears of a failed export: a disk without room as such, whichever write
+// gave up first, and any other failure with its cause and the folder.
+TEST_F(AnimRecordingExportTest, TheShareScreenHearsAFullDiskAsSuchAndAnyOtherFailureWithItsCause)
+{
+    for (const bool mp4 : {true, false}) {
+        SCOPED_TRACE(mp4 ? "mp4" : "avi");
+        rec = std::make_unique<AnimRecording>();
+        rec->setIsFFmpegVideo(mp4);
+        recordShow(3.0);
+        AnimRecordingMovieExport exporter(rec.get());
+        const auto run = [&] {
+            auto made = exporter.writeFilesForVideoEncoding({});
+            QCoreApplication::processEvents();
+            return made;
+        };
+        std::optional<ShareMovieExport::Made> made;
+        {
+            FileSizeLimit limit(40000);
+            made = run();
+        }
+        ASSERT_FALSE(*made);
+        EXPECT_TRUE(made->error().noRoom) << made->error().reason.toStdString();
+
+        // A file stands where the home's folders go.
+        QFile blocker(homeDir() + "/blocked");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        platform::Paths::setHome(blocker.fileName() + "/home");
+        made = run();
+        platform::Paths::setHome(homeDir());
+        ASSERT_FALSE(*made);
+        EXPECT_FALSE(made->error().noRoom);
+        EXPECT_EQ(made->error().reason, "cannot create the export folders under " + blocker.fileName() +
+                                            "/home/Caches (Not a directory)");
+
+        EXPECT_TRUE(run());
     }
 }
 

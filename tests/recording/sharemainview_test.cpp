@@ -232,6 +232,43 @@ TEST_F(ShareMainViewTest, AFailedConversionSaysSoAndGoesBackToTheMenu)
     EXPECT_EQ(alert()->tag(), ShareMainView::kAlertConvertingFailed);
 }
 
+// The space text is for a disk without room; any other failure is told as it is, with the folder
+// the movie is made in, and leads back to the menu all the same.
+TEST_F(ShareMainViewTest, AFailedConversionSaysWhatWentWrongUnlessTheDiskIsFull)
+{
+    const QString folder = QFileInfo(movie).absolutePath();
+    const QString unwritable =
+        "cannot create the export folders under " + homeDir() + "/Caches (Read-only file system)";
+    struct Row
+    {
+        ShareMovieExport::Failure failure;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {{false, unwritable}, "The video could not be made in " + folder + ": " + unwritable + "."},
+        {{false, "the transcoder failed: Invalid data found when processing input."},
+         "The video could not be made in " + folder +
+             ": the transcoder failed: Invalid data found when processing "
+             "input."},
+        {{true, "the soundtrack could not be written"},
+         "Please ensure you have enough space left on the device to make a video (20MB+)."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure.reason.toStdString());
+        exporter->setFailure(row.failure);
+        delegate = RecordingShareDelegate();
+        open(ShareMainView::ShareTypeSaveVideo);
+        waitUntil([this] { return alert() != nullptr; });
+        EXPECT_EQ(alert()->tag(), ShareMainView::kAlertConvertingFailed);
+        EXPECT_EQ(alert()->title(), "Video converting failed");
+        EXPECT_EQ(alert()->message(), row.text);
+        alert()->dismissWithClickedButtonIndex(0);
+        EXPECT_EQ(delegate.menus(), 1);
+        EXPECT_TRUE(album.savedVideos().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ShareMainViewTest, TheAttachmentMailCarriesTheMovieWithItsSizeTypeAndName)
 {
     platform::ScopedShared<KsxAppsGrid> grid(std::make_unique<KsxAppsGrid>());

@@ -53,5 +53,9 @@ int main(int argc, char** argv)
                      qPrintable(configured.errorMessage()));
         return 2;
     }
+    if (const auto claimed = driver.claimHome(); !claimed) {
+        std::fprintf(stderr, "stage-driver: %s\n", qPrintable(claimed.errorMessage()));
+        return 1;
+    }
     return driver.run();
 }

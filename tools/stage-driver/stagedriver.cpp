@@ -20,6 +20,7 @@
 #include "platform/services/reachability.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/ui/application.h"
+#include "platform/ui/singleinstance.h"
 #include "platform/ui/stagewindow.h"
 #include "recording/animrecording.h"
 #include "stage/echopalappdelegate.h"
@@ -150,6 +151,24 @@ platform::Result<> StageDriver::configure(const QCommandLineParser& parser)
     m_reachabilityScope.emplace(*m_reachability);
     m_mediaPickerScope.emplace(m_mediaPicker);
     return m_options.apply();
+}
+
+platform::Result<> StageDriver::claimHome()
+{
+    const QString guarded = platform::Paths::preferences();
+    m_instance = std::make_unique<platform::SingleInstance>(guarded);
+    switch (m_instance->claim()) {
+    case platform::SingleInstance::Claim::Owner:
+    case platform::SingleInstance::Claim::Unguarded:
+        return {};
+    case platform::SingleInstance::Claim::HandedOver:
+    case platform::SingleInstance::Claim::Busy:
+        break;
+    }
+    return platform::failure(
+        QStringLiteral(
+            "the program already runs on this home (%1); close it first, or give the driver another --home")
+            .arg(QDir::toNativeSeparators(m_options.home.isEmpty() ? guarded : m_options.home)));
 }
 
 void StageDriver::writeTrace(const QString& kind, const QString& name)

@@ -25,6 +25,7 @@ class EchopalAppDelegate;
 class QCommandLineParser;
 class QWidget;
 namespace platform {
+class SingleInstance;
 class VirtualClock;
 class VirtualScheduler;
 class StageWindow;
@@ -43,6 +44,8 @@ class StageDriver
     static void addOptions(QCommandLineParser& parser);
     // Reads them from a parser that has parsed the arguments.
     [[nodiscard]] platform::Result<> configure(const QCommandLineParser& parser);
+    // Takes the home as the program does; fails when another copy runs on it.
+    [[nodiscard]] platform::Result<> claimHome();
     // Runs the script; the exit status of the driver.
     int run();
 
@@ -86,6 +89,8 @@ class StageDriver
     ProgramOptions m_options;
     StageScript m_script;
     QString m_out;
+    // The home's lock, held as the program holds it, until everything else is gone.
+    std::unique_ptr<platform::SingleInstance> m_instance;
     std::unique_ptr<platform::VirtualClock> m_clock;
     std::unique_ptr<platform::VirtualScheduler> m_scheduler;
     std::unique_ptr<platform::FakeReachability> m_reachability;

@@ -1,6 +1,7 @@
 #include "platform/media/uniquefile.h"
 
 #include "platform/foundation/atomicfile.h"
+#include "platform/media/diskroom.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,16 +32,11 @@ QString nameFor(const QString& stem, const QString& extension, int n)
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
 
-bool isDiskFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 // What the person is told: the folder they chose or know, never the program's own files.
 QString writeFailure(const QString& folder, int error)
 {
     const QString where = QDir::toNativeSeparators(folder);
-    if (isDiskFull(error)) {
+    if (DiskRoom::isOutOfRoom(error)) {
         return QStringLiteral("The disk is full: there is no room for the file in %1.").arg(where);
     }
     return QStringLiteral("The file could not be written into %1 (%2).")
@@ -105,26 +101,45 @@ class PartialFile
     bool m_kept = false;
 };
 
+// A name is taken by anything there, a link to nowhere included.
+bool isTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // Gives the written file the first free name.
 Result<QString> place(PartialFile& temporary, const QString& folder, const QString& stem,
                       const QString& extension)
 {
     const QDir dir(folder);
+    const QString where = QDir::toNativeSeparators(folder);
     for (int n = 1; n <= kMaxNames; ++n) {
         const QString target = dir.filePath(nameFor(stem, extension, n));
-        if (QFileInfo::exists(target)) {
+        if (isTaken(target)) {
             continue;
         }
         // The rename refuses to replace a file that appeared since the test above.
-        if (QFile::rename(temporary.path(), target)) {
+        QFile written(temporary.path());
+        if (written.rename(target)) {
             temporary.keep();
             QFile::setPermissions(target,
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             return target;
         }
+        // Something else on the machine removed the bytes before they got their name.
+        if (!isTaken(temporary.path())) {
+            return failure(QStringLiteral("The file being saved into %1 was deleted before the save ended; "
+                                          "nothing was saved.")
+                               .arg(where));
+        }
+        // Only a name taken meanwhile is worth trying the next one for.
+        if (!isTaken(target)) {
+            return failure(QStringLiteral("The file could not be saved into %1 (%2).")
+                               .arg(where, written.errorString()));
+        }
     }
-    return failure(QStringLiteral("There is no free file name for %1 in %2.")
-                       .arg(stem, QDir::toNativeSeparators(folder)));
+    return failure(QStringLiteral("There is no free file name for %1 in %2.").arg(stem, where));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "platform/ui/application.h"
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/dialogkeys.h"
+#include "platform/ui/singleinstance.h"
 
 #include "platform/foundation/notificationcenter.h"
 #include "platform/media/unfinishedsaves.h"
@@ -31,7 +33,11 @@ Application::~Application()
 bool Application::launch(const QVariantMap& options)
 {
     m_state = State::Active;
-    removeUnfinishedSaves();
+    // Only the copy that holds the home may take an old temporary file for a leftover: another
+    // process on the same home, which could not take the lock, may be writing it right now.
+    if (SingleInstance::holds(Paths::preferences())) {
+        removeUnfinishedSaves();
+    }
     DialogKeys::install();
     return m_delegate ? m_delegate->didFinishLaunching(options) : false;
 }

@@ -15,6 +15,20 @@ namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // How long a later copy waits to reach the first one, which may be busy starting up.
 constexpr int kConnectMs = 3000;
+
+// One spelling per folder.
+QString canonicalFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+}
+
+// The folders this process holds the lock of.
+QStringList& heldFolders()
+{
+    static QStringList held;
+    return held;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -26,6 +40,9 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    if (!m_held.isEmpty()) {
+        heldFolders().removeOne(m_held);
+    }
     if (m_server) {
         m_server->close();
     }
@@ -33,8 +50,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::serverName(const QString& folder)
 {
-    const QFileInfo info(folder);
-    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QString path = canonicalFolder(folder);
     QString app = QCoreApplication::applicationName();
     if (app.isEmpty()) {
         app = QStringLiteral("app");
@@ -44,9 +60,19 @@ QString SingleInstance::serverName(const QString& folder)
     return app + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
+bool SingleInstance::holds(const QString& folder)
+{
+    return heldFolders().contains(canonicalFolder(folder));
+}
+
 SingleInstance::Claim SingleInstance::claim()
 {
+    if (!m_held.isEmpty()) {
+        return Claim::Owner;
+    }
     if (m_lock.tryLock(0)) {
+        m_held = canonicalFolder(m_folder);
+        heldFolders().append(m_held);
         listen();
         return Claim::Owner;
     }

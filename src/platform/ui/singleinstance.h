@@ -45,12 +45,17 @@ class SingleInstance : public QObject
 
     // The local socket's name for a folder: the same for every spelling of the folder's path.
     [[nodiscard]] static QString serverName(const QString& folder);
+    // Whether this process holds `folder` (a SingleInstance of it claimed Owner and still lives),
+    // whatever spelling of its path is given. Main thread only.
+    [[nodiscard]] static bool holds(const QString& folder);
 
   private:
     void listen();
 
     QString m_folder;
     QLockFile m_lock;
+    // The folder's one spelling while this copy holds it, else empty.
+    QString m_held;
     QPointer<QLocalServer> m_server;
     std::function<void()> m_onActivate;
 };

@@ -8,10 +8,23 @@ FakeMovieExport::FakeMovieExport(QString path, QByteArray movie) : m_path(std::m
 {
 }
 
-void FakeMovieExport::writeFilesForVideoEncoding(const Progress& progress)
+void FakeMovieExport::setFails(bool fails)
+{
+    std::scoped_lock lock(m_mutex);
+    m_failure =
+        fails ? std::optional(Failure{true, QStringLiteral("no space left on the device")}) : std::nullopt;
+}
+
+void FakeMovieExport::setFailure(Failure failure)
+{
+    std::scoped_lock lock(m_mutex);
+    m_failure = std::move(failure);
+}
+
+ShareMovieExport::Made FakeMovieExport::writeFilesForVideoEncoding(const Progress& progress)
 {
     if (m_processed) {
-        return;
+        return {};
     }
     ++m_exports;
     for (double r : m_reports) {
@@ -19,14 +32,20 @@ void FakeMovieExport::writeFilesForVideoEncoding(const Progress& progress)
             progress(r);
         }
     }
-    if (m_fails) {
-        return;
+    std::optional<Failure> failure;
+    {
+        std::scoped_lock lock(m_mutex);
+        failure = m_failure;
+    }
+    if (failure) {
+        return std::unexpected(*failure);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QFile f(m_path);
     if (f.open(QIODevice::WriteOnly) && f.write(m_movie) == m_movie.size()) {
         m_processed = true;
     }
+    return {};
 }
 
 void FakeMovieExport::deleteFilesForVideoEncoding()
