@@ -488,6 +488,9 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
             openYouTubeAccountLinking();
         }
         break;
+    case kAlertFacebookLoginFailed:
+        m_facebookSession->leaveFailedLogin();
+        break;
     default:
         break;
     }

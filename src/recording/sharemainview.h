@@ -81,6 +81,7 @@ class ShareMainView : public platform::ViewController,
         kAlertPhotosFailed = 14,
         kAlertConvertingFailed = 16,
         kAlertYouTubeNotLinked = 19,
+        kAlertFacebookLoginFailed = 20,
     };
 
     // The movie path comes from the recording's export.
@@ -180,6 +181,13 @@ class ShareMainView : public platform::ViewController,
     [[nodiscard]] platform::SocialClient* facebook() const { return m_facebook; }
     // The login, then the comment form (a movie) or the feed post (a video-service link).
     void facebookLogin() { m_facebookSession->facebookLogin(); }
+    // A login this screen asked for was refused, failed or timed out (also what the stage does
+    // when a login it received fails): an alert says so and why, and its OK goes back to where
+    // the network was chosen, the share menu or the video service's result, with the movie kept.
+    void facebookLoginDidNotComplete(const platform::SocialError& why)
+    {
+        m_facebookSession->socialDidNotLogin(why);
+    }
     // The progress panel of the social network's requests goes (also what the stage does when
     // a login it received succeeds).
     void removeFacebookBackground() { m_facebookSession->removeFacebookBackground(); }
@@ -313,7 +321,10 @@ class ShareMainView : public platform::ViewController,
 
     // The client's reports.
     void socialDidLogin() override { m_facebookSession->socialDidLogin(); }
-    void socialDidNotLogin(bool) override { m_facebookSession->socialDidNotLogin(); }
+    void socialDidNotLogin(const platform::SocialError& why) override
+    {
+        m_facebookSession->socialDidNotLogin(why);
+    }
     void requestProgress(const platform::SocialCall& call, qint64 written, qint64 expected) override
     {
         m_facebookSession->requestProgress(call, written, expected);

@@ -84,3 +84,13 @@ void UserCredentials::forget()
         store->remove(kPasswordSecret);
     }
 }
+
+void UserCredentials::checkPasswordKeptInFile(std::function<void(bool inFile)> answer)
+{
+    platform::SecretStore* store = platform::SecretStore::shared();
+    if (!store) {
+        answer(true);
+        return;
+    }
+    store->checkAvailable([answer = std::move(answer)](bool available) { answer(!available); });
+}

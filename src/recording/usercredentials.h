@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The video service's user name and password as the form stored them last: a keyed archive
 // "kCredentialsFilename" in Documents whose root key "kCredentialsKey" holds them, readable by its
 // owner only. Where the desktop's keyring runs, the password is kept there and the file holds
@@ -25,6 +27,9 @@ class UserCredentials
     [[nodiscard]] platform::Result<> save() const;
     // Forgets them in the file and in the keyring.
     static void forget();
+    // Answers, on the main thread, whether save() would leave the password in the file because
+    // no keyring takes it: at once where the program has no keyring, else once it answered.
+    static void checkPasswordKeptInFile(std::function<void(bool inFile)> answer);
 
   private:
     QString m_username;

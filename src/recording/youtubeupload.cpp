@@ -13,6 +13,8 @@
 #include "recording/sharing/sharetextfield.h"
 #include "recording/sharing/sharetextview.h"
 
+#include <QPointer>
+
 namespace {
 // Only blanks and tabs count as empty around a value; a line break is something typed.
 QString trimmedOfBlanks(const QString& text)
@@ -85,6 +87,18 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
     m_passwordView->setEchoMode(QLineEdit::Password);
     m_passwordView->setText(m_credentials.password());
 
+    // Right under the password, on the row whose short label leaves it room.
+    m_passwordNotice = new ShareLabel(tablet ? QRect(140, 219, 330, 26) : QRect(96, 79, 358, 22), this);
+    m_passwordNotice->setObjectName(QStringLiteral("passwordNotice"));
+    QFont noticeFont = m_passwordNotice->font();
+    noticeFont.setBold(false);
+    noticeFont.setPointSizeF(tablet ? 11 : 10);
+    m_passwordNotice->setFont(noticeFont);
+    m_passwordNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_passwordNotice->setText(kPasswordInFileNotice);
+    m_passwordNotice->hide();
+    refreshPasswordNotice();
+
     m_titleView = new ShareTextField(tablet ? QStringLiteral("shareTitleTextFieldIpad.png")
                                             : QStringLiteral("shareTitleTextFieldLandscape.png"),
                                      tablet ? QPoint(70, 265) : QPoint(26, 111), this);
@@ -117,6 +131,15 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_delegate) {
             m_delegate->closeYouTubeUpload();
+        }
+    });
+}
+
+void YouTubeUpload::refreshPasswordNotice()
+{
+    UserCredentials::checkPasswordKeptInFile([notice = QPointer<ShareLabel>(m_passwordNotice)](bool inFile) {
+        if (notice) {
+            notice->setVisible(inFile);
         }
     });
 }

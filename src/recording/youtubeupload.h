@@ -9,6 +9,7 @@ class ShareTextField;
 class ShareTextView;
 class ShareButton;
 class ShareCloseButton;
+class ShareLabel;
 
 // The video service's form: user name, password, title and description. It checks the fields,
 // stores the user name and password, and hands over to the share screen for the upload. The
@@ -34,6 +35,13 @@ class YouTubeUpload : public QWidget
     [[nodiscard]] ShareTextView* descriptionView() const { return m_descriptionView; }
     [[nodiscard]] ShareButton* shareButton() const { return m_shareButton; }
     [[nodiscard]] ShareCloseButton* closeButton() const { return m_closeButton; }
+    // The line under the password that says it will be kept in a file, shown only when no
+    // keyring takes it.
+    [[nodiscard]] ShareLabel* passwordNotice() const { return m_passwordNotice; }
+    static inline const QString kPasswordInFileNotice =
+        QStringLiteral("No keyring: kept in a file only you can read");
+    // Asks again where the password would go, and shows or hides the line by the answer.
+    void refreshPasswordNotice();
     [[nodiscard]] const UserCredentials& credentials() const { return m_credentials; }
     void setCredentials(const UserCredentials& credentials) { m_credentials = credentials; }
 
@@ -50,4 +58,5 @@ class YouTubeUpload : public QWidget
     ShareTextView* m_descriptionView = nullptr;
     ShareButton* m_shareButton = nullptr;
     ShareCloseButton* m_closeButton = nullptr;
+    ShareLabel* m_passwordNotice = nullptr;
 };

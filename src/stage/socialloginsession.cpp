@@ -43,9 +43,9 @@ void SocialLoginSession::socialDidLogin()
     loginSucceeded();
 }
 
-void SocialLoginSession::socialDidNotLogin(bool)
+void SocialLoginSession::socialDidNotLogin(const platform::SocialError& why)
 {
-    loginFailed();
+    loginFailed(why);
 }
 
 QString SocialLoginSession::applicationId()
@@ -82,8 +82,9 @@ void SocialLoginSession::loginSucceeded()
     }
 }
 
-void SocialLoginSession::loginFailed()
+void SocialLoginSession::loginFailed(const platform::SocialError& why)
 {
+    m_lastLoginFailure = why;
     if (auto fn = m_afterFailure) {
         fn();
     }

@@ -216,7 +216,8 @@ void StageShareMenu::loginSucceeded()
 
 void StageShareMenu::loginFailed()
 {
+    // The screen says why and goes back to where the person chose the network, with the show.
     if (m_shareMainView) {
-        m_shareMainView->closeModalDialog();
+        m_shareMainView->facebookLoginDidNotComplete(m_stage.facebook().lastLoginFailure());
     }
 }

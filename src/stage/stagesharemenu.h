@@ -37,7 +37,8 @@ class StageShareMenu
     void handleMissedActionSheetClick();
     void closeDeleteVideoView(platform::ViewController* controller);
 
-    // After a login the share screen carries on itself; a failed one closes its dialog.
+    // After a login the share screen carries on itself; after a failed one it says why and
+    // goes back to the share menu (or the video service's result it came from).
     void loginSucceeded();
     void loginFailed();
 

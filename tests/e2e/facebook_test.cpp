@@ -1,10 +1,12 @@
 // Uploading a recorded show to the social network, whole program, against the stand-in that
 // plays the network: the login in the "browser" (answered by the stage driver), the comment
 // form, the limit check, the upload whose bytes the stand-in keeps, the fan prompt and the
-// result; then the failure table: each failure is told as specified and the screen still closes.
+// result; a login that does not complete, after which the show is still there to save; then the
+// failure table: each failure is told as specified and the screen still closes.
 
 #include "driverrun.h"
 #include "ksx/ksxtestsupport.h"
+#include "support/movieprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,18 +123,68 @@ TEST_F(FacebookScene, ARecordedShowIsUploadedAndTheFanIsAsked)
     EXPECT_TRUE(readBytes(out("upload") + "/home/Preferences/defaults.plist").contains("<key>facebook-accessToken</key>"));
 }
 
-TEST_F(FacebookScene, ARefusedLoginClosesTheShareAndUploadsNothing)
+// A login that does not complete keeps the show: an alert says so and why, its OK brings the
+// share menu back, and the same show, converted once, is then saved to the videos folder.
+TEST_F(FacebookScene, ALoginThatDoesNotCompleteKeepsTheShowForAnotherTarget)
 {
-    const auto r = run(kToFacebook + "20.0 tap recordVideoButton\n"
-                                     "27.0 quit\n",
-                       "refused", {"--social-login", "refuse"});
-    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
-    const auto t = trace("refused");
-    EXPECT_EQ(count(t, "social-login", "refused"), 1);
-    expectClosedCleanly(t);
-    EXPECT_TRUE(uploads().isEmpty());
-    // The stage is back: the record button records again.
-    EXPECT_EQ(select(t, "recording-start", 19, 21).size(), 1u);
+    const struct
+    {
+        const char* name;
+        const char* answer;
+        QString why;
+        double alertBy; // the alert is up by then
+    } cases[] = {
+        {"refused", "refuse", "Access was refused on the login page.", 20},
+        // Nobody answers the page: the login gives up after five minutes.
+        {"ignored", "ignore", "Nobody answered the login page within 5 minutes.", 13 + 300 + 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double t = c.alertBy;
+        const auto r = run(kToFacebook + QStringLiteral("%1 screenshot alert.png\n"
+                                                        "%2 tap alertButton0\n"
+                                                        "%3 tap btnSharePhotos\n"
+                                                        "%4 tap shareMessageClose\n"
+                                                        "%5 tap alertButton0\n"
+                                                        "%6 quit\n")
+                                             .arg(t)
+                                             .arg(t + 0.5)
+                                             .arg(t + 1.5)
+                                             .arg(t + 3.5)
+                                             .arg(t + 4.5)
+                                             .arg(t + 6),
+                           c.name, {"--social-login", c.answer});
+        ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+        const auto tr = trace(c.name);
+        EXPECT_EQ(count(tr, "social-login", c.answer == QLatin1String("refuse") ? "refused" : "ignored"), 1);
+        // One alert, with the reason, while the share screen is still up.
+        const auto alerts = select(tr, "alert-shown", 13, t);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE(alerts[0].name.contains("The login to Facebook did not complete. " + c.why))
+            << alerts[0].name.toStdString();
+        EXPECT_TRUE(select(tr, "screen-closed", 13, t, {"shareMainView"}).empty());
+        // Its OK: the menu is back, nothing went up, and the stage is still paused behind it.
+        const auto menu = firstAfter(tr, "screen-shown", t, {"preshare"});
+        ASSERT_TRUE(menu);
+        EXPECT_LT(menu->t, t + 1.0);
+        EXPECT_TRUE(uploads().isEmpty());
+        EXPECT_TRUE(select(tr, "recording-start", 13, 1e9).empty());
+
+        // The show saved from the menu is the one recorded: converted once, for the network, and
+        // the same pictures and length in the videos folder.
+        EXPECT_EQ(count(tr, "view-shown", "convertingVideoView"), 1);
+        const auto stop = firstAfter(tr, "recording-stop", 0);
+        ASSERT_TRUE(stop);
+        const QStringList movies = filesUnder(out(c.name) + "/home/Videos", "*.mp4");
+        ASSERT_EQ(movies.size(), 1);
+        const auto saved = movieprobe::probe(movies[0]);
+        ASSERT_TRUE(saved.opened);
+        EXPECT_EQ(saved.videoFrames, stop->name.toInt());
+        EXPECT_NEAR(saved.audioSeconds, stop->name.toInt() / 10.0, 0.15);
+        EXPECT_EQ(readBytes(movies[0]), readBytes(out(c.name) + "/home/Caches/ksxarc/AR_Video.mp4"));
+        server.control(server.primary, "/__ctl/reset");
+        server.control(server.primary, "/__ctl/social?reset=1");
+    }
 }
 
 // Each failure: its alert, then the way out it offers, and nothing left on screen.

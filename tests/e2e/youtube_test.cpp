@@ -174,6 +174,50 @@ TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
     EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1"));
 }
 
+// A login for the link's post that does not complete (refused, or no browser to show its page)
+// is told, and leaves the person on the video's result, whose link can still be mailed or the
+// share closed.
+TEST_F(YouTubeScene, AFailedLoginForTheLinkKeepsTheResultOnScreen)
+{
+    const struct
+    {
+        const char* answer;
+        const char* traced;
+        QString why;
+    } cases[] = {
+        {"refuse", "refused", "Access was refused on the login page."},
+        {"nobrowser", "no browser", "No web browser could be opened to log in."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString out = dir.filePath(c.answer);
+        const auto r = driverrun::drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
+                                                               "15.0 tap buttonPostToFacebook\n"
+                                                               "16.0 tap alertButton0\n"
+                                                               "17.0 tap buttonCloseYouTubeFinished\n"
+                                                               "18.0 quit\n",
+                                        out,
+                                        {"--api-host", api.primary, "--fallback-host", api.fallback,
+                                         "--video-host", api.primary, "--social-host", api.primary,
+                                         "--audio-in", "wav:" + mic, "--social-login", c.answer});
+        ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+        const auto trace = readTrace(out + "/trace.jsonl");
+        EXPECT_TRUE(firstAfter(trace, "social-login", 15.0, {c.traced}).has_value());
+        // One alert, that says why.
+        const auto alerts = select(trace, "alert-shown", 15.0, 16.0);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE(alerts[0].name.startsWith("The login to Facebook did not complete. " + c.why))
+            << alerts[0].name.toStdString();
+        // Its OK brings the result back; the share ends only when the result is closed.
+        EXPECT_TRUE(select(trace, "screen-closed", 15.0, 17.0, {"shareMainView"}).empty());
+        EXPECT_EQ(select(trace, "view-shown", 16.0, 17.0, {"uploadYouTubeFinished"}).size(), 1u);
+        EXPECT_TRUE(firstAfter(trace, "screen-closed", 17.0, {"shareMainView"}).has_value());
+        EXPECT_TRUE(controlJson("/__ctl/social/posts").isEmpty());
+        api.control(api.primary, "/__ctl/video?reset=1");
+        api.control(api.primary, "/__ctl/social?reset=1");
+    }
+}
+
 TEST_F(YouTubeScene, AServiceThatCannotBeReachedIsToldInTheConnectionsWords)
 {
     const QString out = dir.filePath("unreachable");

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <optional>
+
 using platform::DesktopSocialClient;
 using platform::SocialCall;
 using platform::SocialClient;
@@ -35,7 +37,11 @@ struct Receiver : platform::SocialReceiver
     qint64 lastWritten = 0;
     qint64 lastExpected = 0;
     void socialDidLogin() override { log << "login"; }
-    void socialDidNotLogin(bool cancelled) override { log << (cancelled ? "refused" : "failed"); }
+    void socialDidNotLogin(const SocialError& why) override
+    {
+        log << (why.code == SocialClient::kLoginRefused ? "refused" : "failed");
+        error = why;
+    }
     void socialDidLogout() override { log << "logout"; }
     void requestProgress(const SocialCall&, qint64 written, qint64 expected) override
     {
@@ -101,7 +107,10 @@ class DesktopSocialClientTest : public VirtualTimeTest
 
     // The person at the browser: reads the login page and follows one of its links to the
     // program's listener.
-    void answerLogin(const QString& which, const QString& forgedState = {})
+    // `pageError`, when given, stands for what the page's redirect says went wrong (nothing for
+    // an empty one).
+    void answerLogin(const QString& which, const QString& forgedState = {},
+                     const std::optional<QString>& pageError = std::nullopt)
     {
         ASSERT_FALSE(opened.isEmpty());
         QNetworkReply* page = get(network, opened.last());
@@ -116,6 +125,15 @@ class DesktopSocialClientTest : public VirtualTimeTest
             QUrlQuery q(location);
             q.removeQueryItem("state");
             q.addQueryItem("state", forgedState);
+            location.setQuery(q);
+        }
+        if (pageError) {
+            QUrlQuery q(location);
+            q.removeAllQueryItems("error");
+            q.removeAllQueryItems("error_reason");
+            if (!pageError->isEmpty()) {
+                q.addQueryItem("error", *pageError);
+            }
             location.setQuery(q);
         }
         lastAnswer = get(network, location)->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -226,6 +244,8 @@ TEST_F(DesktopSocialClientTest, ARefusedOrAbandonedLoginFails)
     answerLogin("refuse");
     ASSERT_TRUE(waitFor("refused"));
     EXPECT_FALSE(client->isSessionValid());
+    EXPECT_EQ(receiver.error.domain, SocialClient::kLoginErrorDomain);
+    EXPECT_EQ(receiver.error.localizedDescription, QString::fromLatin1(DesktopSocialClient::kRefusedMessage));
 
     // A page left open in the browser gives up after the login's time-out.
     receiver.log.clear();
@@ -234,18 +254,52 @@ TEST_F(DesktopSocialClientTest, ARefusedOrAbandonedLoginFails)
     EXPECT_TRUE(receiver.log.isEmpty());
     advance(2);
     EXPECT_EQ(receiver.log, QStringList{"failed"});
+    EXPECT_EQ(receiver.error.code, SocialClient::kLoginTimedOut);
+    EXPECT_EQ(receiver.error.localizedDescription,
+              QString::fromLatin1(DesktopSocialClient::kTimedOutMessage));
 }
 
-TEST_F(DesktopSocialClientTest, NoBrowserToLogInIsToldAndTheLoginFails)
+TEST_F(DesktopSocialClientTest, ALoginPageErrorIsReportedInWordsThatSayWhy)
+{
+    const struct
+    {
+        QString pageError;
+        int code;
+        QString why;
+    } cases[] = {
+        {"access_denied", SocialClient::kLoginRefused, DesktopSocialClient::kRefusedMessage},
+        {"server_error", SocialClient::kLoginFailed, "The login page answered \"server_error\"."},
+        // The page's text is shown as a word of bounded length, its line breaks gone.
+        {QString(200, 'x') + "\n", SocialClient::kLoginFailed,
+         QString("The login page answered \"%1\".")
+             .arg(QString(DesktopSocialClient::kMaxErrorCodeLength, 'x'))},
+        {"", SocialClient::kLoginFailed, DesktopSocialClient::kNoAccessMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageError.toStdString());
+        receiver.log.clear();
+        client->authorize({"publish_stream"});
+        answerLogin("refuse", {}, c.pageError);
+        ASSERT_TRUE(ksxtest::waitUntil([this] { return !receiver.log.isEmpty(); }));
+        EXPECT_EQ(receiver.error.code, c.code);
+        EXPECT_EQ(receiver.error.localizedDescription, c.why);
+        EXPECT_FALSE(client->isLoginPending());
+    }
+}
+
+// Without a browser the login fails with the reason, and the receiver is the one to tell it:
+// the client puts up nothing of its own.
+TEST_F(DesktopSocialClientTest, NoBrowserToLogInFailsWithTheReason)
 {
     platform::Application::shared().setUrlOpener([](const QUrl&) { return false; });
     client->authorize({"publish_stream"});
     ASSERT_TRUE(waitFor("failed"));
-    const QList<platform::AlertView*> alerts = platform::AlertView::visibleAlerts();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first()->message(), QString::fromLatin1(DesktopSocialClient::kNoBrowserMessage));
-    alerts.first()->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(receiver.error.code, SocialClient::kLoginNoBrowser);
+    EXPECT_EQ(receiver.error.localizedDescription,
+              QString::fromLatin1(DesktopSocialClient::kNoBrowserMessage));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
     EXPECT_FALSE(client->isSessionValid());
+    EXPECT_FALSE(client->isLoginPending());
 }
 
 TEST_F(DesktopSocialClientTest, RequestsCarryTheTokenAndTheirAnswersComeBackParsed)

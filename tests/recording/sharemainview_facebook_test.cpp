@@ -49,7 +49,7 @@ class ProbedShareMainView : public ShareMainView
 };
 
 // What the stage does with the login reports it receives: after a success the screen logs in
-// again (and finds the session valid), after a failure it closes for good.
+// again (and finds the session valid), after a failure the screen hears why.
 struct StageLogin : platform::SocialReceiver
 {
     QPointer<ShareMainView> screen;
@@ -63,11 +63,11 @@ struct StageLogin : platform::SocialReceiver
             screen->facebookLogin();
         }
     }
-    void socialDidNotLogin(bool) override
+    void socialDidNotLogin(const SocialError& why) override
     {
         ++failures;
         if (screen) {
-            screen->closeModalDialog();
+            screen->facebookLoginDidNotComplete(why);
         }
     }
 };
@@ -427,12 +427,65 @@ TEST_F(FacebookShareTest, CancellingTheUploadLogsInAgainAndShowsAnEmptyForm)
     EXPECT_TRUE(s->facebookVideoUrl().isEmpty());
 }
 
-TEST_F(FacebookShareTest, ARefusedLoginClosesTheScreen)
+// A login that does not complete loses nothing: an alert says so and why, and its OK goes back
+// to where the network was chosen, the share menu with the movie kept, or the video service's
+// result whose link was to be posted.
+TEST_F(FacebookShareTest, ALoginThatDoesNotCompleteIsToldAndGoesBackWithTheMovieKept)
 {
-    client.setLogin(FakeSocialClient::Login::Refuse);
-    open(ShareMainView::ShareTypeFacebookVideo);
-    waitUntil([this] { return stage.failures == 1; });
-    EXPECT_EQ(delegate.closed, 1);
+    const SocialError timedOut = SocialClient::loginFailure(SocialClient::kLoginTimedOut, "Nobody answered.");
+    const SocialError noBrowser = SocialClient::loginFailure(SocialClient::kLoginNoBrowser, "No browser.");
+    const struct
+    {
+        const char* name;
+        int type;
+        std::optional<SocialError> failure; // none: refused on the login page
+        QString why;
+        bool toMenu;
+    } cases[] = {
+        {"refused", ShareMainView::ShareTypeFacebookVideo, std::nullopt, "Access was refused.", true},
+        {"timed out", ShareMainView::ShareTypeFacebookVideo, timedOut, "Nobody answered.", true},
+        {"no browser", ShareMainView::ShareTypeFacebookVideo, noBrowser, "No browser.", true},
+        {"refused link", ShareMainView::ShareTypeYouTubeVideo, std::nullopt, "Access was refused.", false},
+        {"no browser link", ShareMainView::ShareTypeYouTubeVideo, noBrowser, "No browser.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate = RecordingShareDelegate();
+        stage.failures = 0;
+        client.setLogin(FakeSocialClient::Login::Pending);
+        auto* s = open(c.type);
+        if (c.type == ShareMainView::ShareTypeYouTubeVideo) {
+            waitUntil([s] { return s->youtubeupload() != nullptr; });
+            s->shareToFacebook();
+        }
+        waitUntil([this] { return client.isLoginPending(); });
+        if (c.failure) {
+            client.failLogin(*c.failure);
+        } else {
+            client.refuseLogin();
+        }
+        EXPECT_EQ(stage.failures, 1);
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->tag(), ShareMainView::kAlertFacebookLoginFailed);
+        EXPECT_EQ(alert()->title(), "Not logged in");
+        EXPECT_TRUE(alert()->message().startsWith("The login to Facebook did not complete. " + c.why))
+            << alert()->message().toStdString();
+        EXPECT_EQ(s->facebookBackground(), nullptr);
+        EXPECT_FALSE(SharingSessionData::unarchive()->isSingleSignOnActive);
+        EXPECT_EQ(delegate.closed + delegate.menus(), 0);
+        alert()->dismissWithClickedButtonIndex(0);
+        EXPECT_EQ(delegate.closed, 0);
+        EXPECT_EQ(delegate.menus(), c.toMenu ? 1 : 0);
+        EXPECT_EQ(s->steps.contains("justShowYouTubeFinished"), !c.toMenu);
+        // The movie stays for the next target; nothing went up.
+        EXPECT_TRUE(QFile::exists(movie));
+        EXPECT_EQ(client.lastCall(), nullptr);
+        // A late report of the login finds nobody waiting for it.
+        s->facebookLoginDidNotComplete(timedOut);
+        EXPECT_EQ(alert(), nullptr);
+        delete screen.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FacebookShareTest, TheFeedPostCarriesTheVideoServiceLinkAsCompactJson)

@@ -8,6 +8,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemailcomposer.h"
 #include "platform/services/analyticssink.h"
+#include "platform/services/secretstore.h"
 #include "platform/social/fake/fakevideoserviceclient.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
@@ -16,6 +17,7 @@
 #include "recording/sharing/fake/fakemovieexport.h"
 #include "recording/sharing/sharebutton.h"
 #include "recording/sharing/shareclosebutton.h"
+#include "recording/sharing/sharelabel.h"
 #include "recording/sharing/sharetextfield.h"
 #include "recording/sharing/sharetextview.h"
 #include "recording/sharingsessiondata.h"
@@ -212,6 +214,52 @@ TEST_F(YouTubeShareTest, TheStoredCredentialsFillTheFormAndOnlyTheirOwnerCanRead
 
     ShareMainView::logoutFromAllSites();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Where no keyring takes the password, the form says, by the password, that a file keeps it;
+// and says so again when the form comes back after the keyring turned the password down.
+TEST_F(YouTubeShareTest, TheFormSaysWhenThePasswordGoesToAFile)
+{
+    platform::FakeSecretStore store;
+    const struct
+    {
+        const char* name;
+        bool installed;
+        bool running;
+    } cases[] = {
+        {"no keyring at all", false, false},
+        {"a keyring that runs", true, true},
+        {"a keyring that does not run", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.running = c.running;
+        std::optional<platform::ScopedShared<platform::SecretStore>> scope;
+        if (c.installed) {
+            scope.emplace(store);
+        }
+        auto* f = openForm();
+        ASSERT_NE(f->passwordNotice(), nullptr);
+        EXPECT_EQ(f->passwordNotice()->text(), YouTubeUpload::kPasswordInFileNotice);
+        EXPECT_EQ(f->passwordNotice()->isVisibleTo(f), !c.running);
+        // One line that fits where it is.
+        EXPECT_FALSE(f->passwordNotice()->wordWrap());
+        EXPECT_GE(f->passwordNotice()->drawnFont().pointSizeF(), f->passwordNotice()->font().pointSizeF());
+        closeScreen();
+    }
+
+    platform::ScopedShared<platform::SecretStore> scope(store);
+    store.running = true;
+    auto* f = openForm();
+    EXPECT_FALSE(f->passwordNotice()->isVisibleTo(f));
+    store.running = false;
+    client.outcome = failed({{"error", "BadAuthentication"}});
+    fill("bob", "pw", "Title");
+    f->shareButton()->click();
+    waitUntil([this] { return alert() != nullptr; });
+    alert()->dismissWithClickedButtonIndex(0);
+    ASSERT_TRUE(shown(f));
+    EXPECT_TRUE(f->passwordNotice()->isVisibleTo(f));
 }
 
 TEST_F(YouTubeShareTest, AnUploadShowsItsProgressThenTheResultWithTheEntrysAddresses)

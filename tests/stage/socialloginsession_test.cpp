@@ -64,6 +64,8 @@ TEST_F(SocialLoginSessionTest, ALoginTheClientReportsIsStoredAndHandedOn)
         advance(0.1);
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(logins, 1);
+        // Why, for the share screen to tell.
+        EXPECT_EQ(login.lastLoginFailure().code, platform::SocialClient::kLoginRefused);
     }
     // Gone, it hears nothing more.
     EXPECT_EQ(client.sessionDelegate(), nullptr);

@@ -17,6 +17,9 @@ std::optional<SocialLoginFollower::Answer> SocialLoginFollower::parseAnswer(cons
     if (text == QLatin1String("ignore")) {
         return Answer::Ignore;
     }
+    if (text == QLatin1String("nobrowser")) {
+        return Answer::NoBrowser;
+    }
     return std::nullopt;
 }
 
@@ -29,6 +32,10 @@ void SocialLoginFollower::follow(const QUrl& page)
 {
     if (m_answer == Answer::Ignore) {
         platform::Trace::event(QStringLiteral("social-login"), QStringLiteral("ignored"));
+        return;
+    }
+    if (m_answer == Answer::NoBrowser) {
+        platform::Trace::event(QStringLiteral("social-login"), QStringLiteral("no browser"));
         return;
     }
     if (m_busy++ == 0) {

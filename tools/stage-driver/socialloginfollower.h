@@ -11,15 +11,18 @@
 // Plays the person at the system browser when the program opens the social network's login
 // page: it reads the page, follows its "Log in" or "Cancel" link, and takes the redirect back to
 // the program's loopback listener, as a browser would. Traced as "social-login" with "granted",
-// "refused", "ignored" or "failed: WHY".
+// "refused", "ignored", "no browser" or "failed: WHY".
 class SocialLoginFollower
 {
   public:
-    enum class Answer { Grant, Refuse, Ignore };
+    // NoBrowser plays a desktop where no browser opens the page at all.
+    enum class Answer { Grant, Refuse, Ignore, NoBrowser };
 
-    // "grant", "refuse" or "ignore"; nothing for anything else.
+    // "grant", "refuse", "ignore" or "nobrowser"; nothing for anything else.
     [[nodiscard]] static std::optional<Answer> parseAnswer(const QString& text);
     void setAnswer(Answer answer) { m_answer = answer; }
+    // Whether a browser opens the login page.
+    [[nodiscard]] bool opensPage() const { return m_answer != Answer::NoBrowser; }
 
     // Whether `url` is the login page of the social network's host.
     [[nodiscard]] static bool isLoginPage(const QUrl& url);

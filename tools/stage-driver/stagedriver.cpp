@@ -71,8 +71,9 @@ void StageDriver::addOptions(QCommandLineParser& parser)
                         "says otherwise) the home folder go."),
          QStringLiteral("DIR")},
         {QStringLiteral("social-login"),
-         QStringLiteral("What the person at the browser does with the social network's login page: grant, refuse "
-                        "or ignore (default grant)."),
+         QStringLiteral(
+             "What the person at the browser does with the social network's login page: grant, refuse "
+             "or ignore (default grant); nobrowser: no browser opens it."),
          QStringLiteral("ANSWER")},
         {QStringLiteral("window"),
          QStringLiteral("Show the stage scaled in a desktop window of this size, as the program does; "
@@ -107,7 +108,7 @@ platform::Result<> StageDriver::configure(const QCommandLineParser& parser)
         const auto answer = SocialLoginFollower::parseAnswer(parser.value(QStringLiteral("social-login")));
         if (!answer) {
             return platform::failure(
-                QStringLiteral("--social-login takes grant, refuse or ignore, not \"%1\"")
+                QStringLiteral("--social-login takes grant, refuse, ignore or nobrowser, not \"%1\"")
                     .arg(parser.value(QStringLiteral("social-login"))));
         }
         m_socialLogin.setAnswer(*answer);
@@ -209,6 +210,7 @@ int StageDriver::run()
     app.setUrlOpener([this](const QUrl& url) {
         if (SocialLoginFollower::isLoginPage(url)) {
             m_socialLogin.follow(url);
+            return m_socialLogin.opensPage();
         }
         return true;
     });

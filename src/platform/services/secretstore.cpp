@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 const QString kService = QStringLiteral("vellumcast");
+// Asked for to learn whether a keyring answers at all: it is never written.
+const QString kProbeKey = QStringLiteral("keyring-probe");
 // A keyring that answers at all answers within milliseconds; one that is locked may ask for its
 // password, and the screen waiting on it must not hang for that.
 constexpr int kReadWaitMs = 3000;
@@ -48,15 +50,19 @@ void DesktopSecretStore::write(const QString& key, const QString& secret, Writte
     job->setAutoDelete(true);
     job->setKey(key);
     job->setTextData(secret);
-    QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* finished) {
-        const bool stored = finished->error() == QKeychain::NoError;
-        if (!stored) {
-            logInfo(QStringLiteral("the keyring did not take the secret: %1").arg(finished->errorString()));
-        }
-        if (done) {
-            done(stored);
-        }
-    });
+    QObject::connect(
+        job, &QKeychain::Job::finished,
+        [known = m_available, done = std::move(done)](QKeychain::Job* finished) {
+            const bool stored = finished->error() == QKeychain::NoError;
+            *known = stored;
+            if (!stored) {
+                logInfo(
+                    QStringLiteral("the keyring did not take the secret: %1").arg(finished->errorString()));
+            }
+            if (done) {
+                done(stored);
+            }
+        });
     job->start();
 }
 
@@ -65,6 +71,30 @@ void DesktopSecretStore::remove(const QString& key)
     auto* job = new QKeychain::DeletePasswordJob(kService);
     job->setAutoDelete(true);
     job->setKey(key);
+    job->start();
+}
+
+void DesktopSecretStore::checkAvailable(Availability answer)
+{
+    if (*m_available) {
+        answer(**m_available);
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(kProbeKey);
+    QObject::connect(job, &QKeychain::Job::finished,
+                     [known = m_available, answer = std::move(answer)](QKeychain::Job* done) {
+                         // A keyring that runs knows whether it holds the key; anything else means there is
+                         // none to take a secret.
+                         const bool available =
+                             done->error() == QKeychain::NoError || done->error() == QKeychain::EntryNotFound;
+                         if (!available) {
+                             logInfo(QStringLiteral("no keyring takes secrets: %1").arg(done->errorString()));
+                         }
+                         *known = available;
+                         answer(available);
+                     });
     job->start();
 }
 
@@ -89,6 +119,11 @@ void FakeSecretStore::write(const QString& key, const QString& secret, Written d
 void FakeSecretStore::remove(const QString& key)
 {
     secrets.remove(key);
+}
+
+void FakeSecretStore::checkAvailable(Availability answer)
+{
+    answer(running);
 }
 
 } // namespace platform

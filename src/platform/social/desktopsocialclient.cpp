@@ -9,7 +9,6 @@
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
-#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 
 #include <QHttpMultiPart>
@@ -180,14 +179,7 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
     if (!redirect->listen()) {
         logWarning(QStringLiteral("social login: no loopback port to receive the login on"));
         endLoginWait();
-        MainThread::post([this, alive = std::weak_ptr<int>(m_alive)] {
-            if (alive.expired()) {
-                return;
-            }
-            if (SocialReceiver* r = sessionDelegate()) {
-                r->socialDidNotLogin(false);
-            }
-        });
+        failLoginLater(loginFailure(kLoginNoListener, QString::fromLatin1(kNoListenerMessage)));
         return;
     }
     QUrl page = serviceUrl(QStringLiteral("/social/dialog/oauth"));
@@ -199,32 +191,35 @@ void DesktopSocialClient::authorize(const QStringList& permissions)
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("token"));
     page.setQuery(query);
     if (!Application::shared().tryOpenURL(page)) {
+        // The receiver tells the person, with what the share can do instead.
         logWarning(QStringLiteral("social login: the browser could not be opened"));
-        // Without this the share would just close, and the person would never learn why.
-        (new AlertView(QStringLiteral("Log in"), QString::fromLatin1(kNoBrowserMessage),
-                       QStringLiteral("OK")))
-            ->show();
         endLoginWait();
-        MainThread::post([this, alive = std::weak_ptr<int>(m_alive)] {
-            if (alive.expired()) {
-                return;
-            }
-            if (SocialReceiver* r = sessionDelegate()) {
-                r->socialDidNotLogin(false);
-            }
-        });
+        failLoginLater(loginFailure(kLoginNoBrowser, QString::fromLatin1(kNoBrowserMessage)));
         return;
     }
     // A page left open in the browser must not hold the share forever.
     Scheduler::shared().after(
         kLoginTimeout, this,
         [this] {
+            logInfo(QStringLiteral("social login: no answer from the login page"));
             endLoginWait();
             if (SocialReceiver* r = sessionDelegate()) {
-                r->socialDidNotLogin(false);
+                r->socialDidNotLogin(loginFailure(kLoginTimedOut, QString::fromLatin1(kTimedOutMessage)));
             }
         },
         QStringLiteral("socialLoginTimeout"));
+}
+
+void DesktopSocialClient::failLoginLater(const SocialError& why)
+{
+    MainThread::post([this, why, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired()) {
+            return;
+        }
+        if (SocialReceiver* r = sessionDelegate()) {
+            r->socialDidNotLogin(why);
+        }
+    });
 }
 
 void DesktopSocialClient::cancelLogin()
@@ -256,9 +251,21 @@ void DesktopSocialClient::finishLogin(const QUrlQuery& query)
     const QString token = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
     SocialReceiver* receiver = sessionDelegate();
     if (token.isEmpty()) {
-        if (receiver) {
-            receiver->socialDidNotLogin(query.queryItemValue(QStringLiteral("error_reason")) ==
-                                        QLatin1String("user_denied"));
+        const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+        logInfo(QStringLiteral("social login: not completed (%1)").arg(error.left(kMaxErrorCodeLength)));
+        if (!receiver) {
+            return;
+        }
+        if (error == QLatin1String("access_denied") ||
+            query.queryItemValue(QStringLiteral("error_reason")) == QLatin1String("user_denied")) {
+            receiver->socialDidNotLogin(loginFailure(kLoginRefused, QString::fromLatin1(kRefusedMessage)));
+        } else if (!error.isEmpty()) {
+            // The code is the page's text: shown as a word, never read as anything else.
+            const QString code = error.left(kMaxErrorCodeLength).simplified();
+            receiver->socialDidNotLogin(
+                loginFailure(kLoginFailed, QString::fromLatin1(kPageErrorMessage).arg(code)));
+        } else {
+            receiver->socialDidNotLogin(loginFailure(kLoginFailed, QString::fromLatin1(kNoAccessMessage)));
         }
         return;
     }

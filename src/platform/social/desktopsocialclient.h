@@ -36,8 +36,17 @@ class DesktopSocialClient : public SocialClient
 
     // A login left unanswered in the browser counts as failed after this long.
     static constexpr double kLoginTimeout = 300;
+    // Why a login did not complete, in the words its report carries.
     static constexpr const char* kNoBrowserMessage =
         "No web browser could be opened to log in. Set a default web browser and try again.";
+    static constexpr const char* kRefusedMessage = "Access was refused on the login page.";
+    static constexpr const char* kTimedOutMessage = "Nobody answered the login page within 5 minutes.";
+    static constexpr const char* kNoListenerMessage =
+        "The program could not listen on this computer for the login page's answer.";
+    // The login page's own error code (as much of it as kMaxErrorCodeLength) fills the blank.
+    static constexpr const char* kPageErrorMessage = "The login page answered \"%1\".";
+    static constexpr const char* kNoAccessMessage = "The login page gave no access.";
+    static constexpr qsizetype kMaxErrorCodeLength = 60;
     // A request that moves no byte for this long fails.
     static constexpr int kTransferTimeoutMs = 60000;
 
@@ -66,6 +75,8 @@ class DesktopSocialClient : public SocialClient
 
     void finishLogin(const QUrlQuery& query);
     void endLoginWait();
+    // Ends a login that could not start: the session delegate hears why, later.
+    void failLoginLater(const SocialError& why);
     void start(SocialCall call, const QString& httpMethod, SocialReceiver* receiver);
     void finished(Pending* pending);
     void dialogPost(OpenDialog* dialog);

@@ -36,9 +36,10 @@ class SocialReceiver
   public:
     virtual ~SocialReceiver() = default;
 
-    // The login's outcome, sent to the client's login receiver.
+    // The login's outcome, sent to the client's login receiver; a login that did not complete
+    // says why (SocialClient's login failures).
     virtual void socialDidLogin() {}
-    virtual void socialDidNotLogin(bool /*cancelled*/) {}
+    virtual void socialDidNotLogin(const SocialError& /*why*/) {}
     virtual void socialDidLogout() {}
 
     // A request's progress while its body is sent, then its end: the parsed answer (a
@@ -71,6 +72,24 @@ class SocialClient
     static constexpr int kNotConnected = -1009;
     static constexpr int kDialogLoadCancelled = -999;
     static constexpr int kSessionExpired = 102;
+    // Why a login did not complete: the code, and a sentence for people as the description.
+    static inline const QString kLoginErrorDomain = QStringLiteral("socialLogin");
+    enum LoginFailure {
+        // The login page answered that access was denied: the person said no.
+        kLoginRefused = 1,
+        // The login page answered with another error.
+        kLoginFailed,
+        // Nobody answered the login page in time.
+        kLoginTimedOut,
+        // No browser could be opened for the login page.
+        kLoginNoBrowser,
+        // The program could not listen for the login page's answer.
+        kLoginNoListener,
+    };
+    [[nodiscard]] static SocialError loginFailure(LoginFailure code, const QString& why)
+    {
+        return SocialError{code, kLoginErrorDomain, why};
+    }
 
     virtual ~SocialClient() = default;
 

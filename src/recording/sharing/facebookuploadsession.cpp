@@ -150,8 +150,9 @@ void FacebookUploadSession::facebookLogin()
     }
     s.isSingleSignOnActive = true;
     s.archive();
+    m_awaitingLogin = true;
     if (!client()) {
-        socialDidNotLogin();
+        socialDidNotLogin({});
         return;
     }
     client()->authorize(permissions());
@@ -162,15 +163,55 @@ void FacebookUploadSession::socialDidLogin()
     facebookDidLogin();
 }
 
-void FacebookUploadSession::socialDidNotLogin()
+void FacebookUploadSession::endLoginWait()
 {
+    m_awaitingLogin = false;
+    // No login is on its way back any more: a later start is no return from one.
+    SharingSessionData& s = m_screen.session();
+    if (s.isSingleSignOnActive) {
+        s.isSingleSignOnActive = false;
+        s.archive();
+    }
     m_screen.hideSavingToPhotos();
     removeFacebookBackground();
-    m_screen.closeShareMainViewWithActionSheetBackOn();
+}
+
+void FacebookUploadSession::socialDidNotLogin(const platform::SocialError& why)
+{
+    // A report for a login this share no longer waits for (one given up on) changes nothing.
+    if (!m_awaitingLogin) {
+        return;
+    }
+    endLoginWait();
+    QString message = QStringLiteral("The login to Facebook did not complete.");
+    if (!why.localizedDescription.isEmpty()) {
+        message += QLatin1Char(' ') + why.localizedDescription;
+    }
+    // The show is what the person fears for: say that it is still there.
+    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
+        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+        message += QStringLiteral("\nThe link was not posted; your video is still on YouTube.");
+    } else {
+        message += QStringLiteral("\nYour %1 is kept: you can save it, mail it or try again.")
+                       .arg(m_screen.getShareObjectTypeString());
+    }
+    m_screen.showAlert(ShareMainView::kAlertFacebookLoginFailed, QStringLiteral("Not logged in"), message,
+                       QStringLiteral("OK"));
+}
+
+void FacebookUploadSession::leaveFailedLogin()
+{
+    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
+        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+        m_screen.justShowYouTubeFinished();
+    } else {
+        m_screen.closeShareMainViewWithActionSheetBackOn();
+    }
 }
 
 void FacebookUploadSession::facebookDidLogin()
 {
+    m_awaitingLogin = false;
     removeFacebookBackground();
     m_screen.hideSavingToPhotos();
     platform::Scheduler::shared().after(
@@ -390,9 +431,11 @@ void FacebookUploadSession::updateFacebookUploadProgress(double progress)
 void FacebookUploadSession::cancelFacebookUpload()
 {
     if (client() && client()->isLoginPending()) {
-        // Given up: back to the share menu, as after a refused login.
+        // Given up: back to where the network was chosen, as after a refused login, without
+        // telling the person what they just did.
         client()->cancelLogin();
-        socialDidNotLogin();
+        endLoginWait();
+        leaveFailedLogin();
         return;
     }
     if (client()) {

@@ -42,7 +42,12 @@ class FacebookUploadSession : public QObject
     // --- login
     void facebookLogin();
     void socialDidLogin();
-    void socialDidNotLogin();
+    // A login this share waits for did not complete: the alert that says why, whose answer
+    // calls leaveFailedLogin(). Nothing when no login is awaited.
+    void socialDidNotLogin(const platform::SocialError& why);
+    // Back to where the network was chosen: the video service's result for its link, the
+    // share menu otherwise, with the movie kept for another target.
+    void leaveFailedLogin();
     void facebookUserDidLogin();
     void facebookLogoutAndLoginAgain();
     // The login receiver the screen took for a retry goes back; the client forgets the screen.
@@ -86,6 +91,8 @@ class FacebookUploadSession : public QObject
 
   private:
     void facebookDidLogin();
+    // The login is no longer waited for; its panels go.
+    void endLoginWait();
     void removeFacebookForm();
     void showFacebookProgress(const QString& label, double progress);
     void facebookUploadLimitLoaded(const QVariant& answer);
@@ -103,4 +110,6 @@ class FacebookUploadSession : public QObject
     platform::SocialReceiver* m_loginReceiverBefore = nullptr;
     bool m_tookLoginReceiver = false;
     int m_dialogReloads = 0;
+    // The client was asked for a login whose outcome has not come yet.
+    bool m_awaitingLogin = false;
 };

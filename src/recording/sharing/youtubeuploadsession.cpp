@@ -114,6 +114,9 @@ void YouTubeUploadSession::showYouTubeUpload()
         delete m_youtubeupload.data();
         m_youtubeupload = new YouTubeUpload(m_screen.panel());
         m_youtubeupload->loadViewWithDelegate(&m_screen);
+    } else {
+        // The keyring may have turned the last password down since the form was made.
+        m_youtubeupload->refreshPasswordNotice();
     }
     if (m_youtubeupload->titleView()->text().isEmpty()) {
         m_youtubeupload->titleView()->setText(kDefaultTitle);

@@ -31,7 +31,12 @@ void FakeSocialClient::authorize(const QStringList& permissions)
     });
 }
 
-void FakeSocialClient::deliverLogin(Login outcome)
+void FakeSocialClient::failLogin(const SocialError& why)
+{
+    deliverLogin(Login::Refuse, why);
+}
+
+void FakeSocialClient::deliverLogin(Login outcome, const SocialError& why)
 {
     // A login the person cancelled is answered by nobody.
     if (!std::exchange(m_loginPending, false)) {
@@ -45,7 +50,8 @@ void FakeSocialClient::deliverLogin(Login outcome)
             receiver->socialDidLogin();
         }
     } else if (outcome == Login::Refuse && receiver) {
-        receiver->socialDidNotLogin(true);
+        receiver->socialDidNotLogin(
+            why.domain.isEmpty() ? loginFailure(kLoginRefused, QStringLiteral("Access was refused.")) : why);
     }
 }
 

@@ -49,6 +49,8 @@ class FakeSocialClient : public SocialClient
     // Ends a login that was left pending.
     void grantLogin() { deliverLogin(Login::Grant); }
     void refuseLogin() { deliverLogin(Login::Refuse); }
+    // Ends a login that was left pending with another failure (a time-out, no browser).
+    void failLogin(const SocialError& why);
     // A request of this name (REST method or graph path) answers at once with `result`.
     void setAnswer(const QString& name, const QVariant& result) { m_answers.insert(name, result); }
     void clearAnswers() { m_answers.clear(); }
@@ -70,7 +72,7 @@ class FakeSocialClient : public SocialClient
     [[nodiscard]] const QStringList& permissions() const { return m_permissions; }
 
   private:
-    void deliverLogin(Login outcome);
+    void deliverLogin(Login outcome, const SocialError& why = {});
     void record(SocialCall::Kind kind, const QString& name, const QVariantMap& params, const QString& httpMethod,
                 SocialReceiver* receiver);
     Call* open(bool dialog);
