@@ -44,8 +44,9 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     const QImage stripImage = shareArt(QStringLiteral("share-background-portraitIpad.png"),
                                        QStringLiteral("share-background-landscape.png"));
     strip->setImage(stripImage);
-    // The strip, its heading and its button stay inside the panel on the phone too.
-    const int stripTop = tablet ? 240 : 150;
+    // The strip, its heading and its button stay inside the panel: the tablet's strip is 400
+    // points high, so it starts where the video service's result starts its own.
+    const int stripTop = tablet ? 200 : 150;
     strip->setGeometry((width() - stripImage.width()) / 2, stripTop, stripImage.width(), stripImage.height());
     m_share = new KsxBorderLabel(
         QRect(width() / 2 - 250, stripTop + (tablet ? 10 : 6), 500, tablet ? 50 : 40), this);
