@@ -4,6 +4,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/device.h"
 
 #include <QLabel>
 #include <QMediaPlayer>
@@ -33,15 +34,37 @@ MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 
+    // The page panel of a video that does not play here: its title and the way to the page, in
+    // the gallery's own sizes, the button drawn as one.
+    const bool tablet = platform::Device::isTablet();
     m_panel = new QWidget(this);
     auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(tablet ? 14 : 4, tablet ? 14 : 4, tablet ? 14 : 4, tablet ? 14 : 4);
+    layout->setSpacing(tablet ? 14 : 5);
     m_panelTitle = new QLabel(m_panel);
+    m_panelTitle->setObjectName(QStringLiteral("mediaPanelTitle"));
     m_panelTitle->setTextFormat(Qt::PlainText);
     m_panelTitle->setWordWrap(true);
     m_panelTitle->setAlignment(Qt::AlignCenter);
     m_panelTitle->setStyleSheet(QStringLiteral("color: white;"));
+    QFont titleFont = m_panelTitle->font();
+    titleFont.setPixelSize(tablet ? 24 : 11);
+    titleFont.setBold(true);
+    m_panelTitle->setFont(titleFont);
     m_openButton = new QPushButton(tr("Open in browser"), m_panel);
     m_openButton->setObjectName(QStringLiteral("btnOpenVideo"));
+    QFont buttonFont = m_openButton->font();
+    buttonFont.setPixelSize(tablet ? 20 : 10);
+    buttonFont.setBold(true);
+    m_openButton->setFont(buttonFont);
+    m_openButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgb(0, 96, 200);"
+                                               " border: 1px solid white; border-radius: %1px; padding: %2px %3px; }"
+                                               "QPushButton:pressed { background: rgb(0, 64, 140); }"
+                                               "QPushButton:focus { border: %4px solid rgb(255, 160, 0); }")
+                                    .arg(tablet ? 8 : 4)
+                                    .arg(tablet ? 8 : 3)
+                                    .arg(tablet ? 16 : 5)
+                                    .arg(tablet ? 3 : 2));
     layout->addStretch();
     layout->addWidget(m_panelTitle);
     layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
