@@ -39,32 +39,27 @@ MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
     const bool tablet = platform::Device::isTablet();
     m_panel = new QWidget(this);
     auto* layout = new QVBoxLayout(m_panel);
-    layout->setContentsMargins(tablet ? 14 : 4, tablet ? 14 : 4, tablet ? 14 : 4, tablet ? 14 : 4);
+    layout->setContentsMargins(tablet ? 14 : 3, tablet ? 14 : 3, tablet ? 14 : 3, tablet ? 14 : 3);
     layout->setSpacing(tablet ? 14 : 5);
     m_panelTitle = new QLabel(m_panel);
     m_panelTitle->setObjectName(QStringLiteral("mediaPanelTitle"));
     m_panelTitle->setTextFormat(Qt::PlainText);
     m_panelTitle->setWordWrap(true);
     m_panelTitle->setAlignment(Qt::AlignCenter);
-    m_panelTitle->setStyleSheet(QStringLiteral("color: white;"));
-    QFont titleFont = m_panelTitle->font();
-    titleFont.setPixelSize(tablet ? 24 : 11);
-    titleFont.setBold(true);
-    m_panelTitle->setFont(titleFont);
+    // A style sheet sets the font too, or it would put back the default one.
+    m_panelTitle->setStyleSheet(QStringLiteral("color: white; font: bold %1px;").arg(tablet ? 24 : 10));
     m_openButton = new QPushButton(tr("Open in browser"), m_panel);
     m_openButton->setObjectName(QStringLiteral("btnOpenVideo"));
-    QFont buttonFont = m_openButton->font();
-    buttonFont.setPixelSize(tablet ? 20 : 10);
-    buttonFont.setBold(true);
-    m_openButton->setFont(buttonFont);
-    m_openButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgb(0, 96, 200);"
-                                               " border: 1px solid white; border-radius: %1px; padding: %2px %3px; }"
-                                               "QPushButton:pressed { background: rgb(0, 64, 140); }"
-                                               "QPushButton:focus { border: %4px solid rgb(255, 160, 0); }")
-                                    .arg(tablet ? 8 : 4)
-                                    .arg(tablet ? 8 : 3)
-                                    .arg(tablet ? 16 : 5)
-                                    .arg(tablet ? 3 : 2));
+    m_openButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgb(0, 96, 200); font: bold %1px;"
+                       " border: 1px solid white; border-radius: %2px; padding: %3px %4px; }"
+                       "QPushButton:pressed { background: rgb(0, 64, 140); }"
+                       "QPushButton:focus { border: %5px solid rgb(255, 160, 0); }")
+            .arg(tablet ? 20 : 9)
+            .arg(tablet ? 8 : 4)
+            .arg(tablet ? 8 : 3)
+            .arg(tablet ? 16 : 3)
+            .arg(tablet ? 3 : 2));
     layout->addStretch();
     layout->addWidget(m_panelTitle);
     layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
