@@ -135,11 +135,12 @@ void RecordingControls::placeCountDownLabel()
         return;
     }
     // The middle two thirds of the button, where its red dot is.
-    const QRect button = m_recordVideoButton ? m_recordVideoButton->rect() : StageLayout::current().recordButton;
+    const QRect button =
+        m_recordVideoButton ? m_recordVideoButton->rect() : StageLayout::current().recordButton;
     const QSize size(button.width() * 2 / 3, button.height() * 2 / 3);
-    m_countDownLabel->setGeometry(QRect(QPoint(button.center().x() + 1 - size.width() / 2,
-                                               button.center().y() + 1 - size.height() / 2),
-                                        size));
+    m_countDownLabel->setGeometry(
+        QRect(QPoint(button.center().x() + 1 - size.width() / 2, button.center().y() + 1 - size.height() / 2),
+              size));
     m_countDownLabel->raise();
 }
 
