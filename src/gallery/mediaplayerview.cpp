@@ -4,6 +4,7 @@
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/device.h"
 
 #include <QLabel>
 #include <QMediaPlayer>
@@ -33,15 +34,32 @@ MediaPlayerView::MediaPlayerView(QWidget* parent) : QWidget(parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 
+    // The page panel of a video that does not play here: its title and the way to the page, in
+    // the gallery's own sizes, the button drawn as one.
+    const bool tablet = platform::Device::isTablet();
     m_panel = new QWidget(this);
     auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(tablet ? 14 : 3, tablet ? 14 : 3, tablet ? 14 : 3, tablet ? 14 : 3);
+    layout->setSpacing(tablet ? 14 : 5);
     m_panelTitle = new QLabel(m_panel);
+    m_panelTitle->setObjectName(QStringLiteral("mediaPanelTitle"));
     m_panelTitle->setTextFormat(Qt::PlainText);
     m_panelTitle->setWordWrap(true);
     m_panelTitle->setAlignment(Qt::AlignCenter);
-    m_panelTitle->setStyleSheet(QStringLiteral("color: white;"));
+    // A style sheet sets the font too, or it would put back the default one.
+    m_panelTitle->setStyleSheet(QStringLiteral("color: white; font: bold %1px;").arg(tablet ? 24 : 10));
     m_openButton = new QPushButton(tr("Open in browser"), m_panel);
     m_openButton->setObjectName(QStringLiteral("btnOpenVideo"));
+    m_openButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgb(0, 96, 200); font: bold %1px;"
+                       " border: 1px solid white; border-radius: %2px; padding: %3px %4px; }"
+                       "QPushButton:pressed { background: rgb(0, 64, 140); }"
+                       "QPushButton:focus { border: %5px solid rgb(255, 160, 0); }")
+            .arg(tablet ? 20 : 9)
+            .arg(tablet ? 8 : 4)
+            .arg(tablet ? 8 : 3)
+            .arg(tablet ? 16 : 3)
+            .arg(tablet ? 3 : 2));
     layout->addStretch();
     layout->addWidget(m_panelTitle);
     layout->addWidget(m_openButton, 0, Qt::AlignHCenter);

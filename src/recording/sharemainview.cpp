@@ -401,7 +401,7 @@ void ShareMainView::logSharedEvent(const QString& target)
 void ShareMainView::showUserApplicationRateDialog()
 {
     showAlert(kAlertRateApp, QStringLiteral("Like This App?"),
-              QStringLiteral("Please rate it in the App Store!"), QStringLiteral("No thanks"),
+              QStringLiteral("Please rate it on our website!"), QStringLiteral("No thanks"),
               {QStringLiteral("Rate It!")});
 }
 

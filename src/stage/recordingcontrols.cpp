@@ -23,8 +23,8 @@ AnimRecording* recording()
     return AnimRecording::sharedRecording();
 }
 
-// The seconds left, big enough to read at a glance from across the desk: dark red digits in a
-// white outline (they sit on the dark blue studio wall) with the white shadow down and right.
+// The seconds left, big enough to read at a glance from across the desk, in the red middle of the
+// record button: white digits in a dark outline, which read on the red and on the white ring.
 class CountDownLabel : public QLabel
 {
   public:
@@ -39,16 +39,14 @@ class CountDownLabel : public QLabel
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QFontMetricsF metrics(font());
-        const double shadow = std::max(1.0, font().pixelSize() / 20.0);
-        const QRectF area = QRectF(rect()).adjusted(0, 0, -shadow, -shadow);
+        const double outline = std::max(1.5, font().pixelSize() / 10.0);
         const double width = metrics.horizontalAdvance(text());
-        const QPointF origin(area.center().x() - width / 2,
-                             area.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+        const QPointF origin(rect().center().x() + 0.5 - width / 2,
+                             rect().center().y() + 0.5 + (metrics.ascent() - metrics.descent()) / 2);
         QPainterPath glyphs;
         glyphs.addText(origin, font(), text());
-        p.fillPath(glyphs.translated(shadow, shadow), Qt::white);
-        p.strokePath(glyphs, QPen(Qt::white, shadow * 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(glyphs, QColor(138, 1, 1));
+        p.strokePath(glyphs, QPen(QColor(40, 0, 0), outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(glyphs, Qt::white);
     }
 };
 
@@ -107,7 +105,6 @@ void RecordingControls::loadBlinkImages()
 void RecordingControls::createCountDownLabel(QWidget* root)
 {
     const bool tablet = platform::Device::isTablet();
-    const QRect rb = StageLayout::current().recordButton;
     // On the button itself, so that it moves, hides and is covered with it.
     if (m_recordVideoButton) {
         m_recordingMark = new RecordingMark(m_recordVideoButton);
@@ -116,21 +113,35 @@ void RecordingControls::createCountDownLabel(QWidget* root)
         m_recordingMark->hide();
     }
 
-    m_countDownLabel = new CountDownLabel(root);
+    // Inside the ring, over the red middle of the button: below or beside it are the gallery
+    // button and the banner, which the digits must not hide. On the button, it moves, hides and is
+    // covered with it, and a click on it is the button's.
+    QWidget* host = m_recordVideoButton ? static_cast<QWidget*>(m_recordVideoButton) : root;
+    m_countDownLabel = new CountDownLabel(host);
     m_countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
     QFont font = m_countDownLabel->font();
     font.setBold(true);
-    font.setPixelSize(tablet ? 48 : 28);
+    font.setPixelSize(tablet ? 46 : 24);
     m_countDownLabel->setFont(font);
     m_countDownLabel->setAlignment(Qt::AlignCenter);
     m_countDownLabel->setAttribute(Qt::WA_TranslucentBackground);
-    // It reaches over the gallery button's place below: a click there is the button's.
     m_countDownLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Under the button, overlapping its rim a little, wide enough for "10" in the outline.
-    const int width = tablet ? 80 : 48;
-    const int height = tablet ? 56 : 34;
-    m_countDownLabel->setGeometry(rb.center().x() + 1 - width / 2, rb.bottom() + 1 - (tablet ? 8 : 6), width,
-                                  height);
+    placeCountDownLabel();
+}
+
+void RecordingControls::placeCountDownLabel()
+{
+    if (!m_countDownLabel) {
+        return;
+    }
+    // The middle two thirds of the button, where its red dot is.
+    const QRect button =
+        m_recordVideoButton ? m_recordVideoButton->rect() : StageLayout::current().recordButton;
+    const QSize size(button.width() * 2 / 3, button.height() * 2 / 3);
+    m_countDownLabel->setGeometry(
+        QRect(QPoint(button.center().x() + 1 - size.width() / 2, button.center().y() + 1 - size.height() / 2),
+              size));
+    m_countDownLabel->raise();
 }
 
 void RecordingControls::setRecButtonImage(int index, bool animated)
@@ -150,6 +161,7 @@ void RecordingControls::setRecButtonImage(int index, bool animated)
         m_recordingMark->setGeometry(m_recordVideoButton->rect());
         m_recordingMark->setVisible(index == 0 || index == 2);
     }
+    placeCountDownLabel();
     if (animated) {
         ButtonTransition::pulse(m_recordVideoButton);
     } else {

@@ -16,7 +16,7 @@ class SoundProcessing;
 
 // The record button of the stage and what it shows while a show is recorded: its picture
 // ("RecButton1" idle, "RecButton0"/"RecButton2" the blink pair, "RecButton3" the replay), the
-// steady ring on its rim, the countdown of the last ten seconds under it, and the 0.5 s timer that
+// steady ring on its rim, the countdown of the last ten seconds inside it, and the 0.5 s timer that
 // blinks, counts down and ends the recording at its limit. Main thread only.
 class RecordingControls
 {
@@ -34,7 +34,7 @@ class RecordingControls
     // A new record button in `root` (named "recordVideoButton"), and the blink pair's pictures.
     platform::ImageButton* createButton(QWidget* root);
     void loadBlinkImages();
-    // The countdown under the record button and the steady ring that says a recording runs.
+    // The countdown inside the record button's ring and the steady ring that says a recording runs.
     void createCountDownLabel(QWidget* root);
     [[nodiscard]] platform::ImageButton* button() const { return m_recordVideoButton; }
     [[nodiscard]] QLabel* countDownLabel() const { return m_countDownLabel; }
@@ -56,6 +56,9 @@ class RecordingControls
                                                   SoundAnimation* talkAnimation, SoundProcessing* pipeline);
 
   private:
+    // The countdown's place follows the button's size (the replay shows it at another size).
+    void placeCountDownLabel();
+
     std::function<void()> m_limitReached;
     QPointer<platform::ImageButton> m_recordVideoButton;
     QPointer<QLabel> m_countDownLabel;

@@ -82,7 +82,7 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     // The words stay, and the folder the movie went to follows them.
     EXPECT_TRUE(traced(trace, "message-shown",
                        savedIn("Your video was saved to Photos.", out + "/home/Videos/Vellumcast")));
-    EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it in the App Store!"));
+    EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it on our website!"));
 
     // The movie in the videos folder, as a player reads it.
     const QStringList movies = filesUnder(out + "/home/Videos", "*.mp4");
@@ -121,7 +121,7 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     EXPECT_TRUE(traced(trace, "message-shown",
                        savedIn("Mail was saved to drafts folder.", out + "/home/Documents/Outbox")));
     // "No thanks" counts as an answer: the prompt does not come back within the hour.
-    EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it in the App Store!"}).size(), 1u);
+    EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it on our website!"}).size(), 1u);
 }
 
 TEST_F(ShareScene, RateItOpensTheReviewPageAndTheNextSaveDoesNotAsk)
@@ -141,7 +141,7 @@ TEST_F(ShareScene, RateItOpensTheReviewPageAndTheNextSaveDoesNotAsk)
     EXPECT_TRUE(opened[0].name.startsWith("http://127.0.0.1:")) << opened[0].name.toStdString();
     EXPECT_TRUE(opened[0].name.endsWith("/store/app?id=512730418&action=write-review"))
         << opened[0].name.toStdString();
-    EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it in the App Store!"}).size(), 1u);
+    EXPECT_EQ(select(trace, "alert-shown", 0, 1e9, {"Please rate it on our website!"}).size(), 1u);
     EXPECT_EQ(filesUnder(out + "/home/Videos", "*.mp4").size(), 2u);
 }
 

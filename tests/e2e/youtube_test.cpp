@@ -70,7 +70,7 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
     const auto result = firstAfter(trace, "view-shown", 0, {"uploadYouTubeFinished"});
     ASSERT_TRUE(result);
     EXPECT_LT(result->t, 14.0);
-    EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it in the App Store!"));
+    EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it on our website!"));
     EXPECT_TRUE(select(trace, "alert-shown", 0, 1e9, {"Error"}).empty());
 
     // The movie reached the service whole.

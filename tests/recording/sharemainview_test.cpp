@@ -170,6 +170,62 @@ TEST_F(ShareMainViewTest, RateItOpensTheReviewPageAndNeverAsksAgain)
     EXPECT_TRUE(ShareMainView::hasUserRatedApplication());
 }
 
+// Without a browser the rating page cannot open: the alert that says so is on top at once, above
+// the share menu that comes back as the screen closes, and holds the address to copy.
+TEST_F(ShareMainViewTest, RateItWithoutABrowserSaysSoAtOnceAboveTheMenuThatComesBack)
+{
+    struct MenuDelegate : RecordingShareDelegate
+    {
+        platform::ViewController* presenter = nullptr;
+        platform::ViewController menu;
+        // As the stage does: the menu is presented over everything that is up.
+        void showActionSheetIpadOnMainThread() override
+        {
+            RecordingShareDelegate::showActionSheetIpadOnMainThread();
+            presenter->presentModalViewController(&menu, false);
+        }
+    } menuDelegate;
+    menuDelegate.presenter = &presenter;
+    QWidget* window = presenter.view();
+    window->show();
+    platform::Application::shared().setKeyWindow(window);
+    platform::Application::shared().setUrlOpener([this](const QUrl& url) {
+        opened << url.toString();
+        return false;
+    });
+
+    auto* s = new ProbedShareMainView;
+    s->setShareType(ShareMainView::ShareTypeSaveVideo);
+    s->setDelegate(&menuDelegate);
+    screen = s;
+    presenter.presentModalViewController(s, false);
+    waitUntil([this] { return message() != nullptr; });
+    message()->closeButton()->click();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), "Please rate it on our website!");
+    alert()->dismissWithClickedButtonIndex(1);
+
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(menuDelegate.menuTablet, 1);
+    ASSERT_TRUE(menuDelegate.menu.view()->isVisible());
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->title(), platform::Application::kNoBrowserTitle);
+    EXPECT_EQ(alert()->copyableText(), opened[0]);
+    EXPECT_TRUE(alert()->isVisible());
+    QWidget* top = nullptr;
+    for (QObject* child : window->children()) {
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible()) {
+            top = w;
+        }
+    }
+    EXPECT_EQ(top, alert()) << (top ? top->objectName().toStdString() : std::string("nothing"));
+    EXPECT_EQ(alert()->geometry(), window->rect());
+
+    alert()->dismissWithClickedButtonIndex(0);
+    presenter.dismissModalViewControllerAnimated(false);
+    platform::Application::shared().setKeyWindow(nullptr);
+}
+
 TEST_F(ShareMainViewTest, TheRatingRecordDecidesWhetherThePromptComes)
 {
     const struct

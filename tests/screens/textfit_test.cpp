@@ -1,10 +1,15 @@
 // Every text drawn on the program's screens fits the frame it is drawn in, at both layouts:
 // each shown label and button is measured with its font against its own rectangle, so a title
-// that runs under a neighbour or out of its box is caught here and not by a user.
+// that runs under a neighbour or out of its box is caught here and not by a user. The views a
+// person reads most closely (the share forms and results, the gallery's selected video, the
+// alerts) are also held to a least size: what a 960 x 720 window shows at least 14 px high.
 
+#include "gallery/mediaplayerview.h"
 #include "ksx/ksxappsgridgroup.h"
 #include "ksx/ksxappsgridtableviewcontroller.h"
 #include "platform/foundation/paths.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "promo/kestrixaboutviewcontroller.h"
 #include "recording/preshare.h"
@@ -12,6 +17,7 @@
 #include "recording/sharing/facebookuploadfinished.h"
 #include "recording/sharing/ksxborderlabel.h"
 #include "recording/sharing/sharebutton.h"
+#include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharelabel.h"
 #include "recording/youtubeupload.h"
 #include "recording/youtubeuploadfinished.h"
@@ -20,13 +26,17 @@
 #include "support/launchfixture.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
 #include <QTextLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -78,13 +88,37 @@ bool fits(const QString& text, const QFont& font, const QRectF& box, bool wrap, 
     return true;
 }
 
-// Every shown label and button under `root` whose text does not fit, as "name: text (why)".
-QStringList overflows(QWidget* root, int* measured = nullptr)
+// How many pixels of a 960 x 720 window one point of the stage takes at the layout in use (the
+// window scales the stage to fill it both ways).
+double windowPixelsPerPoint()
+{
+    const QSize stage = platform::Device::screenSize();
+    return std::min(960.0 / stage.width(), 720.0 / stage.height());
+}
+
+// The height in pixels of a 960 x 720 window at which `font` is drawn.
+double windowPixels(const QFont& font)
+{
+    return QFontInfo(font).pixelSize() * windowPixelsPerPoint();
+}
+
+// Every shown label and button under `root` whose text does not fit, as "name: text (why)"; with
+// `leastPixels`, also every text (and every field one types into) drawn smaller than that in a
+// 960 x 720 window.
+QStringList overflows(QWidget* root, int* measured = nullptr, double leastPixels = 0)
 {
     QStringList out;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(root)) {
             continue;
+        }
+        if (leastPixels > 0 &&
+            (qobject_cast<QLineEdit*>(widget) != nullptr ||
+             qobject_cast<QPlainTextEdit*>(widget) != nullptr) &&
+            windowPixels(widget->font()) < leastPixels) {
+            out << QStringLiteral("%1: typed text %2 px high")
+                       .arg(widget->objectName())
+                       .arg(windowPixels(widget->font()));
         }
         QString text;
         QFont font = widget->font();
@@ -124,19 +158,73 @@ QStringList overflows(QWidget* root, int* measured = nullptr)
         if (!fits(text, font, box, wrap, &why)) {
             out << QStringLiteral("%1: \"%2\" (%3)").arg(widget->objectName(), text, why);
         }
+        if (leastPixels > 0 && windowPixels(font) < leastPixels) {
+            out << QStringLiteral("%1: \"%2\" is %3 px high")
+                       .arg(widget->objectName(), text)
+                       .arg(windowPixels(font));
+        }
     }
     return out;
 }
 
 // Checks the texts of `root`, `texts` of them at least (so that a screen that failed to build
-// does not pass for one that fits).
-void expectAllFit(QWidget* root, int texts = 1)
+// does not pass for one that fits), and with `leastPixels` their size in a 960 x 720 window.
+void expectAllFit(QWidget* root, int texts = 1, double leastPixels = 0)
 {
     int measured = 0;
-    const QStringList wrong = overflows(root, &measured);
+    const QStringList wrong = overflows(root, &measured, leastPixels);
     EXPECT_GE(measured, texts) << root->objectName().toStdString();
     EXPECT_TRUE(wrong.isEmpty()) << root->objectName().toStdString() << ":\n"
                                  << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+// Text as large as the rest of the program's, in a 960 x 720 window.
+constexpr double kReadablePixels = 14;
+
+// Every shown child of `panel` lies inside it: nothing is cut off at its edges. The close
+// button alone is made to hang over the corner.
+void expectInside(QWidget* panel)
+{
+    for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(panel) && qobject_cast<ShareCloseButton*>(child) == nullptr) {
+            EXPECT_TRUE(panel->rect().contains(child->geometry()))
+                << panel->objectName().toStdString() << ": " << child->objectName().toStdString() << " at "
+                << child->geometry().x() << "," << child->geometry().y() << " " << child->width() << "x"
+                << child->height() << " in " << panel->width() << "x" << panel->height();
+        }
+    }
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour in `image` inside `area` that differs most from `ground` (the ink of a text drawn
+// there).
+QColor inkOn(const QImage& image, const QRect& area, const QColor& ground)
+{
+    QColor ink = ground;
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (const double r = contrast(c, ground); r > best) {
+                best = r;
+                ink = c;
+            }
+        }
+    }
+    return ink;
 }
 
 class TextFitTest : public LaunchTest, public ::testing::WithParamInterface<platform::DeviceKind>
@@ -172,10 +260,73 @@ TEST_P(TextFitTest, TheShareScreensTextsFit)
 
     FacebookUploadFinished posted;
     posted.loadViewsWithDelegate({}, {}, true);
-    expectAllFit(&posted, 3);
+    expectAllFit(&posted, 3, kReadablePixels);
+    expectInside(&posted);
+
+    FacebookBeforeUploadView comment;
+    comment.loadViewsWithDelegate(nullptr);
+    expectAllFit(&comment, 2, kReadablePixels);
+    expectInside(&comment);
 
     Preshare menu(nullptr);
     expectAllFit(menu.view(), 5);
+}
+
+// The selected video of the gallery that does not play in place: its title and the button that
+// opens its page.
+TEST_P(TextFitTest, TheGallerysSelectedVideoReadsAndOffersItsPage)
+{
+    const int side = platform::Device::isTablet() ? 300 : 100;
+    MediaPlayerView player;
+    player.setObjectName("mediaPlayer");
+    player.resize(side, side);
+    auto media = std::make_shared<MediaInfo>();
+    media->videoId = "v";
+    media->title = "Quib at the fair";
+    media->mediaUrl = "file:///nowhere.mp4";
+    player.load(media);
+    ASSERT_TRUE(player.showsPagePanel());
+    // Shown as it is for a page the program cannot play.
+    player.findChild<QWidget*>("btnOpenVideo")->show();
+    player.show();
+    QCoreApplication::processEvents();
+    expectAllFit(&player, 2, kReadablePixels);
+}
+
+// An alert is a card that stands out from the darkened stage, in text as large as the rest.
+TEST_P(TextFitTest, AlertsReadClearlyOverTheDimmedStage)
+{
+    QWidget stage;
+    stage.setObjectName("stage");
+    stage.resize(platform::Device::screenSize());
+    stage.setAutoFillBackground(true);
+    QPalette dark = stage.palette();
+    dark.setColor(QPalette::Window, QColor(20, 30, 70)); // the studio wall
+    stage.setPalette(dark);
+    stage.show();
+    platform::Application::shared().setKeyWindow(&stage);
+    auto* alert = new platform::AlertView("No web browser", platform::Application::kNoBrowserMessage,
+                                          "No thanks", {"Rate It!"});
+    alert->setCopyableText("http://example.test/store/app?id=1&action=write-review");
+    alert->show();
+    QCoreApplication::processEvents();
+    expectAllFit(alert, 4, kReadablePixels);
+
+    const QImage shot = stage.grab().toImage();
+    auto* panel = alert->findChild<QWidget*>("alertPanel");
+    ASSERT_NE(panel, nullptr);
+    const QRect card = panel->geometry().translated(alert->pos());
+    const QColor ground = shot.pixelColor(card.center().x(), card.top() + 6);
+    const QColor around = shot.pixelColor(card.left() - 10, card.center().y());
+    EXPECT_GE(contrast(ground, around), 4.5) << "the card is lost on the stage";
+    for (const char* name : {"alertTitle", "alertMessage"}) {
+        auto* label = alert->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        const QRect area = QRect(label->mapTo(&stage, QPoint()), label->size());
+        EXPECT_GE(contrast(inkOn(shot, area, ground), ground), 7.0) << name;
+    }
+    alert->dismissWithClickedButtonIndex(0);
+    platform::Application::shared().setKeyWindow(nullptr);
 }
 
 TEST_P(TextFitTest, TheGridPageTitleFitsBesideTheCloseButton)
@@ -195,6 +346,39 @@ TEST_P(TextFitTest, TheStageTextsFit)
     ASSERT_NE(stage, nullptr);
     stage->countDownLabel()->setText(QStringLiteral("10"));
     expectAllFit(stage->view());
+}
+
+// The countdown sits in the record button's ring, where it covers none of the stage's buttons,
+// the gallery button below it among them.
+TEST_P(TextFitTest, TheCountdownCoversNoButton)
+{
+    launch();
+    advance(8.0);
+    EchopalViewController* stage = delegate->getMainViewController();
+    ASSERT_NE(stage, nullptr);
+    QWidget* root = stage->view();
+    // The gallery button shows once the maker's lists are in; here it is shown by hand.
+    auto* media = root->findChild<QWidget*>("btnMedia");
+    ASSERT_NE(media, nullptr);
+    media->show();
+    QLabel* countdown = stage->countDownLabel();
+    countdown->setText(QStringLiteral("10"));
+    ASSERT_TRUE(countdown->isVisibleTo(root));
+    const QRect drawn(countdown->mapTo(root, QPoint()), countdown->size());
+    auto* record = root->findChild<QAbstractButton*>("recordVideoButton");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->geometry().contains(drawn)) << "in the ring";
+    int others = 0;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button == record || !button->isVisibleTo(root) || button->isAncestorOf(countdown)) {
+            continue;
+        }
+        ++others;
+        const QRect place(button->mapTo(root, QPoint()), button->size());
+        EXPECT_FALSE(place.intersects(drawn)) << button->objectName().toStdString();
+    }
+    EXPECT_GE(others, 2);
+    EXPECT_GE(windowPixels(countdown->font()), 20);
 }
 
 // The about page reads on an opaque sheet, in a size meant for reading, clear of the close button

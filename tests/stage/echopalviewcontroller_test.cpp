@@ -285,31 +285,37 @@ TEST_P(HeadAndStomachTest, TouchesAreLoggedAndPlayTheScreensAnimationWhenItHasOn
 INSTANTIATE_TEST_SUITE_P(Screens, HeadAndStomachTest, ::testing::Bool());
 
 // The countdown's digits are dark red with a white shadow one point below and to the right.
-TEST_F(StageTest, CountdownDigitsCarryAWhiteShadow)
+// The digits sit on the record button's red middle: white strokes in a dark outline, so that they
+// read on the red and on the white ring around it.
+TEST_F(StageTest, CountdownDigitsReadOnTheRecordButton)
 {
     launch();
     advance(6.0);
     auto* label = stage()->view()->findChild<QLabel*>("countDownLabel");
     ASSERT_NE(label, nullptr);
     label->setText("3");
-    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    auto red = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; };
-    auto white = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220; };
-    int redPixels = 0;
-    int shadowed = 0;
-    for (int y = 0; y + 1 < image.height(); ++y) {
-        for (int x = 0; x + 1 < image.width(); ++x) {
-            if (red(image.pixel(x, y))) {
-                ++redPixels;
-                // The lower-right edge of each stroke shows the shadow.
-                if (white(image.pixel(x + 1, y + 1))) {
-                    ++shadowed;
+    QWidget* button = label->parentWidget();
+    ASSERT_EQ(button->objectName(), "recordVideoButton");
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto dark = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) < 90 && qGreen(c) < 40 && qBlue(c) < 40; };
+    auto white = [](QRgb c) { return qAlpha(c) > 200 && qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235; };
+    // Only the middle, inside the button's own white ring.
+    const QRect middle(label->geometry().center() - QPoint(12, 12), QSize(25, 25));
+    int whitePixels = 0;
+    int outlined = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            if (white(image.pixel(x, y))) {
+                ++whitePixels;
+                if (dark(image.pixel(x + 2, y)) || dark(image.pixel(x - 2, y)) ||
+                    dark(image.pixel(x, y + 2)) || dark(image.pixel(x, y - 2))) {
+                    ++outlined;
                 }
             }
         }
     }
-    ASSERT_GT(redPixels, 10);
-    EXPECT_GT(shadowed, 3);
+    ASSERT_GT(whitePixels, 10);
+    EXPECT_GT(outlined, 5);
 }
 
 #include "echopalviewcontroller_test.moc"

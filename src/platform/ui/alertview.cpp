@@ -2,8 +2,10 @@
 
 #include "platform/foundation/trace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/device.h"
 #include "platform/ui/dialogkeys.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,14 @@ QList<QPointer<AlertView>>& shownAlerts()
     static QList<QPointer<AlertView>> list;
     return list;
 }
+
+QFont textFont(int pixels, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
 } // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
@@ -33,24 +43,38 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     }
     m_buttons << otherButtonTitles;
 
+    // A light card over the dimmed stage, in text as large as the rest of the program's: a dark
+    // box on a darkened stage is easily missed.
+    const bool tablet = Device::isTablet();
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("alertPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(
-        QStringLiteral("#alertPanel { background: rgba(20, 30, 60, 235); border-radius: 12px; }"
-                       "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
+        QStringLiteral("#alertPanel { background: %1; border: 2px solid %2; border-radius: 14px; }"
+                       "QLabel { color: %3; background: transparent; }"
+                       "QPushButton { color: %4; background: %5; border: 1px solid %4; border-radius: 8px;"
+                       " padding: 8px 18px; }"
+                       "QPushButton:default { color: %5; background: %4; }"
+                       "QPushButton:focus { border: 3px solid %6; }"
+                       "QLineEdit { color: %3; background: white; border: 1px solid %2; padding: 4px; }")
+            .arg(kPanelColor.name(), kBorderColor.name(), kTextColor.name(), kButtonColor.name(),
+                 kButtonFill.name(), kFocusColor.name()));
     auto* box = new QVBoxLayout(panel);
+    box->setContentsMargins(tablet ? 24 : 14, tablet ? 18 : 10, tablet ? 24 : 14, tablet ? 18 : 10);
+    box->setSpacing(tablet ? 12 : 7);
     m_box = box;
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, panel);
-        QFont f = t->font();
-        f.setBold(true);
-        t->setFont(f);
+        t->setObjectName(QStringLiteral("alertTitle"));
+        t->setFont(textFont(tablet ? kTabletTitlePixels : kPhoneTitlePixels, true));
         t->setAlignment(Qt::AlignCenter);
         t->setWordWrap(true);
         box->addWidget(t);
     }
     if (!message.isEmpty()) {
         auto* m = new QLabel(message, panel);
+        m->setObjectName(QStringLiteral("alertMessage"));
+        m->setFont(textFont(tablet ? kTabletTextPixels : kPhoneTextPixels, false));
         m->setAlignment(Qt::AlignCenter);
         m->setWordWrap(true);
         box->addWidget(m);
@@ -59,6 +83,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     for (int i = 0; i < m_buttons.size(); ++i) {
         auto* b = new QPushButton(m_buttons[i], panel);
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        b->setFont(textFont(tablet ? kTabletTextPixels : kPhoneTextPixels, true));
         connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
         // Drawn as the one Return presses.
         b->setDefault(i == m_buttons.size() - 1);
@@ -69,8 +94,8 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     outer->addStretch();
     auto* centre = new QHBoxLayout;
     centre->addStretch();
-    panel->setMinimumWidth(260);
-    panel->setMaximumWidth(420);
+    panel->setMinimumWidth(tablet ? 340 : 240);
+    panel->setMaximumWidth(tablet ? 480 : 320);
     centre->addWidget(panel);
     centre->addStretch();
     outer->addLayout(centre);
@@ -87,6 +112,7 @@ void AlertView::setCopyableText(const QString& text)
     field->setObjectName(QStringLiteral("alertCopyableText"));
     field->setReadOnly(true);
     field->setCursorPosition(0);
+    field->setFont(textFont(Device::isTablet() ? kTabletTextPixels : kPhoneTextPixels, false));
     // Above the row of buttons.
     m_box->insertWidget(m_box->count() - 1, field);
 }
@@ -109,7 +135,7 @@ void AlertView::show()
     shownAlerts().append(this);
     DialogKeys::install();
     QWidget::show();
-    raise();
+    raiseVisibleAlerts();
     Trace::event(QStringLiteral("alert-shown"), traceName());
 }
 
@@ -148,6 +174,14 @@ bool AlertView::accept()
     return true;
 }
 
+void AlertView::raiseVisibleAlerts()
+{
+    // Oldest first, so that the newest, the one the keys answer, ends on top.
+    for (AlertView* alert : visibleAlerts()) {
+        alert->raise();
+    }
+}
+
 QList<AlertView*> AlertView::visibleAlerts()
 {
     QList<AlertView*> out;
@@ -162,7 +196,7 @@ QList<AlertView*> AlertView::visibleAlerts()
 void AlertView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
+    p.fillRect(rect(), kDimColor);
 }
 
 } // namespace platform

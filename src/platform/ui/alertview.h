@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,19 @@ class AlertView : public QWidget
     Q_OBJECT
 
   public:
+    // The card's colours and text sizes (pixels of the stage at each layout).
+    static inline const QColor kPanelColor{248, 248, 250};
+    static inline const QColor kBorderColor{70, 78, 96};
+    static inline const QColor kTextColor{22, 24, 32};
+    static inline const QColor kButtonColor{0, 88, 190};
+    static inline const QColor kButtonFill{255, 255, 255};
+    static inline const QColor kFocusColor{255, 150, 0};
+    static inline const QColor kDimColor{0, 0, 0, 110};
+    static constexpr int kTabletTitlePixels = 22;
+    static constexpr int kTabletTextPixels = 18;
+    static constexpr int kPhoneTitlePixels = 15;
+    static constexpr int kPhoneTextPixels = 13;
+
     using Handler = std::function<void(AlertView* alert, int buttonIndex)>;
 
     AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
@@ -46,6 +60,8 @@ class AlertView : public QWidget
     bool cancel();
     bool accept();
 
+    // Alerts stay above every screen: one presented while an alert is up goes under it.
+    static void raiseVisibleAlerts();
     // Alerts on screen, oldest first.
     [[nodiscard]] static QList<AlertView*> visibleAlerts();
 

@@ -1,6 +1,7 @@
 #include "platform/ui/viewcontroller.h"
 
 #include "platform/foundation/trace.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 
@@ -77,6 +78,7 @@ void ViewController::presentModalViewController(ViewController* controller, bool
         v->setGeometry(window->rect());
         v->show();
         v->raise();
+        AlertView::raiseVisibleAlerts();
     }
     Trace::event(QStringLiteral("screen-shown"), controller->objectName());
     controller->viewDidAppear(animated);

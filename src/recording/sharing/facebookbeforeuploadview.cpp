@@ -8,6 +8,7 @@
 #include "recording/sharing/sharebutton.h"
 #include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharelabel.h"
+#include "recording/sharing/sharetextview.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,9 +46,9 @@ void FacebookBeforeUploadView::loadViewsWithDelegate(FacebookBeforeUploadViewDel
     fieldImage->setImage(field);
     fieldImage->setGeometry(fieldFrame);
 
-    m_description = new QPlainTextEdit(this);
+    // The share forms' own comment view: their light text in their size, on the field's art.
+    m_description = new ShareTextView(fieldFrame, this);
     m_description->setObjectName(QStringLiteral("descriptionView"));
-    m_description->setGeometry(fieldFrame);
 
     m_label = new ShareLabel(QRect(fieldFrame.x(), fieldFrame.y() - 32, fieldFrame.width(), 30), this);
     m_label->setObjectName(QStringLiteral("labelDescription"));

@@ -10,6 +10,8 @@
 #include "recording/sharing/shareclosebutton.h"
 #include "recording/sharing/sharelabel.h"
 
+#include <algorithm>
+
 FacebookUploadFinished::FacebookUploadFinished(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("facebookUploadFinished"));
@@ -44,11 +46,14 @@ void FacebookUploadFinished::loadViewsWithDelegate(std::function<void()> close, 
     const QImage stripImage = shareArt(QStringLiteral("share-background-portraitIpad.png"),
                                        QStringLiteral("share-background-landscape.png"));
     strip->setImage(stripImage);
-    // The strip, its heading and its button stay inside the panel on the phone too.
-    const int stripTop = tablet ? 240 : 150;
+    // The strip, its heading and its button stay inside the panel: the tablet's strip is 400
+    // points high, so it starts where the video service's result starts its own.
+    const int stripTop = tablet ? 200 : 150;
     strip->setGeometry((width() - stripImage.width()) / 2, stripTop, stripImage.width(), stripImage.height());
+    // 500 points wide, or the panel's width where that is less (the phone's is 480).
+    const int shareWidth = std::min(500, width());
     m_share = new KsxBorderLabel(
-        QRect(width() / 2 - 250, stripTop + (tablet ? 10 : 6), 500, tablet ? 50 : 40), this);
+        QRect((width() - shareWidth) / 2, stripTop + (tablet ? 10 : 6), shareWidth, tablet ? 50 : 40), this);
     m_share->setObjectName(QStringLiteral("labelShareLink"));
     m_share->setAlignment(Qt::AlignCenter);
     m_share->setText(QStringLiteral("Share link:"));
