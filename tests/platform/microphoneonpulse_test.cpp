@@ -51,6 +51,10 @@ class MicrophoneOnPulse : public ::testing::TestWithParam<const char*>
 
 TEST_P(MicrophoneOnPulse, ALossIsToldOnceAndTheReturnedMicrophoneHeard)
 {
+    if (PulseServer::startedInThisProcess()) {
+        GTEST_SKIP() << "Qt's media back end stays connected to the first private sound server of this "
+                        "process; run this test in a process of its own";
+    }
     PulseServer server;
     const QString why = server.start(
         {QStringLiteral("module-null-sink sink_name=speaker"), kMicrophone.join(QLatin1Char(' '))});
