@@ -40,8 +40,8 @@ TEST(MicrophoneLoss, TheAlertComesOnceEachTimeItGoesAndTheStageListensAgainWhenI
     // Said before it goes, while it is gone, once it is back.
     const double said[] = {7.0, 16.0, 24.0};
     const double length = 1.5;
-    const auto mic = speech::microphone(42.0, {{said[0], voice(length)}, {said[1], voice(length)},
-                                               {said[2], voice(length)}});
+    const auto mic = speech::microphone(
+        42.0, {{said[0], voice(length)}, {said[1], voice(length)}, {said[2], voice(length)}});
     const QString micPath = dir.path() + "/mic.wav";
     ASSERT_TRUE(WavSamples::write(micPath, mic));
     const QString out = dir.path() + "/out";
