@@ -269,11 +269,7 @@ void EchopalViewController::initViews()
     m_myAnimatedView->lower();
 
     if (!m_listenTalk->audioInputAvailable() && newView) {
-        // The title says what is actually missing: a sound server, or a microphone on it.
-        auto* alert =
-            new platform::AlertView(platform::AudioDevices::inputMissingReason(),
-                                    QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
-        alert->show();
+        ListenTalkCycle::showMicrophoneAlert();
     }
 
     if (m_backgroundImage) {

@@ -5,6 +5,7 @@
 #include "engine/soundanimation.h"
 #include "engine/soundprocessing.h"
 #include "engine/talkanimation.h"
+#include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
 #include "platform/ui/alertview.h"
@@ -217,24 +218,50 @@ void ListenTalkCycle::stopPlayingAudio()
 
 void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
 {
-    if (controller && !controller->audioInputAvailable()) {
-        // The microphone went away (unplugged, its server gone): the user is told, as at a
-        // start without one, instead of talking to a stage that cannot hear.
-        auto* alert = new platform::AlertView(QString(), QStringLiteral("Plug in your microphone..."),
-                                              QStringLiteral("OK"));
-        alert->show();
-    }
-    if (m_stage.cycleStagePaused() || !controller) {
+    if (!controller) {
         return;
     }
-    const bool recording = controller->recorder()->IsRunning();
-    if (controller->audioInputAvailable()) {
-        if (!recording && !controller->player()->IsRunning()) {
-            record();
-        }
-    } else if (recording) {
+    if (!controller->audioInputAvailable()) {
+        inputLost();
+        return;
+    }
+    // A microphone is back. While the anchor speaks, the end of its voice starts the recorder.
+    if (!m_stage.cycleStagePaused() && !controller->recorder()->IsRunning() &&
+        !controller->player()->IsRunning()) {
         record();
     }
+}
+
+void ListenTalkCycle::inputLost()
+{
+    // The user is told, as at a start without one, instead of talking to a stage that cannot
+    // hear; the session tells a loss once, so one alert comes for each time it goes.
+    showMicrophoneAlert();
+    AQRecorder* recorder = m_audio->recorder();
+    if (!recorder->IsRunning()) {
+        return;
+    }
+    // A sound server may carry on the stream from whatever source it still has (the speaker's
+    // monitor: the anchors' own voices), so the recorder stops now, and what it heard of an
+    // utterance goes with it.
+    cancel(kCheckIfDoneRecording);
+    cancel(kStartRecordingAfterInt);
+    const AnimationPtr& listening = m_stage.cycleListeningAnimation();
+    if (listening && m_stage.cycleCurrentAnimation() == listening.get()) {
+        AnimRecording::sharedRecording()->markListeningStop();
+        listening->setAnimationPaused(true);
+        m_stage.cycleRestartIdleInterval();
+    }
+    m_audio->stopRecord();
+    m_stage.cycleStatusChanged();
+}
+
+void ListenTalkCycle::showMicrophoneAlert()
+{
+    // The title says what is actually missing: a sound server, or a microphone on it.
+    auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
+                                          QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
+    alert->show();
 }
 
 void ListenTalkCycle::play()

@@ -82,7 +82,11 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void checkForListeningAnimationInteruption(const AnimationPtr& animation);
     void startRecordingAfterInt();
     void stopPlayingAudio();
+    // A microphone that comes back is listened to again (unless the stage is paused); one that
+    // goes away stops the recorder and brings up the plug-in alert.
     void audioInputChanged(SpeakHereController* controller) override;
+    // The alert that asks for a microphone, at a start without one and when it goes away.
+    static void showMicrophoneAlert();
     void play();
     void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
@@ -130,6 +134,7 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void setCorrectSessionType(bool force);
 
   private:
+    void inputLost();
     void after(const char* name, double delay, std::function<void()> fn);
     void cancel(const char* name);
 

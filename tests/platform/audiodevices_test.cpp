@@ -263,6 +263,33 @@ TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
     EXPECT_EQ(first[0], samples[22050 - 2206 / 2]);
 }
 
+TEST_F(DevicesTest, AnUnpluggedInputIsGoneUntilPluggedInAndThenHearsTheRoomFromThere)
+{
+    const auto samples = ramp(60000);
+    ASSERT_TRUE(AudioDevices::configure(QStringLiteral("wav:") + writeWav(QStringLiteral("mic.wav"), samples),
+                                        QStringLiteral("null")));
+    AudioDevices::setInputUnplugged(true);
+    EXPECT_FALSE(AudioDevices::inputAvailable());
+    EXPECT_EQ(AudioDevices::createInput(), nullptr);
+    EXPECT_EQ(AudioDevices::inputMissingReason(), QStringLiteral("The microphone was unplugged"));
+    scheduler.advance(1.0);
+    AudioDevices::setInputUnplugged(false);
+    ASSERT_TRUE(AudioDevices::inputAvailable());
+    EXPECT_TRUE(AudioDevices::inputMissingReason().isEmpty());
+    auto input = AudioDevices::createInput();
+    ASSERT_NE(input, nullptr);
+    std::vector<std::int16_t> first;
+    ASSERT_TRUE(input->open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
+        if (first.empty()) {
+            first.assign(s, s + n);
+        }
+    }));
+    ASSERT_TRUE(input->start());
+    scheduler.advance(0.2);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], samples[22050 - 2206 / 2]) << "the file goes on where the room has got meanwhile";
+}
+
 TEST_F(DevicesTest, FileInputRejectsOtherRates)
 {
     const auto configured = AudioDevices::configure(

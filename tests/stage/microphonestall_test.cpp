@@ -1,5 +1,5 @@
 // The stage with a microphone that stops handing over sound in the middle of an utterance, and
-// one that goes away: the stage's time never waits for the microphone.
+// one that goes away and comes back: the stage's time never waits for the microphone.
 
 #include "engine/aqrecorder.h"
 #include "platform/audio/fake/fakeaudioinput.h"
@@ -39,7 +39,7 @@ std::vector<std::int16_t> voice(double seconds)
 }
 
 // After its intro, the desk hears a quiet room and, from 7 s on, a voice that would go on for
-// seconds; the microphone is a fake one the test can stall.
+// seconds, and another from 20 s on; the microphone is a fake one the test can stall.
 class MicrophoneStallTest : public StageTest
 {
   protected:
@@ -50,6 +50,10 @@ class MicrophoneStallTest : public StageTest
         auto room = quiet(7.0);
         const auto spoken = voice(3.0);
         room.insert(room.end(), spoken.begin(), spoken.end());
+        const auto between = quiet(10.0);
+        room.insert(room.end(), between.begin(), between.end());
+        const auto again = voice(1.5);
+        room.insert(room.end(), again.begin(), again.end());
         const auto after = quiet(20.0);
         room.insert(room.end(), after.begin(), after.end());
         auto samples = std::make_shared<const std::vector<std::int16_t>>(std::move(room));
@@ -77,6 +81,36 @@ class MicrophoneStallTest : public StageTest
             advance(0.05);
         }
         return false;
+    }
+    // Until the talk animation plays; false when it never does.
+    bool untilTalking(double limit)
+    {
+        for (double t = 0; t < limit; t += 0.05) {
+            if (talking()) {
+                return true;
+            }
+            advance(0.05);
+        }
+        return false;
+    }
+    [[nodiscard]] bool talking() const
+    {
+        return vc->currAnimation() && vc->currAnimation() == vc->talkAnimation().get() &&
+               !vc->currAnimation()->animationPaused();
+    }
+    [[nodiscard]] bool listening() const
+    {
+        return vc->currAnimation() && vc->currAnimation() == vc->listeningAnim().get() &&
+               !vc->currAnimation()->animationPaused();
+    }
+    // The plug-in alerts on screen.
+    static int plugInAlerts()
+    {
+        int n = 0;
+        for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
+            n += alert->message() == QStringLiteral("Plug in your microphone...") ? 1 : 0;
+        }
+        return n;
     }
     platform::FakeAudioSession session;
     platform::ScopedShared<platform::AudioSession> sessionScope{session};
@@ -123,20 +157,83 @@ TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayIsToldAndComesBack)
     vc = stage();
     ASSERT_NE(vc, nullptr);
     ASSERT_TRUE(vc->listenTalk()->recorderRunning());
-    auto plugIn = [] {
-        int n = 0;
-        for (platform::AlertView* alert : platform::AlertView::visibleAlerts()) {
-            n += alert->message() == QStringLiteral("Plug in your microphone...") ? 1 : 0;
-        }
-        return n;
-    };
-    ASSERT_EQ(plugIn(), 0);
+    ASSERT_EQ(plugInAlerts(), 0);
     session.setHasInput(false);
     advance(0.2);
-    EXPECT_EQ(plugIn(), 1);
+    EXPECT_EQ(plugInAlerts(), 1);
     EXPECT_FALSE(vc->listenTalk()->recorderRunning());
     session.setHasInput(true);
     advance(0.2);
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
-    EXPECT_EQ(plugIn(), 1);
+    EXPECT_EQ(plugInAlerts(), 1);
+}
+
+TEST_F(MicrophoneStallTest, MicrophoneLostWhileListeningEndsTheListeningAndAVoiceAfterItsReturnIsRepeated)
+{
+    origin = now();
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    ASSERT_TRUE(untilListening(3.0)) << "the anchor never listened";
+    advance(0.5);
+    session.setHasInput(false);
+    advance(0.1);
+    EXPECT_EQ(plugInAlerts(), 1);
+    EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+    EXPECT_FALSE(listening()) << "the anchor went on listening to a microphone that is gone";
+    // What was heard of the utterance goes with the microphone: the anchor does not speak it.
+    EXPECT_FALSE(untilTalking(4.0));
+    EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+
+    session.setHasInput(true);
+    advance(0.1);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    // The voice from 20 s on is heard and spoken.
+    ASSERT_LT(now() - origin, 19.0);
+    EXPECT_TRUE(untilListening(20.5 - (now() - origin)));
+    EXPECT_TRUE(untilTalking(3.0)) << "the voice after the microphone came back was not repeated";
+    EXPECT_EQ(plugInAlerts(), 1);
+}
+
+TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndListensOnlyOnceBack)
+{
+    origin = now();
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    ASSERT_TRUE(untilTalking(8.0)) << "the anchor never spoke";
+    session.setHasInput(false);
+    advance(0.1);
+    EXPECT_EQ(plugInAlerts(), 1);
+    EXPECT_TRUE(talking()) << "the voice heard before the loss is spoken to its end";
+    advance(6.0);
+    EXPECT_FALSE(talking());
+    EXPECT_FALSE(vc->listenTalk()->playerRunning());
+    EXPECT_FALSE(vc->listenTalk()->recorderRunning()) << "the recorder started without a microphone";
+    session.setHasInput(true);
+    advance(0.1);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 1);
+}
+
+TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayTwiceIsToldEachTimeButNotWhileItStaysAway)
+{
+    origin = now();
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        session.setHasInput(false);
+        advance(5.0);
+        EXPECT_EQ(plugInAlerts(), loss);
+        EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+        session.setHasInput(true);
+        advance(0.5);
+        EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+        EXPECT_EQ(plugInAlerts(), loss);
+    }
 }

@@ -59,8 +59,12 @@ class PulseServer
                 .arg(QString::fromLocal8Bit(m_process.readAll()));
         }
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        startedFlag() = true;
         return {};
     }
+    // Qt's media back end connects to a sound server once per process and stays with it, so a
+    // private server started after another in the same process is never seen.
+    [[nodiscard]] static bool startedInThisProcess() { return startedFlag(); }
     [[nodiscard]] QString folder() const { return m_dir.path(); }
     ~PulseServer()
     {
@@ -73,6 +77,12 @@ class PulseServer
     }
 
   private:
+    static bool& startedFlag()
+    {
+        static bool started = false;
+        return started;
+    }
+
     QTemporaryDir m_dir;
     QProcess m_process;
 };

@@ -611,6 +611,9 @@ platform::Result<> StageDriver::execute(const StageEvent& e)
         app.terminate();
     } else if (c == "memory-warning") {
         app.receiveMemoryWarning();
+    } else if (c == "unplug-microphone" || c == "plug-in-microphone") {
+        // The program learns of it as of a real device: from its audio session's next look.
+        platform::AudioDevices::setInputUnplugged(c == "unplug-microphone");
     } else if (c == "memory") {
         traceMemory(e.args[0]);
     } else if (c == "quit") {

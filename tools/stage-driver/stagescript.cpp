@@ -32,6 +32,8 @@ constexpr CommandSpec kCommands[] = {
     {"become-active", 0, "become-active"},
     {"terminate", 0, "terminate"},
     {"memory-warning", 0, "memory-warning"},
+    {"unplug-microphone", 0, "unplug-microphone (the chosen microphone goes away)"},
+    {"plug-in-microphone", 0, "plug-in-microphone (and comes back)"},
     {"quit", 0, "quit"},
     {"dump-recording", 0, "dump-recording"},
     {"export-movie", 1, "export-movie mp4|avi"},

@@ -27,6 +27,7 @@ struct AudioDevices::State
     OutKind out = OutKind::Default;
     WavFileInput::Stream inputFile;
     double inputOrigin = 0;
+    bool inputUnplugged = false;
     std::unique_ptr<CaptureTimeline> capture;
     std::function<std::unique_ptr<AudioInput>()> inputFactory;
     std::function<std::unique_ptr<AudioOutput>()> outputFactory;
@@ -91,6 +92,7 @@ Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSp
     (void)QtAudioDeviceChoice::chooseOutput(outName);
     next.inputFactory = std::move(state().inputFactory);
     next.outputFactory = std::move(state().outputFactory);
+    next.inputUnplugged = state().inputUnplugged;
     state() = std::move(next);
     return {};
 }
@@ -104,6 +106,9 @@ QString AudioDevices::describeDevices()
 std::unique_ptr<AudioInput> AudioDevices::createInput()
 {
     State& s = state();
+    if (s.inputUnplugged) {
+        return nullptr;
+    }
     if (s.inputFactory) {
         return s.inputFactory();
     }
@@ -151,6 +156,9 @@ std::unique_ptr<AudioOutput> AudioDevices::createOutput()
 bool AudioDevices::inputAvailable()
 {
     State& s = state();
+    if (s.inputUnplugged) {
+        return false;
+    }
     if (s.inputFactory) {
         return true;
     }
@@ -170,12 +178,19 @@ QString AudioDevices::inputMissingReason()
     if (inputAvailable()) {
         return {};
     }
-    if (state().in == InKind::None) {
+    const State& s = state();
+    if (s.inputUnplugged) {
+        return QStringLiteral("The microphone was unplugged");
+    }
+    if (s.in == InKind::None) {
         return QStringLiteral("No microphone was chosen (--audio-in none)");
     }
     // A sound server offers a speaker at least; with none at all, no server answered.
     if (!QtAudioOutput::deviceAvailable()) {
         return QStringLiteral("No sound server (PulseAudio or PipeWire) is running");
+    }
+    if (const QString chosen = QtAudioDeviceChoice::inputName(); !chosen.isEmpty()) {
+        return QStringLiteral("The microphone \"%1\" is not connected").arg(chosen);
     }
     return QStringLiteral("The sound server has no microphone");
 }
@@ -192,6 +207,11 @@ Result<void> AudioDevices::flushCapture()
 CaptureTimeline* AudioDevices::capture()
 {
     return state().capture.get();
+}
+
+void AudioDevices::setInputUnplugged(bool unplugged)
+{
+    state().inputUnplugged = unplugged;
 }
 
 void AudioDevices::setInputFactory(std::function<std::unique_ptr<AudioInput>()> factory)

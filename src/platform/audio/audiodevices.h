@@ -40,8 +40,12 @@ class AudioDevices
     [[nodiscard]] static std::unique_ptr<AudioOutput> createOutput();
     // Whether an input can be created at all (a WAV file, or a present microphone).
     [[nodiscard]] static bool inputAvailable();
+    // Takes the chosen input away as pulling out its plug would, whatever it is, and puts it
+    // back: a scripted run shows what a lost microphone does to the program.
+    static void setInputUnplugged(bool unplugged);
     // Why there is no input, as a person can act on it: no microphone chosen (--audio-in none),
-    // no sound server, or no microphone on the sound server; empty when there is one.
+    // no sound server, the chosen microphone not there, or no microphone on the sound server;
+    // empty when there is one.
     [[nodiscard]] static QString inputMissingReason();
 
     // Writes what the capture output heard to its WAV file (for --audio-out wav:FILE); true

@@ -31,6 +31,7 @@ void AudioSession::setInterruptionHandler(std::function<void(Interruption)> hand
 void AudioSession::setInputAvailabilityHandler(std::function<void(bool)> handler)
 {
     m_inputHandler = std::move(handler);
+    inputWatchChanged(bool(m_inputHandler));
 }
 
 void AudioSession::setRouteChangeHandler(std::function<void()> handler)

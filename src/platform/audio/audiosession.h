@@ -37,6 +37,10 @@ class AudioSession
     static AudioSession& shared();
 
   protected:
+    // Told when a handler for the input's availability comes (true) or goes (false): a session
+    // that has to look for changes itself looks only while somebody listens.
+    virtual void inputWatchChanged(bool /*watching*/) {}
+
     void notifyInterruption(Interruption state);
     void notifyInputAvailability(bool available);
     void notifyRouteChange();

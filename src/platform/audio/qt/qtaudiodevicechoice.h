@@ -17,6 +17,8 @@ class QtAudioDeviceChoice
     [[nodiscard]] static bool chooseInput(const QString& name);
     [[nodiscard]] static bool chooseOutput(const QString& name);
 
+    // The name the input was chosen by; empty for the default.
+    [[nodiscard]] static QString inputName() { return shared().m_input; }
     // The chosen device, or the default; null when there is none (or the chosen one is gone).
     [[nodiscard]] static QAudioDevice input();
     [[nodiscard]] static QAudioDevice output();
