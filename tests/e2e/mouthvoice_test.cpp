@@ -87,7 +87,8 @@ Talk talkAt(const QString& recordingJson, const QString& anchor, double at)
 // The first and the last sample louder than voice within [from, to) seconds, in seconds.
 std::optional<std::pair<double, double>> voiceIn(const std::vector<short>& sound, double from, double to)
 {
-    const auto [first, last] = speech::span(sound, size_t(std::max(0.0, from) * kRate), size_t(to * kRate), kVoice);
+    const auto [first, last] =
+        speech::span(sound, size_t(std::max(0.0, from) * kRate), size_t(to * kRate), kVoice);
     if (first >= to || last < first) {
         return std::nullopt;
     }
@@ -108,8 +109,9 @@ class MouthScene : public ::testing::Test
         ASSERT_FALSE(second.empty());
     }
     // Runs `script` with the microphone saying the sentences at their times.
-    driverrun::DriverRun drive(const QString& script, const std::vector<std::pair<double, std::vector<short>>>& said,
-                               double length, int seed)
+    driverrun::DriverRun drive(const QString& script,
+                               const std::vector<std::pair<double, std::vector<short>>>& said, double length,
+                               int seed)
     {
         mic = speech::microphone(length, said);
         const QString micPath = dir.path() + "/mic.wav";
@@ -135,7 +137,8 @@ TEST_F(MouthScene, TheVoiceAndTheMouthStartTogetherInTheShowAndOnTheSpeaker)
         SCOPED_TRACE(seed);
         const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
                                line(36.5, "dump-recording") + line(37.0, "quit");
-        const auto run = drive(script, {{8.0 + 0.037 * seed, first}, {22.0 + 0.061 * seed, second}}, 38.0, seed);
+        const auto run =
+            drive(script, {{8.0 + 0.037 * seed, first}, {22.0 + 0.061 * seed, second}}, 38.0, seed);
         ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
 
         // On the speaker: the voice begins with the talk, right after the end of the speech.
