@@ -116,17 +116,26 @@ void SoundProcessing::ClearBuffer()
     m_speechBufferCount = 0;
     m_steadyBufferCount = 0;
     m_steadySampleCount = 0;
-    m_mouthLevelCount = 0;
     m_noiseFloor = 0;
     m_bufferCount = 0;
     m_pitchSampleCount = 0;
+    m_flushed = false;
     m_speechStarted.store(false);
     m_speechEnded.store(false);
     m_clearRequested.store(false);
-    std::fill(m_mouthLevels.begin(), m_mouthLevels.end(), -1);
+    RestartMouthLevels();
     // What SoundTouch still holds belongs to the utterance being dropped; left in, it would
     // open the next utterance with a fragment of this one.
     m_soundTouch->clear();
+}
+
+void SoundProcessing::RestartMouthLevels()
+{
+    m_mouthLevelCount = 0;
+    std::fill(m_mouthLevels.begin(), m_mouthLevels.end(), -1);
+    m_leadingCut = 0;
+    m_onsetFound = false;
+    m_onsetScan = 0;
 }
 
 void SoundProcessing::UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute)
@@ -288,6 +297,7 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
     }
     HandlePitchCorrection(m_scratch.data(), n);
     const int produced = DrainSoundTouch();
+    FindVoiceOnset();
     UpdateAnimationFrames();
     if (m_clearRequested.load()) {
         // A clear that arrived during this feed cancels its end of speech.
@@ -299,6 +309,7 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
 int SoundProcessing::FlushProcessingBuffer()
 {
     m_soundTouch->flush();
+    m_flushed = true;
     return Add16BitData(nullptr, 0);
 }
 
@@ -345,10 +356,12 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, unsigned long 
     if (shift == m_pitchSemiTones.load()) {
         return;
     }
-    // Restart the utterance at the corrected pitch.
+    // Restart the utterance at the corrected pitch. The levels and the onset found so far belong to
+    // the output that goes; kept, they would move the mouth out of step with the new one.
     m_soundTouch->clear();
     m_outputCount = 0;
     m_outputPeak = 0;
+    RestartMouthLevels();
     m_pitchSemiTones.store(shift);
     m_soundTouch->setPitchSemiTones(double(shift));
     m_soundTouch->putSamples(m_pitchBuffer.data(), unsigned(count));
@@ -375,20 +388,54 @@ float SoundProcessing::autoCorrelation(const float* x, int n, int maxLag, int ra
     return bestLag == 0 ? 0.0f : float(rate / bestLag);
 }
 
+void SoundProcessing::FindVoiceOnset()
+{
+    if (m_onsetFound) {
+        return;
+    }
+    // The output opens with what the microphone heard before the speech (the pre-roll, the quiet
+    // start of the buffer that started it): played, the voice would come late and the mouth would
+    // move over silence. A block is voice when it stands out from the room's noise as a buffer
+    // that is not silent does.
+    const float threshold = float(std::max(int(m_noiseFloor * 1.2), m_noiseFloor + 1000)) * mul16bit2Float;
+    constexpr int kLoudSamples = 2;
+    while (m_onsetScan + kOnsetBlock <= m_outputCount) {
+        const float* block = m_outputBuffer.data() + m_onsetScan;
+        const auto loud =
+            std::count_if(block, block + kOnsetBlock, [&](float x) { return std::fabs(x) > threshold; });
+        if (loud >= kLoudSamples) {
+            m_leadingCut = std::max(0, m_onsetScan - kOnsetBlock);
+            m_onsetFound = true;
+            return;
+        }
+        m_onsetScan += kOnsetBlock;
+    }
+    if (m_speechEnded.load() || m_flushed) {
+        // Nothing stands out from the noise: all of it plays.
+        m_onsetFound = true;
+    }
+}
+
 void SoundProcessing::UpdateAnimationFrames()
 {
     const int capacity = int(m_mouthLevels.size());
     if (m_mouthLevelCount >= capacity) {
         platform::logWarning(QStringLiteral("Warning: Audio Bins full"));
-    } else {
-        const int complete = std::min(m_outputCount / kBinSize, capacity);
+    } else if (m_onsetFound) {
+        const int voiced = m_outputCount - m_leadingCut;
+        // A complete output that plays to its last sample (no silence ended it) gets a level for its
+        // last, shorter bin too: its voice would otherwise play under a closed mouth.
+        const bool lastPart = m_flushed && m_trailingTrim == 0;
+        const int complete =
+            std::min(lastPart ? (voiced + kBinSize - 1) / kBinSize : voiced / kBinSize, capacity);
         for (int b = m_mouthLevelCount; b < complete; ++b) {
             if (m_mouthLevels[std::size_t(b)] != -1) {
                 continue;
             }
             int histogram[32] = {};
-            const float* bin = m_outputBuffer.data() + std::size_t(b) * kBinSize;
-            for (int i = 0; i < kBinSize; ++i) {
+            const float* bin = m_outputBuffer.data() + m_leadingCut + std::size_t(b) * kBinSize;
+            const int length = std::min(kBinSize, voiced - b * kBinSize);
+            for (int i = 0; i < length; ++i) {
                 const int k = std::min(int(std::fabs(bin[i]) * 32.0f), 31);
                 ++histogram[k];
             }
@@ -433,10 +480,8 @@ void SoundProcessing::SyncAnimationFrames()
 
 int SoundProcessing::playableCount() const
 {
-    if (m_trailingTrim != 0) {
-        return std::max(m_outputCount - m_trailingTrim, 0);
-    }
-    return m_outputCount;
+    const int end = m_trailingTrim != 0 ? std::max(m_outputCount - m_trailingTrim, 0) : m_outputCount;
+    return std::max(end - m_leadingCut, 0);
 }
 
 int SoundProcessing::ReadFromBuffer(void* out, unsigned long start, int max) const
@@ -448,7 +493,7 @@ int SoundProcessing::ReadFromBuffer(void* out, unsigned long start, int max) con
     const int k = int(std::min<long>(end - long(start), max));
     const float gain = m_outputPeak == 0.0f ? float(kNormalisedPeak) : float(kNormalisedPeak) / m_outputPeak;
     auto* dest = static_cast<std::int16_t*>(out);
-    const float* src = m_outputBuffer.data() + start;
+    const float* src = m_outputBuffer.data() + m_leadingCut + start;
     for (int i = 0; i < k; ++i) {
         const float y = std::clamp(src[i] * gain, -float(kNormalisedPeak), float(kNormalisedPeak));
         dest[i] = std::int16_t(y);

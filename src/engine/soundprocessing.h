@@ -86,8 +86,11 @@ class SoundProcessing
     [[nodiscard]] const int* mouthLevels() const { return m_mouthLevels.data(); }
     [[nodiscard]] int mouthLevelCapacity() const { return int(m_mouthLevels.size()); }
     [[nodiscard]] const float* outputBuffer() const { return m_outputBuffer.data(); }
-    // The number of samples playback will read (the output less the trimmed tail).
+    // The number of samples playback will read (the output less the quiet before the voice and
+    // the trimmed tail).
     [[nodiscard]] int playableCount() const;
+    // Output samples before the voice that playback and the mouth skip.
+    [[nodiscard]] int leadingCut() const { return m_leadingCut; }
     // Rate times tempo of the current mode, limited to 0.2..2.0.
     [[nodiscard]] double effectiveRatio() const;
 
@@ -95,6 +98,9 @@ class SoundProcessing
     // after the noise was learnt) that end an utterance as a run of silence would: the longest
     // run of silence the pipeline ever listens to.
     static constexpr int kSteadySoundBuffers = 30;
+    // The output is searched for the voice's onset in blocks of 10 ms; the block before the first
+    // loud one is kept, so that the soft start of a syllable is not cut.
+    static constexpr int kOnsetBlock = kBinSize / 10;
 
   private:
     void initSoundTouch();
@@ -106,6 +112,8 @@ class SoundProcessing
     void FindMaxForNormalization(const float* samples, unsigned long n);
     void UpdateAnimationFrames();
     int DrainSoundTouch();
+    void FindVoiceOnset();
+    void RestartMouthLevels();
     void HandleSilence(const short* samples, unsigned long n);
     void HandleSteadySound(const short* samples, unsigned long n);
     void endUtteranceWithTrailingRun(int runSamples, double trimmedFraction);
@@ -142,6 +150,13 @@ class SoundProcessing
     std::atomic<float> m_pitchSemiTones{2.0f};
     std::vector<int> m_mouthLevels;
     int m_mouthLevelCount = 0;
+    // Where playback and the mouth levels start: the voice's onset less one block. Undecided until
+    // a loud block is found or the utterance ends; searched from m_onsetScan on.
+    int m_leadingCut = 0;
+    bool m_onsetFound = false;
+    int m_onsetScan = 0;
+    // The output is complete: SoundTouch has been flushed.
+    bool m_flushed = false;
     std::atomic<TalkAnimation*> m_talkAnimation{nullptr};
     std::mutex m_handlerMutex;
     MouthLevelsHandler m_mouthLevelsHandler;

@@ -248,12 +248,19 @@ void RecordingControls::processBufferedAnimationRecording(SoundAnimation* animat
     pipeline->SyncAnimationFrames();
     // The talk frames the stage did not get to show go on, one frame at a time, until two frames
     // after the last chunk of the voice. A timeline that would outgrow the recording stops there.
+    // A talk that never played starts where its voice lands, at the listening mark; a talk cut
+    // short goes on with its next frame, one frame after the one it showed last.
     int outOfBins = 0;
     for (int frame = 0; frame < AnimRecording::kMaxFrames && outOfBins < 3; ++frame) {
         const QString path = talk->nextFramePath();
-        rec->seekRecordingOneFrameForward();
+        if (!isListening) {
+            rec->seekRecordingOneFrameForward();
+        }
         if (!path.isNull()) {
             rec->addImage(path);
+        }
+        if (isListening) {
+            rec->seekRecordingOneFrameForward();
         }
         if (talk->isTalkAnimationOutOfSoundBins()) {
             ++outOfBins;

@@ -184,8 +184,12 @@ TEST_F(SoundProcessingUtterance, VoiceModeHighTrimsAndNormalises)
     p.FlushProcessingBuffer();
     const int put = int(buffers - 5 + 1) * kBuffer; // the pre-roll and everything from the start
     EXPECT_NEAR(p.outputCount(), put / 1.15, 0.02 * put);
+    // Most of the quiet pre-roll is not played: the voice changer blends the voice in a little
+    // before its onset, and a block before that is kept.
+    EXPECT_GE(p.leadingCut(), kBuffer / 2);
+    EXPECT_LT(p.leadingCut(), int(kBuffer / 1.15));
     const auto played = readAll(p);
-    EXPECT_EQ(int(played.size()), p.outputCount() - 4795);
+    EXPECT_EQ(int(played.size()), p.outputCount() - 4795 - p.leadingCut());
     EXPECT_EQ(peakOf(played), 25000);
     EXPECT_EQ(lastCount, p.mouthLevelCount() - 4);
 }
@@ -403,8 +407,61 @@ TEST(SoundProcessingOutput, UtteranceCutOffWithoutSilenceHandsOverEveryLevelOfTh
         p.SyncAnimationFrames();
         EXPECT_EQ(p.trailingTrim(), 0);
         EXPECT_EQ(handed, p.mouthLevelCount()) << "longer silence " << longer;
-        // What is left of the voice once the mouth has closed is less than one level's time.
-        EXPECT_LT(p.playableCount() - handed * SoundProcessing::kBinSize, SoundProcessing::kBinSize);
+        // Every sample of the voice plays under a level, the last, shorter bin included.
+        EXPECT_GE(handed * SoundProcessing::kBinSize, p.playableCount());
+        EXPECT_LT((handed - 1) * SoundProcessing::kBinSize, p.playableCount());
+    }
+}
+
+TEST(SoundProcessingOutput, PlaybackAndTheMouthStartAtTheVoiceNotAtTheQuietBeforeIt)
+{
+    // Room noise, then a voice that starts in the middle of a recorder buffer: the pre-roll and the
+    // quiet half of that buffer come out of the voice changer before the voice. In the low voice a
+    // speaker at 300 Hz makes the pipeline restart the utterance at a new pitch.
+    struct Case
+    {
+        int mode;
+        double f0;
+    };
+    for (const Case c : {Case{SoundProcessing::VoiceModeHigh, 150}, Case{SoundProcessing::VoiceModeLow, 150},
+                         Case{SoundProcessing::VoiceModeLow, 300}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.f0 << " Hz");
+        SoundProcessing p;
+        p.SetSoundMode(c.mode);
+        std::vector<int> handed;
+        p.setMouthLevelsHandler(
+            [&](const int* levels, int count, int) { handed.assign(levels, levels + std::max(count, 1)); });
+        const double quiet = (5.5 * kBuffer) / kRate;
+        feed(p, concat({noise(quiet, 200), harmonic(c.f0, 1.5, 0.3), noise(1.0, 200, 2)}), true);
+        ASSERT_TRUE(p.speechEnded());
+        p.FlushProcessingBuffer();
+        EXPECT_EQ(p.pitchSemiTones(), c.f0 > 260 ? 0.0f : 2.0f);
+
+        const auto played = readAll(p);
+        auto loud = [](std::int16_t s) { return std::abs(int(s)) > 2500; };
+        const long onset = std::find_if(played.begin(), played.end(), loud) - played.begin();
+        const long last = long(played.rend() - std::find_if(played.rbegin(), played.rend(), loud)) - 1;
+        // At most a block kept before the voice and the block it starts in.
+        EXPECT_LE(onset, 2 * SoundProcessing::kOnsetBlock);
+        // None of the voice is cut: it plays for its whole length at the voice's rate.
+        EXPECT_NEAR(double(last - onset), 1.5 * kRate / p.effectiveRatio(), 0.02 * kRate);
+        // The mouth opens on its first level, with the voice, and each level is that of the 0.1 s
+        // that plays with it (also after a restart at a new pitch).
+        ASSERT_FALSE(handed.empty());
+        EXPECT_GE(handed[0] >> 10, 4);
+        EXPECT_EQ(int(handed.size()), p.mouthLevelCount() - 4);
+        for (std::size_t b = 0; b < handed.size(); ++b) {
+            const float* bin = p.outputBuffer() + p.leadingCut() + b * SoundProcessing::kBinSize;
+            int histogram[32] = {};
+            for (int i = 0; i < SoundProcessing::kBinSize; ++i) {
+                ++histogram[std::min(int(std::fabs(bin[i]) * 32.0f), 31)];
+            }
+            int level = 31;
+            while (level > 0 && histogram[level] < 45) {
+                --level;
+            }
+            EXPECT_EQ(handed[b], level << 10) << "bin " << b;
+        }
     }
 }
 

@@ -45,6 +45,16 @@ QJsonObject sampleGrid()
     return QJsonDocument::fromJson(text).object();
 }
 
+// A grid screen that takes its time to come up, as an animated presentation does: it has
+// appeared only once the test says so.
+class SlowGrid : public KsxAppsGridViewController
+{
+  public:
+    using KsxAppsGridViewController::KsxAppsGridViewController;
+    void viewDidAppear(bool) override {}
+    void finishAppearing() { KsxAppsGridViewController::viewDidAppear(true); }
+};
+
 class StageGlueTest : public LaunchTest
 {
   protected:
@@ -217,6 +227,37 @@ TEST_F(StageGlueTest, ASplashReadyWhileTheGridIsComingUpShowsInsteadOfIt)
     advance(1.0);
     ASSERT_NE(splash(), nullptr);
     EXPECT_EQ(times("screen-shown", "AppsGrid", kIntro + 0.6).size(), 0u);
+}
+
+TEST_F(StageGlueTest, ASplashReadyWhileTheGridIsStillAppearingWaitsForItThenTakesItsPlace)
+{
+    cacheGrid();
+    start();
+    advance(kIntro + 0.5);
+    qobject_cast<KsxAppsGridViewController*>(vc->modalViewController())->touchClose();
+    advance(0.1);
+    ASSERT_EQ(vc->modalViewController(), nullptr);
+    auto* grid = new SlowGrid(vc);
+    QPointer<SlowGrid> gridAlive(grid);
+    vc->presentModalViewController(grid, true);
+    ASSERT_FALSE(grid->didAppear());
+
+    storeSplash();
+    vc->KestrixNewsNewSplashScreenReady();
+    // Half a second and more: the grid is still coming up, so it stays and the splash waits.
+    advance(1.2);
+    EXPECT_EQ(vc->modalViewController(), grid);
+    EXPECT_TRUE(times("screen-shown", "NewsSplash").empty());
+
+    // The check comes back every half second: the next one finds the grid up, and the splash
+    // comes half a second after that.
+    grid->finishAppearing();
+    advance(1.1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(splash(), nullptr) << "the splash takes the grid's place once it has appeared";
+    EXPECT_TRUE(gridAlive.isNull()) << "the grid is released";
+    EXPECT_EQ(times("screen-shown", "NewsSplash").size(), 1u);
+    EXPECT_TRUE(vc->animationsPaused());
 }
 
 TEST_F(StageGlueTest, ASplashThatAnotherScreenKeptOffIsNotCountedAsShownNorLeftOpen)

@@ -1,0 +1,231 @@
+// The anchor's mouth against its voice, in a recorded show and on the speaker: the voice starts
+// right after the talk starts (not after a moment of the quiet that came before the speech), the
+// first moving mouth frame comes with the voice, and a show stopped while an anchor listens ends
+// with that utterance complete, the mouth moving until its voice has played.
+
+#include "e2e/driverrun.h"
+#include "e2e/speech.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using driverrun::firstAfter;
+using driverrun::readTrace;
+using speech::kRate;
+
+QString line(double t, const QString& command)
+{
+    return QStringLiteral("%1 %2\n").arg(t, 0, 'f', 2).arg(command);
+}
+
+// Louder than this in the show's soundtrack or on the speaker is voice: the voice plays
+// normalised to a peak of 25000, the room noise stays below a hundred.
+constexpr int kVoice = 1100;
+
+// One talk of a recorded show: its mouth frames (the talk frame's index in its folder, one per
+// 0.1 s of the show) from the frame in which it starts.
+struct Talk
+{
+    int firstFrame = 0;
+    std::vector<int> mouth;
+
+    // The show time of the first frame whose mouth is at least `least` open, if any.
+    [[nodiscard]] std::optional<double> firstOpen(int least) const
+    {
+        for (std::size_t i = 0; i < mouth.size(); ++i) {
+            if (mouth[i] >= least) {
+                return (firstFrame + int(i)) / 10.0;
+            }
+        }
+        return std::nullopt;
+    }
+    // The show time at which the last moving mouth frame ends.
+    [[nodiscard]] double mouthEnd() const
+    {
+        for (std::size_t i = mouth.size(); i-- > 0;) {
+            if (mouth[i] != 0) {
+                return (firstFrame + int(i) + 1) / 10.0;
+            }
+        }
+        return firstFrame / 10.0;
+    }
+};
+
+// The talk of `anchor` that starts at `at` seconds of the show, from the base pictures of the
+// show's frame list: its frames for as long as they are that anchor's talk frames.
+Talk talkAt(const QString& recordingJson, const QString& anchor, double at)
+{
+    QFile f(recordingJson);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonArray frames = QJsonDocument::fromJson(f.readAll()).object()["frames"].toArray();
+    const QRegularExpression talkFrame(QStringLiteral("/%1_talk_(\\d+)\\.\\w+$").arg(anchor));
+    Talk talk{int(at * 10), {}};
+    for (int i = talk.firstFrame; i < frames.size(); ++i) {
+        const auto m = talkFrame.match(frames[i].toObject()["base"].toString());
+        if (!m.hasMatch()) {
+            break;
+        }
+        talk.mouth.push_back(m.captured(1).toInt());
+    }
+    return talk;
+}
+
+// The first and the last sample louder than voice within [from, to) seconds, in seconds.
+std::optional<std::pair<double, double>> voiceIn(const std::vector<short>& sound, double from, double to)
+{
+    const auto [first, last] =
+        speech::span(sound, size_t(std::max(0.0, from) * kRate), size_t(to * kRate), kVoice);
+    if (first >= to || last < first) {
+        return std::nullopt;
+    }
+    return std::make_pair(first, last);
+}
+
+class MouthScene : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!speech::available()) {
+            GTEST_SKIP() << "espeak-ng and sox are needed to make the voice (scripts/setup installs them)";
+        }
+        first = speech::speak(dir.path(), "first", "Good evening. Here are the news of the day.");
+        second = speech::speak(dir.path(), "second", "And now the weather.");
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+    }
+    // Runs `script` with the microphone saying the sentences at their times.
+    driverrun::DriverRun drive(const QString& script,
+                               const std::vector<std::pair<double, std::vector<short>>>& said, double length,
+                               int seed)
+    {
+        mic = speech::microphone(length, said);
+        const QString micPath = dir.path() + "/mic.wav";
+        EXPECT_TRUE(WavSamples::write(micPath, mic));
+        out = dir.path() + QStringLiteral("/out%1").arg(seed);
+        return driverrun::drive(script, out,
+                                {"--audio-in", "wav:" + micPath, "--seed", QString::number(seed)});
+    }
+
+    QTemporaryDir dir;
+    std::vector<short> first;
+    std::vector<short> second;
+    std::vector<short> mic;
+    QString out;
+};
+
+TEST_F(MouthScene, TheVoiceAndTheMouthStartTogetherInTheShowAndOnTheSpeaker)
+{
+    // Quib repeats the first sentence, Dorv the second, while a show is recorded; a few seeds,
+    // since each one shows other quiet shapes and other reactions between the talks.
+    std::vector<double> delays;
+    for (int seed : {1, 2, 3}) {
+        SCOPED_TRACE(seed);
+        const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
+                               line(36.5, "dump-recording") + line(37.0, "quit");
+        const auto run =
+            drive(script, {{8.0 + 0.037 * seed, first}, {22.0 + 0.061 * seed, second}}, 38.0, seed);
+        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+
+        // On the speaker: the voice begins with the talk, right after the end of the speech.
+        const auto trace = readTrace(out + "/trace.jsonl");
+        const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
+        for (const auto& [from, to] : {std::pair{0.0, 22.0}, std::pair{22.0, 38.0}}) {
+            const double speechEnd = speech::span(mic, size_t(from * kRate), size_t(to * kRate)).second;
+            const auto talk = firstAfter(trace, "animation-start", speechEnd, {"quib_talk", "dorv_talk"});
+            ASSERT_TRUE(talk);
+            const auto heard = voiceIn(speaker, talk->t, talk->t + 1.0);
+            ASSERT_TRUE(heard);
+            EXPECT_LE(heard->first - talk->t, 0.03) << talk->name.toStdString() << ": quiet before the voice";
+            delays.push_back(heard->first - speechEnd);
+        }
+
+        // In the show, where the listening is cut: each talk starts where its listening did, its
+        // voice right there, and its first moving and first open mouth frames within a frame of it.
+        const auto start = firstAfter(trace, "recording-start", 0);
+        ASSERT_TRUE(start);
+        const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+        double cut = 0;
+        for (const QString anchor : {"quib", "dorv"}) {
+            SCOPED_TRACE(anchor.toStdString());
+            const auto listen = firstAfter(trace, "animation-start", start->t, {anchor + "_listen"});
+            ASSERT_TRUE(listen);
+            const auto talked = firstAfter(trace, "animation-start", listen->t, {anchor + "_talk"});
+            ASSERT_TRUE(talked);
+            const double onShow = listen->t - start->t - cut;
+            cut += talked->t - listen->t;
+            const Talk talk = talkAt(out + "/recording.json", anchor, onShow);
+            ASSERT_GE(talk.mouth.size(), 10u);
+            const auto voice = voiceIn(soundtrack, onShow - 0.05, onShow + 1.0);
+            ASSERT_TRUE(voice);
+            EXPECT_LE(voice->first - onShow, 0.03) << "quiet before the voice in the show";
+            const auto moving = talk.firstOpen(1);
+            const auto open = talk.firstOpen(5);
+            ASSERT_TRUE(moving && open);
+            EXPECT_LE(std::abs(*moving - voice->first), 0.1);
+            EXPECT_LE(std::abs(*open - voice->first), 0.1);
+        }
+    }
+    // The talk starts 0.6 to 0.8 s after the end of the speech (five silent buffers, the flush on
+    // the next one, the 0.1 s poll; the sentences' places vary with the seed, so that each ends at
+    // another point of a buffer), and the voice now comes with it.
+    std::sort(delays.begin(), delays.end());
+    EXPECT_LE(delays[delays.size() / 2], 0.73);
+    EXPECT_LE(delays.back(), 0.83);
+}
+
+TEST_F(MouthScene, AShowStoppedWhileTheAnchorListensEndsWithTheWholeUtteranceAndItsMouth)
+{
+    // The stop comes in the middle of the sentence and later in it, while Quib listens.
+    for (const double part : {0.5, 0.8}) {
+        SCOPED_TRACE(part);
+        const auto said = speech::microphone(30.0, {{8.0, first}});
+        const auto [speechStart, speechEnd] = speech::span(said);
+        const double stop = speechStart + part * (speechEnd - speechStart);
+        const QString script = line(6.0, "tap recordVideoButton") + line(stop, "tap recordVideoButton") +
+                               line(stop + 1.0, "dump-recording") + line(stop + 1.5, "quit");
+        const auto run = drive(script, {{8.0, first}}, 30.0, int(part * 10));
+        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+        const auto trace = readTrace(out + "/trace.jsonl");
+        const auto listen = firstAfter(trace, "animation-start", 0, {"quib_listen"});
+        ASSERT_TRUE(listen);
+        ASSERT_LT(listen->t, stop) << "the stop must fall inside the listening";
+        ASSERT_FALSE(firstAfter(trace, "animation-start", listen->t, {"quib_talk"}));
+
+        // The talk lands where the listening began in the show.
+        const auto start = firstAfter(trace, "recording-start", 0);
+        ASSERT_TRUE(start);
+        const double onShow = listen->t - start->t;
+        const Talk talk = talkAt(out + "/recording.json", "quib", onShow);
+        const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+        const auto voice = voiceIn(soundtrack, onShow - 0.05, double(soundtrack.size()) / kRate);
+        ASSERT_TRUE(voice);
+        EXPECT_LE(voice->first - onShow, 0.03) << "quiet before the voice in the show";
+        // What was said up to the stop, in Quib's faster voice.
+        EXPECT_NEAR(voice->second - voice->first, (stop - speechStart) / 1.15, 0.25);
+        const auto moving = talk.firstOpen(1);
+        ASSERT_TRUE(moving);
+        EXPECT_LE(std::abs(*moving - voice->first), 0.1);
+        // The mouth moves until the voice has played, and closes within a frame after it.
+        EXPECT_GE(talk.mouthEnd(), voice->second);
+        EXPECT_LE(talk.mouthEnd(), voice->second + 0.2);
+        // Closed frames follow: the show does not end on a moving mouth.
+        EXPECT_EQ(talk.mouth.back(), 0);
+    }
+}
+
+} // namespace
