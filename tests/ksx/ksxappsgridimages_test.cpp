@@ -41,10 +41,10 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 QByteArray hugePngHeader(quint32 side)
 {
     QByteArray header;
-    QDataStream(&header, QIODevice::WriteOnly) << side << side << quint8(8) << quint8(6) << quint8(0)
-                                               << quint8(0) << quint8(0);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(16, '\0')) +
-           pngChunk("IEND", {});
+    QDataStream(&header, QIODevice::WriteOnly)
+        << side << side << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", QByteArray(16, '\0')) + pngChunk("IEND", {});
 }
 
 QByteArray randomBytes()
