@@ -135,9 +135,11 @@ void ResumableDownload::armStallTimer()
 
 void ResumableDownload::abortTransfer()
 {
-    std::scoped_lock lock(m_replyMutex);
-    if (m_reply) {
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    std::scoped_lock lock(m_loopMutex);
+    if (m_loop) {
+        // Aborting the reply from here would close it under its own handlers, which then read a
+        // closed device; the loop's end leaves the reply to the download.
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
     }
 }
 
@@ -173,8 +175,8 @@ void ResumableDownload::download(const QString& url)
     // The network takes no more than this ahead of us, whatever the server sends.
     reply->setReadBufferSize(kReadBufferSize);
     {
-        std::scoped_lock lock(m_replyMutex);
-        m_reply = reply;
+        std::scoped_lock lock(m_loopMutex);
+        m_loop = &loop;
     }
     if (m_quitting || m_stalled) {
         reply->abort();
@@ -315,8 +317,8 @@ void ResumableDownload::download(const QString& url)
         loop.exec();
     }
     {
-        std::scoped_lock lock(m_replyMutex);
-        m_reply = nullptr;
+        std::scoped_lock lock(m_loopMutex);
+        m_loop = nullptr;
     }
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
     if (!reply->isFinished()) {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-class QNetworkReply;
+class QEventLoop;
 
 // Fetches one URL into one file on a thread of its own. A file left by an interrupted attempt is
 // continued: every request asks for "bytes=N-" from the file's current length, and a partial
@@ -75,7 +75,8 @@ class ResumableDownload
 
     // Runs on the download thread until the transfer has ended.
     void download(const QString& url);
-    // Aborts the transfer from the main thread; the download thread ends it.
+    // Stops the transfer from the main thread: the download thread's loop returns, and the
+    // download ends the reply there, once, with none of its handlers left to read it.
     void abortTransfer();
     void armStallTimer();
 
@@ -84,6 +85,6 @@ class ResumableDownload
     std::atomic<bool> m_cancelAndLock{false};
     std::atomic<bool> m_quitting{false};
     std::atomic<bool> m_stalled{false};
-    std::mutex m_replyMutex;
-    QNetworkReply* m_reply = nullptr;
+    std::mutex m_loopMutex;
+    QEventLoop* m_loop = nullptr;
 };

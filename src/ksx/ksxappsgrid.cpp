@@ -156,6 +156,8 @@ void KsxAppsGrid::updateGridItemsCallback(KsxAsyncHttpRequest& request)
         KsxAppsGridDocumentCache::storeDocument(body.toUtf8());
         updateAppsGridWithJSONDict(document, false);
         const auto items = m_allGridItems;
+        // A new grid may name other pictures, or come from a server that mended the old ones.
+        KsxAppsGridImageCache::forgetFailures();
         for (const auto& item : items)
             (void)getGridImage(item->iconURL(), &KsxAppsGridImageCache::iconLoadCallback, guard());
         (void)getGridItemButtonImage(items);
@@ -229,8 +231,9 @@ QImage KsxAppsGrid::getGridItemButtonImage(const std::vector<KsxAppsGridItemPtr>
     return getGridImage(
         url,
         [this](KsxAsyncHttpRequest& request) {
-            iconLoadCallback(request);
-            if (request.isHTTPSuccess() && m_delegate) {
+            // Only a picture now in the cache is news: told of anything else, the delegate would
+            // ask for it again at once.
+            if (iconLoadCallback(request) && m_delegate) {
                 platform::Scheduler::shared().after(kGridIconNotifyDelay, this, [this, alive = guard()] {
                     if (!alive.expired() && m_delegate)
                         m_delegate->gridIconIsAvailable();

@@ -92,9 +92,9 @@ class KsxAppsGrid
     {
         return KsxAppsGridImageCache::getGridImage(url, std::move(callback), std::move(guard));
     }
-    static void iconLoadCallback(KsxAsyncHttpRequest& request)
+    static bool iconLoadCallback(KsxAsyncHttpRequest& request)
     {
-        KsxAppsGridImageCache::iconLoadCallback(request);
+        return KsxAppsGridImageCache::iconLoadCallback(request);
     }
     [[nodiscard]] QImage getGridItemButtonImage();
     [[nodiscard]] QImage getGridItemButtonImage(const std::vector<KsxAppsGridItemPtr>& items);

@@ -1,6 +1,7 @@
 #include "ksx/ksxappsgridimagecache.h"
 
 #include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxpicturedecoder.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "platform/foundation/atomicfile.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <utility>
 
@@ -34,6 +36,22 @@ QString KsxAppsGridImageCache::imageCachePathForUrl(const QString& url)
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+namespace {
+
+// The cache paths of the addresses that brought no picture in this session.
+QSet<QString>& failures()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+QImage decode(const QByteArray& bytes)
+{
+    return KsxPictureDecoder::decode(bytes, KsxAppsGridImageCache::kMaximumImageSide);
+}
+
+} // namespace
+
 QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback,
                                            std::weak_ptr<const void> guard)
 {
@@ -41,13 +59,13 @@ QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpReque
     if (path.isNull())
         return {};
     if (const auto cached = platform::readRegularFile(path, kMaximumImageSize)) {
-        QImage image = QImage::fromData(*cached);
+        QImage image = decode(*cached);
         if (!image.isNull())
             return image;
         // Not an image: fetched again below.
     }
     QDir().mkpath(imageCacheFilePath());
-    if (callback) {
+    if (callback && !failures().contains(path)) {
         auto request = KsxAsyncHttpRequest::create(url);
         request->setMaximumBodySize(kMaximumImageSize);
         request->setCallback(std::move(callback), std::move(guard));
@@ -56,18 +74,42 @@ QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpReque
     return {};
 }
 
-void KsxAppsGridImageCache::iconLoadCallback(KsxAsyncHttpRequest& request)
+bool KsxAppsGridImageCache::iconLoadCallback(KsxAsyncHttpRequest& request)
 {
-    if (!request.isHTTPSuccess() || !request.receivedData())
-        return;
-    const QByteArray& data = *request.receivedData();
-    // Only pictures are kept: an error page stored as an icon would never be fetched again.
-    if (QImage::fromData(data).isNull())
-        return;
+    // No answer, or an error status: the next look at the grid asks again.
+    if (request.httpStatus() < 200 || request.httpStatus() >= 300)
+        return false;
     const QString path = imageCachePathForUrl(request.urlStr());
     if (path.isNull())
-        return;
+        return false;
+    const QByteArray data = request.receivedData().value_or(QByteArray());
+    // The server did answer, and what it sent (or began to send) is no picture: an error page
+    // stored as an icon would never be fetched again, and one fetched again at every look
+    // would never end.
+    if (!request.isHTTPSuccess() || decode(data).isNull()) {
+        if (!failures().contains(path)) {
+            failures().insert(path);
+            platform::logWarning(QStringLiteral("The grid picture %1 is not a picture; it is asked for again "
+                                                "with the next grid")
+                                     .arg(request.urlStr().left(200)));
+        }
+        return false;
+    }
     QDir().mkpath(imageCacheFilePath());
-    if (!platform::writeFileAtomically(path, data))
+    if (!platform::writeFileAtomically(path, data)) {
         platform::logWarning(QStringLiteral("Could not cache the image %1").arg(request.urlStr()));
+        return false;
+    }
+    return true;
+}
+
+bool KsxAppsGridImageCache::hasFailed(const QString& url)
+{
+    const QString path = imageCachePathForUrl(url);
+    return !path.isNull() && failures().contains(path);
+}
+
+void KsxAppsGridImageCache::forgetFailures()
+{
+    failures().clear();
 }

@@ -89,8 +89,8 @@ void KsxAppsGridItemView::showIcon(const QImage& image)
 
 void KsxAppsGridItemView::iconLoadCallback(KsxAsyncHttpRequest& request)
 {
-    KsxAppsGrid::iconLoadCallback(request);
-    if (!request.isHTTPSuccess() || !m_gridItem || !m_gridItem->iconImage().isNull())
+    const bool stored = KsxAppsGrid::iconLoadCallback(request);
+    if (!stored || !m_gridItem || !m_gridItem->iconImage().isNull())
         return;
     if (!KsxHttpProxyHelper::areUrlsEqual(request.urlStr(), m_gridItem->iconURL()))
         return;

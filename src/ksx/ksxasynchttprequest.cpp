@@ -201,7 +201,9 @@ void KsxAsyncHttpRequest::finished()
     QNetworkReply* reply = m_connection;
     if (!reply)
         return;
-    receive(reply->readAll());
+    // A reply the network aborted itself (its time-out) is closed and has nothing more to give.
+    if (reply->isOpen())
+        receive(reply->readAll());
     if (!m_connection)
         return; // the last bytes were too many: already answered
     if (m_decoder && reply->error() == QNetworkReply::NoError) {

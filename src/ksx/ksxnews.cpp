@@ -7,6 +7,7 @@
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxlocalizationlib.h"
 #include "ksx/ksxnewsviewcontroller.h"
+#include "ksx/ksxpicturedecoder.h"
 #include "platform/foundation/atomicfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/filereader.h"
@@ -28,6 +29,7 @@ namespace {
 const QString kPresent = QStringLiteral("presentNewsDialog");
 // A splash picture far larger than any screen is not a picture we show.
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+constexpr int kMaxImageSide = 4096;
 
 QString languageFile(const char* name)
 {
@@ -228,7 +230,7 @@ QImage KsxNews::getNewsUIImage() const
     QFile::remove(tmp);
     QFile::copy(dataSplashImagePath(), tmp);
     const auto bytes = platform::readRegularFile(tmp, kMaxImageBytes);
-    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    QImage image = bytes ? KsxPictureDecoder::decode(*bytes, kMaxImageSide) : QImage();
     if (!image.isNull() && KsxAppsGrid::isRetinaDisplay() && (image.width() > 194 || image.height() > 194))
         image.setDevicePixelRatio(2.0);
     return image;

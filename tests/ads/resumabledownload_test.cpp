@@ -1,5 +1,6 @@
 #include "ads/resumabledownload.h"
 #include "ksx/ksxtestsupport.h"
+#include "support/closedreadwarnings.h"
 #include "support/filesizelimit.h"
 #include "support/virtualtime.h"
 #include "ziparchivetestsupport.h"
@@ -276,6 +277,7 @@ TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
         {"after the headers", {{"stall_after", "0"}}, 0},
         {"before the headers", {{"delay_ms", "600000"}}, 0},
     };
+    const ClosedReadWarnings warnings;
     for (const auto& [what, rule, sent] : cases) {
         SCOPED_TRACE(what);
         QFile::remove(path);
@@ -296,6 +298,10 @@ TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
         EXPECT_TRUE(rec.last().isEmpty());
         EXPECT_EQ(QFile::exists(path), sent > 0);
         EXPECT_TRUE(content() == served(sent));
+        // The aborted reply is not read once it is closed.
+        ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
+        const QStringList warned = ClosedReadWarnings::taken();
+        EXPECT_TRUE(warned.isEmpty()) << warned.join('\n').toStdString();
     }
 }
 

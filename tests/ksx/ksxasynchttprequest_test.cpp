@@ -1,6 +1,7 @@
 #include "ksxtestsupport.h"
 
 #include "ksx/ksxnetworkactivityindicator.h"
+#include "support/closedreadwarnings.h"
 #include "support/peakmemory.h"
 
 #include <QElapsedTimer>
@@ -145,6 +146,25 @@ TEST_F(KsxAsyncHttpRequestTest, FailuresAreAnsweredWithTheirStatusAndError)
     EXPECT_EQ(cut[0].status, 200);
     EXPECT_FALSE(cut[0].success);
     EXPECT_LT(cut[0].body.size(), 1000);
+}
+
+// A server that sends part of its answer and then nothing: the time-out ends the request with a
+// failure and whatever had come; the ended reply is not read again.
+TEST_F(KsxAsyncHttpRequestTest, AStalledAnswerTimesOutOnce)
+{
+    const ClosedReadWarnings warnings;
+    server.rule(server.primary, "/stall", {{"body", QString(1000, 'x')}, {"stall_after", "100"}});
+    std::vector<Answer> answers;
+    auto stalled = request(server.url(server.primary, "/stall"), &answers);
+    stalled->setTimeoutInterval(1);
+    ASSERT_TRUE(stalled->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+    EXPECT_FALSE(answers[0].success);
+    EXPECT_NE(answers[0].error, "unknown http error");
+    EXPECT_LT(answers[0].body.size(), 1000);
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    const QStringList warned = ClosedReadWarnings::taken();
+    EXPECT_TRUE(warned.isEmpty()) << warned.join('\n').toStdString();
 }
 
 TEST_F(KsxAsyncHttpRequestTest, AnAddressThatCannotBeOpenedIsStillAnsweredOnce)

@@ -70,7 +70,8 @@ QString BoundedReply::tooLargeMessage() const
 
 void BoundedReply::take()
 {
-    if (m_tooLarge) {
+    // Nothing more comes from a reply that was aborted (by its time-out, say): it is closed.
+    if (m_tooLarge || !m_reply->isOpen()) {
         return;
     }
     // One byte past the cap is enough to know it was passed.

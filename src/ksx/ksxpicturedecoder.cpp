@@ -1,0 +1,27 @@
+#include "ksx/ksxpicturedecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    // A format that tells no size before decoding is checked afterwards.
+    if (image.width() > maximumSide || image.height() > maximumSide)
+        return {};
+    return image;
+}

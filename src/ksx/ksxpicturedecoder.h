@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Turns the bytes a server sent for a picture into an image, or a null image when they are not
+// one we can show: not a picture at all, one that does not decode, or one whose size is beyond
+// any use (a few bytes of PNG can claim 30000 x 30000 pixels). The size is read from the header
+// before anything is decoded, so such a claim costs nothing.
+class KsxPictureDecoder
+{
+  public:
+    KsxPictureDecoder() = delete;
+
+    [[nodiscard]] static QImage decode(const QByteArray& bytes, int maximumSide);
+};
