@@ -11,6 +11,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -130,5 +131,42 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         EXPECT_LT(grown, peakmemory::allowedGrowth(40 * kMB, sent)) << "grew by " << grown / kMB << " MB";
         EXPECT_FALSE(run.outcome().isEmpty());
         EXPECT_NE(run.outcome(), "loaded");
+    }
+}
+
+// The reader's own finished() handlers run inside the abort at the cap, before the network stack
+// hears of it: a program busy there (saving, drawing) must still hold the server back, and the
+// stack must still stop the answer once the handlers return.
+TEST_F(BoundedReplyTest, AnAnswerCutAtItsCapStaysHeldBackWhileItsReaderIsBusy)
+{
+    for (const char* endless : {"1", "close"}) {
+        SCOPED_TRACE(endless);
+        server.control(server.primary, "/__ctl/reset");
+        server.rule(server.primary, "/endless", {{"endless", endless}});
+        ASSERT_TRUE(peakmemory::reset());
+        const qint64 before = peakmemory::peak();
+        QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
+        BoundedReply::prepare(request);
+        QNetworkReply* reply = network.get(request);
+        BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
+        qint64 atCap = -1;
+        qint64 whileBusy = -1;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
+            atCap = endlessBytes();
+            whileBusy = peakmemory::holdMainThreadWhileSending([this] { return endlessBytes(); }, 512 * kMB);
+        });
+        ASSERT_TRUE(ksxtest::waitUntil([reply] { return reply->isFinished(); }, 20000));
+        EXPECT_TRUE(body->tooLarge());
+        EXPECT_LT(whileBusy - atCap, 32 * kMB);
+        const qint64 grown = peakmemory::peak() - before;
+        EXPECT_LT(grown, peakmemory::allowedGrowth(40 * kMB, whileBusy))
+            << "grew by " << grown / kMB << " MB";
+        // Once the handler is done the answer stops: the server's count stands still.
+        ASSERT_TRUE(ksxtest::waitUntil([this] {
+            const qint64 first = endlessBytes();
+            QThread::msleep(100);
+            return endlessBytes() == first;
+        }));
+        reply->deleteLater();
     }
 }

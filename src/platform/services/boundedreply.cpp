@@ -33,9 +33,11 @@ void BoundedReply::limitReadAhead(QNetworkReply* reply)
 
 void BoundedReply::abort(QNetworkReply* reply)
 {
-    // Held back by its read-ahead limit, a transfer that is aborted keeps its buffers in the
-    // stack for good; lifting the limit first lets it end and free them.
-    reply->setReadBufferSize(0);
+    // The limit stays on to the end. abort() runs the reply's finished() handlers before it
+    // tells the stack's thread to stop, and a limit lifted first would let that thread read the
+    // socket as fast as the server sends in the meantime; against a fast server its read loop
+    // then never gets back to the stop at all, and the answer fills the program's queue without
+    // end. The stack frees what it held back once the stop reaches it.
     reply->abort();
 }
 
