@@ -7,6 +7,7 @@
 #include "gallery/mediaplayerview.h"
 #include "ksx/ksxappsgridgroup.h"
 #include "ksx/ksxappsgridtableviewcontroller.h"
+#include "platform/ads/simulatedadscreen.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
@@ -402,6 +403,23 @@ TEST_P(TextFitTest, TheAboutPageIsClearOfItsCloseButtonAndOpaque)
     EXPECT_GE(page->x(), 10);
     EXPECT_GE(page->y(), 10);
     EXPECT_GE(page->document()->defaultFont().pixelSize(), platform::Device::isTablet() ? 20 : 14);
+}
+
+// A simulated full-screen ad covers the window in its own pixels; its close button is the one
+// way out, so it reads as the rest of the program's text does, and shows all of its word.
+TEST_P(TextFitTest, TheSimulatedAdsCloseButtonReadsInAWindowOf960By720)
+{
+    QWidget window;
+    window.resize(960, 720);
+    window.show();
+    auto* ad = new platform::SimulatedAdScreen(&window, "chartboost", "interstitial", QSize(1024, 768), 0, {});
+    QCoreApplication::processEvents();
+    auto* close = ad->findChild<QAbstractButton*>("simulatedAdClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_GE(QFontInfo(close->font()).pixelSize(), kReadablePixels);
+    EXPECT_GE(close->width(), QFontMetricsF(close->font()).horizontalAdvance(close->text()));
+    EXPECT_TRUE(window.rect().contains(close->geometry()));
+    ad->dismiss(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TextFitTest,

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogkeys.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QPainter>
 #include <QPushButton>
 
@@ -75,7 +76,13 @@ void SimulatedAdScreen::fitToWindow()
     } else {
         resize(m_size.expandedTo(QSize(320, 240)));
     }
+    // The close button reads at the size of the rest of the program's text, whatever the window.
+    QFont f = m_close->font();
+    f.setBold(true);
+    f.setPixelSize(std::max(16, height() / 36));
+    m_close->setFont(f);
     m_close->adjustSize();
+    m_close->resize(m_close->width() + f.pixelSize(), m_close->height() + f.pixelSize() / 2);
     m_close->move(width() - m_close->width() - 16, 16);
 }
 
