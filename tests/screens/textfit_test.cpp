@@ -412,7 +412,8 @@ TEST_P(TextFitTest, TheSimulatedAdsCloseButtonReadsInAWindowOf960By720)
     QWidget window;
     window.resize(960, 720);
     window.show();
-    auto* ad = new platform::SimulatedAdScreen(&window, "chartboost", "interstitial", QSize(1024, 768), 0, {});
+    auto* ad =
+        new platform::SimulatedAdScreen(&window, "chartboost", "interstitial", QSize(1024, 768), 0, {});
     QCoreApplication::processEvents();
     auto* close = ad->findChild<QAbstractButton*>("simulatedAdClose");
     ASSERT_NE(close, nullptr);
