@@ -183,17 +183,32 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
 FrameStore::Frame FrameStore::frame(const QString& path)
 {
     ONLY_MAIN_THREAD();
-    const FileStamp stamp = FileStamp::of(path);
+    noteChangedFiles();
     auto it = m_entries.find(path);
-    if (it != m_entries.end()) {
+    FileStamp stamp;
+    bool stamped = false;
+    if (it != m_entries.end() && !it->unchanged) {
+        // Watched before the file is looked at, so that a change after this look is told.
+        const bool watched = m_watch.watch(it->folder);
+        ++m_fileChecks;
+        stamp = FileStamp::of(path);
+        stamped = true;
         if (stamp.valid && it->stamp == stamp) {
-            m_recency.splice(m_recency.begin(), m_recency, it->recency);
-            if (!it->file.isNull()) {
-                return shownClip(path, *it, clipPicture(path, *it));
-            }
-            return rebuild(*it);
+            it->unchanged = watched;
+        } else {
+            drop(it); // the file changed since it was read
+            it = m_entries.end();
         }
-        drop(it); // the file changed since it was read
+    }
+    if (it != m_entries.end()) {
+        m_recency.splice(m_recency.begin(), m_recency, it->recency);
+        if (!it->file.isNull()) {
+            return shownClip(path, *it, clipPicture(path, *it));
+        }
+        return rebuild(*it);
+    }
+    if (!stamped) {
+        stamp = FileStamp::of(path);
     }
     ++m_decodes;
     const QByteArray file = stamp.valid ? readFile(path) : QByteArray();
@@ -203,6 +218,29 @@ FrameStore::Frame FrameStore::frame(const QString& path)
         return shownClip(path, m_entries[path], image);
     }
     return {image, 0, {}, false};
+}
+
+QString FrameStore::folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : path.left(slash);
+    // One copy of each name, however many frames it holds.
+    return *m_folderNames.insert(folder);
+}
+
+void FrameStore::noteChangedFiles()
+{
+    const QSet<QString> folders = m_watch.changed();
+    if (folders.isEmpty()) {
+        return;
+    }
+    for (Entry& entry : m_entries) {
+        if (entry.unchanged && folders.contains(entry.folder)) {
+            entry.unchanged = false;
+        }
+    }
 }
 
 QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
@@ -431,6 +469,7 @@ bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage&
     const qint64 frameArea = qint64(image.width()) * image.height();
     Entry entry;
     entry.stamp = stamp;
+    entry.folder = folderOf(path);
     qint64 cost = 0;
     bool newReference = false;
     if (best && area(bestRect) * kMaxPatchShare <= frameArea) {
