@@ -161,9 +161,14 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
     }
     ++m_fetchedAhead;
     // Shown (and kept) meanwhile, or rewritten since: what is there stands. A frame due next
-    // finds room as its showing would; one fetched for later takes free room only.
-    if (!m_entries.contains(job.path) && FileStamp::of(job.path) == stamp &&
-        keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free)) {
+    // finds room as its showing would; one fetched for later takes free room only. Its folder
+    // is watched before its file is looked at here, so that it is kept as unchanged.
+    bool current = false;
+    if (!m_entries.contains(job.path)) {
+        (void)m_watch.watch(folderOf(job.path));
+        current = FileStamp::of(job.path) == stamp;
+    }
+    if (current && keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free)) {
         if (job.ahead) {
             putInWindow(job.path, stamp, image);
         }
@@ -208,6 +213,7 @@ FrameStore::Frame FrameStore::frame(const QString& path)
         return rebuild(*it);
     }
     if (!stamped) {
+        (void)m_watch.watch(folderOf(path)); // before the file is looked at, as above
         stamp = FileStamp::of(path);
     }
     ++m_decodes;
@@ -470,6 +476,8 @@ bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage&
     Entry entry;
     entry.stamp = stamp;
     entry.folder = folderOf(path);
+    // Its folder was watched before `stamp` was taken: a change since would be told.
+    entry.unchanged = m_watch.isWatched(entry.folder);
     qint64 cost = 0;
     bool newReference = false;
     if (best && area(bestRect) * kMaxPatchShare <= frameArea) {

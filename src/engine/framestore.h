@@ -31,9 +31,9 @@
 // frame shown before it in a part only (a still background, a logo) also keeps that part,
 // decoded, and is built from that frame's picture when it follows it again. A picture given back is the
 // decoded one, pixel for pixel. The kept bytes stay under a limit, the frame shown longest ago leaving first;
-// a frame file that changed on disk since it was read is read again: its file is looked at when it shows
-// until its folder is watched for changes, and from then on only after a change there. Main thread only
-// (checked where checks are on).
+// a frame file that changed on disk since it was read is read again: the folders frames are read from are
+// watched for changes, and a kept frame's file is looked at again only after a change there (at every
+// showing where the folder cannot be watched). Main thread only (checked where checks are on).
 class FrameStore
 {
   public:

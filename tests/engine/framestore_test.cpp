@@ -447,9 +447,9 @@ TEST_F(FrameStoreTest, ReadsAChangedOrBrokenFileAgain)
     }
 }
 
-// A kept frame shown over and over does not look at its file each time: once its folder is
-// watched, only a change there sends it to its file again, and a file written anew in place
-// shows its new picture.
+// A kept frame shown over and over does not look at its file again: its folder is watched from
+// its first reading, and only a change there sends it to its file, where a file written anew
+// in place shows its new picture.
 TEST_F(FrameStoreTest, AKeptFrameLooksAtItsFileOnlyAfterAChangeInItsFolder)
 {
     // A stage-sized picture, kept decoded, and a clip's frame, kept as its file.
@@ -460,7 +460,7 @@ TEST_F(FrameStoreTest, AKeptFrameLooksAtItsFileOnlyAfterAChangeInItsFolder)
         for (int i = 0; i < 50; ++i) {
             ASSERT_EQ(s.image(path), decoded(path));
         }
-        EXPECT_LE(s.fileChecks(), 1);
+        EXPECT_EQ(s.fileChecks(), 0);
 
         (void)write("beside.png", stage({40, 40}, Qt::green, size));
         const int checks = s.fileChecks();

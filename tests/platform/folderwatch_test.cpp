@@ -48,7 +48,9 @@ TEST(FolderWatch, TellsEveryKindOfChangeInAWatchedFolderAtOnce)
         {"written in place", [&] { return put(file, "again", QIODevice::WriteOnly | QIODevice::Truncate); }},
         {"added", [&] { return put(watched + "/frame_0002.png", "second"); }},
         {"replaced by a rename",
-         [&] { return put(watched + "/new.tmp", "third") && QFile::rename(watched + "/new.tmp", file + ".x"); }},
+         [&] {
+             return put(watched + "/new.tmp", "third") && QFile::rename(watched + "/new.tmp", file + ".x");
+         }},
         {"its mode changed", [&] { return ::chmod(QFile::encodeName(file).constData(), 0600) == 0; }},
         {"removed", [&] { return QFile::remove(file); }},
     };

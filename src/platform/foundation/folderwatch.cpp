@@ -32,7 +32,8 @@ bool FolderWatch::watch(const QString& folder)
     if (m_fd < 0) {
         return false;
     }
-    const int number = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kChanges | IN_ONLYDIR);
+    const int number =
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kChanges | IN_ONLYDIR);
     if (number < 0) {
         return false;
     }
