@@ -8,8 +8,9 @@ namespace platform {
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    // It draws no focus, so it takes none: Tab and Space must not work a button nobody sees.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, which marks it, and pressed by Space or Return; a click leaves the focus
+    // where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ImageButton::setImage(const QImage& image)
