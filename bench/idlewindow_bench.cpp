@@ -1,20 +1,26 @@
-// The idle stage in a window session: the real program on the offscreen platform, its window
-// up, left alone with its idle loop for 10 s of real time, with and without the grid button
-// (the local stand-in serving the grid). The figure is the program's CPU time over that time,
-// from its own usage counters, as a share of one core: cpu_percent. Goal: at most 2 %.
-// max_rss_mib is the most memory the program held up to the end of the measured time.
+// The idle stage in a window session: the real program with its window up at 1280 x 960, the
+// size it opens at on a common desktop screen, left alone with its idle loop for 10 s of real
+// time, with and without the grid button (the local stand-in serving the grid), on the
+// offscreen platform and, where Xvfb is installed, in an X window. The figure is the
+// program's CPU time over that time, from its own usage counters, as a share of one core:
+// cpu_percent. Goal: at most 2 %. max_rss_mib is the most memory the program held up to the
+// end of the measured time.
 
 #include "platform/audio/audiodevice.h"
 #include "platform/audio/wavfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <vector>
 
@@ -63,10 +69,92 @@ void sleepFor(double seconds)
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
 }
 
+// A screen on which the program's window opens at 1280 x 960: it sizes itself to the screen,
+// leaving room for a window frame (16 x 48).
+constexpr int kScreenWidth = 1296;
+constexpr int kScreenHeight = 1008;
+
+// The offscreen platform with a screen of that size.
+QString offscreenPlatform(const QTemporaryDir& dir)
+{
+    const QString config = dir.filePath("screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write(QStringLiteral(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": %1, "height": %2,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kScreenWidth)
+                   .arg(kScreenHeight)
+                   .toUtf8());
+    return QStringLiteral("offscreen:configfile=") + config;
+}
+
+// An X server of its own, of that size, on the first free display; stopped with the object.
+class XServer
+{
+  public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            return;
+        }
+        for (int number = 90; number < 140; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+                continue;
+            }
+            m_server.start(xvfb, {QStringLiteral(":%1").arg(number), "-screen", "0",
+                                  QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                                  "-nolisten", "tcp"});
+            m_server.waitForStarted();
+            for (int waited = 0; waited < 100 && m_server.state() == QProcess::Running; ++waited) {
+                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+                    m_display = QStringLiteral(":%1").arg(number);
+                    return;
+                }
+                sleepFor(0.05);
+            }
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    ~XServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    // Empty when none could start.
+    [[nodiscard]] QString display() const { return m_display; }
+
+  private:
+    QProcess m_server;
+    QString m_display;
+};
+
 void BM_IdleStageInAWindow(benchmark::State& state)
 {
     const bool withGrid = state.range(0) != 0;
+    const bool inX = state.range(1) != 0;
     QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::optional<XServer> x;
+    if (inX) {
+        x.emplace();
+        if (x->display().isEmpty()) {
+            state.SkipWithError("no X server (Xvfb) to open the window in");
+            return;
+        }
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", x->display());
+    } else {
+        environment.insert("QT_QPA_PLATFORM", offscreenPlatform(dir));
+    }
     // A silent microphone, so that no alert covers the stage.
     const QString mic = dir.path() + "/silence.wav";
     std::vector<std::int16_t> silence(22050 * 60, 0);
@@ -89,6 +177,7 @@ void BM_IdleStageInAWindow(benchmark::State& state)
     }
     for (auto _ : state) {
         QProcess program;
+        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"),
                       QStringList{"--home", dir.path() + "/home", "--audio-in", "wav:" + mic, "--audio-out", "null",
@@ -119,9 +208,10 @@ void BM_IdleStageInAWindow(benchmark::State& state)
     server.waitForFinished();
 }
 BENCHMARK(BM_IdleStageInAWindow)
-    ->ArgName("grid")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"grid", "x11"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

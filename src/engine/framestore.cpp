@@ -161,9 +161,14 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
     }
     ++m_fetchedAhead;
     // Shown (and kept) meanwhile, or rewritten since: what is there stands. A frame due next
-    // finds room as its showing would; one fetched for later takes free room only.
-    if (!m_entries.contains(job.path) && FileStamp::of(job.path) == stamp &&
-        keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free)) {
+    // finds room as its showing would; one fetched for later takes free room only. Its folder
+    // is watched before its file is looked at here, so that it is kept as unchanged.
+    bool current = false;
+    if (!m_entries.contains(job.path)) {
+        (void)m_watch.watch(folderOf(job.path));
+        current = FileStamp::of(job.path) == stamp;
+    }
+    if (current && keep(job.path, file, image, stamp, job.ahead ? Room::MadeByEvicting : Room::Free)) {
         if (job.ahead) {
             putInWindow(job.path, stamp, image);
         }
@@ -183,17 +188,33 @@ void FrameStore::fetched(const Fetch& job, const QByteArray& file, const QImage&
 FrameStore::Frame FrameStore::frame(const QString& path)
 {
     ONLY_MAIN_THREAD();
-    const FileStamp stamp = FileStamp::of(path);
+    noteChangedFiles();
     auto it = m_entries.find(path);
-    if (it != m_entries.end()) {
+    FileStamp stamp;
+    bool stamped = false;
+    if (it != m_entries.end() && !it->unchanged) {
+        // Watched before the file is looked at, so that a change after this look is told.
+        const bool watched = m_watch.watch(it->folder);
+        ++m_fileChecks;
+        stamp = FileStamp::of(path);
+        stamped = true;
         if (stamp.valid && it->stamp == stamp) {
-            m_recency.splice(m_recency.begin(), m_recency, it->recency);
-            if (!it->file.isNull()) {
-                return shownClip(path, *it, clipPicture(path, *it));
-            }
-            return rebuild(*it);
+            it->unchanged = watched;
+        } else {
+            drop(it); // the file changed since it was read
+            it = m_entries.end();
         }
-        drop(it); // the file changed since it was read
+    }
+    if (it != m_entries.end()) {
+        m_recency.splice(m_recency.begin(), m_recency, it->recency);
+        if (!it->file.isNull()) {
+            return shownClip(path, *it, clipPicture(path, *it));
+        }
+        return rebuild(*it);
+    }
+    if (!stamped) {
+        (void)m_watch.watch(folderOf(path)); // before the file is looked at, as above
+        stamp = FileStamp::of(path);
     }
     ++m_decodes;
     const QByteArray file = stamp.valid ? readFile(path) : QByteArray();
@@ -203,6 +224,29 @@ FrameStore::Frame FrameStore::frame(const QString& path)
         return shownClip(path, m_entries[path], image);
     }
     return {image, 0, {}, false};
+}
+
+QString FrameStore::folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : path.left(slash);
+    // One copy of each name, however many frames it holds.
+    return *m_folderNames.insert(folder);
+}
+
+void FrameStore::noteChangedFiles()
+{
+    const QSet<QString> folders = m_watch.changed();
+    if (folders.isEmpty()) {
+        return;
+    }
+    for (Entry& entry : m_entries) {
+        if (entry.unchanged && folders.contains(entry.folder)) {
+            entry.unchanged = false;
+        }
+    }
 }
 
 QImage FrameStore::clipPicture(const QString& path, const Entry& entry)
@@ -431,6 +475,9 @@ bool FrameStore::keep(const QString& path, const QByteArray& file, const QImage&
     const qint64 frameArea = qint64(image.width()) * image.height();
     Entry entry;
     entry.stamp = stamp;
+    entry.folder = folderOf(path);
+    // Its folder was watched before `stamp` was taken: a change since would be told.
+    entry.unchanged = m_watch.isWatched(entry.folder);
     qint64 cost = 0;
     bool newReference = false;
     if (best && area(bestRect) * kMaxPatchShare <= frameArea) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/backgroundtasks.h"
+#include "platform/foundation/folderwatch.h"
 
 #include <QHash>
 #include <QImage>
@@ -30,8 +31,9 @@
 // frame shown before it in a part only (a still background, a logo) also keeps that part,
 // decoded, and is built from that frame's picture when it follows it again. A picture given back is the
 // decoded one, pixel for pixel. The kept bytes stay under a limit, the frame shown longest ago leaving first;
-// a frame file that changed on disk since it was read is read again. Main thread only (checked where checks
-// are on).
+// a frame file that changed on disk since it was read is read again: the folders frames are read from are
+// watched for changes, and a kept frame's file is looked at again only after a change there (at every
+// showing where the folder cannot be watched). Main thread only (checked where checks are on).
 class FrameStore
 {
   public:
@@ -82,6 +84,8 @@ class FrameStore
     [[nodiscard]] int decodes() const { return m_decodes; }
     // Clip pictures decoded from their kept files for a showing.
     [[nodiscard]] int clipDecodes() const { return m_clipDecodes; }
+    // Times a kept frame's file was looked at for a showing, for measuring.
+    [[nodiscard]] int fileChecks() const { return m_fileChecks; }
     // Frames decoded ahead that reached the store, kept or not.
     [[nodiscard]] int fetchedAhead() const { return m_fetchedAhead; }
     // Frames asked for ahead and not handed over yet.
@@ -128,6 +132,8 @@ class FrameStore
         QImage patch;                         // the frame's pixels in `rect`
         QByteArray file;                      // a clip frame's file
         FileStamp stamp;
+        QString folder;           // the file's
+        bool unchanged = false;   // its file is as `stamp` says, as long as its folder tells no change
         std::optional<Step> step; // a clip frame's, once learnt
         std::list<QString>::iterator recency;
         [[nodiscard]] qint64 cost() const
@@ -195,6 +201,9 @@ class FrameStore
     // One user fewer; a reference nobody uses any more is let go.
     void release(const std::shared_ptr<Reference>& reference);
     void evictFor(qint64 bytes);
+    // Entries whose folder changed are looked at again at their next showing.
+    void noteChangedFiles();
+    [[nodiscard]] QString folderOf(const QString& path);
 
     qint64 m_maxBytes;
     Decoder m_decode;
@@ -218,7 +227,10 @@ class FrameStore
     std::unique_ptr<platform::BackgroundTasks> m_prefetcher;
     QSet<QString> m_fetching; // asked for ahead and not handed over yet
     qint64 m_bytes = 0;
+    platform::FolderWatch m_watch; // the folders of kept frames
+    QSet<QString> m_folderNames;
     int m_decodes = 0;
+    int m_fileChecks = 0;
     int m_clipDecodes = 0;
     int m_fetchedAhead = 0;
 };

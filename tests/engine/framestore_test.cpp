@@ -447,6 +447,35 @@ TEST_F(FrameStoreTest, ReadsAChangedOrBrokenFileAgain)
     }
 }
 
+// A kept frame shown over and over does not look at its file again: its folder is watched from
+// its first reading, and only a change there sends it to its file, where a file written anew
+// in place shows its new picture.
+TEST_F(FrameStoreTest, AKeptFrameLooksAtItsFileOnlyAfterAChangeInItsFolder)
+{
+    // A stage-sized picture, kept decoded, and a clip's frame, kept as its file.
+    for (const QSize size : {QSize(320, 240), QSize(100, 80)}) {
+        SCOPED_TRACE(size.width());
+        FrameStore s = store();
+        const QString path = write("kept_0000.png", stage({10, 10}, Qt::red, size));
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(s.image(path), decoded(path));
+        }
+        EXPECT_EQ(s.fileChecks(), 0);
+
+        (void)write("beside.png", stage({40, 40}, Qt::green, size));
+        const int checks = s.fileChecks();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(s.image(path), decoded(path));
+        }
+        EXPECT_EQ(s.fileChecks(), checks + 1); // looked at once, found as it was
+
+        const QImage anew = stage({60, 30}, Qt::blue, size);
+        ASSERT_TRUE(anew.save(path, "PNG")); // over the same file
+        EXPECT_EQ(s.image(path), anew);
+        EXPECT_EQ(s.image(path), anew);
+    }
+}
+
 // Frames fetched ahead are decoded in the background and kept on the main thread: their
 // first showing decodes nothing and gives the same pixels. A store that goes away while
 // fetching neither waits for long nor leaves work behind.

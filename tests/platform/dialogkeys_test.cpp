@@ -6,6 +6,7 @@
 #include "platform/ui/dialogkeys.h"
 #include "platform/ui/imagebutton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +27,8 @@ class DialogKeysTest : public ::testing::Test
     {
         window.resize(400, 300);
         window.show();
+        window.activateWindow(); // keys and the focus go to the active window
+        QApplication::processEvents();
         platform::Application::shared().setKeyWindow(&window);
         DialogKeys::install();
     }
@@ -169,11 +172,20 @@ TEST_F(DialogKeysTest, OtherKeysReachTheFieldWithTheFocus)
     EXPECT_EQ(answered, 0);
 }
 
-// The stage's picture buttons draw no focus, so Tab never lands on them.
-TEST(ImageButtonFocus, TakesNoKeyboardFocus)
+// Tab onto an alert's other button and Return presses that one, not the default: the button
+// that shows the focus is the one that acts.
+TEST_F(DialogKeysTest, ReturnPressesTheAlertButtonThatHasTheFocus)
 {
-    platform::ImageButton button;
-    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    int answered = -1;
+    QPointer<AlertView> alert = new AlertView("Title", "Message", "Cancel", {"OK"},
+                                              [&answered](AlertView*, int index) { answered = index; });
+    alert->show();
+    press(&window, Qt::Key_Tab);
+    auto* cancel = alert->findChild<QAbstractButton*>(QStringLiteral("alertButton0"));
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(cancel->hasFocus());
+    press(&window, Qt::Key_Return);
+    EXPECT_EQ(answered, 0);
 }
 
 } // namespace

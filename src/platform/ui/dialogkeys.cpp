@@ -2,6 +2,7 @@
 
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
+#include "platform/ui/keyboardfocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +54,7 @@ void DialogKeys::install()
     installed = new DialogKeys;
     installed->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installed);
+    KeyboardFocus::install();
 }
 
 void DialogKeys::setCancelButton(QAbstractButton* button)
@@ -71,6 +73,14 @@ bool DialogKeys::handle(const QKeyEvent& event)
         return false;
     }
     const QList<AlertView*> alerts = AlertView::visibleAlerts();
+    // Return presses the button that shows the focus, where it lies on top.
+    if (enter) {
+        if (QAbstractButton* focused = KeyboardFocus::focusedButton();
+            focused && (alerts.isEmpty() || alerts.last()->isAncestorOf(focused))) {
+            focused->click();
+            return true;
+        }
+    }
     if (!alerts.isEmpty()) {
         return escape ? alerts.last()->cancel() : alerts.last()->accept();
     }

@@ -9,8 +9,9 @@ namespace platform {
 
 // The keyboard's part in alerts and screens over the stage, as a desktop user expects it:
 // Escape answers the alert on top with its cancel button, or, with no alert up, presses the
-// cancel or close button of the screen on top; Return and Enter answer the alert on top with
-// its default button. Screens mark their cancel button; nothing else has to know about keys.
+// cancel or close button of the screen on top; Return and Enter press the button that has the
+// keyboard focus, or else answer the alert on top with its default button. Screens mark their
+// cancel button; nothing else has to know about keys.
 class DialogKeys : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "platform/ui/imagebutton.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace platform {
@@ -7,14 +8,18 @@ namespace platform {
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    // It draws no focus, so it takes none: Tab and Space must not work a button nobody sees.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, which marks it, and pressed by Space or Return; a click leaves the focus
+    // where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ImageButton::setImage(const QImage& image)
 {
     m_image = image;
+    m_drawn = ScaledImageCache::drawable(image);
     m_pressedImage = QImage();
+    m_scaled.clear();
+    m_scaledPressed.clear();
     update();
 }
 
@@ -36,11 +41,9 @@ void ImageButton::setAspectFit(bool fit)
     update();
 }
 
-void ImageButton::paintEvent(QPaintEvent*)
+void ImageButton::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
     if (!m_image.isNull()) {
         QRectF target = rect();
         if (m_aspectFit) {
@@ -48,7 +51,15 @@ void ImageButton::paintEvent(QPaintEvent*)
             target =
                 QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         }
-        p.drawImage(target, isDown() ? pressedImage() : m_image);
+        // Kept scaled to the window's pixels: the stage repaints a button under every change of
+        // the frames around it, and scaling its picture smoothly each time costs far more than
+        // copying it.
+        const bool down = isDown();
+        const QImage& shown = down ? pressedImage() : m_drawn;
+        if (!(down ? m_scaledPressed : m_scaled).draw(p, shown, target, event->region())) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, shown);
+        }
     } else if (isDown()) {
         p.fillRect(rect(), QColor(0, 0, 0, 60));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/scaledimagecache.h"
+
 #include <QAbstractButton>
 #include <QImage>
 
@@ -19,6 +21,11 @@ class ImageButton : public QAbstractButton
     [[nodiscard]] const QImage& image() const { return m_image; }
     void setAspectFit(bool fit);
     void setTitleColor(const QColor& color) { m_titleColor = color; }
+    // Device pixels of its pictures scaled so far, for measuring.
+    [[nodiscard]] qint64 pixelsScaled() const
+    {
+        return m_scaled.pixelsScaled() + m_scaledPressed.pixelsScaled();
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,7 +34,11 @@ class ImageButton : public QAbstractButton
     [[nodiscard]] const QImage& pressedImage();
 
     QImage m_image;
+    QImage m_drawn; // m_image in a format the painter draws without converting
     QImage m_pressedImage;
+    // The pictures at the pixels of the device they were last painted on.
+    ScaledImageCache m_scaled;
+    ScaledImageCache m_scaledPressed;
     bool m_aspectFit = false;
     QColor m_titleColor = Qt::black;
 };

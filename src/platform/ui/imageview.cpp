@@ -26,15 +26,7 @@ void ImageView::setImage(const QImage& image, const Likeness& likeness)
     const Likeness beforeLikeness = m_likeness;
     m_image = image;
     m_likeness = likeness;
-    // Decoded frames may come as 24-bit pixels, which the painter would convert at every
-    // draw, scaled: convert once here to a format it draws directly.
-    const QImage::Format format = image.format();
-    if (image.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
-        m_drawn = image;
-    } else {
-        m_drawn = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                : QImage::Format_RGB32);
-    }
+    m_drawn = ScaledImageCache::drawable(image);
     updateOpaque();
     if (m_drawn.isNull()) {
         m_scaled.clear(); // an emptied view lets its scaled pictures go
@@ -116,34 +108,10 @@ void ImageView::paintEvent(QPaintEvent* event)
     }
     QPainter p(this);
     const QRectF target = targetRect();
-    const QTransform device = p.deviceTransform();
-    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
-        const QRectF onDevice = device.mapRect(target);
-        const QRect pixels = ScaledImageCache::coveredPixels(onDevice);
-        if (!pixels.isEmpty()) {
-            // Drawn in the device's own pixels: a picture at its own size as it is, any
-            // other from its scaled copy.
-            const bool asItIs = m_drawn.devicePixelRatio() == 1.0 && pixels.size() == m_drawn.size() &&
-                                onDevice == QRectF(pixels);
-            const QImage& shown = asItIs ? m_drawn : m_scaled.scaled(m_drawn, onDevice);
-            const QTransform world = p.worldTransform();
-            const QTransform inPixels =
-                QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() * world;
-            // One exposed rectangle at a time: Qt copies a picture row by row only where the
-            // clip is a single rectangle, and blends it in pixel runs spread over its thread
-            // pool where the clip is a region (a change partly hidden by a view above).
-            for (const QRect& part : event->region()) {
-                p.save();
-                p.setClipRect(part, Qt::IntersectClip);
-                p.setWorldTransform(inPixels);
-                p.drawImage(QPoint(0, 0), shown);
-                p.restore();
-            }
-            return;
-        }
+    if (!m_scaled.draw(p, m_drawn, target, event->region())) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, m_drawn);
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, m_drawn);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/scaledimagecache.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -113,6 +115,50 @@ QRect ScaledImageCache::coveredPixels(const QRectF& onDevice)
     const int right = int(std::ceil(onDevice.right() - 0.5));
     const int bottom = int(std::ceil(onDevice.bottom() - 0.5));
     return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+QImage ScaledImageCache::drawable(const QImage& image)
+{
+    const QImage::Format format = image.format();
+    if (image.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
+        return image;
+    }
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
+bool ScaledImageCache::draw(QPainter& painter, const QImage& source, const QRectF& target,
+                            const QRegion& exposed)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) {
+        return false;
+    }
+    const QRectF onDevice = device.mapRect(target);
+    const QRect pixels = coveredPixels(onDevice);
+    if (pixels.isEmpty() || source.isNull()) {
+        return false;
+    }
+    // A picture at its own size is drawn as it is, any other from its scaled copy.
+    const bool asItIs =
+        source.devicePixelRatio() == 1.0 && pixels.size() == source.size() && onDevice == QRectF(pixels);
+    const QImage& shown = asItIs ? source : scaled(source, onDevice);
+    const QTransform inPixels =
+        QTransform::fromTranslate(pixels.x(), pixels.y()) * device.inverted() * painter.worldTransform();
+    // One exposed rectangle at a time: Qt copies a picture row by row only where the clip is a
+    // single rectangle, and blends it in pixel runs spread over its thread pool where the clip
+    // is a region (a change partly hidden by a view above).
+    for (const QRect& part : exposed) {
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        painter.setWorldTransform(inPixels);
+        // Pixel for pixel: with smoothing asked for, Qt would blend even an unscaled picture
+        // with transparency in pixel runs over its thread pool.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPoint(0, 0), shown);
+        painter.restore();
+    }
+    return true;
 }
 
 void ScaledImageCache::invalidate(const QRect& changed)

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
+
+class QPainter;
 
 namespace platform {
 
@@ -17,6 +20,17 @@ class ScaledImageCache
     // The device pixels whose centres lie inside `onDevice`: the ones a picture drawn
     // into that rectangle without antialiasing covers.
     [[nodiscard]] static QRect coveredPixels(const QRectF& onDevice);
+
+    // `image` in a format that scaled() takes and the painter draws without converting it:
+    // decoded pictures may come as 24-bit pixels, which the painter would convert at every
+    // draw.
+    [[nodiscard]] static QImage drawable(const QImage& image);
+
+    // Draws `source` (as drawable() gives it) scaled into `target`, in the painter's
+    // coordinates, from its kept scaled copy, in the device's own pixels, one rectangle of
+    // `exposed` at a time. False, drawing nothing, where the painter turns or mirrors or the
+    // picture covers no pixel's centre: the caller draws it itself then.
+    bool draw(QPainter& painter, const QImage& source, const QRectF& target, const QRegion& exposed);
 
     // `source`'s pixels in `changed` may differ from the ones scaled before.
     void invalidate(const QRect& changed);
