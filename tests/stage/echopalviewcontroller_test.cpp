@@ -135,7 +135,7 @@ TEST_F(StageTest, MicrophoneMissingIsSaidOnce)
     // The alert says what is actually missing: here no microphone was chosen.
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(platform::AlertView::visibleAlerts().first()->title(),
-              QString::fromUtf8("No microphone was chosen (\u2011\u2011audio\u2011in none)"));
+              "No microphone was chosen (--audio-in none)");
 }
 
 // Touch tracking on the news desk, where a tap keeps its record after the 0.2 s check.

@@ -183,8 +183,7 @@ QString AudioDevices::inputMissingReason()
         return QStringLiteral("The microphone was unplugged");
     }
     if (s.in == InKind::None) {
-        // Non-breaking hyphens: an alert's title wraps, and the option must read as one word.
-        return QStringLiteral("No microphone was chosen (\u2011\u2011audio\u2011in none)");
+        return QStringLiteral("No microphone was chosen (--audio-in none)");
     }
     // A sound server offers a speaker at least; with none at all, no server answered.
     if (!QtAudioOutput::deviceAvailable()) {
