@@ -64,7 +64,11 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     box->setSpacing(tablet ? 12 : 7);
     m_box = box;
     if (!title.isEmpty()) {
-        auto* t = new QLabel(title, panel);
+        // A title wraps at its spaces only: broken at a hyphen, a word or an option such as
+        // "--audio-in" reads as two. Non-breaking hyphens look the same.
+        QString shown = title;
+        shown.replace(QLatin1Char('-'), QChar(0x2011));
+        auto* t = new QLabel(shown, panel);
         t->setObjectName(QStringLiteral("alertTitle"));
         t->setFont(textFont(tablet ? kTabletTitlePixels : kPhoneTitlePixels, true));
         t->setAlignment(Qt::AlignCenter);
