@@ -139,7 +139,8 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         QWidget* root = keyWindow();
         const auto& key = *static_cast<QKeyEvent*>(event);
-        if (!root || !reaches(root, watched) || (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        if (!root || !reaches(root, watched) ||
+            (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
             break;
         }
         if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
