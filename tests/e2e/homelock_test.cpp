@@ -3,6 +3,7 @@
 
 #include "driverrun.h"
 #include "support/childprocess.h"
+#include "support/homelockholder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,8 @@
 
 using namespace driverrun;
 
+using homelock::holdsHome;
+
 namespace {
 
 // The hidden file of a save under way: written after the running copy started, and so before
@@ -26,21 +29,6 @@ void leaveSave(const QString& path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("half a movie");
-}
-
-// Until the copy holds its home: its lock file names it.
-bool holdsHome(QProcess& p, const QString& home)
-{
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
-        QFile lock(home + "/Preferences/instance.lock");
-        if (lock.open(QIODevice::ReadOnly) &&
-            lock.readLine().trimmed() == QByteArray::number(p.processId())) {
-            return true;
-        }
-        p.waitForFinished(100);
-    }
-    return false;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and ends, without writing anything; a copy killed without a chance to clean up does not block
 // the next start; another home is another copy.
 
+#include "support/homelockholder.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +14,8 @@
 
 #include <csignal>
 #include <memory>
+
+using homelock::holdsHome;
 
 namespace {
 
@@ -24,21 +28,6 @@ std::unique_ptr<QProcess> start(const QString& home)
     p->start();
     p->waitForStarted();
     return p;
-}
-
-// Until the copy holds its home: its lock file names it.
-bool holdsHome(QProcess& p, const QString& home)
-{
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
-        QFile lock(home + "/Preferences/instance.lock");
-        if (lock.open(QIODevice::ReadOnly) &&
-            lock.readLine().trimmed() == QByteArray::number(p.processId())) {
-            return true;
-        }
-        p.waitForFinished(100);
-    }
-    return false;
 }
 
 struct Ended
