@@ -113,6 +113,11 @@ class ShareMainView : public platform::ViewController,
 
     // Image mode: the share types 5, 6 and 7.
     [[nodiscard]] bool isShareImageMode() const;
+    // The share of a video-service link: the upload itself, or its link posted to the network.
+    [[nodiscard]] bool isYouTubeShare() const
+    {
+        return m_shareType == ShareTypeYouTubeVideo || m_shareType == ShareTypeYouTubeLinkToFacebook;
+    }
     // "image" in image mode, else "video".
     [[nodiscard]] QString getShareObjectTypeString() const;
 

@@ -133,7 +133,7 @@ void ShareMainView::showSendMail()
             ->show();
         return;
     }
-    const bool youtube = m_shareType == ShareTypeYouTubeVideo || m_shareType == ShareTypeYouTubeLinkToFacebook;
+    const bool youtube = isYouTubeShare();
     const QString link = (youtube ? m_youtubeVideoUrl : m_facebookVideoUrl).toHtmlEscaped();
     platform::MailMessage mail;
     mail.subject = youtube ? m_ytTitle : kBaseName;

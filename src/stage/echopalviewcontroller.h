@@ -372,7 +372,7 @@ class EchopalViewController : public platform::ViewController,
     // The social network's login reports, when the stage is their receiver (the share menu and the
     // share screen are in stagesharemenu.h).
     void facebookDidLogin() { m_shareMenu->loginSucceeded(); }
-    void facebookDidNotLogin() { m_shareMenu->loginFailed(); }
+    void facebookDidNotLogin(const platform::SocialError& why) { m_shareMenu->loginFailed(why); }
 
     // The services around the stage (echopalviewcontroller_services.cpp): the banner, the apps
     // grid, the news, the about screen and the gallery; their buttons are a StageChrome.

@@ -82,7 +82,8 @@ StageServices& EchopalViewController::services()
         stage.stopRecording = [this] { stopAnimationRecording(false); };
         m_services = std::make_unique<StageServices>(std::move(stage));
         m_services->facebook().setAfterLogin([this] { facebookDidLogin(); });
-        m_services->facebook().setAfterFailure([this] { facebookDidNotLogin(); });
+        m_services->facebook().setAfterFailure(
+            [this](const platform::SocialError& why) { facebookDidNotLogin(why); });
     }
     return *m_services;
 }

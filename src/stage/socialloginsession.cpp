@@ -84,8 +84,7 @@ void SocialLoginSession::loginSucceeded()
 
 void SocialLoginSession::loginFailed(const platform::SocialError& why)
 {
-    m_lastLoginFailure = why;
     if (auto fn = m_afterFailure) {
-        fn();
+        fn(why);
     }
 }

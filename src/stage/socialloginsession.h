@@ -40,12 +40,13 @@ class SocialLoginSession : public platform::SocialReceiver
     // The network's success report (also sent by the share screen after its own login): the
     // token and its expiry are stored, then `afterLogin` runs, when set.
     void loginSucceeded();
-    // The network's failure report: `afterFailure` runs, when set, with lastLoginFailure() saying
-    // why.
+    // The network's failure report: `afterFailure` runs, when set, with why.
     void loginFailed(const platform::SocialError& why);
-    [[nodiscard]] const platform::SocialError& lastLoginFailure() const { return m_lastLoginFailure; }
     void setAfterLogin(std::function<void()> fn) { m_afterLogin = std::move(fn); }
-    void setAfterFailure(std::function<void()> fn) { m_afterFailure = std::move(fn); }
+    void setAfterFailure(std::function<void(const platform::SocialError& why)> fn)
+    {
+        m_afterFailure = std::move(fn);
+    }
 
     // The client's reports of a login it was asked for.
     void socialDidLogin() override;
@@ -58,7 +59,6 @@ class SocialLoginSession : public platform::SocialReceiver
     platform::SocialClient* m_client;
     QString m_accessToken;
     std::optional<QDateTime> m_expirationDate;
-    platform::SocialError m_lastLoginFailure;
     std::function<void()> m_afterLogin;
-    std::function<void()> m_afterFailure;
+    std::function<void(const platform::SocialError& why)> m_afterFailure;
 };

@@ -214,10 +214,10 @@ void StageShareMenu::loginSucceeded()
     });
 }
 
-void StageShareMenu::loginFailed()
+void StageShareMenu::loginFailed(const platform::SocialError& why)
 {
     // The screen says why and goes back to where the person chose the network, with the show.
     if (m_shareMainView) {
-        m_shareMainView->facebookLoginDidNotComplete(m_stage.facebook().lastLoginFailure());
+        m_shareMainView->facebookLoginDidNotComplete(why);
     }
 }

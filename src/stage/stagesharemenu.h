@@ -40,7 +40,7 @@ class StageShareMenu
     // After a login the share screen carries on itself; after a failed one it says why and
     // goes back to the share menu (or the video service's result it came from).
     void loginSucceeded();
-    void loginFailed();
+    void loginFailed(const platform::SocialError& why);
 
     [[nodiscard]] Preshare* preshare() const { return m_preshare; }
     // The menu offers the postcard image instead of the video.

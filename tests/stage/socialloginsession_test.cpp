@@ -47,10 +47,14 @@ TEST_F(SocialLoginSessionTest, ALoginTheClientReportsIsStoredAndHandedOn)
 {
     int logins = 0;
     int failures = 0;
+    platform::SocialError failure;
     {
         SocialLoginSession login;
         login.setAfterLogin([&] { ++logins; });
-        login.setAfterFailure([&] { ++failures; });
+        login.setAfterFailure([&](const platform::SocialError& why) {
+            ++failures;
+            failure = why;
+        });
         client.setLogin(FakeSocialClient::Login::Grant, "NEW");
         client.authorize({"publish_stream"});
         advance(0.1);
@@ -65,7 +69,7 @@ TEST_F(SocialLoginSessionTest, ALoginTheClientReportsIsStoredAndHandedOn)
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(logins, 1);
         // Why, for the share screen to tell.
-        EXPECT_EQ(login.lastLoginFailure().code, platform::SocialClient::kLoginRefused);
+        EXPECT_EQ(failure.code, platform::SocialClient::kLoginRefused);
     }
     // Gone, it hears nothing more.
     EXPECT_EQ(client.sessionDelegate(), nullptr);

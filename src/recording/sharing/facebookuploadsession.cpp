@@ -188,8 +188,7 @@ void FacebookUploadSession::socialDidNotLogin(const platform::SocialError& why)
         message += QLatin1Char(' ') + why.localizedDescription;
     }
     // The show is what the person fears for: say that it is still there.
-    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
-        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+    if (m_screen.isYouTubeShare()) {
         message += QStringLiteral("\nThe link was not posted; your video is still on YouTube.");
     } else {
         message += QStringLiteral("\nYour %1 is kept: you can save it, mail it or try again.")
@@ -201,8 +200,7 @@ void FacebookUploadSession::socialDidNotLogin(const platform::SocialError& why)
 
 void FacebookUploadSession::leaveFailedLogin()
 {
-    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
-        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+    if (m_screen.isYouTubeShare()) {
         m_screen.justShowYouTubeFinished();
     } else {
         m_screen.closeShareMainViewWithActionSheetBackOn();
@@ -224,8 +222,7 @@ void FacebookUploadSession::facebookUserDidLogin()
     SharingSessionData& s = m_screen.session();
     s.clearSingleSignOnData();
     s.archive();
-    if (m_screen.shareType() == ShareMainView::ShareTypeYouTubeVideo ||
-        m_screen.shareType() == ShareMainView::ShareTypeYouTubeLinkToFacebook) {
+    if (m_screen.isYouTubeShare()) {
         m_screen.facebookStreamPublish();
     } else {
         proceedToUploadMedia();
