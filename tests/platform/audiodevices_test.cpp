@@ -55,6 +55,23 @@ class DevicesTest : public ::testing::Test
         return path;
     }
 
+    // The first buffer `input` hands over in its first 0.2 s; empty when none came. The input is
+    // closed again, so that nothing reaches the buffer after it is returned.
+    std::vector<std::int16_t> firstBufferHeard(AudioInput& input)
+    {
+        std::vector<std::int16_t> first;
+        const bool opened = input.open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
+            if (first.empty()) {
+                first.assign(s, s + n);
+            }
+        });
+        EXPECT_TRUE(opened && input.start());
+        scheduler.advance(0.2);
+        input.stop();
+        input.close();
+        return first;
+    }
+
     VirtualTime time;
     VirtualClock& clock = time.clock;
     VirtualScheduler& scheduler = time.scheduler;
@@ -251,14 +268,7 @@ TEST_F(DevicesTest, FileInputHearsTheRoomFromWhereItHasGot)
                                         QStringLiteral("null")));
     scheduler.advance(1.0); // the recorder is off for the first second
     auto input = AudioDevices::createInput();
-    std::vector<std::int16_t> first;
-    ASSERT_TRUE(input->open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
-        if (first.empty()) {
-            first.assign(s, s + n);
-        }
-    }));
-    ASSERT_TRUE(input->start());
-    scheduler.advance(0.2);
+    const std::vector<std::int16_t> first = firstBufferHeard(*input);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[0], samples[22050 - 2206 / 2]);
 }
@@ -278,14 +288,7 @@ TEST_F(DevicesTest, AnUnpluggedInputIsGoneUntilPluggedInAndThenHearsTheRoomFromT
     EXPECT_TRUE(AudioDevices::inputMissingReason().isEmpty());
     auto input = AudioDevices::createInput();
     ASSERT_NE(input, nullptr);
-    std::vector<std::int16_t> first;
-    ASSERT_TRUE(input->open(AudioFormat{}, 2206, [&](const std::int16_t* s, std::size_t n) {
-        if (first.empty()) {
-            first.assign(s, s + n);
-        }
-    }));
-    ASSERT_TRUE(input->start());
-    scheduler.advance(0.2);
+    const std::vector<std::int16_t> first = firstBufferHeard(*input);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[0], samples[22050 - 2206 / 2]) << "the file goes on where the room has got meanwhile";
 }
