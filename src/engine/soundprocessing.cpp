@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kPeakCap = 32785;
 constexpr int kLevelThreshold = 45;
+// A stretch of output holds voice when at least this many of its samples stand out from the
+// room's noise: one sample may be a click.
+constexpr int kLoudSamples = 2;
+// The least margin over the learnt floor that stands out from it, for a room so quiet that twice
+// its floor is still next to nothing.
+constexpr int kLeastVoiceMargin = 64;
 constexpr int kPitchWindowStart = 4410;
 constexpr int kPitchAnalysisAt = 11025;
 constexpr float kLowPass[5] = {0.09156825f, 0.24874264f, 0.31937814f, 0.24874264f, 0.09156825f};
@@ -39,14 +45,33 @@ int countAbove(const short* samples, unsigned long n, int threshold)
     return count;
 }
 
+int silenceThreshold(int floor)
+{
+    return std::max(int(floor * 1.2), floor + 1000);
+}
+
 // The silence test against a given floor.
 bool silentAgainst(const short* samples, unsigned long n, int floor)
 {
     if (n == 0) {
         return true;
     }
-    const int threshold = std::max(int(floor * 1.2), floor + 1000);
-    return countAbove(samples, n, threshold) < 20;
+    return countAbove(samples, n, silenceThreshold(floor)) < 20;
+}
+
+// Louder than this stands out from a room whose noise peaks at `floor`: the soft start of a word
+// (a breath, an "h", an "f", a "th") does, at a few times the room's noise, and the noise does
+// not. Never above the silence test's threshold: whatever keeps an utterance going is voice.
+int voiceThreshold(int floor)
+{
+    return std::min(std::max(2 * floor, floor + kLeastVoiceMargin), silenceThreshold(floor));
+}
+
+// Output samples that stand out from a room whose noise peaks at `floor`.
+int voicedSamples(const float* samples, int n, int floor)
+{
+    const float threshold = float(voiceThreshold(floor)) * SoundProcessing::mul16bit2Float;
+    return int(std::count_if(samples, samples + n, [&](float x) { return std::fabs(x) > threshold; }));
 }
 
 } // namespace
@@ -117,6 +142,7 @@ void SoundProcessing::ClearBuffer()
     m_steadyBufferCount = 0;
     m_steadySampleCount = 0;
     m_noiseFloor = 0;
+    m_roomFloor = 0;
     m_bufferCount = 0;
     m_pitchSampleCount = 0;
     m_flushed = false;
@@ -133,6 +159,7 @@ void SoundProcessing::RestartMouthLevels()
 {
     m_mouthLevelCount = 0;
     std::fill(m_mouthLevels.begin(), m_mouthLevels.end(), -1);
+    m_voicedBins = 0;
     m_leadingCut = 0;
     m_onsetFound = false;
     m_onsetScan = 0;
@@ -149,6 +176,20 @@ void SoundProcessing::UpdateSilenceAvg(const short* samples, unsigned long n, bo
         }
         m_noiseFloor = sum / 5;
     }
+}
+
+int SoundProcessing::roomFloorBeforePreRoll() const
+{
+    // The pre-roll's buffer was the last to raise the floor, and it may hold the soft start of
+    // the first word: measured against it, that soft start would count as the room.
+    if (m_preRollCount == 0) {
+        return m_noiseFloor;
+    }
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        sum += m_peakRing[i];
+    }
+    return sum / 4;
 }
 
 bool SoundProcessing::isSpeachStart(const short* samples, unsigned long n) const
@@ -282,6 +323,7 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
             return 0;
         }
         m_speechStarted.store(true);
+        m_roomFloor = roomFloorBeforePreRoll();
         if (m_preRollCount > 0) {
             ConvertInt16ToFloat(m_preRoll.data(), unsigned(m_preRollCount), m_scratch.data());
             m_soundTouch->putSamples(m_scratch.data(), unsigned(m_preRollCount));
@@ -357,13 +399,19 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, unsigned long 
         return;
     }
     // Restart the utterance at the corrected pitch. The levels and the onset found so far belong to
-    // the output that goes; kept, they would move the mouth out of step with the new one.
+    // the output that goes; kept, they would move the mouth out of step with the new one. The
+    // pre-roll goes in again before the speech: it holds the soft start of the first word.
     m_soundTouch->clear();
     m_outputCount = 0;
     m_outputPeak = 0;
     RestartMouthLevels();
     m_pitchSemiTones.store(shift);
     m_soundTouch->setPitchSemiTones(double(shift));
+    if (m_preRollCount > 0) {
+        // The scratch buffer is free: the buffer it held is in m_pitchBuffer by now.
+        ConvertInt16ToFloat(m_preRoll.data(), unsigned(m_preRollCount), m_scratch.data());
+        m_soundTouch->putSamples(m_scratch.data(), unsigned(m_preRollCount));
+    }
     m_soundTouch->putSamples(m_pitchBuffer.data(), unsigned(count));
 }
 
@@ -395,15 +443,10 @@ void SoundProcessing::FindVoiceOnset()
     }
     // The output opens with what the microphone heard before the speech (the pre-roll, the quiet
     // start of the buffer that started it): played, the voice would come late and the mouth would
-    // move over silence. A block is voice when it stands out from the room's noise as a buffer
-    // that is not silent does.
-    const float threshold = float(std::max(int(m_noiseFloor * 1.2), m_noiseFloor + 1000)) * mul16bit2Float;
-    constexpr int kLoudSamples = 2;
+    // move over silence. Only what is at the room's own level goes: the soft start of a word is
+    // far below the level that starts speech, and cut, "thanks" would be heard as "anks".
     while (m_onsetScan + kOnsetBlock <= m_outputCount) {
-        const float* block = m_outputBuffer.data() + m_onsetScan;
-        const auto loud =
-            std::count_if(block, block + kOnsetBlock, [&](float x) { return std::fabs(x) > threshold; });
-        if (loud >= kLoudSamples) {
+        if (voicedSamples(m_outputBuffer.data() + m_onsetScan, kOnsetBlock, m_roomFloor) >= kLoudSamples) {
             m_leadingCut = std::max(0, m_onsetScan - kOnsetBlock);
             m_onsetFound = true;
             return;
@@ -448,6 +491,9 @@ void SoundProcessing::UpdateAnimationFrames()
             }
             m_mouthLevels[std::size_t(b)] = level << 10;
             m_mouthLevelCount = b + 1;
+            if (voicedSamples(bin, length, m_roomFloor) >= kLoudSamples) {
+                m_voicedBins = b + 1;
+            }
         }
     }
     if (m_speechEnded.load()) {
@@ -463,15 +509,11 @@ void SoundProcessing::setMouthLevelsHandler(MouthLevelsHandler handler)
 
 void SoundProcessing::SyncAnimationFrames()
 {
-    // The last levels belong to the run of silence that ended the utterance, which playback
-    // cuts; an utterance that did not end in silence (a show stopped while the anchor listens,
-    // a full output) plays to its last sample, and the mouth moves to its last level with it.
-    // Never more levels than bins of voice that play.
-    int count = std::min(m_mouthLevelCount, (playableCount() + kBinSize - 1) / kBinSize);
-    if (m_trailingTrim != 0) {
-        count = std::min(count, m_silenceListeningTime.load() == 5 ? m_mouthLevelCount - 4
-                                                                   : int(m_mouthLevelCount + 30 * -0.8 + 1));
-    }
+    // The mouth moves up to the last bin that holds voice and closes after it. Even the lowest
+    // level draws an open mouth, and what follows the voice is the room's quiet that ended the
+    // utterance, as long as the anchor's voice stretches it: the part of it that still plays
+    // must not move the mouth. Never more levels than bins that play.
+    const int count = std::min(m_voicedBins, (playableCount() + kBinSize - 1) / kBinSize);
     std::scoped_lock lock(m_handlerMutex);
     if (m_mouthLevelsHandler) {
         m_mouthLevelsHandler(m_mouthLevels.data(), count, 0);

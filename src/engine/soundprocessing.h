@@ -99,13 +99,14 @@ class SoundProcessing
     // run of silence the pipeline ever listens to.
     static constexpr int kSteadySoundBuffers = 30;
     // The output is searched for the voice's onset in blocks of 10 ms; the block before the first
-    // loud one is kept, so that the soft start of a syllable is not cut.
+    // one that stands out from the room's noise is kept, so that no part of a syllable is cut.
     static constexpr int kOnsetBlock = kBinSize / 10;
 
   private:
     void initSoundTouch();
     void UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute);
     [[nodiscard]] bool isSpeachStart(const short* samples, unsigned long n) const;
+    [[nodiscard]] int roomFloorBeforePreRoll() const;
     [[nodiscard]] bool isSilenceInBuffer(const short* samples, unsigned long n) const;
     void ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const;
     void HandlePitchCorrection(const float* samples, unsigned long n);
@@ -130,6 +131,8 @@ class SoundProcessing
     std::vector<float> m_scratch;
     int m_bufferCount = 0;
     int m_noiseFloor = 0;
+    // The room's own level that voice stands out from: the floor learnt before the pre-roll.
+    int m_roomFloor = 0;
     int m_peakRing[5] = {0, 0, 0, 0, 0};
     std::atomic<bool> m_speechStarted{false};
     std::atomic<bool> m_speechEnded{false};
@@ -150,6 +153,8 @@ class SoundProcessing
     std::atomic<float> m_pitchSemiTones{2.0f};
     std::vector<int> m_mouthLevels;
     int m_mouthLevelCount = 0;
+    // The bins up to the last one that holds voice: the mouth closes after them.
+    int m_voicedBins = 0;
     // Where playback and the mouth levels start: the voice's onset less one block. Undecided until
     // a loud block is found or the utterance ends; searched from m_onsetScan on.
     int m_leadingCut = 0;

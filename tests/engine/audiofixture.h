@@ -98,6 +98,18 @@ inline std::vector<std::int16_t> noise(double seconds, int level, std::uint32_t 
     return out;
 }
 
+// The soft start of a word: noise that swells evenly from peaks of about `from` to about `to`,
+// as an "f" or an "s" does before its vowel (a steady hiss when both are the same).
+inline std::vector<std::int16_t> fricative(double seconds, int from, int to, std::uint32_t seed = 5)
+{
+    auto out = noise(seconds, 1000, seed);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double level = from + (to - from) * double(i) / double(out.size());
+        out[i] = std::int16_t(std::lround(out[i] * level / 1000.0));
+    }
+    return out;
+}
+
 inline std::vector<std::int16_t> concat(std::initializer_list<std::vector<std::int16_t>> parts)
 {
     std::vector<std::int16_t> out;

@@ -40,6 +40,43 @@ int peakOf(const std::vector<std::int16_t>& v)
     return peak;
 }
 
+// Where the voice that plays ends: one past its last sample louder than `level` (in 16-bit
+// units of the input, scaled as playback scales them).
+long voiceEnd(const SoundProcessing& p, const std::vector<std::int16_t>& played, int level)
+{
+    const double gain = SoundProcessing::kNormalisedPeak / (p.outputPeak() * 32768.0);
+    return long(played.rend() - std::find_if(played.rbegin(), played.rend(), [&](std::int16_t s) {
+                    return std::abs(int(s)) > level * gain;
+                }));
+}
+
+// The mouth moves until the voice that plays has ended and closes within a level's time after
+// it: `handed` levels, against the voice louder than `level`.
+void expectMouthEndsWithTheVoice(const SoundProcessing& p, int handed, int level)
+{
+    const long end = voiceEnd(p, readAll(p), level);
+    const long mouthEnd = long(handed) * SoundProcessing::kBinSize;
+    EXPECT_GE(mouthEnd, end);
+    EXPECT_LE(mouthEnd, end + SoundProcessing::kBinSize);
+}
+
+// Each handed level is that of the 0.1 s of output that plays with it.
+void expectLevelsOfWhatPlays(const SoundProcessing& p, const std::vector<int>& handed)
+{
+    for (std::size_t b = 0; b < handed.size(); ++b) {
+        const float* bin = p.outputBuffer() + p.leadingCut() + b * SoundProcessing::kBinSize;
+        int histogram[32] = {};
+        for (int i = 0; i < SoundProcessing::kBinSize; ++i) {
+            ++histogram[std::min(int(std::fabs(bin[i]) * 32.0f), 31)];
+        }
+        int level = 31;
+        while (level > 0 && histogram[level] < 45) {
+            --level;
+        }
+        EXPECT_EQ(handed[b], level << 10) << "bin " << b;
+    }
+}
+
 // A buffer with `above` samples at `loud` and the rest at a level that makes the buffer's sum
 // of absolute values exactly `sum`.
 std::vector<std::int16_t> craftedBuffer(int above, int loud, long sum)
@@ -191,7 +228,7 @@ TEST_F(SoundProcessingUtterance, VoiceModeHighTrimsAndNormalises)
     const auto played = readAll(p);
     EXPECT_EQ(int(played.size()), p.outputCount() - 4795 - p.leadingCut());
     EXPECT_EQ(peakOf(played), 25000);
-    EXPECT_EQ(lastCount, p.mouthLevelCount() - 4);
+    expectMouthEndsWithTheVoice(p, lastCount, 1000);
 }
 
 TEST_F(SoundProcessingUtterance, SpeechStartsOnTheFirstVoiceBuffer)
@@ -275,7 +312,7 @@ TEST(SoundProcessingOutput, MouthLevelsFollowTheVoiceLoudness)
     auto quiet = levelsFor(0.25, &quietHanded);
     auto loud = levelsFor(0.5, &loudHanded);
     ASSERT_GE(loud->mouthLevelCount(), 14);
-    EXPECT_EQ(int(loudHanded.size()), loud->mouthLevelCount() - 4);
+    expectMouthEndsWithTheVoice(*loud, int(loudHanded.size()), 1000);
     for (int b = 2; b < 12; ++b) {
         EXPECT_EQ(loud->mouthLevels()[b] % 1024, 0);
         const int q = quiet->mouthLevels()[b] >> 10;
@@ -358,8 +395,8 @@ TEST(SoundProcessingVoiceModes, LowModeMakesTheVoiceLongerByItsRate)
     feed(p, concat({noise(0.5, 150), harmonic(260, 1.0, 0.3), noise(1.0, 150, 2)}), true);
     ASSERT_TRUE(p.speechEnded());
     p.FlushProcessingBuffer();
-    // The utterance restarts at the corrected pitch without the pre-roll: about 1.5 s of input
-    // put after the restart, stretched by 1 / 0.7.
+    // The utterance restarts at the corrected pitch: the pre-roll and about 1.5 s of input put
+    // after the restart, stretched by 1 / 0.7.
     EXPECT_GT(p.outputCount(), int(1.3 * kRate / 0.7));
     EXPECT_EQ(p.trailingTrim(), int(float(int(5 * 2206 * 0.5)) / 0.7f));
 }
@@ -449,19 +486,8 @@ TEST(SoundProcessingOutput, PlaybackAndTheMouthStartAtTheVoiceNotAtTheQuietBefor
         // that plays with it (also after a restart at a new pitch).
         ASSERT_FALSE(handed.empty());
         EXPECT_GE(handed[0] >> 10, 4);
-        EXPECT_EQ(int(handed.size()), p.mouthLevelCount() - 4);
-        for (std::size_t b = 0; b < handed.size(); ++b) {
-            const float* bin = p.outputBuffer() + p.leadingCut() + b * SoundProcessing::kBinSize;
-            int histogram[32] = {};
-            for (int i = 0; i < SoundProcessing::kBinSize; ++i) {
-                ++histogram[std::min(int(std::fabs(bin[i]) * 32.0f), 31)];
-            }
-            int level = 31;
-            while (level > 0 && histogram[level] < 45) {
-                --level;
-            }
-            EXPECT_EQ(handed[b], level << 10) << "bin " << b;
-        }
+        expectMouthEndsWithTheVoice(p, int(handed.size()), 1000);
+        expectLevelsOfWhatPlays(p, handed);
     }
 }
 
@@ -495,4 +521,76 @@ TEST(SoundProcessingOutput, VoiceThatKeepsSpeakingIsNotTakenForSteadyNoise)
     feed(p, concat({noise(0.5, 200), syllables(200, 8.0, 0.4)}));
     EXPECT_TRUE(p.speechStarted());
     EXPECT_FALSE(p.speechEnded());
+}
+
+TEST(SoundProcessingOutput, AWordThatOpensSoftlyPlaysWholeAndTheMouthMovesOnlyWithItsVoice)
+{
+    // Room noise peaking at 200, then a word that opens softly before its vowel: a hiss at three
+    // times the room's noise, or an "f" that swells from there to 1500. Both stay below the start
+    // of speech, so they reach the voice changer through the pre-roll. Each anchor's voice, and
+    // the low voice restarted at a new pitch for a speaker at 300 Hz.
+    constexpr int kRoom = 200;
+    struct Case
+    {
+        const char* name;
+        int mode;
+        double f0;
+        std::vector<std::int16_t> soft;
+    };
+    const Case cases[] = {
+        {"hiss, high voice", SoundProcessing::VoiceModeHigh, 150, fricative(0.1, 3 * kRoom, 3 * kRoom)},
+        {"f, high voice", SoundProcessing::VoiceModeHigh, 150, fricative(0.09, 3 * kRoom, 1500)},
+        {"hiss, low voice", SoundProcessing::VoiceModeLow, 150, fricative(0.1, 3 * kRoom, 3 * kRoom)},
+        {"f, low voice", SoundProcessing::VoiceModeLow, 150, fricative(0.09, 3 * kRoom, 1500)},
+        {"hiss, low voice restarted", SoundProcessing::VoiceModeLow, 300,
+         fricative(0.1, 3 * kRoom, 3 * kRoom)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundProcessing p;
+        p.SetSoundMode(c.mode);
+        std::vector<int> handed;
+        p.setMouthLevelsHandler(
+            [&](const int* levels, int count, int) { handed.assign(levels, levels + std::max(count, 1)); });
+        feed(p,
+             concat({noise(5.5 * kBuffer / kRate, kRoom), c.soft, harmonic(c.f0, 1.0, 0.3),
+                     noise(1.0, kRoom, 2)}),
+             true);
+        ASSERT_TRUE(p.speechEnded());
+        p.FlushProcessingBuffer();
+        ASSERT_EQ(p.pitchSemiTones(), c.f0 > 260 ? 0.0f : 2.0f);
+
+        // Where, in what plays, the soft start and the vowel begin; levels in 16-bit units of the
+        // input, scaled as playback scales them.
+        const auto played = readAll(p);
+        const double gain = SoundProcessing::kNormalisedPeak / (p.outputPeak() * 32768.0);
+        auto first = [&](int level) {
+            return long(std::find_if(played.begin(), played.end(),
+                                     [&](std::int16_t s) { return std::abs(int(s)) > level * gain; }) -
+                        played.begin());
+        };
+        const long softStart = first(2 * kRoom);
+        const long vowel = first(2500);
+
+        // The soft start plays whole, for as long as the anchor's voice stretches it and with the
+        // loudness it was said with; what plays before it is at most a block of the room.
+        const double softLength = double(c.soft.size()) / p.effectiveRatio();
+        EXPECT_LE(softStart, 2 * SoundProcessing::kOnsetBlock);
+        EXPECT_NEAR(double(vowel - softStart), softLength, 0.02 * kRate);
+        double said = 0;
+        for (const auto s : c.soft) {
+            said += double(s) * s;
+        }
+        double heard = 0;
+        for (long i = softStart; i < vowel; ++i) {
+            heard += double(played[std::size_t(i)]) * played[std::size_t(i)];
+        }
+        EXPECT_NEAR(heard / (gain * gain) / (said / p.effectiveRatio()), 1.0, 0.3);
+
+        // The mouth moves from the first sample that plays, each level that of the 0.1 s that plays
+        // with it, and closes within a level's time after the voice ends.
+        ASSERT_FALSE(handed.empty());
+        expectMouthEndsWithTheVoice(p, int(handed.size()), 1000);
+        expectLevelsOfWhatPlays(p, handed);
+    }
 }
