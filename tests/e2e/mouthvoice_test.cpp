@@ -1,7 +1,8 @@
 // The anchor's mouth against its voice, in a recorded show and on the speaker: the voice starts
-// right after the talk starts (not after a moment of the quiet that came before the speech), the
-// first moving mouth frame comes with the voice, and a show stopped while an anchor listens ends
-// with that utterance complete, the mouth moving until its voice has played.
+// right after the talk starts (not after a moment of the quiet that came before the speech) and
+// keeps the soft start of its first word, each anchor's mouth moves from the voice's first frame
+// and closes with its last, and a show stopped while an anchor listens ends with that utterance
+// complete, the mouth moving until its voice has played.
 
 #include "e2e/driverrun.h"
 #include "e2e/speech.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -95,6 +97,59 @@ std::optional<std::pair<double, double>> voiceIn(const std::vector<short>& sound
     return std::make_pair(first, last);
 }
 
+// One talk of a recorded show: the anchor, where it lands in the show (in place of the listening
+// before it, which the show cuts), when it started on the stage, and its mouth frames.
+struct ShowTalk
+{
+    QString anchor;
+    double onShow = 0;
+    double onStage = 0;
+    Talk talk;
+};
+
+// The talks of the show recorded in a run, in order.
+std::vector<ShowTalk> showTalks(const std::vector<driverrun::Event>& trace, const QString& recordingJson)
+{
+    std::vector<ShowTalk> talks;
+    const auto start = firstAfter(trace, "recording-start", 0);
+    const auto stop = firstAfter(trace, "recording-stop", 0);
+    if (!start) {
+        return talks;
+    }
+    double cut = 0;
+    double from = start->t;
+    while (const auto listen = firstAfter(trace, "animation-start", from, {"quib_listen", "dorv_listen"})) {
+        const QString anchor = listen->name.section('_', 0, 0);
+        const auto talked = firstAfter(trace, "animation-start", listen->t, {anchor + "_talk"});
+        if (!talked || (stop && talked->t > stop->t)) {
+            break;
+        }
+        const double onShow = listen->t - start->t - cut;
+        cut += talked->t - listen->t;
+        talks.push_back({anchor, onShow, talked->t, talkAt(recordingJson, anchor, onShow)});
+        from = talked->t;
+    }
+    return talks;
+}
+
+// The voice of a talk in the show: what plays over its frames.
+std::optional<speech::Word> voiceOf(const ShowTalk& t, const std::vector<short>& soundtrack)
+{
+    return speech::word(soundtrack, t.onShow - 0.02, t.onShow + double(t.talk.mouth.size()) / 10.0);
+}
+
+// The mouth of a talk in the show moves with its voice: it is closed until the voice starts and
+// closes when it ends, within a frame.
+void expectMouthMovesWithTheVoice(const ShowTalk& t, const speech::Word& voice)
+{
+    const auto moving = t.talk.firstOpen(1);
+    ASSERT_TRUE(moving);
+    EXPECT_GE(*moving, voice.start - 0.1) << "the mouth moves before the voice";
+    EXPECT_LE(*moving, voice.start + 0.1) << "the voice plays under a closed mouth";
+    EXPECT_GE(t.talk.mouthEnd(), voice.end - 0.1) << "the voice plays under a closed mouth";
+    EXPECT_LE(t.talk.mouthEnd(), voice.end + 0.1) << "the mouth moves after the voice";
+}
+
 class MouthScene : public ::testing::Test
 {
   protected:
@@ -155,29 +210,28 @@ TEST_F(MouthScene, TheVoiceAndTheMouthStartTogetherInTheShowAndOnTheSpeaker)
         }
 
         // In the show, where the listening is cut: each talk starts where its listening did, its
-        // voice right there, and its first moving and first open mouth frames within a frame of it.
-        const auto start = firstAfter(trace, "recording-start", 0);
-        ASSERT_TRUE(start);
+        // voice right there, its first moving and first open mouth frames within a frame of it,
+        // and the mouth closes with the voice.
+        const auto talks = showTalks(trace, out + "/recording.json");
+        ASSERT_EQ(talks.size(), 2u);
+        EXPECT_EQ(talks[0].anchor, "quib");
+        EXPECT_EQ(talks[1].anchor, "dorv");
         const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
-        double cut = 0;
-        for (const QString anchor : {"quib", "dorv"}) {
-            SCOPED_TRACE(anchor.toStdString());
-            const auto listen = firstAfter(trace, "animation-start", start->t, {anchor + "_listen"});
-            ASSERT_TRUE(listen);
-            const auto talked = firstAfter(trace, "animation-start", listen->t, {anchor + "_talk"});
-            ASSERT_TRUE(talked);
-            const double onShow = listen->t - start->t - cut;
-            cut += talked->t - listen->t;
-            const Talk talk = talkAt(out + "/recording.json", anchor, onShow);
-            ASSERT_GE(talk.mouth.size(), 10u);
-            const auto voice = voiceIn(soundtrack, onShow - 0.05, onShow + 1.0);
+        for (const ShowTalk& t : talks) {
+            SCOPED_TRACE(t.anchor.toStdString());
+            ASSERT_GE(t.talk.mouth.size(), 10u);
+            const auto voice = voiceIn(soundtrack, t.onShow - 0.05, t.onShow + 1.0);
             ASSERT_TRUE(voice);
-            EXPECT_LE(voice->first - onShow, 0.03) << "quiet before the voice in the show";
-            const auto moving = talk.firstOpen(1);
-            const auto open = talk.firstOpen(5);
+            EXPECT_LE(voice->first - t.onShow, 0.03) << "quiet before the voice in the show";
+            const auto moving = t.talk.firstOpen(1);
+            const auto open = t.talk.firstOpen(5);
             ASSERT_TRUE(moving && open);
             EXPECT_LE(std::abs(*moving - voice->first), 0.1);
             EXPECT_LE(std::abs(*open - voice->first), 0.1);
+            // Dorv's slower voice stretches the quiet after the speech the most.
+            const auto whole = voiceOf(t, soundtrack);
+            ASSERT_TRUE(whole);
+            expectMouthMovesWithTheVoice(t, *whole);
         }
     }
     // The talk starts 0.6 to 0.8 s after the end of the speech (five silent buffers, the flush on
@@ -186,6 +240,74 @@ TEST_F(MouthScene, TheVoiceAndTheMouthStartTogetherInTheShowAndOnTheSpeaker)
     std::sort(delays.begin(), delays.end());
     EXPECT_LE(delays[delays.size() / 2], 0.73);
     EXPECT_LE(delays.back(), 0.83);
+}
+
+TEST_F(MouthScene, WordsThatOpenSoftlyAreHeardWholeAndEachMouthMovesOnlyWithItsVoice)
+{
+    // Words that open with a soft "th", "f", "h" or "s", each said to each anchor over four shows:
+    // Quib repeats one of them, then Dorv the next.
+    const QString texts[] = {"Thanks a lot.", "Fish and chips.", "Hello there.", "Sit down please."};
+    std::vector<std::vector<short>> words;
+    for (const QString& text : texts) {
+        words.push_back(speech::speak(dir.path(), QStringLiteral("word%1").arg(words.size()), text));
+        ASSERT_FALSE(words.back().empty());
+    }
+    std::vector<double> delays;
+    for (int seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(seed);
+        struct Said
+        {
+            int word;
+            double at;
+            double rate;
+        };
+        const Said said[] = {{seed - 1, 8.0 + 0.037 * seed, 1.15}, {seed % 4, 22.0 + 0.061 * seed, 0.70}};
+        const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
+                               line(36.5, "dump-recording") + line(37.0, "quit");
+        const auto run = drive(
+            script,
+            {{said[0].at, words[std::size_t(said[0].word)]}, {said[1].at, words[std::size_t(said[1].word)]}},
+            38.0, seed);
+        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+        const auto trace = readTrace(out + "/trace.jsonl");
+        const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
+        const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+        const auto talks = showTalks(trace, out + "/recording.json");
+        ASSERT_EQ(talks.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const ShowTalk& t = talks[k];
+            const Said& s = said[k];
+            SCOPED_TRACE(t.anchor.toStdString() + ": " + texts[s.word].toStdString());
+            ASSERT_EQ(t.anchor, k == 0 ? "quib" : "dorv");
+            const double length = double(words[std::size_t(s.word)].size()) / kRate;
+            const auto spoken = speech::word(mic, s.at, s.at + length);
+            ASSERT_TRUE(spoken);
+
+            // On the speaker, from the talk's start to the reaction after it, and in the show, over
+            // the talk's frames: the whole word, its soft start as long as it was said (in the
+            // anchor's voice), right at the start of the talk.
+            const auto reaction = firstAfter(trace, "animation-start", t.onStage + 0.05);
+            ASSERT_TRUE(reaction);
+            const auto heard = speech::word(speaker, t.onStage - 0.02, reaction->t);
+            const auto played = voiceOf(t, soundtrack);
+            ASSERT_TRUE(heard && played);
+            for (const auto& [where, voice, talkStart] : {std::tuple{"on the speaker", *heard, t.onStage},
+                                                          std::tuple{"in the show", *played, t.onShow}}) {
+                SCOPED_TRACE(where);
+                EXPECT_NEAR(voice.opening(), spoken->opening() / s.rate, 0.03);
+                EXPECT_NEAR(voice.end - voice.start, (spoken->end - spoken->start) / s.rate, 0.05);
+                EXPECT_LE(voice.start - talkStart, 0.03) << "quiet before the voice";
+            }
+            delays.push_back(heard->start - spoken->end);
+
+            expectMouthMovesWithTheVoice(t, *played);
+        }
+    }
+    // The soft start costs no time: the voice still comes 0.6 to 0.8 s after the end of the
+    // speech.
+    std::sort(delays.begin(), delays.end());
+    EXPECT_LE(delays[delays.size() / 2], 0.75);
+    EXPECT_LE(delays.back(), 0.85);
 }
 
 TEST_F(MouthScene, AShowStoppedWhileTheAnchorListensEndsWithTheWholeUtteranceAndItsMouth)

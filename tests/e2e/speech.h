@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,36 @@ inline std::pair<double, double> span(const std::vector<short>& s, size_t from =
         }
     }
     return {double(first) / kRate, double(last) / kRate};
+}
+
+// How a word sounds within [from, to) seconds, in seconds: where it first stands out from the
+// room (louder than 1.5 % of its peak: a soft "th" or "h" does, the room's noise does not), where
+// its loud part begins (a quarter of its peak) and where it last stands out. Relative to the
+// peak, so that the same word measures the same as said and as played normalised.
+struct Word
+{
+    double start = 0;
+    double loud = 0;
+    double end = 0;
+    // The soft start: the time from its first sound to its loud part.
+    [[nodiscard]] double opening() const { return loud - start; }
+};
+
+inline std::optional<Word> word(const std::vector<short>& s, double from, double to)
+{
+    const size_t first = size_t(std::max(0.0, from) * kRate);
+    const size_t last = std::min(s.size(), size_t(std::max(0.0, to) * kRate));
+    int peak = 0;
+    for (size_t i = first; i < last; ++i) {
+        peak = std::max(peak, std::abs(int(s[i])));
+    }
+    if (peak == 0) {
+        return std::nullopt;
+    }
+    const auto [start, end] = span(s, first, last, peak * 3 / 200);
+    const auto [loud, unused] = span(s, first, last, peak / 4);
+    (void)unused;
+    return Word{start, loud, end};
 }
 
 // The voiced stretches of a sound within [from, to) seconds, as (start, end) in seconds: 10 ms
