@@ -156,7 +156,8 @@ class SoundProcessing
     // The bins up to the last one that holds voice: the mouth closes after them.
     int m_voicedBins = 0;
     // Where playback and the mouth levels start: the voice's onset less one block. Undecided until
-    // a loud block is found or the utterance ends; searched from m_onsetScan on.
+    // a block that stands out from the room is found or the utterance ends; searched from
+    // m_onsetScan on.
     int m_leadingCut = 0;
     bool m_onsetFound = false;
     int m_onsetScan = 0;

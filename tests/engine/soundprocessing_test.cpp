@@ -527,8 +527,9 @@ TEST(SoundProcessingOutput, AWordThatOpensSoftlyPlaysWholeAndTheMouthMovesOnlyWi
 {
     // Room noise peaking at 200, then a word that opens softly before its vowel: a hiss at three
     // times the room's noise, or an "f" that swells from there to 1500. Both stay below the start
-    // of speech, so they reach the voice changer through the pre-roll. Each anchor's voice, and
-    // the low voice restarted at a new pitch for a speaker at 300 Hz.
+    // of speech, so they reach the voice changer through the pre-roll. Each anchor's voice, the
+    // low voice restarted at a new pitch for a speaker at 300 Hz, and the low voice waiting for
+    // the longer silence, which it stretches the most.
     constexpr int kRoom = 200;
     struct Case
     {
@@ -536,6 +537,7 @@ TEST(SoundProcessingOutput, AWordThatOpensSoftlyPlaysWholeAndTheMouthMovesOnlyWi
         int mode;
         double f0;
         std::vector<std::int16_t> soft;
+        int longerSilence = 0;
     };
     const Case cases[] = {
         {"hiss, high voice", SoundProcessing::VoiceModeHigh, 150, fricative(0.1, 3 * kRoom, 3 * kRoom)},
@@ -544,17 +546,20 @@ TEST(SoundProcessingOutput, AWordThatOpensSoftlyPlaysWholeAndTheMouthMovesOnlyWi
         {"f, low voice", SoundProcessing::VoiceModeLow, 150, fricative(0.09, 3 * kRoom, 1500)},
         {"hiss, low voice restarted", SoundProcessing::VoiceModeLow, 300,
          fricative(0.1, 3 * kRoom, 3 * kRoom)},
+        {"f, low voice, longer silence", SoundProcessing::VoiceModeLow, 150, fricative(0.09, 3 * kRoom, 1500),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundProcessing p;
         p.SetSoundMode(c.mode);
+        p.SetSilenceListeningTime(c.longerSilence);
         std::vector<int> handed;
         p.setMouthLevelsHandler(
             [&](const int* levels, int count, int) { handed.assign(levels, levels + std::max(count, 1)); });
         feed(p,
              concat({noise(5.5 * kBuffer / kRate, kRoom), c.soft, harmonic(c.f0, 1.0, 0.3),
-                     noise(1.0, kRoom, 2)}),
+                     noise(4.0, kRoom, 2)}),
              true);
         ASSERT_TRUE(p.speechEnded());
         p.FlushProcessingBuffer();
