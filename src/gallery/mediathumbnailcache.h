@@ -24,6 +24,8 @@ class MediaThumbnailCache
         int httpStatus = 0;
     };
     using Callback = std::function<void(const Result& result)>;
+    // A thumbnail claiming more pixels on a side is no thumbnail: it is refused before decoding.
+    static constexpr int kMaximumImageSide = 2048;
 
     [[nodiscard]] static QString iconStorePath();
     [[nodiscard]] static QString getKeyFromUrl(const QString& url);

@@ -1,6 +1,7 @@
 #include "ksx/ksxpicturedecoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
@@ -24,4 +25,12 @@ QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
     if (image.width() > maximumSide || image.height() > maximumSide)
         return {};
     return image;
+}
+
+QImage KsxPictureDecoder::decodeFile(const QString& path, int maximumSide)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file.readAll(), maximumSide);
 }
