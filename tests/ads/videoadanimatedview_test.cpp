@@ -248,7 +248,8 @@ TEST_F(VideoAdAnimatedViewTest, AFrameClaimingAHugeSizeIsRefusedUndecodedAndTheC
 {
     cacheAds({{"A", 3}});
     const QString dir = home.path() + "/Caches/ksxvad/A";
-    for (const auto& [name, bytes] : {std::pair{"A_1.jpg", jpegClaiming(30000)}, {"A_2.jpg", hugePngHeader(30000)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"A_1.jpg", jpegClaiming(30000)}, {"A_2.jpg", hugePngHeader(30000)}}) {
         QFile frame(dir + "/" + name);
         ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
         frame.write(bytes);
