@@ -19,7 +19,8 @@ QImage readCached(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return {};
-    QImage image = KsxPictureDecoder::decodeFile(path, MediaThumbnailCache::kMaximumImageSide);
+    QImage image = KsxPictureDecoder::decodeFile(path, MediaThumbnailCache::kMaximumImageSide,
+                                                 MediaThumbnailCache::kMaximumImageBytes);
     if (image.isNull()) {
         // Something that is not a picture must not block the fetch that would replace it.
         QFile::remove(path);

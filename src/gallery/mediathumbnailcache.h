@@ -26,6 +26,7 @@ class MediaThumbnailCache
     using Callback = std::function<void(const Result& result)>;
     // A thumbnail claiming more pixels on a side is no thumbnail: it is refused before decoding.
     static constexpr int kMaximumImageSide = 2048;
+    static constexpr qint64 kMaximumImageBytes = qint64(4) << 20;
 
     [[nodiscard]] static QString iconStorePath();
     [[nodiscard]] static QString getKeyFromUrl(const QString& url);

@@ -1,7 +1,8 @@
 #include "ksx/ksxpicturedecoder.h"
 
+#include "platform/foundation/filereader.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
@@ -27,10 +28,8 @@ QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
     return image;
 }
 
-QImage KsxPictureDecoder::decodeFile(const QString& path, int maximumSide)
+QImage KsxPictureDecoder::decodeFile(const QString& path, int maximumSide, qint64 maximumBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return decode(file.readAll(), maximumSide);
+    const auto bytes = platform::readRegularFile(path, maximumBytes);
+    return bytes ? decode(*bytes, maximumSide) : QImage();
 }

@@ -15,6 +15,6 @@ class KsxPictureDecoder
 
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int maximumSide);
     // The same for a file that holds such bytes (a cached or unpacked download); a null image
-    // for a file that cannot be read.
-    [[nodiscard]] static QImage decodeFile(const QString& path, int maximumSide);
+    // for one that cannot be read or is no regular file of at most `maximumBytes`.
+    [[nodiscard]] static QImage decodeFile(const QString& path, int maximumSide, qint64 maximumBytes);
 };

@@ -21,6 +21,7 @@
 namespace {
 // No overlay of the stage comes near this; a picture claiming more is refused undecoded.
 constexpr int kMaximumOverlaySide = 4096;
+constexpr qint64 kMaximumOverlayBytes = qint64(16) << 20;
 } // namespace
 
 QString MovieFrameComposer::composedFramePath(int frameNumber)
@@ -74,7 +75,7 @@ QImage MovieFrameComposer::loadOverlay(const QString& path, double scale)
 QImage MovieFrameComposer::scaledOverlay(const QString& path, double scale)
 {
     // An overlay may be a TV frame unpacked from a downloaded archive.
-    QImage image = KsxPictureDecoder::decodeFile(path, kMaximumOverlaySide);
+    QImage image = KsxPictureDecoder::decodeFile(path, kMaximumOverlaySide, kMaximumOverlayBytes);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (scale != 1.0) {
