@@ -5,6 +5,7 @@
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxlocalizationlib.h"
+#include "ksx/ksxpicturedecoder.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "ksx/ksxuidevicehardware.h"
@@ -220,7 +221,8 @@ void KestrixAdView::gotNewAdImage(KsxAsyncHttpRequest& request)
         adLoadFailedWithError(request.getErrorString());
         return;
     }
-    const QImage image = QImage::fromData(request.receivedData().value_or(QByteArray()));
+    const QImage image =
+        KsxPictureDecoder::decode(request.receivedData().value_or(QByteArray()), kMaximumImageSide);
     if (image.isNull()) {
         adLoadFailedWithError(QStringLiteral("Malformed image data received."));
         return;

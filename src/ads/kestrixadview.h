@@ -36,6 +36,9 @@ class KestrixAdView : public QWidget
     static constexpr int kFormatTablet = 21;
     // A refresh sooner than this after the last server request does not ask the server again.
     static constexpr int kMinimumRequestInterval = 20;
+    // Twice the widest banner is the largest picture a banner can show sharp; one claiming more
+    // is refused before it is decoded.
+    static constexpr int kMaximumImageSide = 2048;
 
     KestrixAdView(const AdProvider& provider, int format, KestrixAdViewDelegate* delegate);
     ~KestrixAdView() override;

@@ -27,8 +27,10 @@ bool isJpeg(const QByteArray& file)
 
 } // namespace
 
-QImage JpegFrameDecoder::decode(const QByteArray& file)
+QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* isRefused)
 {
+    if (isRefused)
+        *isRefused = false;
     if (!isJpeg(file))
         return {};
     // Everything the error path touches lives from before the jump point, and nothing with a
@@ -49,6 +51,12 @@ QImage JpegFrameDecoder::decode(const QByteArray& file)
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3 ||
         (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)) {
         jpeg_destroy_decompress(&info);
+        return {};
+    }
+    if (info.image_width > JDIMENSION(maximumSide) || info.image_height > JDIMENSION(maximumSide)) {
+        jpeg_destroy_decompress(&info);
+        if (isRefused)
+            *isRefused = true;
         return {};
     }
     // Blue, green, red and an opaque fourth byte: a QImage::Format_RGB32 pixel in memory.

@@ -12,6 +12,8 @@ class JpegFrameDecoder
 {
   public:
     // The picture of a colour JPEG (RGB32); a null image for anything else, which the caller
-    // decodes its usual way, and for a damaged file.
-    [[nodiscard]] static QImage decode(const QByteArray& file);
+    // decodes its usual way, and for a damaged file. A file claiming more than `maximumSide`
+    // pixels on a side gives a null image before anything is allocated for it; `isRefused`
+    // (when given) then tells so, and the caller decodes nothing more of it.
+    [[nodiscard]] static QImage decode(const QByteArray& file, int maximumSide, bool* isRefused = nullptr);
 };

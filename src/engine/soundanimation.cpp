@@ -5,6 +5,7 @@
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
+#include "ksx/ksxpicturedecoder.h"
 #include "ksx/ksxutils.h"
 #include "platform/audio/systemsound.h"
 #include "platform/foundation/clock.h"
@@ -42,11 +43,16 @@ constexpr qint64 kPhoneCacheBytes = 24 << 20;
 // Frames due next that a clip has decoded ahead of its showing.
 constexpr int kFramesAhead = 3;
 
+// The TV's frames come from downloaded archives too: a frame claiming a size no stage shows
+// is refused before it is decoded, and the TV shows nothing for it.
+constexpr int kMaximumFrameSide = 4096;
+
 QImage decodeFrame(const QByteArray& file)
 {
-    QImage image = JpegFrameDecoder::decode(file);
-    if (image.isNull()) {
-        image = QImage::fromData(file);
+    bool refused = false;
+    QImage image = JpegFrameDecoder::decode(file, kMaximumFrameSide, &refused);
+    if (image.isNull() && !refused) {
+        image = KsxPictureDecoder::decode(file, kMaximumFrameSide);
     }
     if (!image.isNull() && classState().retina) {
         image.setDevicePixelRatio(2.0);

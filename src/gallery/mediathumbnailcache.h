@@ -24,6 +24,9 @@ class MediaThumbnailCache
         int httpStatus = 0;
     };
     using Callback = std::function<void(const Result& result)>;
+    // A thumbnail claiming more pixels on a side is no thumbnail: it is refused before decoding.
+    static constexpr int kMaximumImageSide = 2048;
+    static constexpr qint64 kMaximumImageBytes = qint64(4) << 20;
 
     [[nodiscard]] static QString iconStorePath();
     [[nodiscard]] static QString getKeyFromUrl(const QString& url);

@@ -1,5 +1,7 @@
 #include "ksx/ksxpicturedecoder.h"
 
+#include "platform/foundation/filereader.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -24,4 +26,10 @@ QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
     if (image.width() > maximumSide || image.height() > maximumSide)
         return {};
     return image;
+}
+
+QImage KsxPictureDecoder::decodeFile(const QString& path, int maximumSide, qint64 maximumBytes)
+{
+    const auto bytes = platform::readRegularFile(path, maximumBytes);
+    return bytes ? decode(*bytes, maximumSide) : QImage();
 }

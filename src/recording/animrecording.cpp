@@ -48,8 +48,8 @@ AnimRecording* AnimRecording::sharedRecording()
     // animations that feed it are gone, in no order the program controls.
     static AnimRecording* processRecording = [] {
         auto* made = new AnimRecording;
-        // Composition left over from an export that never finished.
-        deleteLayersDir();
+        // What an export that never finished left behind.
+        RecordingExportJob::removeUnfinishedExport();
         return made;
     }();
     platform::SharedInstance<AnimRecording>::exchange(processRecording);

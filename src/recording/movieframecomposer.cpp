@@ -1,6 +1,7 @@
 #include "recording/movieframecomposer.h"
 
 #include "engine/soundanimation.h"
+#include "ksx/ksxpicturedecoder.h"
 #include "platform/foundation/atomicfile.h"
 #include "recording/memorypicturesource.h"
 #include "recording/recordingexportjob.h"
@@ -16,6 +17,12 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// No overlay of the stage comes near this; a picture claiming more is refused undecoded.
+constexpr int kMaximumOverlaySide = 4096;
+constexpr qint64 kMaximumOverlayBytes = qint64(16) << 20;
+} // namespace
 
 QString MovieFrameComposer::composedFramePath(int frameNumber)
 {
@@ -67,7 +74,8 @@ QImage MovieFrameComposer::loadOverlay(const QString& path, double scale)
 
 QImage MovieFrameComposer::scaledOverlay(const QString& path, double scale)
 {
-    QImage image(path);
+    // An overlay may be a TV frame unpacked from a downloaded archive.
+    QImage image = KsxPictureDecoder::decodeFile(path, kMaximumOverlaySide, kMaximumOverlayBytes);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (scale != 1.0) {

@@ -37,12 +37,35 @@ const QString kLayersFolder = QStringLiteral("ksxarl");
 const QString kSoundWav = QStringLiteral("AR_Audio.wav");
 // AAC is carried in an MP4 audio file: nothing here writes AAC into CAF.
 const QString kSoundAac = QStringLiteral("AR_Audio.m4a");
+const QString kMovieMp4 = QStringLiteral("AR_Video.mp4");
+const QString kMovieAvi = QStringLiteral("AR_Video.avi");
 
 // Paths go to the file system and to the transcoder in the file system's encoding, so a home
 // folder with non-ASCII characters works.
 fs::path fsPath(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// Where a file of the export is written before it is whole: the final name with ".partial"
+// before the extension, which the encoders still read the format from. Only a finished file
+// takes its final name, so a process killed meanwhile leaves nothing that passes for one.
+QString partialPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".partial.") + info.suffix());
+}
+
+// Gives a finished file its final name, in place of whatever had it.
+bool placeFinished(const QString& path)
+{
+    std::error_code ec;
+    fs::rename(fsPath(partialPath(path)), fsPath(path), ec);
+    if (ec) {
+        platform::logError(QStringLiteral("export: cannot name %1 (%2)")
+                               .arg(QFileInfo(path).fileName(), QString::fromStdString(ec.message())));
+    }
+    return !ec;
 }
 
 bool removeTree(const QString& path, std::error_code& ec)
@@ -157,7 +180,7 @@ QString RecordingExportJob::layersPathAR(const QString& name)
 
 QString RecordingExportJob::videoRecordingPath() const
 {
-    return documentsPathAR(isFFmpegVideo() ? QStringLiteral("AR_Video.mp4") : QStringLiteral("AR_Video.avi"));
+    return documentsPathAR(isFFmpegVideo() ? kMovieMp4 : kMovieAvi);
 }
 
 QString RecordingExportJob::processedVideoPath() const
@@ -176,6 +199,23 @@ void RecordingExportJob::deleteLayersDir()
 {
     removeAbandonedDiscards(platform::Paths::caches());
     discardTree(layersPathAR());
+}
+
+void RecordingExportJob::removeUnfinishedExport()
+{
+    deleteLayersDir();
+    const QString folder = documentsPathAR();
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A finished movie stays for the share it was made for, which may resume after this
+        // launch; an empty one is what a crash of an older export left, and is none.
+        const bool movie = entry.fileName() == kMovieMp4 || entry.fileName() == kMovieAvi;
+        if (movie && !entry.isSymLink() && nonEmptyFile(entry.filePath())) {
+            continue;
+        }
+        (void)removeTree(entry.filePath());
+    }
 }
 
 void RecordingExportJob::finishDeletingFolders()
@@ -273,18 +313,19 @@ bool RecordingExportJob::writeSoundToWAVFileMono(const QString& path) const
 bool RecordingExportJob::writeSoundFilesForVideoEncoding() const
 {
     const QString wav = documentsPathAR(kSoundWav);
-    if (!writeSoundToWAVFileMono(wav) || !nonEmptyFile(wav)) {
+    if (!writeSoundToWAVFileMono(partialPath(wav)) || !nonEmptyFile(partialPath(wav)) ||
+        !placeFinished(wav)) {
         return false;
     }
     const QString aac = documentsPathAR(kSoundAac);
-    const auto conversion = ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
-                                                            QFile::encodeName(aac).toStdString());
-    if (!conversion || !nonEmptyFile(aac)) {
+    const auto conversion = ConvertAudioUtils::ConvertToAAC(
+        QFile::encodeName(wav).toStdString(), QFile::encodeName(partialPath(aac)).toStdString());
+    if (!conversion || !nonEmptyFile(partialPath(aac))) {
         platform::logError(
             QStringLiteral("export: AAC conversion failed (%1)").arg(conversion.errorMessage()));
         return false;
     }
-    return true;
+    return placeFinished(aac);
 }
 
 bool RecordingExportJob::linkFramesForVideoEncoding() const
@@ -343,12 +384,17 @@ platform::Result<> RecordingExportJob::writeFilesForVideoEncoding(AnimRecordingD
 
     m_imageFinalPaths.clear();
     m_frames.forget();
+    if (result && !placeFinished(videoRecordingPath())) {
+        result = platform::failure(QStringLiteral("the finished movie could not be named"));
+    }
     if (result) {
         setProcessedVideoPath(videoRecordingPath());
         m_isVideoProcessed.store(true);
     } else {
-        // A partial or damaged movie must not pass for a finished one.
-        QFile::remove(videoRecordingPath());
+        // Nothing of a failed export is of use, and its failure may be a full disk: the work
+        // files go at once, not when the share screen closes. The folder held no other movie:
+        // the export emptied it as it began.
+        (void)removeTree(documentsPathAR());
         platform::logError(QStringLiteral("export failed: %1").arg(result.error().message));
     }
     deleteLayersDir();
@@ -442,7 +488,7 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
     const QByteArray soundArg = QFile::encodeName(documentsPathAR(kSoundAac));
     const QByteArray bitRateArg = QByteArray::number(parameters.bitRate);
     const QByteArray sizeArg = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1();
-    const QByteArray movieArg = QFile::encodeName(videoRecordingPath());
+    const QByteArray movieArg = QFile::encodeName(partialPath(videoRecordingPath()));
     // MPEG-4 Part 2 is asked for by name: left to itself the transcoder would pick an encoder
     // whose output many players refuse.
     const char* argv[] = {"ffmpeg",
@@ -491,7 +537,7 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
     if (!run) {
         return platform::failure(QStringLiteral("the transcoder failed: %1").arg(run.error().message));
     }
-    if (!nonEmptyFile(videoRecordingPath())) {
+    if (!nonEmptyFile(partialPath(videoRecordingPath()))) {
         return platform::failure(QStringLiteral("the transcoder left no movie"));
     }
     if (written < count) {
@@ -507,9 +553,9 @@ platform::Result<> RecordingExportJob::exportAVI(const ExportParameters& paramet
     m_progressBarBase.store(0);
     m_progressBarCurrentFactor.store(1);
     const AviWriterAudio audio{1, 16, AnimRecording::kSampleRate};
-    auto writer =
-        AviWriter::open(QFile::encodeName(videoRecordingPath()).toStdString(), parameters.size.width(),
-                        parameters.size.height(), "MJPG", AnimRecording::kFramesPerSecond, &audio);
+    auto writer = AviWriter::open(QFile::encodeName(partialPath(videoRecordingPath())).toStdString(),
+                                  parameters.size.width(), parameters.size.height(), "MJPG",
+                                  AnimRecording::kFramesPerSecond, &audio);
     if (!writer) {
         return platform::failure(QStringLiteral("cannot create %1").arg(videoRecordingPath()));
     }

@@ -29,7 +29,8 @@ class RecordingExportJob
     RecordingExportJob(const RecordingExportJob&) = delete;
     RecordingExportJob& operator=(const RecordingExportJob&) = delete;
 
-    // The export. A failure leaves no movie behind.
+    // The export. Each of its files takes its name only once whole, so a killed export leaves
+    // no half file under a final name; a failure leaves none of its files behind.
     [[nodiscard]] platform::Result<> writeFilesForVideoEncoding(AnimRecordingDelegate* delegate);
     [[nodiscard]] QString videoRecordingPath() const;
     [[nodiscard]] static QString documentsPathAR(const QString& name = QString());
@@ -40,6 +41,9 @@ class RecordingExportJob
     // Moves the composition folder aside and deletes it in the background, with what ended
     // processes left behind.
     static void deleteLayersDir();
+    // What an export that a killed or crashed process left behind: the composition folder and
+    // every work file, keeping only a finished movie. For the launch, before any export starts.
+    static void removeUnfinishedExport();
     // Waits until the folders deleteLayersDir moved aside are deleted.
     static void finishDeletingFolders();
 

@@ -6,6 +6,7 @@
 #include "ksx/ksxtestsupport.h"
 #include "ksx/ksxuidevicehardware.h"
 #include "platform/ui/device.h"
+#include "support/testpictures.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -260,6 +261,28 @@ TEST_F(HouseAd, TheDefaultBannersAlternateAndTheirAbsenceFails)
     view->refreshAd();
     advance(0.11);
     EXPECT_EQ(reports.failed, 1);
+}
+
+// A picture that claims a size no banner has is refused before it is decoded: the ad fails, as
+// one that does not decode does, and nothing shows.
+TEST_F(HouseAd, APictureClaimingAHugeSizeFailsWithoutBeingDecoded)
+{
+    const QString picture = api.url(api.primary, "/housead/huge.png");
+    api.rule(api.primary, kAdPath,
+             {{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" + picture + "\"}]}"},
+              {"content_type", "application/json"}});
+    for (const QByteArray& body : {hugePngHeader(30000), pngOf(KestrixAdView::kMaximumImageSide + 1)}) {
+        reports = Reports();
+        api.rule(api.primary, "/housead/huge.png", {{"body", QString::fromLatin1(body.toPercentEncoding())}});
+        create(provider("kestrix:"));
+        ASSERT_TRUE(waitFor([&] { return reports.total() > 0; }));
+        settle();
+        EXPECT_EQ(reports.failed, 1);
+        EXPECT_EQ(reports.succeeded, 0);
+        EXPECT_FALSE(view->isAdLoaded());
+        EXPECT_TRUE(view->adImage().isNull());
+    }
+    EXPECT_EQ(api.hits(api.primary, "/housead/huge.png"), 2);
 }
 
 TEST_F(HouseAd, PicturesLargerThanTheSlotAreCutToItsTopLeft)

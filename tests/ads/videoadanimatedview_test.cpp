@@ -9,6 +9,7 @@
 #include "platform/foundation/trace.h"
 #include "platform/services/reachability.h"
 #include "platform/ui/application.h"
+#include "support/testpictures.h"
 #include "support/virtualtime.h"
 
 #include <QCoreApplication>
@@ -239,6 +240,31 @@ TEST_F(VideoAdAnimatedViewTest, TheClipsAreDecodedAheadOfTheirFirstShowing)
     EXPECT_EQ(store.count(), frames);
     EXPECT_GE(store.decodedClipFrames(), 1);
     EXPECT_LE(store.decodedClipFrames(), 8);
+}
+
+// A clip's frames come from a downloaded archive: one claiming a size no TV shows is refused
+// before it is decoded, whichever decoder takes it, and the TV goes on with the clips.
+TEST_F(VideoAdAnimatedViewTest, AFrameClaimingAHugeSizeIsRefusedUndecodedAndTheClipsGoOn)
+{
+    cacheAds({{"A", 3}});
+    const QString dir = home.path() + "/Caches/ksxvad/A";
+    for (const auto& [name, bytes] :
+         {std::pair{"A_1.jpg", jpegClaiming(30000)}, {"A_2.jpg", hugePngHeader(30000)}}) {
+        QFile frame(dir + "/" + name);
+        ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+        frame.write(bytes);
+    }
+    launch();
+    SoundAnimation::clearStaticContent();
+    FrameStore& store = SoundAnimation::shownFrameStore();
+    EXPECT_FALSE(store.image(dir + "/A_0.jpg").isNull());
+    EXPECT_TRUE(store.image(dir + "/A_1.jpg").isNull());
+    EXPECT_TRUE(store.image(dir + "/A_2.jpg").isNull());
+
+    VideoAdAnimatedView view(44);
+    view.play();
+    advance(2.0);
+    EXPECT_GE(clips.count("A"), 2) << clips.join(", ").toStdString();
 }
 
 TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)

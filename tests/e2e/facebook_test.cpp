@@ -187,6 +187,49 @@ TEST_F(FacebookScene, ALoginThatDoesNotCompleteKeepsTheShowForAnotherTarget)
     }
 }
 
+// A login refused, then one that works, in the same share: the show, converted once, goes up,
+// and what the network holds is the movie of the show recorded, byte for byte.
+TEST_F(FacebookScene, AWorkingLoginAfterARefusedOneUploadsTheSameShow)
+{
+    // The driver presses "Log in" both times; the stand-in takes the first press as "Cancel".
+    ASSERT_EQ(server.control(server.primary, "/__ctl/login?refuse=1"), "1");
+    const auto r = run(kToFacebook + "20.0 tap alertButton0\n"
+                                     "22.0 tap btnShareFacebook\n"
+                                     "30.0 screenshot form.png\n"
+                                     "30.5 tap btnUploadToFacebook\n"
+                                     "35.0 tap alertButton0\n"
+                                     "37.0 quit\n",
+                       "again");
+    EXPECT_EQ(server.control(server.primary, "/__ctl/login?refuse=0"), "0");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto t = trace("again");
+    const auto alerts = select(t, "alert-shown", 13, 22);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].name.contains(
+        "The login to Facebook did not complete. Access was refused on the login page."))
+        << alerts[0].name.toStdString();
+    EXPECT_EQ(count(t, "view-shown", "convertingVideoView"), 1);
+    EXPECT_EQ(count(t, "view-shown", "facebookBeforeUploadView"), 1);
+    EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 1);
+    EXPECT_EQ(count(t, "alert-shown", "Become a fan on Facebook?"), 1);
+    EXPECT_EQ(socialPaths(),
+              (QStringList{"/social/dialog/oauth", "/social/dialog/oauth/grant",
+                           "/social/dialog/oauth/refuse", "/social/dialog/oauth",
+                           "/social/dialog/oauth/grant", "/social/method/facebook.video.getUploadLimits",
+                           "/social/graph/me/videos", "/social/method/pages.isFan"}));
+
+    const QJsonArray up = uploads();
+    ASSERT_EQ(up.size(), 1);
+    const QByteArray movie = readBytes(out("again") + "/home/Caches/ksxarc/AR_Video.mp4");
+    ASSERT_FALSE(movie.isEmpty());
+    EXPECT_EQ(server.control(server.primary, "/__ctl/social/upload?n=0"), movie);
+    const auto stop = firstAfter(t, "recording-stop", 0);
+    ASSERT_TRUE(stop);
+    const auto uploaded = movieprobe::probe(out("again") + "/home/Caches/ksxarc/AR_Video.mp4");
+    ASSERT_TRUE(uploaded.opened);
+    EXPECT_EQ(uploaded.videoFrames, stop->name.toInt());
+}
+
 // Each failure: its alert, then the way out it offers, and nothing left on screen.
 TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
 {

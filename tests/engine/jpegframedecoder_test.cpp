@@ -1,4 +1,5 @@
 #include "engine/jpegframedecoder.h"
+#include "support/testpictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -36,7 +37,7 @@ TEST(JpegFrameDecoder, GivesTheGeneralReadersPixelsForColourPictures)
     for (const int quality : {30, 80, 100}) {
         SCOPED_TRACE(quality);
         const QByteArray file = encoded(sample(QImage::Format_RGB32), "jpeg", quality);
-        const QImage decoded = JpegFrameDecoder::decode(file);
+        const QImage decoded = JpegFrameDecoder::decode(file, 4096);
         ASSERT_FALSE(decoded.isNull());
         EXPECT_EQ(decoded.format(), QImage::Format_RGB32);
         EXPECT_EQ(decoded, QImage::fromData(file).convertToFormat(QImage::Format_RGB32));
@@ -61,7 +62,7 @@ TEST(JpegFrameDecoder, LeavesOtherFilesToTheCaller)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_TRUE(JpegFrameDecoder::decode(row.file).isNull());
+        EXPECT_TRUE(JpegFrameDecoder::decode(row.file, 4096).isNull());
     }
 }
 
@@ -71,9 +72,24 @@ TEST(JpegFrameDecoder, ACutFileGivesThePictureAsFarAsItGoes)
 {
     const QByteArray colour = encoded(sample(QImage::Format_RGB32));
     const QByteArray cut = colour.left(colour.size() / 2);
-    const QImage decoded = JpegFrameDecoder::decode(cut);
+    const QImage decoded = JpegFrameDecoder::decode(cut, 4096);
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded, QImage::fromData(cut).convertToFormat(QImage::Format_RGB32));
+}
+
+// A few bytes of JPEG can claim any size: one beyond the limit is refused from its header,
+// before anything is allocated for it, and says it was refused; one within it decodes.
+TEST(JpegFrameDecoder, RefusesAPictureClaimingMoreThanTheLimit)
+{
+    const QByteArray colour = encoded(sample(QImage::Format_RGB32));
+    bool refused = false;
+    EXPECT_TRUE(JpegFrameDecoder::decode(jpegClaiming(30000), 4096, &refused).isNull());
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(
+        JpegFrameDecoder::decode(colour, sample(QImage::Format_RGB32).width() - 1, &refused).isNull());
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(JpegFrameDecoder::decode(colour, 4096, &refused).isNull());
+    EXPECT_FALSE(refused);
 }
 
 } // namespace

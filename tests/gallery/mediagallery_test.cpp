@@ -6,6 +6,7 @@
 #include "gallery/mediaplayerview.h"
 #include "gallery/mediapreviewviewcontroller.h"
 #include "gallery/mediathumbnailcache.h"
+#include "support/testpictures.h"
 #include "platform/services/analyticssink.h"
 #include "platform/ui/imagebutton.h"
 
@@ -270,6 +271,31 @@ TEST_F(ThumbnailTest, ABodyThatIsNoPictureIsNotCached)
     junk.write("junk");
     junk.close();
     EXPECT_FALSE(fetch(*video("j", "/thumbs/j.jpg")).image.isNull());
+}
+
+// A thumbnail claiming a size no thumbnail has is refused undecoded, fetched or found in the
+// cache, and never kept: the cell shows its placeholder.
+TEST_F(ThumbnailTest, APictureClaimingAHugeSizeIsRefusedAndNotCached)
+{
+    for (const QByteArray& body : {hugePngHeader(30000), pngOf(MediaThumbnailCache::kMaximumImageSide + 1)}) {
+        server.control(server.primary, "/__ctl/reset");
+        server.rule(server.primary, "/thumbs/huge.png",
+                    {{"body", QString::fromLatin1(body.toPercentEncoding())}});
+        const auto media = video("huge", "/thumbs/huge.png");
+        const QString cached =
+            MediaThumbnailCache::getIconStringPath(MediaThumbnailCache::getKeyFromUrl(media->thumbnailUrl));
+        EXPECT_TRUE(fetch(*media).image.isNull());
+        EXPECT_FALSE(QFile::exists(cached));
+
+        // The same bytes found in the cache are dropped, and the picture asked for again.
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        EXPECT_TRUE(fetch(*media).image.isNull());
+        EXPECT_FALSE(QFile::exists(cached));
+        EXPECT_EQ(server.hits(server.primary, "/thumbs/huge.png"), 2);
+    }
 }
 
 TEST_F(ThumbnailTest, AMissingThumbnailRemovesItsVideo)

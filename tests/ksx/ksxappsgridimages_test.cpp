@@ -6,6 +6,7 @@
 #include "ksx/ksxappsgridimagecache.h"
 #include "ksx/ksxpicturedecoder.h"
 #include "platform/ui/device.h"
+#include "support/testpictures.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -14,38 +15,6 @@
 namespace {
 
 using ksxtest::waitUntil;
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray out;
-    QDataStream stream(&out, QIODevice::WriteOnly);
-    stream << quint32(data.size());
-    out += type + data;
-    QByteArray crc;
-    QDataStream(&crc, QIODevice::WriteOnly) << crc32(type + data);
-    return out + crc;
-}
-
-// A well-formed PNG header that claims a picture far beyond any icon; a few bytes on the wire.
-QByteArray hugePngHeader(quint32 side)
-{
-    QByteArray header;
-    QDataStream(&header, QIODevice::WriteOnly)
-        << side << side << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", QByteArray(16, '\0')) + pngChunk("IEND", {});
-}
 
 QByteArray randomBytes()
 {
@@ -56,18 +25,6 @@ QByteArray randomBytes()
         out += static_cast<char>(1 + (x >> 16) % 255);
     }
     return out;
-}
-
-QByteArray pngOf(int side)
-{
-    // One bit a pixel, all alike: a large picture in a few hundred bytes.
-    QImage image(side, side, QImage::Format_Mono);
-    image.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // Asks for the grid-button image again whenever told that it has come, as the stage does.

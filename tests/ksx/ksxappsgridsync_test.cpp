@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 namespace {
@@ -175,6 +177,54 @@ TEST_F(KsxAppsGridSyncTest, PrimaryDownLoadsThroughTheFallback)
     EXPECT_EQ(server.hits(server.fallback, "/img/*") - server.hits(server.fallback, "/img/news/*"), 19);
     EXPECT_EQ(server.hits(server.primary, "/img/*"), 0);
     EXPECT_EQ(loaded.count, 1);
+}
+
+// A primary host that answers nothing at all, because nothing listens on its port or because it
+// stalls past the grid request's time-out, sends the grid through the fallback as a failing
+// status does. The time-out is the grid's own 30 s on the wall clock: the network layer keeps it.
+TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
+{
+    const auto closedPort = [] {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+        const QString authority = "127.0.0.1:" + QString::number(probe.serverPort());
+        probe.close();
+        return authority;
+    };
+    struct Case
+    {
+        const char* name;
+        QString primary;
+        QList<QPair<QString, QString>> rule;
+        int waitMs;
+    };
+    const std::vector<Case> cases = {
+        {"the connection is refused", closedPort(), {}, 10000},
+        {"the answer stalls", server.primary, {{"stall_after", "0"}}, 45000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.control(server.primary, "/__ctl/reset");
+        server.control(server.fallback, "/__ctl/reset");
+        if (!c.rule.isEmpty())
+            server.rule(c.primary, "/rest/Chumline/v2/*", c.rule);
+        KsxHttpProxyHelper::setHosts(c.primary, server.fallback);
+        KsxHttpProxyHelper::setProxyFallbackActive(false);
+        QFile::remove(KsxAppsGrid::dataFilePath());
+        auto owned = std::make_unique<KsxAppsGrid>();
+        grid = owned.get();
+        grid->setAppsGridBaseURL("http://" + c.primary + "/rest/Chumline/v2/iPhone/");
+        env.installGrid(std::move(owned));
+        loaded.count = 0;
+        grid->startUpGridLoadSequence();
+        ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }, c.waitMs));
+        EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
+        EXPECT_EQ(gridHits(server.fallback), 1);
+        EXPECT_FALSE(cache().isEmpty());
+        EXPECT_EQ(grid->getGridItems().size(), 18u);
+        ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }, c.waitMs));
+    }
+    EXPECT_EQ(gridHits(server.primary), 1) << "the stalled request, asked once";
 }
 
 TEST_F(KsxAppsGridSyncTest, BothDownKeepsTheOldCacheAndStillNotifies)

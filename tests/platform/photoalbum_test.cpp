@@ -3,6 +3,7 @@
 #include "support/virtualtime.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 
@@ -98,4 +99,26 @@ TEST_F(PhotoAlbumTest, SavesACopyIntoTheVideosFolderUnderANewNameEachTime)
     advance(0.01);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(album.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A file where the album's folder belongs: the save fails with the system's reason, and the file
+// stays.
+TEST_F(PhotoAlbumTest, AFileWhereTheFolderBelongsIsNamedWithTheReason)
+{
+    const QString movie = makeMovie(homeDir(), "AR_Video.mp4", {"-c:v", "mpeg4"});
+    DesktopPhotoAlbum album;
+    QDir().mkpath(QFileInfo(album.folder()).path());
+    QFile blocker(album.folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("someone's notes");
+    blocker.close();
+
+    QString error = "not answered";
+    album.saveVideo(movie, [&](const platform::Result<QString>& r) {
+        ASSERT_FALSE(r.has_value());
+        error = r.errorMessage();
+    });
+    advance(0.01);
+    EXPECT_EQ(error, "The folder " + album.folder() + " cannot be created (Not a directory).");
+    EXPECT_EQ(readFile(album.folder()), "someone's notes");
 }

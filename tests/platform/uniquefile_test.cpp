@@ -99,6 +99,48 @@ TEST(UniqueFile, AFullDiskIsSaidAsSuchAndLeavesNothingBehind)
     }
 }
 
+// A folder that cannot be made is named with the system's reason, and what stood in its way
+// stays as it was.
+TEST(UniqueFile, AFolderThatCannotBeMadeIsSaidWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath("Videos");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+    file.close();
+    const QString source = dir.filePath("movie.mp4");
+    QFile src(source);
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write("a movie");
+    src.close();
+
+    struct Row
+    {
+        QString folder;
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {blocker, "Not a directory"},
+        {blocker + "/Vellumcast", "Not a directory"},
+        {dir.filePath(QString(300, 'x')), "File name too long"},
+    };
+    for (const Row& row : rows) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(row.folder.right(40).toStdString() + (copy ? " copy" : " write"));
+            const auto saved = copy ? UniqueFile::copy(source, row.folder, "Vellumcast", "mp4")
+                                    : UniqueFile::write(row.folder, "Vellumcast", "eml", "mail");
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.errorMessage(),
+                      QStringLiteral("The folder %1 cannot be created (%2).").arg(row.folder, row.reason));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+    QFile kept(blocker);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "not a folder");
+}
+
 // Only the hidden files this class writes, and only those of an earlier run, are cleared.
 TEST(UniqueFile, TheLeftoversOfAKilledRunAreClearedAndNothingElse)
 {

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -200,6 +201,19 @@ class AnimRecordingExportTest : public VirtualTimeTest
         const bool ok = rec->writeFilesForVideoEncoding(&progress).has_value();
         QCoreApplication::processEvents();
         return ok;
+    }
+    // What the export's two folders hold, once the composition folder's deletion has ended.
+    [[nodiscard]] static QStringList workFilesLeft()
+    {
+        RecordingExportJob::finishDeletingFolders();
+        QStringList left;
+        for (const QString& folder : {AnimRecording::documentsPathAR(), AnimRecording::layersPathAR()}) {
+            for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot)) {
+                left << QFileInfo(folder).fileName() + "/" + name;
+            }
+        }
+        return left;
     }
     [[nodiscard]] bool bundleIntact() const
     {
@@ -461,6 +475,7 @@ TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTh
         EXPECT_FALSE(exportMovie());
         EXPECT_FALSE(QFileInfo::exists(rec->videoRecordingPath()));
         EXPECT_FALSE(rec->isVideoProcessed());
+        EXPECT_TRUE(workFilesLeft().isEmpty()) << workFilesLeft().join(", ").toStdString();
         EXPECT_TRUE(progress.values.empty() || progress.values.back() < 1.0f);
         EXPECT_TRUE(bundleIntact());
         rec->deleteFilesForVideoEncoding();
@@ -481,6 +496,8 @@ TEST_F(AnimRecordingExportTest, EveryFailureReportsItselfLeavesNoMovieAndKeepsTh
         EXPECT_FALSE(ok);
         EXPECT_FALSE(QFileInfo::exists(rec->videoRecordingPath()));
         EXPECT_FALSE(rec->isVideoProcessed());
+        // A full disk gets its room back as soon as the export gives up.
+        EXPECT_TRUE(workFilesLeft().isEmpty()) << workFilesLeft().join(", ").toStdString();
         EXPECT_TRUE(bundleIntact());
         // With room again the same recording exports.
         EXPECT_TRUE(exportMovie());
@@ -524,6 +541,51 @@ TEST_F(AnimRecordingExportTest, TheShareScreenHearsAFullDiskAsSuchAndAnyOtherFai
 
         EXPECT_TRUE(run());
     }
+}
+
+// What a process killed during an export leaves never passes for a finished movie: the launch
+// clears it, whether the movie was caught under its working name or, as an older export wrote
+// it, empty under its final one; a finished movie stays for the share that may resume with it.
+TEST_F(AnimRecordingExportTest, TheLaunchClearsAKilledExportsFilesAndKeepsAFinishedMovie)
+{
+    const auto leave = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto leaveKilledExport = [&] {
+        leave(rec->documentsPathAR("AR_Video.partial.mp4"), QByteArray(3000, 'm'));
+        leave(rec->documentsPathAR("AR_Audio.partial.m4a"), QByteArray(44, 'a'));
+        leave(rec->documentsPathAR("AR_Audio.wav"), QByteArray(4000, 'w'));
+        leave(rec->documentsPathAR("AR_Video.avi"), {});
+        leave(rec->documentsPathAR("AR_Audio.m4a"), QByteArray(44, 'a'));
+        leave(rec->layersPathAR("VideoFrame000.jpg"), "jpeg");
+        ASSERT_TRUE(QFile::link(frames[0], rec->documentsPathAR("AR_0000.jpg")));
+    };
+
+    SCOPED_TRACE("killed before its movie was finished");
+    leave(rec->documentsPathAR("AR_Video.mp4"), {});
+    leaveKilledExport();
+    RecordingExportJob::removeUnfinishedExport();
+    EXPECT_TRUE(workFilesLeft().isEmpty()) << workFilesLeft().join(", ").toStdString();
+    EXPECT_TRUE(bundleIntact());
+
+    SCOPED_TRACE("killed while sharing a finished movie");
+    recordShow(1.0);
+    ASSERT_TRUE(exportMovie());
+    const QByteArray movie = [&] {
+        QFile f(rec->videoRecordingPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(movie.isEmpty());
+    QFile::remove(rec->documentsPathAR("AR_0000.jpg"));
+    leaveKilledExport();
+    RecordingExportJob::removeUnfinishedExport();
+    EXPECT_EQ(workFilesLeft(), QStringList{"ksxarc/AR_Video.mp4"});
+    QFile kept(rec->videoRecordingPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), movie);
 }
 
 TEST_F(AnimRecordingExportTest, AnEmptyFrameListFailsWithoutTouchingAnEarlierMovie)
@@ -612,6 +674,65 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
 }
 
 } // namespace
+
+using AnimRecordingExportDeathTest = AnimRecordingExportTest;
+
+// A process killed while its movie is being written leaves it under its working name only, and
+// the next launch clears what it left.
+TEST_F(AnimRecordingExportDeathTest, AKillDuringTheExportLeavesNoFileUnderAFinalName)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test runs again in a new process for the statement: the home comes from the first.
+    const QByteArray kHome = "KILLED_EXPORT_TEST_HOME";
+    const QString home = qEnvironmentVariableIsSet(kHome) ? qEnvironmentVariable(kHome) : homeDir();
+    qputenv(kHome, QFile::encodeName(home));
+    platform::Paths::setHome(home);
+    const auto killWhileTheMovieIsWritten = [&] {
+        // The export makes its folder afresh: it is watched from its making on.
+        ASSERT_TRUE(QDir().mkpath(platform::Paths::caches()));
+        const int watch = inotify_init1(0);
+        ASSERT_GE(watch, 0);
+        inotify_add_watch(watch, QFile::encodeName(platform::Paths::caches()).constData(), IN_CREATE);
+        std::thread killer([watch] {
+            const QByteArray exportFolder = QFile::encodeName(AnimRecording::documentsPathAR());
+            alignas(inotify_event) char buffer[64 * 1024];
+            for (ssize_t n; (n = ::read(watch, buffer, sizeof(buffer))) > 0;) {
+                for (char* p = buffer; p < buffer + n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(p);
+                    const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
+                    if (name == "ksxarc" && (event->mask & IN_CREATE)) {
+                        inotify_add_watch(watch, exportFolder.constData(), IN_MODIFY);
+                    } else if (name == "AR_Video.partial.mp4" && (event->mask & IN_MODIFY)) {
+                        std::raise(SIGKILL);
+                    }
+                    p += sizeof(inotify_event) + event->len;
+                }
+            }
+        });
+        killer.detach();
+        // The killed process cannot remove its own test folders: the first one does.
+        QFile own(home + "/killed-process-folders");
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(QFile::encodeName(bundleDir() + "\n" + homeDir()));
+        own.close();
+        recordShow(3.0);
+        (void)exportMovie();
+        std::exit(0);
+    };
+    EXPECT_EXIT(killWhileTheMovieIsWritten(), testing::KilledBySignal(SIGKILL), "");
+    qunsetenv(kHome);
+    QFile own(home + "/killed-process-folders");
+    if (own.open(QIODevice::ReadOnly)) {
+        for (const QString& folder : QString::fromLocal8Bit(own.readAll()).split('\n')) {
+            QDir(folder).removeRecursively();
+        }
+    }
+
+    EXPECT_TRUE(QFileInfo(AnimRecording::documentsPathAR("AR_Video.partial.mp4")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(AnimRecording::documentsPathAR("AR_Video.mp4")));
+    RecordingExportJob::removeUnfinishedExport();
+    EXPECT_TRUE(workFilesLeft().isEmpty()) << workFilesLeft().join(", ").toStdString();
+}
 
 // A process that ends right after an export still deletes the composition folder it moved
 // aside: nothing is left for the next launch to clear up.

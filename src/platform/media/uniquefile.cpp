@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -41,6 +43,44 @@ QString writeFailure(const QString& folder, int error)
     }
     return QStringLiteral("The file could not be written into %1 (%2).")
         .arg(where, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Makes the folder and those above it that are missing; gives the system's reason when one
+// cannot be made (0 when the folder is there), which a bare yes or no from QDir would lose.
+int makeFolder(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString built;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        built += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(built);
+        if (::mkdir(name.constData(), 0777) == 0) {
+            continue;
+        }
+        const int error = errno;
+        struct stat status
+        {
+        };
+        if (::stat(name.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            // A file where the folder belongs: mkdir says "File exists", which tells less.
+            return ENOTDIR;
+        }
+        return error;
+    }
+    return 0;
+}
+
+std::optional<QString> folderFailure(const QString& folder)
+{
+    const int error = makeFolder(folder);
+    if (error == 0) {
+        return std::nullopt;
+    }
+    return QStringLiteral("The folder %1 cannot be created (%2).")
+        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // The hidden file a save writes before it takes its name. Removed unless it was placed.
@@ -169,9 +209,8 @@ QString UniqueFile::safeStem(const QString& text)
 Result<QString> UniqueFile::write(const QString& folder, const QString& stem, const QString& extension,
                                   const QByteArray& data)
 {
-    if (!QDir().mkpath(folder)) {
-        return failure(
-            QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
+    if (const auto cannot = folderFailure(folder)) {
+        return failure(*cannot);
     }
     PartialFile temp(folder);
     if (!temp.isOpen()) {
@@ -191,9 +230,8 @@ Result<QString> UniqueFile::copy(const QString& source, const QString& folder, c
         // The source is one of the program's own files: its path means nothing to the person.
         return failure(QStringLiteral("The file to save could not be read (%1).").arg(in.errorString()));
     }
-    if (!QDir().mkpath(folder)) {
-        return failure(
-            QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
+    if (const auto cannot = folderFailure(folder)) {
+        return failure(*cannot);
     }
     PartialFile temp(folder);
     if (!temp.isOpen()) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+// Pictures as a server might send them, for the tests of every path that shows one.
+
+// A well-formed PNG header that claims a picture of side x side pixels; a few bytes on the wire.
+[[nodiscard]] QByteArray hugePngHeader(quint32 side);
+// A colour JPEG of a few bytes whose header claims side x side pixels (at most 65535).
+[[nodiscard]] QByteArray jpegClaiming(int side);
+// A real PNG of side x side pixels, one bit each and all alike: large in pixels, small in bytes.
+[[nodiscard]] QByteArray pngOf(int side);
