@@ -68,8 +68,7 @@ RedirectFollowingReply::RedirectFollowingReply(QNetworkAccessManager& network, c
 
 RedirectFollowingReply::~RedirectFollowingReply()
 {
-    if (!m_ended)
-        stopHop();
+    stopHop();
 }
 
 void RedirectFollowingReply::startHop()
@@ -89,7 +88,8 @@ void RedirectFollowingReply::startHop()
               : m_verb == "HEAD" ? m_network->head(request)
                                  : m_network->sendCustomRequest(request, m_verb);
     }
-    hop->setParent(this);
+    // The hop stays the manager's child, never this reply's: the manager deletes every reply
+    // among its descendants when it goes, and would delete a hop under this one twice.
     m_hop = hop;
     connect(hop, &QNetworkReply::metaDataChanged, this, &RedirectFollowingReply::hopMetaDataChanged);
     connect(hop, &QNetworkReply::readyRead, this, [this] { announce([this] { emit readyRead(); }); });
@@ -111,7 +111,8 @@ void RedirectFollowingReply::stopHop()
         return;
     m_hop = nullptr;
     hop->disconnect(this);
-    BoundedReply::abort(hop);
+    if (!hop->isFinished())
+        BoundedReply::abort(hop);
     hop->deleteLater();
 }
 
@@ -133,8 +134,9 @@ void RedirectFollowingReply::hopMetaDataChanged()
 void RedirectFollowingReply::copyMetaData()
 {
     setUrl(m_hop->url());
-    for (const auto attribute : {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
-                                 QNetworkRequest::ConnectionEncryptedAttribute, QNetworkRequest::Http2WasUsedAttribute}) {
+    for (const auto attribute :
+         {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
+          QNetworkRequest::ConnectionEncryptedAttribute, QNetworkRequest::Http2WasUsedAttribute}) {
         setAttribute(attribute, m_hop->attribute(attribute));
     }
     for (const auto& [name, value] : m_hop->rawHeaderPairs())
@@ -145,29 +147,39 @@ void RedirectFollowingReply::hopFinished()
 {
     if (m_hop->error() != NoError)
         setError(m_hop->error(), m_hop->errorString());
+    // A hop the stack ended itself (its time-out) is closed, and so is this reply: it has nothing
+    // more to give.
+    if (!m_hop->isOpen())
+        QNetworkReply::close();
     end();
 }
 
-std::optional<RedirectFollowingReply::Refusal>
-RedirectFollowingReply::refusalOf(const QUrl& from, const QUrl& to, int status, int redirectsSoFar, bool bodyCanBeResent)
+std::optional<RedirectFollowingReply::Refusal> RedirectFollowingReply::refusalOf(const QUrl& from,
+                                                                                 const QUrl& to, int status,
+                                                                                 int redirectsSoFar,
+                                                                                 bool bodyCanBeResent)
 {
     const QString scheme = to.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return Refusal{ProtocolUnknownError,
-                       QStringLiteral("The server redirected the request to a \"%1:\" address, which is not followed")
-                           .arg(scheme)};
+        return Refusal{
+            ProtocolUnknownError,
+            QStringLiteral("The server redirected the request to a \"%1:\" address, which is not followed")
+                .arg(scheme)};
     }
     if (!to.isValid() || to.host().isEmpty()) {
-        return Refusal{ProtocolFailure,
-                       QStringLiteral("The server redirected the request to an address that cannot be opened")};
+        return Refusal{
+            ProtocolFailure,
+            QStringLiteral("The server redirected the request to an address that cannot be opened")};
     }
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http")) {
-        return Refusal{InsecureRedirectError,
-                       QStringLiteral("The server redirected the request from https to http, which is not followed")};
+        return Refusal{
+            InsecureRedirectError,
+            QStringLiteral("The server redirected the request from https to http, which is not followed")};
     }
     if (redirectsSoFar >= kMaxRedirects) {
-        return Refusal{TooManyRedirectsError,
-                       QStringLiteral("The server redirected the request more than %1 times").arg(kMaxRedirects)};
+        return Refusal{
+            TooManyRedirectsError,
+            QStringLiteral("The server redirected the request more than %1 times").arg(kMaxRedirects)};
     }
     if ((status == 307 || status == 308) && !bodyCanBeResent) {
         return Refusal{ContentReSendError,
@@ -183,7 +195,8 @@ void RedirectFollowingReply::redirect(const QUrl& target, int status)
         return;
     }
     ++m_redirects;
-    const bool toGet = status == 303 ? m_verb != "HEAD" : (status == 301 || status == 302) && m_verb == "POST";
+    const bool toGet =
+        status == 303 ? m_verb != "HEAD" : (status == 301 || status == 302) && m_verb == "POST";
     if (toGet) {
         m_verb = "GET";
         m_body.reset();
@@ -254,12 +267,12 @@ void RedirectFollowingReply::setReadBufferSize(qint64 size)
 
 qint64 RedirectFollowingReply::bytesAvailable() const
 {
-    return QNetworkReply::bytesAvailable() + (m_hop ? m_hop->bytesAvailable() : 0);
+    return QNetworkReply::bytesAvailable() + (m_hop && m_hop->isOpen() ? m_hop->bytesAvailable() : 0);
 }
 
 qint64 RedirectFollowingReply::readData(char* data, qint64 maxSize)
 {
-    const qint64 read = m_hop ? m_hop->read(data, maxSize) : -1;
+    const qint64 read = m_hop && m_hop->isOpen() ? m_hop->read(data, maxSize) : -1;
     if (read > 0)
         return read;
     return m_ended ? -1 : 0;

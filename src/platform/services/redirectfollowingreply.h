@@ -65,8 +65,8 @@ class RedirectFollowingReply : public QNetworkReply
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    RedirectFollowingReply(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& verb,
-                           std::optional<QByteArray> body, QHttpMultiPart* multipart);
+    RedirectFollowingReply(QNetworkAccessManager& network, const QNetworkRequest& request,
+                           const QByteArray& verb, std::optional<QByteArray> body, QHttpMultiPart* multipart);
     void startHop();
     void stopHop();
     void hopMetaDataChanged();
