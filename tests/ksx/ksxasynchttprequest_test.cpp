@@ -361,22 +361,38 @@ TEST_F(KsxAsyncHttpRequestTest, OversizedOrDamagedAnswersFailLikeBrokenConnectio
 TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIsBusy)
 {
     constexpr qint64 kMB = 1024 * 1024;
-    for (const auto& [shape, method] :
-         std::vector<std::pair<const char*, const char*>>{{"1", "GET"}, {"close", "GET"}}) {
-        SCOPED_TRACE(std::string(shape) + " " + method);
+    // Also after a redirect (307 sends the POST's body on with it), the server's own or another's.
+    struct Row
+    {
+        const char* shape;
+        const char* method;
+        const char* redirect;
+    };
+    const QString elsewhere = server.url(server.fallback, "/endless");
+    for (const auto& [shape, method, redirect] : std::vector<Row>{{"1", "GET", nullptr},
+                                                                  {"close", "GET", nullptr},
+                                                                  {"1", "GET", "302"},
+                                                                  {"close", "GET", "301"},
+                                                                  {"1", "POST", "307"}}) {
+        SCOPED_TRACE(std::string(shape) + " " + method + " " + (redirect ? redirect : "direct"));
         server.control(server.primary, "/__ctl/reset");
+        server.control(server.fallback, "/__ctl/reset");
         server.rule(server.primary, "/endless", {{"endless", shape}});
+        server.rule(server.fallback, "/endless", {{"endless", shape}});
+        if (redirect)
+            server.rule(server.primary, "/moved", {{"redirect", elsewhere}, {"status", redirect}});
+        const auto endlessBytes = [this] {
+            return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() +
+                   server.control(server.fallback, "/__ctl/endless-bytes").toLongLong();
+        };
         std::vector<Answer> answers;
         ASSERT_TRUE(peakmemory::reset());
         const qint64 before = peakmemory::peak();
-        auto r = request(server.url(server.primary, "/endless"), &answers);
+        auto r = request(server.url(server.primary, redirect ? "/moved" : "/endless"), &answers);
         r->setHttpMethod(method);
         ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
-        ASSERT_TRUE(waitUntil(
-            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() > 0; }));
-        const qint64 sent = peakmemory::holdMainThreadWhileSending(
-            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); },
-            512 * kMB);
+        ASSERT_TRUE(waitUntil([&] { return endlessBytes() > 0; }));
+        const qint64 sent = peakmemory::holdMainThreadWhileSending(endlessBytes, 512 * kMB);
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);
