@@ -30,7 +30,8 @@ class RedirectFollowingReplyTest : public VirtualTimeTest
     }
 
     // Sends `path` on to `target` with `status`.
-    void redirect(const QString& authority, const QString& path, const QString& target, int status = 302) const
+    void redirect(const QString& authority, const QString& path, const QString& target,
+                  int status = 302) const
     {
         server.rule(authority, path, {{"redirect", target}, {"status", QString::number(status)}});
     }
@@ -159,7 +160,8 @@ TEST_F(RedirectFollowingReplyTest, RedirectsNotFollowedEndTheReplyWithTheirReaso
     };
     const auto chain = [this](int hops) {
         for (int i = 0; i < hops; ++i)
-            redirect(server.primary, i == 0 ? "/moved" : QStringLiteral("/hop%1").arg(i), QStringLiteral("/hop%1").arg(i + 1));
+            redirect(server.primary, i == 0 ? "/moved" : QStringLiteral("/hop%1").arg(i),
+                     QStringLiteral("/hop%1").arg(i + 1));
         server.rule(server.primary, QStringLiteral("/hop%1").arg(hops), {{"body", "arrived"}});
     };
     const std::vector<Row> rows = {
@@ -175,8 +177,8 @@ TEST_F(RedirectFollowingReplyTest, RedirectsNotFollowedEndTheReplyWithTheirReaso
          QNetworkReply::ProtocolUnknownError, "\"file:\" address"},
         {"to another scheme", [&] { redirect(server.primary, "/moved", "ftp://127.0.0.1/x", 307); },
          QNetworkReply::ProtocolUnknownError, "\"ftp:\" address"},
-        {"as many hops as allowed", [&] { chain(RedirectFollowingReply::kMaxRedirects); }, QNetworkReply::NoError,
-         ""},
+        {"as many hops as allowed", [&] { chain(RedirectFollowingReply::kMaxRedirects); },
+         QNetworkReply::NoError, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,8 +218,8 @@ TEST_F(RedirectFollowingReplyTest, TheRulesForWhereARedirectMayGo)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to.toString().toStdString() + " " + std::to_string(row.status));
-        const auto refusal =
-            RedirectFollowingReply::refusalOf(row.from, row.to, row.status, row.redirectsSoFar, row.bodyCanBeResent);
+        const auto refusal = RedirectFollowingReply::refusalOf(row.from, row.to, row.status,
+                                                               row.redirectsSoFar, row.bodyCanBeResent);
         ASSERT_EQ(refusal.has_value(), row.refused.has_value());
         if (refusal) {
             EXPECT_EQ(refusal->code, *row.refused);
