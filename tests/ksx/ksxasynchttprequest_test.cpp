@@ -5,6 +5,8 @@
 #include "support/peakmemory.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <memory>
@@ -49,6 +51,51 @@ class KsxAsyncHttpRequestTest : public ::testing::Test
 
     ksxtest::KsxEnvironment env{false};
     ksxtest::MakerApi server;
+};
+
+// Answers every connection with the same bytes once the request has come, then hangs up.
+class RawAnswerServer : public QTcpServer
+{
+  public:
+    QByteArray answer;
+
+  protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            socket->setProperty("seen", socket->property("seen").toByteArray() + socket->readAll());
+            if (!socket->property("seen").toByteArray().contains("\r\n\r\n") ||
+                socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+};
+
+// Qt's warnings that a reply was failed a second time.
+class TwiceFailedWarnings
+{
+  public:
+    TwiceFailedWarnings() { s_previous = qInstallMessageHandler(&TwiceFailedWarnings::handle); }
+    ~TwiceFailedWarnings() { qInstallMessageHandler(s_previous); }
+    TwiceFailedWarnings(const TwiceFailedWarnings&) = delete;
+    TwiceFailedWarnings& operator=(const TwiceFailedWarnings&) = delete;
+    static inline QStringList seen;
+
+  private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String("must only be called once")))
+            seen << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 TEST_F(KsxAsyncHttpRequestTest, IdenticalRequestsInFlightGoOutOnceAndAreBothAnswered)
@@ -437,3 +484,70 @@ TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)
 }
 
 } // namespace
+
+// Redirects that are not followed (another scheme, no address, a loop) each end the request
+// once, as a failure with its reason, whatever the connection does after the redirect.
+TEST_F(KsxAsyncHttpRequestTest, RedirectsThatAreNotFollowedFailTheRequestOnce)
+{
+    RawAnswerServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    const QString self = QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(raw.serverPort());
+    const TwiceFailedWarnings warnings;
+    const struct
+    {
+        const char* what;
+        QByteArray answer;
+        const char* reason;
+    } cases[] = {
+        {"to ftp", "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
+         "\"ftp:\""},
+        {"to a file, its body cut by the close",
+         "HTTP/1.1 301 Moved\r\nLocation: file:///etc/passwd\r\n\r\nabc", "\"file:\""},
+        {"to no host", "HTTP/1.1 307 Again\r\nLocation: http://\r\nContent-Length: 3\r\n\r\nab",
+         "cannot be opened"},
+        {"to itself", "HTTP/1.1 302 Found\r\nLocation: " + self.toUtf8() + "\r\nContent-Length: 0\r\n\r\n",
+         "more than 10 times"},
+    };
+    for (const auto& c : cases) {
+        for (const char* method : {"GET", "POST"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + method);
+            raw.answer = c.answer;
+            std::vector<Answer> answers;
+            auto r = request(self, &answers);
+            r->setHttpMethod(method);
+            r->setTimeoutInterval(2);
+            ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
+            ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+            // Whatever is still to come from the connection.
+            QThread::msleep(50);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_FALSE(answers[0].success);
+            EXPECT_TRUE(answers[0].error.contains(c.reason)) << answers[0].error.toStdString();
+        }
+    }
+    EXPECT_TRUE(TwiceFailedWarnings::seen.isEmpty()) << TwiceFailedWarnings::seen.join('\n').toStdString();
+}
+
+// An answer past the request's cap that the server also cuts short: the request is ended once,
+// at its cap, and the stack's own report of the cut connection is not a second failure of it.
+TEST_F(KsxAsyncHttpRequestTest, AnAnswerCutByBothEndsIsFailedOnce)
+{
+    RawAnswerServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    const TwiceFailedWarnings warnings;
+    for (int i = 0; i < 20; ++i) {
+        raw.answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(300 + 50 * i, 'x');
+        std::vector<Answer> answers;
+        auto r = request(QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(raw.serverPort()), &answers);
+        r->setMaximumBodySize(64);
+        ASSERT_TRUE(i % 2 ? r->sendRequestWithBody("ia=x") : r->sendRequest());
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].success);
+        EXPECT_TRUE(answers[0].body.isEmpty());
+    }
+    EXPECT_TRUE(TwiceFailedWarnings::seen.isEmpty()) << TwiceFailedWarnings::seen.join('\n').toStdString();
+}

@@ -111,8 +111,10 @@ void RedirectFollowingReply::stopHop()
         return;
     m_hop = nullptr;
     hop->disconnect(this);
-    if (!hop->isFinished())
-        BoundedReply::abort(hop);
+    // Left alone and deleted, never aborted: the stack's thread may already have reported the
+    // hop's end (a connection closed early), and that report reaching a reply aborted meanwhile
+    // would fail it a second time. The deletion ends the transfer; until then the hop reads no
+    // further than its read-ahead bound.
     hop->deleteLater();
 }
 
@@ -244,7 +246,7 @@ void RedirectFollowingReply::abort()
 {
     if (m_ended)
         return;
-    // The hop's network thread is told to stop before the reader's handlers run.
+    // The hop is let go before the reader's handlers run, still under its read-ahead bound.
     stopHop();
     QNetworkReply::close();
     fail(OperationCanceledError, QStringLiteral("Operation canceled"));
