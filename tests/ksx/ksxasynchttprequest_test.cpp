@@ -5,8 +5,6 @@
 #include "support/peakmemory.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <memory>
@@ -51,30 +49,6 @@ class KsxAsyncHttpRequestTest : public ::testing::Test
 
     ksxtest::KsxEnvironment env{false};
     ksxtest::MakerApi server;
-};
-
-// Answers every connection with the same bytes once the request has come, then hangs up.
-class RawAnswerServer : public QTcpServer
-{
-  public:
-    QByteArray answer;
-
-  protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto* socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            socket->setProperty("seen", socket->property("seen").toByteArray() + socket->readAll());
-            if (!socket->property("seen").toByteArray().contains("\r\n\r\n") ||
-                socket->property("answered").toBool())
-                return;
-            socket->setProperty("answered", true);
-            socket->write(answer);
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
 };
 
 // Qt's warnings that a reply was failed a second time.
@@ -489,33 +463,29 @@ TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)
 // once, as a failure with its reason, whatever the connection does after the redirect.
 TEST_F(KsxAsyncHttpRequestTest, RedirectsThatAreNotFollowedFailTheRequestOnce)
 {
-    RawAnswerServer raw;
-    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
-    const QString self = QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(raw.serverPort());
     const TwiceFailedWarnings warnings;
     const struct
     {
         const char* what;
-        QByteArray answer;
+        QList<QPair<QString, QString>> rule;
         const char* reason;
     } cases[] = {
-        {"to ftp", "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
-         "\"ftp:\""},
-        {"to a file, its body cut by the close",
-         "HTTP/1.1 301 Moved\r\nLocation: file:///etc/passwd\r\n\r\nabc", "\"file:\""},
-        {"to no host", "HTTP/1.1 307 Again\r\nLocation: http://\r\nContent-Length: 3\r\n\r\nab",
+        {"to ftp", {{"redirect", "ftp://127.0.0.1/x"}}, "\"ftp:\""},
+        {"to a file, cut short",
+         {{"redirect", "file:///etc/passwd"}, {"status", "301"}, {"announce_length", "100"}},
+         "\"file:\""},
+        {"to no host, cut short",
+         {{"redirect", "http://"}, {"status", "307"}, {"announce_length", "3"}},
          "cannot be opened"},
-        {"to itself", "HTTP/1.1 302 Found\r\nLocation: " + self.toUtf8() + "\r\nContent-Length: 0\r\n\r\n",
-         "more than 10 times"},
+        {"to itself", {{"redirect", "/moved"}}, "more than 10 times"},
     };
     for (const auto& c : cases) {
         for (const char* method : {"GET", "POST"}) {
             SCOPED_TRACE(std::string(c.what) + " " + method);
-            raw.answer = c.answer;
+            server.rule(server.primary, "/moved", c.rule);
             std::vector<Answer> answers;
-            auto r = request(self, &answers);
+            auto r = request(server.url(server.primary, "/moved"), &answers);
             r->setHttpMethod(method);
-            r->setTimeoutInterval(2);
             ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
             ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
             // Whatever is still to come from the connection.
@@ -533,13 +503,12 @@ TEST_F(KsxAsyncHttpRequestTest, RedirectsThatAreNotFollowedFailTheRequestOnce)
 // at its cap, and the stack's own report of the cut connection is not a second failure of it.
 TEST_F(KsxAsyncHttpRequestTest, AnAnswerCutByBothEndsIsFailedOnce)
 {
-    RawAnswerServer raw;
-    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
     const TwiceFailedWarnings warnings;
     for (int i = 0; i < 20; ++i) {
-        raw.answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(300 + 50 * i, 'x');
+        server.rule(server.primary, "/cut",
+                    {{"body_size", QString::number(300 + 50 * i)}, {"announce_length", "100000"}});
         std::vector<Answer> answers;
-        auto r = request(QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(raw.serverPort()), &answers);
+        auto r = request(server.url(server.primary, "/cut"), &answers);
         r->setMaximumBodySize(64);
         ASSERT_TRUE(i % 2 ? r->sendRequestWithBody("ia=x") : r->sendRequest());
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
