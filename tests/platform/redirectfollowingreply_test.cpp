@@ -214,7 +214,7 @@ TEST_F(RedirectFollowingReplyTest, TheRulesForWhereARedirectMayGo)
         {http, QUrl("http:///nohost"), 302, 0, true, QNetworkReply::ProtocolFailure},
         {http, https, 302, 10, true, QNetworkReply::TooManyRedirectsError},
         {http, https, 307, 0, false, QNetworkReply::ContentReSendError},
-        {http, https, 303, 0, false, std::nullopt}, // the body is left behind
+        {http, https, 302, 0, false, QNetworkReply::ContentReSendError},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.to.toString().toStdString() + " " + std::to_string(row.status));

@@ -111,6 +111,14 @@ void RedirectFollowingReply::stopHop()
         return;
     m_hop = nullptr;
     hop->disconnect(this);
+    // The parts a hop uploads live as long as it does (no later hop sends them again): the hop
+    // may outlive this reply, which its reader gave them to.
+    if (m_multipart) {
+        if (m_multipart->parent() == this) {
+            m_multipart->setParent(hop);
+        }
+        m_multipart = nullptr;
+    }
     // Left alone and deleted, never aborted: the stack's thread may already have reported the
     // hop's end (a connection closed early), and that report reaching a reply aborted meanwhile
     // would fail it a second time. The deletion ends the transfer; until then the hop reads no
@@ -125,8 +133,9 @@ void RedirectFollowingReply::hopMetaDataChanged()
     if (isRedirect(status) && !location.isEmpty()) {
         // The redirect's own body is never read: it may be as endless as any other.
         const QUrl target = m_hop->url().resolved(QUrl::fromEncoded(location));
+        const bool carriesParts = m_multipart != nullptr;
         stopHop();
-        redirect(target, status);
+        redirect(target, status, carriesParts);
         return;
     }
     copyMetaData();
@@ -183,26 +192,25 @@ std::optional<RedirectFollowingReply::Refusal> RedirectFollowingReply::refusalOf
             TooManyRedirectsError,
             QStringLiteral("The server redirected the request more than %1 times").arg(kMaxRedirects)};
     }
-    if ((status == 307 || status == 308) && !bodyCanBeResent) {
+    if (!bodyCanBeResent) {
         return Refusal{ContentReSendError,
                        QStringLiteral("The server redirected an upload whose parts cannot be sent again")};
     }
     return std::nullopt;
 }
 
-void RedirectFollowingReply::redirect(const QUrl& target, int status)
+void RedirectFollowingReply::redirect(const QUrl& target, int status, bool carriesParts)
 {
-    if (const auto refused = refusalOf(url(), target, status, m_redirects, m_multipart == nullptr)) {
+    const bool toGet =
+        status == 303 ? m_verb != "HEAD" : (status == 301 || status == 302) && m_verb == "POST";
+    if (const auto refused = refusalOf(url(), target, status, m_redirects, toGet || !carriesParts)) {
         fail(refused->code, refused->reason);
         return;
     }
     ++m_redirects;
-    const bool toGet =
-        status == 303 ? m_verb != "HEAD" : (status == 301 || status == 302) && m_verb == "POST";
     if (toGet) {
         m_verb = "GET";
         m_body.reset();
-        m_multipart = nullptr;
         m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
         setOperation(QNetworkAccessManager::GetOperation);

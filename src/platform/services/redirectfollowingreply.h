@@ -21,7 +21,7 @@ namespace platform {
 //
 // A redirect is followed at most kMaxRedirects times, only to http and https, never from https
 // down to http; one refused ends the reply with an error that names the reason. 303, and 301 or
-// 302 after a POST, go on as a GET without the body (as browsers do); 307 and 308 send the method
+// 302 after a POST, go on as a GET without the body (as browsers do); the others send the method
 // and the body again, which a multipart body cannot be. Credentials go to their own host only.
 //
 // Every request of the program is sent through send(); the reply then goes under BoundedReply
@@ -48,7 +48,8 @@ class RedirectFollowingReply : public QNetworkReply
         QString reason;
     };
     // Why a redirect with `status` from `from` to `to` is not followed, after `redirectsSoFar`
-    // others, or nothing when it is.
+    // others, or nothing when it is. `bodyCanBeResent` is false for a body that would have to go
+    // with the next request and cannot (multipart parts already sent).
     [[nodiscard]] static std::optional<Refusal> refusalOf(const QUrl& from, const QUrl& to, int status,
                                                           int redirectsSoFar, bool bodyCanBeResent);
 
@@ -72,7 +73,7 @@ class RedirectFollowingReply : public QNetworkReply
     void hopMetaDataChanged();
     void hopFinished();
     void copyMetaData();
-    void redirect(const QUrl& target, int status);
+    void redirect(const QUrl& target, int status, bool carriesParts);
     void fail(NetworkError code, const QString& message);
     void end();
     // Emits now, or from the event loop while the first hop is being started (before the reader
