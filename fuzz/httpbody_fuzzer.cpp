@@ -1,6 +1,8 @@
 // HTTP answers through the request class: the input is the raw answer a server sends (status
-// line, headers, body, in any framing and content encoding). Whatever arrives, the request is
-// answered exactly once, within its time-out, with a body no larger than its limit.
+// line, headers, body, in any framing and content encoding), to every connection, so a redirect
+// to the server itself is followed to the same answer again. Whatever arrives, the request is
+// answered exactly once, within its time-out, with a body no larger than its limit, and no reply
+// underneath is failed twice (which the network stack reports as an internal problem).
 //
 // The time-out is short here: some broken framings (a chunk that runs into the end of the
 // connection) leave the network stack waiting until the request's time-out ends the transfer.
@@ -43,6 +45,17 @@ class OneAnswerServer : public QTcpServer
 };
 
 OneAnswerServer* server = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void stopAtAReplyFailedTwice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("must only be called once"))) {
+        std::fprintf(stderr, "a reply was failed twice: %s\n", qPrintable(message));
+        std::abort();
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
 
 } // namespace
 
@@ -51,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fuzzsupport::initialise(argc, argv);
     server = new OneAnswerServer;
     server->listen(QHostAddress::LocalHost, 0);
+    previousHandler = qInstallMessageHandler(&stopAtAReplyFailedTwice);
     return 0;
 }
 

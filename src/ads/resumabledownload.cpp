@@ -6,6 +6,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
+#include "platform/services/redirectfollowingreply.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -171,7 +172,7 @@ void ResumableDownload::download(const QString& url)
     // The length check counts the bytes as sent; a decoded body would never match it.
     request.setRawHeader("Accept-Encoding", "identity");
     QEventLoop loop;
-    QNetworkReply* reply = network.get(request);
+    QNetworkReply* reply = platform::RedirectFollowingReply::send(network, request, "GET");
     // The network takes no more than this ahead of us, whatever the server sends.
     reply->setReadBufferSize(kReadBufferSize);
     {

@@ -6,6 +6,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,7 +112,7 @@ void MediaReport::sendData()
     // Qt insists on a type for a body; the server reads it as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     m_transfer.emplace();
-    m_reply = m_network->post(request, upload.body);
+    m_reply = platform::RedirectFollowingReply::send(*m_network, request, "POST", upload.body);
     connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);
     // Only the status is read; a body, endless or not, is held to a few kilobytes on its way.
     platform::BoundedReply::collect(m_reply, kMaxAnswerBytes);

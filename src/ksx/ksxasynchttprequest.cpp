@@ -8,6 +8,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -171,8 +172,8 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     // A POST or PUT always carries a length, even an empty one: some servers refuse it otherwise.
     const QByteArray verb = m_httpMethod.toLatin1();
     const bool carriesBody = !body.isNull() || verb == "POST" || verb == "PUT";
-    QNetworkReply* reply = carriesBody ? network().sendCustomRequest(request, verb, body.toUtf8())
-                                       : network().sendCustomRequest(request, verb);
+    QNetworkReply* reply = platform::RedirectFollowingReply::send(
+        network(), request, verb, carriesBody ? std::optional(body.toUtf8()) : std::nullopt);
     m_connection = reply;
     auto self = shared_from_this();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {

@@ -366,9 +366,15 @@ TEST_F(KsxVideoAdControllerTest, ListRepliesAreTakenWholeOrNotAtAll)
         int status;
         QStringList expected; // empty with keep: the earlier list stays
         bool keep;
+        // Answered at another address, that the list's address redirects to; "endless" there.
+        const char* redirect = nullptr;
     } cases[] = {
         {"an empty list", R"({"ads":[]})", 200, {}, false},
-        {"a single entry", QStringLiteral(R"({"ads":%1})").arg(entry("http://h/v/one.zip")), 200, {"one"}, false},
+        {"a single entry",
+         QStringLiteral(R"({"ads":%1})").arg(entry("http://h/v/one.zip")),
+         200,
+         {"one"},
+         false},
         {"an entry without an ad", R"({"ads":[{"ad":[]}]})", 200, {}, true},
         {"an entry that is not an object", R"({"ads":[3]})", 200, {}, true},
         {"an ad without an archive", R"({"ads":[{"ad":[{"actionURL":"x"}]}]})", 200, {}, true},
@@ -376,16 +382,34 @@ TEST_F(KsxVideoAdControllerTest, ListRepliesAreTakenWholeOrNotAtAll)
         {"a server error", QStringLiteral(R"({"ads":[%1]})").arg(entry("http://h/v/two.zip")), 500, {}, true},
         {"addresses that must not become paths",
          QStringLiteral(R"({"ads":[%1,%2,%3,%4,%5]})")
-             .arg(entry("http://h/v/.."), entry("http://h/v/..zip"), entry("http://h/v/"), entry("http://h/v/a%20b.zip"),
-                  entry("http://h/v/ok-1_x.zip")),
-         200, {"ok-1_x"}, false},
+             .arg(entry("http://h/v/.."), entry("http://h/v/..zip"), entry("http://h/v/"),
+                  entry("http://h/v/a%20b.zip"), entry("http://h/v/ok-1_x.zip")),
+         200,
+         {"ok-1_x"},
+         false},
+        {"a list after a redirect",
+         QStringLiteral(R"({"ads":%1})").arg(entry("http://h/v/one.zip")),
+         200,
+         {"one"},
+         false,
+         "302"},
+        {"an endless answer after a redirect", "endless", 200, {}, true, "301"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
         // The earlier list is on disk and in the controller of this launch.
         ASSERT_TRUE(platform::PropertyList::writeFile(KsxVideoAdController::cachedListPath(),
                                                       *platform::PropertyList::fromData(saved)));
-        reply(tc.body, tc.status);
+        if (!tc.redirect) {
+            reply(tc.body, tc.status);
+        } else {
+            api.rule(api.primary, "/rest/Chumline/v1/videoads/",
+                     {{"redirect", "/elsewhere"}, {"status", tc.redirect}});
+            api.rule(api.primary, "/elsewhere",
+                     tc.body == "endless" ? QList<QPair<QString, QString>>{{"endless", "1"}}
+                                          : QList<QPair<QString, QString>>{
+                                                {"body", tc.body}, {"content_type", "application/json"}});
+        }
         KsxVideoAdController* c = launch();
         ASSERT_EQ(ids(c), QStringList({"first"}));
         ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, "/rest/Chumline/v1/videoads/") > 0; }));

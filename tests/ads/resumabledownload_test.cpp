@@ -100,6 +100,8 @@ TEST_F(ResumableDownloadTest, AnswersEndWithTheExactFile)
         QByteArray partial;
         QString mode;
         QString range;
+        // The status of a redirect from another address that the request goes to first.
+        const char* redirect = nullptr;
     };
     const std::vector<Case> cases = {
         {"fresh, 206 from 0", {}, "", "bytes=0-"},
@@ -108,6 +110,8 @@ TEST_F(ResumableDownloadTest, AnswersEndWithTheExactFile)
         {"resume, 200 ignoring the Range", garbage, "ignore_range", "bytes=1000-"},
         {"resume, 206 from 0 instead of the offset", garbage, "wrong_range", "bytes=1000-"},
         {"fresh, no length", {}, "chunked", "bytes=0-"},
+        {"fresh, after a 302", {}, "", "bytes=0-", "302"},
+        {"resume after a 307, 206 of the rest", served(1000), "", "bytes=1000-", "307"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +121,11 @@ TEST_F(ResumableDownloadTest, AnswersEndWithTheExactFile)
         }
         sizeAtDone = -1;
         Recorder rec("resumableDownloadNotification", &item);
-        download(rec, url("/vads/1500/ad.zip" + (c.mode.isEmpty() ? QString() : "?mode=" + c.mode)));
+        const QString address = url("/vads/1500/ad.zip" + (c.mode.isEmpty() ? QString() : "?mode=" + c.mode));
+        if (c.redirect) {
+            api.rule(api.primary, "/moved.zip", {{"redirect", address}, {"status", c.redirect}});
+        }
+        download(rec, c.redirect ? url("/moved.zip") : address);
 
         EXPECT_EQ(rec.names().first(), "Start");
         EXPECT_EQ(rec.names().last(), "Done");
@@ -227,12 +235,18 @@ TEST_F(ResumableDownloadTest, EndlessAnswersStopAtTheCeilingOrTheReserveAndLeave
         {"a length beyond the ceiling", {{"status", "200"}, {"announce_length", "100000000"}}, -1, false},
         {"chunked on a small disk", {{"status", "200"}, {"endless", "1"}}, 4 << 20, true},
         {"close-delimited on a small disk", {{"status", "200"}, {"endless", "close"}}, 4 << 20, true},
+        {"chunked after a redirect", {{"redirect", "/flood.zip"}, {"status", "302"}}, -1, false},
+        {"chunked after a redirect, on a small disk",
+         {{"redirect", "/flood.zip"}, {"status", "301"}},
+         4 << 20,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
         api.control(api.primary, "/__ctl/reset");
         api.rule(api.primary, "/vads/1500/ad.zip", c.rule);
+        api.rule(api.primary, "/flood.zip", {{"status", "200"}, {"endless", "1"}});
         qint64 largest = 0;
         ResumableDownload::setFreeSpaceProbe([&](const QString& p) -> qint64 {
             const qint64 size = QFileInfo(p).size();

@@ -2,6 +2,7 @@
 
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxurlutils.h"
+#include "support/peakmemory.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -260,3 +261,35 @@ TEST_F(MediaReportUploadTest, TheServerRefusesABadSignature)
 }
 
 } // namespace
+
+// The report sent on by a redirect: to a good answer it is answered from there and its rows are
+// sent; to an answer without end, taken while the program is busy elsewhere, the server is held
+// back and the process does not grow.
+TEST_F(MediaReportUploadTest, ARedirectedReportIsAnsweredFromThereAndAnEndlessOneStaysBounded)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    MediaReport report;
+    report.updateMedia("v1", true, false, false);
+    server.rule(server.primary, reportPath,
+                {{"redirect", server.url(server.fallback, "/taken")}, {"status", "307"}});
+    server.rule(server.fallback, "/taken", {{"body", "ok"}});
+    EXPECT_EQ(upload(report), 200);
+    EXPECT_FALSE(report.rowFor("v1")->dirty());
+    EXPECT_EQ(server.requests(server.fallback)[0].toObject()["method"].toString(), "POST");
+
+    report.updateMedia("v1", false, true, false);
+    server.rule(server.fallback, "/taken", {{"endless", "1"}});
+    const auto endlessBytes = [this] {
+        return server.control(server.fallback, "/__ctl/endless-bytes").toLongLong();
+    };
+    bool done = false;
+    QObject::connect(&report, &MediaReport::uploadFinished, [&](int) { done = true; });
+    ASSERT_TRUE(peakmemory::reset());
+    const qint64 before = peakmemory::peak();
+    report.sendData();
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return done || endlessBytes() > 0; }));
+    const qint64 sent = peakmemory::holdMainThreadWhileSending(endlessBytes, 512 * kMB);
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return done; }, 20000));
+    EXPECT_LT(sent, 64 * kMB);
+    EXPECT_LT(peakmemory::peak() - before, peakmemory::allowedGrowth(40 * kMB, sent));
+}

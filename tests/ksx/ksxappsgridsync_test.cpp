@@ -227,6 +227,47 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
     EXPECT_EQ(gridHits(server.primary), 1) << "the stalled request, asked once";
 }
 
+// A redirect leads the grid request on: to a good grid it loads as it is; to an endless answer
+// or to an address that is not followed, it fails like any other failure and the fallback host
+// serves it.
+TEST_F(KsxAppsGridSyncTest, ARedirectedGridLoadsOrFallsBackLikeAnyFailure)
+{
+    struct Row
+    {
+        const char* name;
+        QList<QPair<QString, QString>> rule;
+        bool fallsBack;
+    };
+    server.rule(server.primary, "/endless", {{"endless", "1"}});
+    const std::vector<Row> rows = {
+        {"to the fallback host's grid",
+         {{"redirect", server.url(server.fallback, "/rest/Chumline/v2/iPhone/")}, {"status", "301"}},
+         false},
+        {"to an endless answer", {{"redirect", "/endless"}, {"status", "302"}}, true},
+        {"to a file", {{"redirect", "file:///etc/passwd"}, {"status", "302"}}, true},
+        {"in a loop", {{"redirect", "/rest/Chumline/v2/iPhone/"}, {"status", "307"}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.control(server.fallback, "/__ctl/reset");
+        server.rule(server.primary, "/rest/Chumline/v2/iPhone/", row.rule);
+        KsxHttpProxyHelper::setProxyFallbackActive(false);
+        auto owned = std::make_unique<KsxAppsGrid>();
+        grid = owned.get();
+        grid->setAppsGridBaseURL("http://" + server.primary + "/rest/Chumline/v2/iPhone/");
+        env.installGrid(std::move(owned));
+        QFile::remove(KsxAppsGrid::dataFilePath());
+        loaded.count = 0;
+        grid->startUpGridLoadSequence();
+        ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }, 20000));
+        EXPECT_EQ(KsxHttpProxyHelper::isProxyFallbackActive(), row.fallsBack);
+        EXPECT_EQ(gridHits(server.fallback), 1);
+        EXPECT_FALSE(cache().isEmpty());
+        EXPECT_EQ(grid->getGridItems().size(), 18u);
+        ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    }
+}
+
 TEST_F(KsxAppsGridSyncTest, BothDownKeepsTheOldCacheAndStillNotifies)
 {
     writeCache(sampleGrid(), 2 * 86400);

@@ -51,6 +51,27 @@ class KsxAsyncHttpRequestTest : public ::testing::Test
     ksxtest::MakerApi server;
 };
 
+// Qt's warnings that a reply was failed a second time.
+class TwiceFailedWarnings
+{
+  public:
+    TwiceFailedWarnings() { s_previous = qInstallMessageHandler(&TwiceFailedWarnings::handle); }
+    ~TwiceFailedWarnings() { qInstallMessageHandler(s_previous); }
+    TwiceFailedWarnings(const TwiceFailedWarnings&) = delete;
+    TwiceFailedWarnings& operator=(const TwiceFailedWarnings&) = delete;
+    static inline QStringList seen;
+
+  private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String("must only be called once")))
+            seen << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 TEST_F(KsxAsyncHttpRequestTest, IdenticalRequestsInFlightGoOutOnceAndAreBothAnswered)
 {
     server.rule(server.primary, "/slow", {{"delay_ms", "300"}, {"body", "same"}});
@@ -361,22 +382,38 @@ TEST_F(KsxAsyncHttpRequestTest, OversizedOrDamagedAnswersFailLikeBrokenConnectio
 TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIsBusy)
 {
     constexpr qint64 kMB = 1024 * 1024;
-    for (const auto& [shape, method] :
-         std::vector<std::pair<const char*, const char*>>{{"1", "GET"}, {"close", "GET"}}) {
-        SCOPED_TRACE(std::string(shape) + " " + method);
+    // Also after a redirect (307 sends the POST's body on with it), the server's own or another's.
+    struct Row
+    {
+        const char* shape;
+        const char* method;
+        const char* redirect;
+    };
+    const QString elsewhere = server.url(server.fallback, "/endless");
+    for (const auto& [shape, method, redirect] : std::vector<Row>{{"1", "GET", nullptr},
+                                                                  {"close", "GET", nullptr},
+                                                                  {"1", "GET", "302"},
+                                                                  {"close", "GET", "301"},
+                                                                  {"1", "POST", "307"}}) {
+        SCOPED_TRACE(std::string(shape) + " " + method + " " + (redirect ? redirect : "direct"));
         server.control(server.primary, "/__ctl/reset");
+        server.control(server.fallback, "/__ctl/reset");
         server.rule(server.primary, "/endless", {{"endless", shape}});
+        server.rule(server.fallback, "/endless", {{"endless", shape}});
+        if (redirect)
+            server.rule(server.primary, "/moved", {{"redirect", elsewhere}, {"status", redirect}});
+        const auto endlessBytes = [this] {
+            return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() +
+                   server.control(server.fallback, "/__ctl/endless-bytes").toLongLong();
+        };
         std::vector<Answer> answers;
         ASSERT_TRUE(peakmemory::reset());
         const qint64 before = peakmemory::peak();
-        auto r = request(server.url(server.primary, "/endless"), &answers);
+        auto r = request(server.url(server.primary, redirect ? "/moved" : "/endless"), &answers);
         r->setHttpMethod(method);
         ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
-        ASSERT_TRUE(waitUntil(
-            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() > 0; }));
-        const qint64 sent = peakmemory::holdMainThreadWhileSending(
-            [this] { return server.control(server.primary, "/__ctl/endless-bytes").toLongLong(); },
-            512 * kMB);
+        ASSERT_TRUE(waitUntil([&] { return endlessBytes() > 0; }));
+        const qint64 sent = peakmemory::holdMainThreadWhileSending(endlessBytes, 512 * kMB);
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 20000));
         const qint64 grown = peakmemory::peak() - before;
         EXPECT_LT(sent, 64 * kMB);
@@ -421,3 +458,65 @@ TEST(KsxAsyncHttpRequestUnstarted, HasNoBody)
 }
 
 } // namespace
+
+// Redirects that are not followed (another scheme, no address, a loop) each end the request
+// once, as a failure with its reason, whatever the connection does after the redirect.
+TEST_F(KsxAsyncHttpRequestTest, RedirectsThatAreNotFollowedFailTheRequestOnce)
+{
+    const TwiceFailedWarnings warnings;
+    const struct
+    {
+        const char* what;
+        QList<QPair<QString, QString>> rule;
+        const char* reason;
+    } cases[] = {
+        {"to ftp", {{"redirect", "ftp://127.0.0.1/x"}}, "\"ftp:\""},
+        {"to a file, cut short",
+         {{"redirect", "file:///etc/passwd"}, {"status", "301"}, {"announce_length", "100"}},
+         "\"file:\""},
+        {"to no host, cut short",
+         {{"redirect", "http://"}, {"status", "307"}, {"announce_length", "3"}},
+         "cannot be opened"},
+        {"to itself", {{"redirect", "/moved"}}, "more than 10 times"},
+    };
+    for (const auto& c : cases) {
+        for (const char* method : {"GET", "POST"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + method);
+            server.rule(server.primary, "/moved", c.rule);
+            std::vector<Answer> answers;
+            auto r = request(server.url(server.primary, "/moved"), &answers);
+            r->setHttpMethod(method);
+            ASSERT_TRUE(QByteArray(method) == "GET" ? r->sendRequest() : r->sendRequestWithBody("ia=x"));
+            ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+            // Whatever is still to come from the connection.
+            QThread::msleep(50);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_FALSE(answers[0].success);
+            EXPECT_TRUE(answers[0].error.contains(c.reason)) << answers[0].error.toStdString();
+        }
+    }
+    EXPECT_TRUE(TwiceFailedWarnings::seen.isEmpty()) << TwiceFailedWarnings::seen.join('\n').toStdString();
+}
+
+// An answer past the request's cap that the server also cuts short: the request is ended once,
+// at its cap, and the stack's own report of the cut connection is not a second failure of it.
+TEST_F(KsxAsyncHttpRequestTest, AnAnswerCutByBothEndsIsFailedOnce)
+{
+    const TwiceFailedWarnings warnings;
+    for (int i = 0; i < 20; ++i) {
+        server.rule(server.primary, "/cut",
+                    {{"body_size", QString::number(300 + 50 * i)}, {"announce_length", "100000"}});
+        std::vector<Answer> answers;
+        auto r = request(server.url(server.primary, "/cut"), &answers);
+        r->setMaximumBodySize(64);
+        ASSERT_TRUE(i % 2 ? r->sendRequestWithBody("ia=x") : r->sendRequest());
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].success);
+        EXPECT_TRUE(answers[0].body.isEmpty());
+    }
+    EXPECT_TRUE(TwiceFailedWarnings::seen.isEmpty()) << TwiceFailedWarnings::seen.join('\n').toStdString();
+}

@@ -50,7 +50,8 @@ class BoundedReplyTest : public VirtualTimeTest
 
     qint64 endlessBytes() const
     {
-        return server.control(server.primary, "/__ctl/endless-bytes").toLongLong();
+        return server.control(server.primary, "/__ctl/endless-bytes").toLongLong() +
+               server.control(server.fallback, "/__ctl/endless-bytes").toLongLong();
     }
 
     // Starts a request to an endless answer at `path`; the returned check tells when its client
@@ -74,6 +75,8 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         const char* name;
         const char* endless;
         std::function<Run()> start;
+        // The status of a redirect to the other address, whose answer is the endless one.
+        const char* redirect = nullptr;
     };
     const auto collector = [this] {
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
@@ -110,12 +113,22 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         {"the social network's answer, until close", "close", social},
         {"the video service's sign-in", "1", videoService},
         {"the video service's sign-in, until close", "close", videoService},
+        {"the social network's answer after a 302", "1", social, "302"},
+        {"the video service's sign-in after a 307", "close", videoService, "307"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         server.control(server.primary, "/__ctl/reset");
+        server.control(server.fallback, "/__ctl/reset");
+        server.rule(server.fallback, "/endless", {{"endless", row.endless}});
         for (const char* path : {"/endless", "/social/method/*", "/accounts/login"}) {
-            server.rule(server.primary, path, {{"endless", row.endless}});
+            if (row.redirect) {
+                server.rule(
+                    server.primary, path,
+                    {{"redirect", server.url(server.fallback, "/endless")}, {"status", row.redirect}});
+            } else {
+                server.rule(server.primary, path, {{"endless", row.endless}});
+            }
         }
         ASSERT_TRUE(peakmemory::reset());
         const qint64 before = peakmemory::peak();

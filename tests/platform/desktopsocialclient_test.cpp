@@ -436,3 +436,23 @@ TEST_F(DesktopSocialClientTest, AClientThatWentBeforeItsQueuedReportsRanReportsN
     QCoreApplication::processEvents();
     EXPECT_TRUE(receiver.log.isEmpty()) << receiver.log.join(", ").toStdString();
 }
+
+// A call the service sends on elsewhere is answered from there, its form and token with it; an
+// upload it sends on with its parts fails, since the parts cannot be sent a second time.
+TEST_F(DesktopSocialClientTest, ARedirectedCallIsAnsweredFromWhereItWasSentOn)
+{
+    login();
+    server.control(server.primary, "/__ctl/social?upload_limit=4242");
+    server.rule(server.primary, "/social/method/moved",
+                {{"redirect", "/social/method/facebook.video.getUploadLimits"}, {"status", "307"}});
+    client->requestWithMethodName("moved", {}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("loaded moved"));
+    EXPECT_EQ(receiver.loaded.toMap().value("size").toLongLong(), 4242);
+
+    server.rule(server.primary, "/social/graph/me/moved",
+                {{"redirect", "/social/graph/me/videos"}, {"status", "308"}});
+    client->requestWithGraphPath("me/moved", {{"video.mp4", QByteArray("x")}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed me/moved"));
+    EXPECT_EQ(receiver.error.domain, SocialClient::kNetworkErrorDomain);
+    EXPECT_TRUE(uploads().isEmpty());
+}

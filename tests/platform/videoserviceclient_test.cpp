@@ -255,3 +255,27 @@ TEST(VideoServiceClient, TheMimeTypeComesFromTheExtension)
     for (const char* unknown : {"AR_Video", "AR_Video.txt", "AR_Video.", ""})
         EXPECT_EQ(platform::VideoServiceClient::mimeTypeForFileName(unknown), "video/mp4") << unknown;
 }
+
+// A sign-in the service sends on to another address (307 keeps the form) signs in there and the
+// upload goes on; an upload sent on with its movie fails with the reason, since the movie's parts
+// cannot be sent a second time.
+TEST_F(VideoServiceClientTest, ARedirectedSignInWorksAndARedirectedUploadFailsWithItsReason)
+{
+    client->setUserCredentials("bob", "pw");
+    api.rule(api.primary, "/accounts/login",
+             {{"redirect", api.url(api.fallback, "/accounts/login")}, {"status", "307"}});
+    auto r = upload(entry());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok) << qPrintable(r->errorUserInfo.value("NSLocalizedDescription").toString());
+    EXPECT_EQ(api.hits(api.fallback, "/accounts/login"), 1);
+
+    api.rule(api.primary, "/feeds/api/users/default/uploads",
+             {{"redirect", api.url(api.fallback, "/feeds/api/users/default/uploads")}, {"status", "307"}});
+    r = upload(entry());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok);
+    const QString words = r->errorUserInfo.value("NSLocalizedDescription").toString() + " " +
+                          r->errorUserInfo.value("NSLocalizedFailureReason").toString();
+    EXPECT_TRUE(words.contains("cannot be sent again")) << qPrintable(words);
+    EXPECT_EQ(api.hits(api.fallback, "/feeds/api/users/default/uploads"), 0);
+}

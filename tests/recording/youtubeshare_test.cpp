@@ -5,6 +5,7 @@
 #include "ksx/ksxappsgrid.h"
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
+#include "ksx/ksxtestsupport.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/media/fake/fakemailcomposer.h"
 #include "platform/services/analyticssink.h"
@@ -429,6 +430,57 @@ TEST_F(YouTubeShareTest, AnEntryPageThatCannotBeReadLeavesTheAddressesEmptyAndTh
         screen->uploadYouTubeFinished()->hide();
         screen->closeUploadToYouTubeOnErrorView();
     }
+}
+
+// The entry page and the registration sent on by redirects: a good page after a redirect gives
+// the addresses; an endless one leaves them empty, as an endless answer to the registration is
+// left unheard, each ended at its cap, and the result shows as usual.
+TEST_F(YouTubeShareTest, TheEntryPageAndTheRegistrationBehindARedirect)
+{
+    ksxtest::MakerApi api;
+    ASSERT_TRUE(api.isRunning());
+    KsxHttpProxyHelper::setHosts(api.primary, api.fallback);
+    // Without "?" or "&", which the rule's own query cannot carry.
+    api.rule(api.primary, "/entry",
+             {{"body", "<entry xmlns:media='http://search.yahoo.com/mrss/'><media:group><media:content "
+                       "url='http://video.test/v/abc' type='x'/>"
+                       "<media:thumbnail url='http://video.test/vi/abc/0.jpg'/></media:group></entry>"},
+              {"content_type", "application/atom+xml"}});
+    api.rule(api.primary, "/endless", {{"endless", "1"}});
+    api.rule(api.primary, "/moved-entry", {{"redirect", "/entry"}});
+    api.rule(api.primary, "/moved-endless",
+             {{"redirect", api.url(api.fallback, "/endless")}, {"status", "301"}});
+    api.rule(api.fallback, "/endless", {{"endless", "1"}});
+    api.rule(api.primary, "/rest/Chumline/v1/video/register-upload/*",
+             {{"redirect", "/endless"}, {"status", "307"}});
+    auto* f = openForm();
+    for (const auto& [page, addresses] :
+         {std::pair("/moved-entry", true), std::pair("/moved-endless", false)}) {
+        SCOPED_TRACE(page);
+        client.outcome = uploaded(api.url(api.primary, page));
+        fill("bob", "pw", "T");
+        f->shareButton()->click();
+        // Moved on to the fetch on the virtual clock, the fetch then has the time it takes: its
+        // 30 seconds' limit would otherwise pass in a moment.
+        waitUntil([&] { return api.hits(api.primary, page) > 0; });
+        ASSERT_TRUE(ksxtest::waitUntil([this] { return resultShown(); }));
+        EXPECT_EQ(screen->youtubeVideoThumbUrl(), addresses ? "http://video.test/vi/abc/0.jpg" : "");
+        EXPECT_EQ(screen->youtubeVideoSwfUrl().isEmpty(), !addresses);
+        for (auto* a : platform::AlertView::visibleAlerts()) {
+            a->dismissWithClickedButtonIndex(0);
+        }
+        screen->uploadYouTubeFinished()->hide();
+        screen->closeUploadToYouTubeOnErrorView();
+    }
+    waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; });
+    // Identical registrations while one is under way go out once.
+    EXPECT_GE(api.hits(api.primary, "/rest/Chumline/v1/video/register-upload/*"), 1);
+    EXPECT_EQ(api.hits(api.primary, "/endless"),
+              api.hits(api.primary, "/rest/Chumline/v1/video/register-upload/*"))
+        << "every registration went on";
+    EXPECT_LT(api.control(api.primary, "/__ctl/endless-bytes").toLongLong() +
+                  api.control(api.fallback, "/__ctl/endless-bytes").toLongLong(),
+              64 << 20);
 }
 
 TEST_F(YouTubeShareTest, AnEntryPageThatNeverComesIsGivenUpAfterThirtySecondsWithoutHoldingUpTheScreen)

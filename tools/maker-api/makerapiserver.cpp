@@ -185,7 +185,22 @@ void MakerApiServer::handle(const httplib::Request& req, httplib::Response& res)
     if (rule && rule->delayMs > 0)
         m_script.delay(rule->delayMs);
 
-    if (rule && rule->status) {
+    if (rule && rule->redirect) {
+        res.status = rule->status.value_or(302);
+        res.set_header("Location", *rule->redirect);
+        // Streamed, with its length by hand: the server's own Range handling would answer a
+        // request with a Range (a resuming download) 416 in place of the redirect.
+        auto body = std::make_shared<std::string>(rule->body.value_or("moved"));
+        res.set_header("Content-Length", std::to_string(body->size()));
+        res.set_content_provider(rule->contentType.c_str(),
+                                 [body](std::size_t offset, httplib::DataSink& sink) {
+                                     if (offset < body->size())
+                                         sink.write(body->data() + offset, body->size() - offset);
+                                     else
+                                         sink.done();
+                                     return true;
+                                 });
+    } else if (rule && rule->status) {
         res.status = *rule->status;
         res.set_content(rule->body.value_or(""), rule->contentType.c_str());
     } else if (rule && rule->body) {
@@ -265,6 +280,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
         if (req.has_param("stall_after"))
             rule.stallAfter =
                 static_cast<std::size_t>(std::atoll(req.get_param_value("stall_after").c_str()));
+        if (req.has_param("redirect"))
+            rule.redirect = req.get_param_value("redirect");
         m_script.setRule(rule);
         res.set_content("ok", "text/plain");
     } else if (path == "/__ctl/reset") {

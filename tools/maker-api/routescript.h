@@ -31,6 +31,8 @@ class RouteScript
         std::optional<std::size_t> announceLength;
         // The first N bytes of the body, then nothing while the connection is held open.
         std::optional<std::size_t> stallAfter;
+        // An answer that sends the client on to this address (the status 302 unless one is given).
+        std::optional<std::string> redirect;
     };
 
     struct Record

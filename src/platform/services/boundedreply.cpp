@@ -10,6 +10,9 @@ namespace platform {
 void BoundedReply::prepare(QNetworkRequest& request)
 {
     request.setRawHeader("Accept-Encoding", "identity");
+    // The stack reads the hop after a redirect it follows itself without any read-ahead bound;
+    // redirects are followed by RedirectFollowingReply instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 }
 
 void BoundedReply::limitReadAhead(QNetworkReply* reply)

@@ -16,8 +16,9 @@ namespace platform {
 // kReadAhead bytes; the body is taken in as it arrives, and the reply is aborted the moment it
 // passes its cap.
 //
-// Every client of the program prepares each request and puts its reply under one of the two
-// calls below once it has connected to the reply's signals (for a request with a body, the
+// Every client of the program prepares each request, sends it through RedirectFollowingReply
+// (which bounds every hop of a redirected request the same way) and puts its reply under one of
+// the two calls below once it has connected to the reply's signals (for a request with a body, the
 // reply's own start is run inside the call, which in rare failures finishes it there). Main
 // thread only.
 class BoundedReply : public QObject
@@ -27,7 +28,8 @@ class BoundedReply : public QObject
   public:
     static constexpr qint64 kReadAhead = 64 * 1024;
 
-    // Readies a request for a bounded reply: it asks for the answer as it is. The stack's own
+    // Readies a request for a bounded reply: it asks for the answer as it is, and the stack
+    // follows no redirect of its own. The stack's own
     // decompression, which it switches on when a request names no encoding, stops for good at
     // the first full read-ahead buffer. A client that decodes answers itself names its own.
     static void prepare(QNetworkRequest& request);

@@ -5,6 +5,7 @@
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
@@ -315,7 +316,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
         BoundedReply::prepare(request);
-        reply = network().sendCustomRequest(request, verb, formBody(c.params, accessToken()));
+        reply = RedirectFollowingReply::send(network(), request, verb, formBody(c.params, accessToken()));
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
         request.setTransferTimeout(kTransferTimeoutMs);
@@ -345,7 +346,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         if (!accessToken().isEmpty()) {
             addText(QStringLiteral("access_token"), accessToken());
         }
-        reply = network().sendCustomRequest(request, verb, multipart);
+        reply = RedirectFollowingReply::send(network(), request, verb, multipart);
         multipart->setParent(reply);
     }
     p->reply = reply;
@@ -463,7 +464,8 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     BoundedReply::prepare(request);
-    QNetworkReply* reply = network().post(request, formBody(d->call.params, accessToken()));
+    QNetworkReply* reply =
+        RedirectFollowingReply::send(network(), request, "POST", formBody(d->call.params, accessToken()));
     d->reply = reply;
     d->transfer.emplace();
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, d, reply] {

@@ -1,6 +1,7 @@
 #include "platform/social/desktopvideoserviceclient.h"
 
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 
@@ -168,7 +169,7 @@ void DesktopVideoServiceClient::signIn(Ticket ticket)
     BoundedReply::prepare(request);
     const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) + "&password=" +
                             QUrl::toPercentEncoding(m_password) + "&key=" + QUrl::toPercentEncoding(m_developerKey);
-    QNetworkReply* reply = m_network->post(request, form);
+    QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
     BoundedReply::collect(reply, kMaxAnswerBytes);
@@ -232,7 +233,7 @@ void DesktopVideoServiceClient::send(Ticket ticket)
     }
     request.setRawHeader("X-Developer-Key", m_developerKey.toUtf8());
     request.setRawHeader("Slug", QUrl::toPercentEncoding(upload->entry.slug));
-    QNetworkReply* reply = m_network->post(request, parts);
+    QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", parts);
     parts->setParent(reply);
     upload->reply = reply;
     connect(reply, &QNetworkReply::uploadProgress, this, [this, ticket, reply](qint64 sent, qint64 total) {

@@ -4,6 +4,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
@@ -263,7 +264,7 @@ void YouTubeUploadSession::youTubeUploadFinished(const platform::VideoUploadResu
     }
     QNetworkRequest request{selfLink};
     platform::BoundedReply::prepare(request);
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = platform::RedirectFollowingReply::send(*m_network, request, "GET");
     platform::BoundedReply::collect(reply, kMaxEntryBytes);
     m_selfLinkFetch = reply;
     auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
