@@ -217,7 +217,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return true;
         }
-        if (!DiskRoom::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
+        if (!FreeSpaceReserve::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
             end(kNoSpace);
             return true;
         }
@@ -267,7 +267,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return;
         }
-        if (!DiskRoom::takes(m_path, chunk.size())) {
+        if (!FreeSpaceReserve::takes(m_path, chunk.size())) {
             end(kOutOfRoom);
             return;
         }
