@@ -1,6 +1,6 @@
 #include "extractzip.h"
 
-#include "ads/diskroom.h"
+#include "ads/freespacereserve.h"
 
 #include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/log.h"
@@ -305,7 +305,7 @@ int ExtractZip::extractArchive(const QString& zipPath, const QString& destPath,
 
     // The declared sizes bound what is written (the reader stops at them): an archive that would
     // take the disk below the reserve is not begun, as on a full disk.
-    if (!DiskRoom::takes(root + QLatin1Char('/'), static_cast<qint64>(total))) {
+    if (!FreeSpaceReserve::takes(root + QLatin1Char('/'), static_cast<qint64>(total))) {
         platform::logWarning(QStringLiteral("Cannot unpack %1 bytes, disk full").arg(total));
         return kFileSystemError;
     }

@@ -17,7 +17,7 @@
 // than the destination's file system takes), and the entry count and total size are capped.
 // Symbolic-link entries are skipped.
 //
-// An archive whose declared sizes would take the disk below DiskRoom::kReserve is not begun; one
+// An archive whose declared sizes would take the disk below FreeSpaceReserve::kReserve is not begun; one
 // that runs out of room half way removes the files it wrote.
 //
 // Failures: code 1 is a file-system failure, a full disk or a folder that cannot be written (the

@@ -218,7 +218,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return true;
         }
-        if (!DiskRoom::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
+        if (!FreeSpaceReserve::takes(m_path, std::max<qint64>(expectedContentLength, 0))) {
             end(kNoSpace);
             return true;
         }
@@ -268,7 +268,7 @@ void ResumableDownload::download(const QString& url)
             end(kTooLarge);
             return;
         }
-        if (!DiskRoom::takes(m_path, chunk.size())) {
+        if (!FreeSpaceReserve::takes(m_path, chunk.size())) {
             end(kOutOfRoom);
             return;
         }

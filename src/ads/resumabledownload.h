@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ads/diskroom.h"
+#include "ads/freespacereserve.h"
 
 #include <QString>
 
@@ -50,10 +50,10 @@ class ResumableDownload
 
     // A clip archive is a few megabytes; anything this long is not one.
     static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
-    static constexpr qint64 kFreeSpaceReserve = DiskRoom::kReserve;
+    static constexpr qint64 kFreeSpaceReserve = FreeSpaceReserve::kReserve;
     static constexpr double kStallSeconds = 30.0;
 
-    using FreeSpaceProbe = DiskRoom::Probe;
+    using FreeSpaceProbe = FreeSpaceReserve::Probe;
 
     ResumableDownload(const QString& path, const void* item);
     ResumableDownload(const ResumableDownload&) = delete;
@@ -67,8 +67,8 @@ class ResumableDownload
     // after its transfer ended).
     [[nodiscard]] static int unfinishedCount();
 
-    // Replaces the free-space reading (an empty function restores the real one); see DiskRoom.
-    static void setFreeSpaceProbe(FreeSpaceProbe probe) { DiskRoom::setProbe(std::move(probe)); }
+    // Replaces the free-space reading (an empty function restores the real one); see FreeSpaceReserve.
+    static void setFreeSpaceProbe(FreeSpaceProbe probe) { FreeSpaceReserve::setProbe(std::move(probe)); }
 
   private:
     ~ResumableDownload();

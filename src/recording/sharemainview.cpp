@@ -13,6 +13,7 @@
 #include "platform/ui/device.h"
 #include "platform/ui/dialogkeys.h"
 #include "platform/ui/imageview.h"
+#include "recording/exporttrace.h"
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
 #include "recording/sharemovieexport.h"
@@ -264,8 +265,12 @@ void ShareMainView::conversionFinished(const ShareMovieExport::Made& made)
 {
     joinConversion();
     m_conversionWork.reset();
-    if (!made) {
+    if (made) {
+        ExportTrace::succeeded();
+    } else {
         m_conversionFailure = made.error();
+        ExportTrace::failed(made.error().noRoom ? QStringLiteral("out of room: ") + made.error().reason
+                                                : made.error().reason);
     }
     if (m_closed) {
         return;
@@ -276,6 +281,7 @@ void ShareMainView::conversionFinished(const ShareMovieExport::Made& made)
 
 void ShareMainView::updateConvertProgress(double progress)
 {
+    ExportTrace::progress(progress);
     if (m_closed || !m_convertingVideoView) {
         return;
     }

@@ -13,6 +13,7 @@
 #include "recording/sharing/facebookupload.h"
 #include "recording/sharing/facebookuploadfinished.h"
 #include "recording/sharing/facebookuploadsession.h"
+#include "recording/sharing/sharetype.h"
 #include "recording/sharing/youtubeuploadsession.h"
 
 #include <QPointer>
@@ -51,17 +52,9 @@ class ShareMainView : public platform::ViewController,
     Q_OBJECT
 
   public:
-    enum ShareType {
-        ShareTypeYouTubeVideo = 1,
-        ShareTypeFacebookVideo = 2,
-        ShareTypeEmailVideo = 3,
-        ShareTypeSaveVideo = 4,
-        ShareTypeFacebookImage = 5,
-        ShareTypeEmailImage = 6,
-        ShareTypeSaveImage = 7,
-        ShareTypeSingleSignOnResume = 8,
-        ShareTypeYouTubeLinkToFacebook = 9,
-    };
+    // The share types read as the screen's own (ShareMainView::ShareTypeSaveVideo).
+    using enum ::ShareType;
+    using ShareType = ::ShareType;
 
     // The maker's page on the social network, the maker's web site (the feed post's action link)
     // and the social network's web host (the uploaded video's page).
@@ -88,8 +81,8 @@ class ShareMainView : public platform::ViewController,
     explicit ShareMainView(QObject* parent = nullptr);
     ~ShareMainView() override;
 
-    void setShareType(int type) { m_shareType = type; }
-    [[nodiscard]] int shareType() const { return m_shareType; }
+    void setShareType(ShareType type) { m_shareType = type; }
+    [[nodiscard]] ShareType shareType() const { return m_shareType; }
     void setDelegate(ShareMainViewDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] ShareMainViewDelegate* delegate() const { return m_delegate; }
     [[nodiscard]] QString videoPath() const { return m_videoPath; }
@@ -358,7 +351,7 @@ class ShareMainView : public platform::ViewController,
     QString m_facebookVideoUrl;
     QString m_ytTitle;
     QString m_ytDescription;
-    int m_shareType = 0;
+    ShareType m_shareType = ShareTypeNone;
     bool m_isSingleSignOn = false;
     bool m_convertingViewShown = false;
     bool m_closed = false;

@@ -1,7 +1,7 @@
 #include "recording/sharemovieexport.h"
 
 #include "platform/foundation/sharedinstance.h"
-#include "platform/media/diskroom.h"
+#include "platform/media/roomreservation.h"
 #include "recording/animrecordingmovieexport.h"
 
 #include <QFileInfo>
@@ -17,5 +17,5 @@ ShareMovieExport::Failure ShareMovieExport::failureFor(const QString& movie, con
     // A full disk shows at whichever of the export's many writes comes first, and some of them
     // (the transcoder's, the sound file's) lose the system's error on the way: the disk is asked
     // again, for the room a whole movie takes.
-    return {platform::DiskRoom::lacksRoomFor(QFileInfo(movie).path(), kRoomForAMovie), reason};
+    return {platform::RoomReservation::lacksRoomFor(QFileInfo(movie).path(), kRoomForAMovie), reason};
 }

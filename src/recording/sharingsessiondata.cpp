@@ -18,7 +18,7 @@ QString stringValue(const QVariantMap& m, const char* key)
 
 void SharingSessionData::clearSingleSignOnData()
 {
-    shareType = 0;
+    shareType = ShareTypeNone;
     isSingleSignOnActive = false;
     videoPath.clear();
     imagePath.clear();
@@ -38,7 +38,7 @@ QVariantMap SharingSessionData::encode() const
     };
     put("VideoPathKey", videoPath);
     put("ImagePathKey", imagePath);
-    m.insert(QStringLiteral("sharingModeKey"), shareType);
+    m.insert(QStringLiteral("sharingModeKey"), static_cast<int>(shareType));
     m.insert(QStringLiteral("singleSignOnKey"), isSingleSignOnActive);
     put("kYtTitleKey", ytTitle);
     put("kYtDescriptionKey", ytDescription);
@@ -54,7 +54,7 @@ SharingSessionData SharingSessionData::decode(const QVariantMap& m)
     d.videoPath = stringValue(m, "VideoPathKey");
     d.imagePath = stringValue(m, "ImagePathKey");
     const QVariant mode = m.value(QStringLiteral("sharingModeKey"));
-    d.shareType = mode.canConvert<int>() ? mode.toInt() : 0;
+    d.shareType = mode.canConvert<qlonglong>() ? shareTypeFromStored(mode.toLongLong()) : ShareTypeNone;
     const QVariant sso = m.value(QStringLiteral("singleSignOnKey"));
     d.isSingleSignOnActive = sso.typeId() == QMetaType::Bool ? sso.toBool() : sso.toLongLong() != 0;
     d.ytTitle = stringValue(m, "kYtTitleKey");

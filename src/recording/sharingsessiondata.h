@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/sharing/sharetype.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -18,7 +20,8 @@ class SharingSessionData
 
     // The archived form: the record's values under their archive keys.
     [[nodiscard]] QVariantMap encode() const;
-    // A record from its archived form; missing or mistyped keys read as empty, 0 or NO.
+    // A record from its archived form; missing or mistyped keys read as empty, no share type or
+    // NO, and a number that is no share type reads as none.
     [[nodiscard]] static SharingSessionData decode(const QVariantMap& archived);
 
     // "sharingSettings.plist" in Documents.
@@ -35,7 +38,7 @@ class SharingSessionData
 
     QString videoPath;
     QString imagePath;
-    int shareType = 0;
+    ShareType shareType = ShareTypeNone;
     bool isSingleSignOnActive = false;
     QString ytTitle;
     QString ytDescription;

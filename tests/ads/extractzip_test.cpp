@@ -1,4 +1,4 @@
-#include "ads/diskroom.h"
+#include "ads/freespacereserve.h"
 #include "ads/extractzip.h"
 #include "ksx/ksxtestsupport.h"
 #include "support/filesizelimit.h"
@@ -227,8 +227,8 @@ TEST_F(ExtractZipTest, NoRoomLeavesTheDiskAsItWasAndKeepsTheArchive)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(ziptest::writeZip(archive, {{"a.jpg", small}, {"b.jpg", large}}));
-        DiskRoom::setProbe(
-            [&](const QString&) { return c.diskRoom < 0 ? -1 : DiskRoom::kReserve + c.diskRoom; });
+        FreeSpaceReserve::setProbe(
+            [&](const QString&) { return c.diskRoom < 0 ? -1 : FreeSpaceReserve::kReserve + c.diskRoom; });
         Recorder rec("zipArchiveNotification", &item);
         {
             std::optional<FileSizeLimit> limit;
@@ -237,7 +237,7 @@ TEST_F(ExtractZipTest, NoRoomLeavesTheDiskAsItWasAndKeepsTheArchive)
             }
             run(rec);
         }
-        DiskRoom::setProbe({});
+        FreeSpaceReserve::setProbe({});
         EXPECT_EQ(rec.names().last(), "Failed");
         EXPECT_EQ(rec.last().value("stopExtracting").toString(), "true");
         EXPECT_TRUE(QFile::exists(archive));

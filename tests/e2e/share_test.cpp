@@ -83,6 +83,24 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     EXPECT_TRUE(traced(trace, "message-shown",
                        savedIn("Your video was saved to Photos.", out + "/home/Videos/Vellumcast")));
     EXPECT_TRUE(traced(trace, "alert-shown", "Please rate it on our website!"));
+    // The export the menu started is traced as the driver's own: its progress, rising to the end,
+    // then its outcome, all before the saved message; the mail's share finds the movie made.
+    QStringList told;
+    double last = -1;
+    for (const Event& e : trace) {
+        if (e.event == "export-progress") {
+            EXPECT_GT(e.name.toDouble(), last) << e.name.toStdString();
+            last = e.name.toDouble();
+            if (told.isEmpty() || told.last() != "progress") {
+                told << "progress";
+            }
+        } else if (e.event == "export" || (e.event == "message-shown" && e.name.startsWith("Your video"))) {
+            told << e.event + " " + e.name.section('\n', 0, 0);
+        }
+    }
+    EXPECT_EQ(last, 1.0);
+    EXPECT_EQ(told.join(", ").toStdString(),
+              "progress, export ok, message-shown Your video was saved to Photos., export ok");
 
     // The movie in the videos folder, as a player reads it.
     const QStringList movies = filesUnder(out + "/home/Videos", "*.mp4");
@@ -170,6 +188,13 @@ TEST_F(ShareScene, AFailedExportIsToldAndLeavesNothingBehind)
                                 "folders under " +
                                 caches + " (Not a directory)."});
     EXPECT_EQ(failed.size(), 2u) << r.stdErr.toStdString();
+    // The trace tells each export's failure and why, as the driver's own exports do.
+    QStringList exports;
+    for (const Event& e : select(trace, "export", 0, 1e9)) {
+        exports << e.name;
+    }
+    const QString why = "failed: cannot create the export folders under " + caches + " (Not a directory)";
+    EXPECT_EQ(exports.join('\n').toStdString(), QStringList(2, why).join('\n').toStdString());
     EXPECT_FALSE(traced(trace, "alert-shown",
                         "Please ensure you have enough space left on the device to make a video (20MB+)."));
     EXPECT_TRUE(filesUnder(out + "/home/Videos", "*").isEmpty());

@@ -106,7 +106,7 @@ class FacebookShareTest : public ShareScreenTest
         (*gridScope)->updateAppsGridWithJSONDict(doc, true);
     }
 
-    ProbedShareMainView* open(int type)
+    ProbedShareMainView* open(ShareType type)
     {
         auto* s = new ProbedShareMainView;
         s->setShareType(type);
@@ -437,7 +437,7 @@ TEST_F(FacebookShareTest, ALoginThatDoesNotCompleteIsToldAndGoesBackWithTheMovie
     const struct
     {
         const char* name;
-        int type;
+        ShareType type;
         std::optional<SocialError> failure; // none: refused on the login page
         QString why;
         bool toMenu;
@@ -513,7 +513,7 @@ TEST_F(FacebookShareTest, TheFeedDialogsOutcomes)
     enum After { YouTubeResult, FanCheck, CloseForGood, Menu, OfflineAlert, LoginAgain, ExpiredAlert };
     const struct
     {
-        int type;
+        ShareType type;
         QString likeLink;
         Outcome outcome;
         After after;

@@ -69,7 +69,7 @@ class ShareMainViewTest : public ShareScreenTest
         ShareScreenTest::TearDown();
     }
 
-    ProbedShareMainView* open(int type)
+    ProbedShareMainView* open(ShareType type)
     {
         auto* s = new ProbedShareMainView;
         s->setShareType(type);
@@ -104,7 +104,7 @@ class ShareMainViewTest : public ShareScreenTest
         return v ? v->toMap().value("didUserRateApp").toLongLong() : -1;
     }
     // A movie share to its end: converted, saved or mailed, its message shown.
-    void runToMessage(int type)
+    void runToMessage(ShareType type)
     {
         open(type);
         waitUntil([this] { return message() != nullptr; });
@@ -263,7 +263,7 @@ TEST_F(ShareMainViewTest, AFailedConversionSaysSoAndGoesBackToTheMenu)
 {
     for (auto kind : {platform::DeviceKind::Tablet, platform::DeviceKind::Phone}) {
         platform::Device::setKind(kind);
-        for (int type : {ShareMainView::ShareTypeSaveVideo, ShareMainView::ShareTypeEmailVideo}) {
+        for (ShareType type : {ShareMainView::ShareTypeSaveVideo, ShareMainView::ShareTypeEmailVideo}) {
             exporter->setFails(true);
             delegate = RecordingShareDelegate();
             open(type);
@@ -390,8 +390,8 @@ TEST_F(ShareMainViewTest, EveryComposerResultLeadsWhereItShould)
                    {MailComposeResult::Saved, "Mail was saved to drafts folder.", false},
                    {MailComposeResult::Cancelled, "", false},
                    {MailComposeResult::Failed, "", false}};
-    for (int type : {ShareMainView::ShareTypeEmailVideo, ShareMainView::ShareTypeYouTubeVideo,
-                     ShareMainView::ShareTypeFacebookVideo}) {
+    for (ShareType type : {ShareMainView::ShareTypeEmailVideo, ShareMainView::ShareTypeYouTubeVideo,
+                           ShareMainView::ShareTypeFacebookVideo}) {
         for (const auto& r : results) {
             SCOPED_TRACE(QStringLiteral("type %1 result %2").arg(type).arg(int(r.result)).toStdString());
             composer.setResult(r.result, "disk full");
@@ -515,7 +515,7 @@ TEST_F(ShareMainViewTest, EveryAlertIdentifierLeadsToItsStep)
         Outcome outcome;
         QString step;  // an online step that must run, or empty
         QString event; // "name:key=value", or empty
-        int type = ShareMainView::ShareTypeEmailVideo;
+        ShareType type = ShareMainView::ShareTypeEmailVideo;
     } cases[] = {
         {1, 0, CloseForGood, "", ""},
         {1, 1, Nothing, "startFacebookUploadLimitCheck", ""},
@@ -594,7 +594,7 @@ TEST_F(ShareMainViewTest, AResumedShareCarriesOnFromTheSessionWithoutConverting)
 
     const struct
     {
-        int storedType;
+        ShareType storedType;
         QString storedPath;
         QString step;
         QString attached; // the file mailed, when the resumed type mails

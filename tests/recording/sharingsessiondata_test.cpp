@@ -15,12 +15,12 @@ TEST_F(SharingSessionDataTest, ARecordComesBackFromItsArchive)
 {
     EXPECT_FALSE(SharingSessionData::unarchive()) << "nothing archived yet";
     SharingSessionData fresh;
-    EXPECT_EQ(fresh.shareType, 0);
+    EXPECT_EQ(fresh.shareType, ShareTypeNone);
     EXPECT_FALSE(fresh.isSingleSignOnActive);
     EXPECT_TRUE(fresh.videoPath.isNull() && fresh.youtubeVideoUrl.isNull());
 
     SharingSessionData d;
-    d.shareType = 9;
+    d.shareType = ShareTypeYouTubeLinkToFacebook;
     d.isSingleSignOnActive = true;
     d.videoPath = "/home/u/Caches/ksxarc/AR_Video.mp4";
     d.ytTitle = "Vidéo";
@@ -30,7 +30,7 @@ TEST_F(SharingSessionDataTest, ARecordComesBackFromItsArchive)
     EXPECT_TRUE(SharingSessionData::archivePath().endsWith("/Documents/sharingSettings.plist"));
     const auto back = SharingSessionData::unarchive();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->shareType, 9);
+    EXPECT_EQ(back->shareType, ShareTypeYouTubeLinkToFacebook);
     EXPECT_TRUE(back->isSingleSignOnActive);
     EXPECT_EQ(back->videoPath, d.videoPath);
     EXPECT_EQ(back->ytTitle, d.ytTitle);
@@ -41,8 +41,43 @@ TEST_F(SharingSessionDataTest, ARecordComesBackFromItsArchive)
     EXPECT_EQ(cleared.youtubeVideoUrl, d.youtubeVideoUrl) << "the watch page is kept";
     EXPECT_TRUE(cleared.youtubeVideoSwfUrl.isNull());
     EXPECT_TRUE(cleared.videoPath.isNull());
-    EXPECT_EQ(cleared.shareType, 0);
+    EXPECT_EQ(cleared.shareType, ShareTypeNone);
     EXPECT_FALSE(cleared.isSingleSignOnActive);
+}
+
+// The share type is stored as its number, as sessions saved earlier hold it; a number that names
+// no type, or a value that is no number, reads as no share rather than as a type nothing handles.
+TEST_F(SharingSessionDataTest, TheShareTypeIsStoredAsItsNumber)
+{
+    SharingSessionData d;
+    d.shareType = ShareTypeSaveVideo;
+    const QVariant stored = d.encode().value("sharingModeKey");
+    EXPECT_EQ(stored.typeId(), QMetaType::Int);
+    EXPECT_EQ(stored.toInt(), 4);
+
+    const struct
+    {
+        QVariant stored;
+        ShareType read;
+    } cases[] = {
+        {1, ShareTypeYouTubeVideo},
+        {9, ShareTypeYouTubeLinkToFacebook},
+        {qlonglong(7), ShareTypeSaveImage},
+        {0, ShareTypeNone},
+        {10, ShareTypeNone},
+        {-1, ShareTypeNone},
+        {qlonglong(1) << 32 | 4, ShareTypeNone},
+        {"four", ShareTypeNone},
+        {QVariant(), ShareTypeNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        QVariantMap archived;
+        if (c.stored.isValid()) {
+            archived.insert("sharingModeKey", c.stored);
+        }
+        EXPECT_EQ(SharingSessionData::decode(archived).shareType, c.read);
+    }
 }
 
 // A process killed at any moment of a write leaves a readable archive: the one before or the
@@ -50,10 +85,10 @@ TEST_F(SharingSessionDataTest, ARecordComesBackFromItsArchive)
 TEST_F(SharingSessionDataTest, AKillDuringAWriteLeavesTheArchiveReadable)
 {
     SharingSessionData a;
-    a.shareType = 2;
+    a.shareType = ShareTypeFacebookVideo;
     a.ytDescription = QString(400000, 'a');
     SharingSessionData b;
-    b.shareType = 9;
+    b.shareType = ShareTypeYouTubeLinkToFacebook;
     b.ytDescription = QString(400000, 'b');
     ASSERT_TRUE(a.archive());
     for (int round = 0; round < 25; ++round) {
@@ -83,7 +118,8 @@ TEST_F(SharingSessionDataTest, AKillDuringAWriteLeavesTheArchiveReadable)
         close(pipeFds[0]);
         const auto stored = SharingSessionData::unarchive();
         ASSERT_TRUE(stored) << "round " << round;
-        EXPECT_TRUE(stored->shareType == 2 || stored->shareType == 9);
+        EXPECT_TRUE(stored->shareType == ShareTypeFacebookVideo ||
+                    stored->shareType == ShareTypeYouTubeLinkToFacebook);
         EXPECT_EQ(stored->ytDescription.size(), 400000);
     }
 }

@@ -43,7 +43,7 @@ void writeSession(bool singleSignOnActive)
 {
     SharingSessionData d;
     d.isSingleSignOnActive = singleSignOnActive;
-    d.shareType = 9;
+    d.shareType = ShareTypeYouTubeLinkToFacebook;
     d.videoPath = "/movies/show.mp4";
     ASSERT_TRUE(platform::KeyedArchive::archive(platform::Paths::documentsPath("sharingSettings.plist"),
                                                 {{"sharingDataKey", d.encode()}}));
@@ -163,7 +163,7 @@ TEST_F(AppDelegateTest, DamagedShareSessionGivesAnEmptySession)
         SetUp();
         writeFile(path, bytes);
         launch();
-        EXPECT_EQ(delegate->sharingSessionData().shareType, 0);
+        EXPECT_EQ(delegate->sharingSessionData().shareType, ShareTypeNone);
         EXPECT_FALSE(delegate->sharingSessionData().isSingleSignOnActive);
         EXPECT_TRUE(eventNames().contains("AppLaunched"));
     }
@@ -173,7 +173,7 @@ TEST_F(AppDelegateTest, ShareSessionSurvivesTermination)
 {
     writeSession(false);
     launch();
-    EXPECT_EQ(delegate->sharingSessionData().shareType, 9);
+    EXPECT_EQ(delegate->sharingSessionData().shareType, ShareTypeYouTubeLinkToFacebook);
     EXPECT_EQ(delegate->sharingSessionData().videoPath, "/movies/show.mp4");
     EXPECT_TRUE(delegate->sharingSessionData().imagePath.isNull());
     delegate->sharingSessionData().ytTitle = "Evening news";
@@ -183,7 +183,7 @@ TEST_F(AppDelegateTest, ShareSessionSurvivesTermination)
     ASSERT_TRUE(root.has_value());
     const SharingSessionData back = SharingSessionData::decode(root->value("sharingDataKey").toMap());
     EXPECT_EQ(back.ytTitle, "Evening news");
-    EXPECT_EQ(back.shareType, 9);
+    EXPECT_EQ(back.shareType, ShareTypeYouTubeLinkToFacebook);
 }
 
 TEST_F(AppDelegateTest, ClearLoginDataLogsOutOnceAndTurnsItselfOff)

@@ -23,6 +23,7 @@
 #include "platform/ui/singleinstance.h"
 #include "platform/ui/stagewindow.h"
 #include "recording/animrecording.h"
+#include "recording/exporttrace.h"
 #include "stage/echopalappdelegate.h"
 
 #include <QAbstractButton>
@@ -691,10 +692,7 @@ namespace {
 class ExportProgress : public AnimRecordingDelegate
 {
   public:
-    void updateConvertProgress(float progress) override
-    {
-        platform::Trace::event(QStringLiteral("export-progress"), QString::number(double(progress), 'f', 3));
-    }
+    void updateConvertProgress(float progress) override { ExportTrace::progress(double(progress)); }
 };
 } // namespace
 
@@ -724,7 +722,11 @@ void StageDriver::exportMovie(bool mp4)
     worker.join();
     QCoreApplication::processEvents();
     rec->setDelegate(nullptr);
-    writeTrace(QStringLiteral("export"), result ? QStringLiteral("ok") : QStringLiteral("failed: ") + result.error().message);
+    if (result) {
+        ExportTrace::succeeded();
+    } else {
+        ExportTrace::failed(result.error().message);
+    }
 }
 
 platform::Result<> StageDriver::dumpRecording()

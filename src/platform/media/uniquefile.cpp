@@ -1,7 +1,7 @@
 #include "platform/media/uniquefile.h"
 
 #include "platform/foundation/atomicfile.h"
-#include "platform/media/diskroom.h"
+#include "platform/media/roomreservation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,7 +38,7 @@ QString nameFor(const QString& stem, const QString& extension, int n)
 QString writeFailure(const QString& folder, int error)
 {
     const QString where = QDir::toNativeSeparators(folder);
-    if (DiskRoom::isOutOfRoom(error)) {
+    if (RoomReservation::isOutOfRoom(error)) {
         return QStringLiteral("The disk is full: there is no room for the file in %1.").arg(where);
     }
     return QStringLiteral("The file could not be written into %1 (%2).")

@@ -1,4 +1,4 @@
-#include "diskroom.h"
+#include "ads/freespacereserve.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +14,15 @@ std::mutex& probeMutex()
     static std::mutex m;
     return m;
 }
-DiskRoom::Probe& probe()
+FreeSpaceReserve::Probe& probe()
 {
-    static DiskRoom::Probe p;
+    static FreeSpaceReserve::Probe p;
     return p;
 }
 
 } // namespace
 
-qint64 DiskRoom::freeFor(const QString& path)
+qint64 FreeSpaceReserve::freeFor(const QString& path)
 {
     {
         std::scoped_lock lock(probeMutex());
@@ -40,13 +40,13 @@ qint64 DiskRoom::freeFor(const QString& path)
     return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
 }
 
-bool DiskRoom::takes(const QString& path, qint64 bytes)
+bool FreeSpaceReserve::takes(const QString& path, qint64 bytes)
 {
     const qint64 free = freeFor(path);
     return free < 0 || free - bytes >= kReserve;
 }
 
-void DiskRoom::setProbe(Probe probeFunction)
+void FreeSpaceReserve::setProbe(Probe probeFunction)
 {
     std::scoped_lock lock(probeMutex());
     probe() = std::move(probeFunction);

@@ -1,4 +1,4 @@
-#include "platform/media/diskroom.h"
+#include "platform/media/roomreservation.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +12,12 @@
 
 namespace platform {
 
-bool DiskRoom::isOutOfRoom(int error)
+bool RoomReservation::isOutOfRoom(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-bool DiskRoom::lacksRoomFor(const QString& folder, qint64 bytes)
+bool RoomReservation::lacksRoomFor(const QString& folder, qint64 bytes)
 {
     QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     while (!QFileInfo(existing).exists()) {

@@ -1,4 +1,4 @@
-#include "platform/media/diskroom.h"
+#include "platform/media/roomreservation.h"
 #include "support/filesizelimit.h"
 
 #include <QDir>
@@ -9,11 +9,11 @@
 
 #include <optional>
 
-using platform::DiskRoom;
+using platform::RoomReservation;
 
 // Only a refusal for want of room counts: a folder that takes no file at all has another fault,
 // which the person should read about instead of a full disk. The probe leaves nothing behind.
-TEST(DiskRoom, OnlyALackOfRoomCountsAndTheProbeLeavesNothing)
+TEST(RoomReservation, OnlyALackOfRoomCountsAndTheProbeLeavesNothing)
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath("a file");
@@ -42,9 +42,9 @@ TEST(DiskRoom, OnlyALackOfRoomCountsAndTheProbeLeavesNothing)
         bool lacks = false;
         if (row.limit) {
             FileSizeLimit limit(*row.limit);
-            lacks = DiskRoom::lacksRoomFor(row.folder, kMovie);
+            lacks = RoomReservation::lacksRoomFor(row.folder, kMovie);
         } else {
-            lacks = DiskRoom::lacksRoomFor(row.folder, kMovie);
+            lacks = RoomReservation::lacksRoomFor(row.folder, kMovie);
         }
         EXPECT_EQ(lacks, row.lacksRoom);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

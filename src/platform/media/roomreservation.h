@@ -4,8 +4,10 @@
 
 namespace platform {
 
-// Whether a disk has room for what is about to be written to it.
-class DiskRoom
+// Whether a folder's disk has room for a file about to be written there (a movie, a copy of one),
+// found by reserving that room for a moment, so that an export or a save can be refused before it
+// starts instead of failing half way.
+class RoomReservation
 {
   public:
     // An error number that means no more bytes fit: a full disk, the user's quota spent, or a

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-// The room left on the file system that holds a path, and the part of it the TV's clips leave
-// alone: downloads and extractions never take the disk below kReserve, so that the program can
-// still save its settings and the user's work.
-class DiskRoom
+// The free space the TV's clips leave alone in Caches: their downloads and extractions ask it
+// before they write and never take the disk below kReserve, so that the program can still save
+// its settings and the user's work.
+class FreeSpaceReserve
 {
   public:
     static constexpr qint64 kReserve = 16ll * 1024 * 1024;
