@@ -5,10 +5,8 @@
 #include "engine/soundanimation.h"
 #include "engine/soundprocessing.h"
 #include "engine/talkanimation.h"
-#include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
-#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "recording/animrecording.h"
 
@@ -54,6 +52,8 @@ void ListenTalkCycle::record()
     const SoundAnimation* current = m_stage.cycleCurrentAnimation();
     setShouldListenFlag(!(current && current->hasSounds() && !current->animationPaused()));
     if (recorder->IsRunning()) {
+        // Listening again: whatever asked for a microphone has its answer.
+        m_microphoneAlert.close();
         m_stage.cycleIdleLoop();
         checkIfDoneRecording();
     }
@@ -235,7 +235,7 @@ void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
 void ListenTalkCycle::inputLost()
 {
     // The user is told, as at a start without one, instead of talking to a stage that cannot
-    // hear; the session tells a loss once, so one alert comes for each time it goes.
+    // hear.
     showMicrophoneAlert();
     AQRecorder* recorder = m_audio->recorder();
     if (!recorder->IsRunning()) {
@@ -258,10 +258,7 @@ void ListenTalkCycle::inputLost()
 
 void ListenTalkCycle::showMicrophoneAlert()
 {
-    // The title says what is actually missing: a sound server, or a microphone on it.
-    auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
-                                          QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
-    alert->show();
+    m_microphoneAlert.show();
 }
 
 void ListenTalkCycle::play()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/speakherecontroller.h"
+#include "stage/microphonealert.h"
 
 #include <QString>
 
@@ -83,10 +84,13 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void startRecordingAfterInt();
     void stopPlayingAudio();
     // A microphone that comes back is listened to again (unless the stage is paused); one that
-    // goes away stops the recorder and brings up the plug-in alert.
+    // goes away stops the recorder and brings up the plug-in alert, which goes by itself once
+    // the recorder runs again.
     void audioInputChanged(SpeakHereController* controller) override;
-    // The alert that asks for a microphone, at a start without one and when it goes away.
-    static void showMicrophoneAlert();
+    // The alert that asks for a microphone, at a start without one and when it goes away; never
+    // a second one while it is up.
+    void showMicrophoneAlert();
+    [[nodiscard]] bool microphoneAlertShown() const { return m_microphoneAlert.isShown(); }
     void play();
     void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
@@ -141,4 +145,5 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     ListenTalkStage& m_stage;
     std::unique_ptr<SpeakHereController> m_audio;
     bool m_shouldListenFlag = false;
+    MicrophoneAlert m_microphoneAlert;
 };
