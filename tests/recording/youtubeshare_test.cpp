@@ -242,8 +242,7 @@ TEST_F(YouTubeShareTest, TheFormSaysWhenThePasswordGoesToAFile)
         ASSERT_NE(f->passwordNotice(), nullptr);
         EXPECT_EQ(f->passwordNotice()->text(), YouTubeUpload::kPasswordInFileNotice);
         EXPECT_EQ(f->passwordNotice()->isVisibleTo(f), !c.running);
-        // One line that fits where it is.
-        EXPECT_FALSE(f->passwordNotice()->wordWrap());
+        // It fits where it is (in two lines on a tablet) without being shrunk.
         EXPECT_GE(f->passwordNotice()->drawnFont().pointSizeF(), f->passwordNotice()->font().pointSizeF());
         closeScreen();
     }
