@@ -196,6 +196,8 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileListeningEndsTheListeningAndAVoic
     EXPECT_EQ(plugInAlerts(), 0);
 }
 
+// Lost while the anchor speaks: the voice plays to its end, and the stage listens again, and the
+// alert goes, only once the microphone is back and the voice has played out, whichever is last.
 TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndListensOnlyOnceBack)
 {
     origin = now();
@@ -216,25 +218,16 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndLis
     advance(0.1);
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
     EXPECT_EQ(plugInAlerts(), 0);
-}
 
-// Back while the anchor still speaks: the stage listens only once the voice has played out, and
-// the alert stays up until then.
-TEST_F(MicrophoneStallTest, MicrophoneBackWhileTheAnchorSpeaksClosesTheAlertWhenListeningResumes)
-{
-    origin = now();
-    launch();
-    advance(6.0);
-    vc = stage();
-    ASSERT_NE(vc, nullptr);
-    ASSERT_TRUE(untilTalking(8.0)) << "the anchor never spoke";
+    // The voice from 20 s on; this time the microphone is back before the anchor has spoken it.
+    ASSERT_LT(now() - origin, 19.0);
+    ASSERT_TRUE(untilTalking(24.0 - (now() - origin))) << "the anchor never spoke again";
     session.setHasInput(false);
     advance(0.1);
     session.setHasInput(true);
     advance(0.1);
     ASSERT_TRUE(talking());
     EXPECT_FALSE(vc->listenTalk()->recorderRunning());
-    EXPECT_EQ(plugInAlerts(), 1);
     for (int i = 0; i < 100 && !vc->listenTalk()->recorderRunning(); ++i) {
         EXPECT_EQ(plugInAlerts(), 1);
         advance(0.1);
