@@ -10,6 +10,8 @@
 #include "platform/ui/application.h"
 #include "recording/animrecording.h"
 
+#include <mutex>
+
 ListenTalkCycle::ListenTalkCycle(ListenTalkStage& stage)
     : m_stage(stage), m_audio(std::make_unique<SpeakHereController>())
 {
@@ -253,6 +255,13 @@ void ListenTalkCycle::inputLost()
         m_stage.cycleRestartIdleInterval();
     }
     m_audio->stopRecord();
+    // Dropped now, not at the recorder's next start: a show stopped meanwhile would otherwise
+    // complete the utterance into a talk that the stage never had.
+    SoundProcessing* pipeline = recorder->soundProcessing();
+    {
+        std::scoped_lock lock(pipeline->feedMutex());
+        pipeline->ClearBuffer();
+    }
     m_stage.cycleStatusChanged();
 }
 

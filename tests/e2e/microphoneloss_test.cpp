@@ -5,11 +5,18 @@
 #include "e2e/driverrun.h"
 #include "e2e/speech.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -140,4 +147,47 @@ TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListens
     EXPECT_EQ(voices(after + 1.5, after + 3.0).size(), 1u)
         << "the voice after the last return was not repeated";
     EXPECT_EQ(alertsUpAt(trace, 44.0), 0);
+}
+
+// A show recorded while the anchor listens, the microphone lost in the middle of the utterance and
+// the show stopped after: what was heard went with the microphone on the stage, and it does not
+// come back in the show as a talk the stage never had.
+TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
+{
+    QTemporaryDir dir;
+    const auto mic = speech::microphone(20.0, {{8.0, voice(4.0)}});
+    const QString micPath = dir.path() + "/mic.wav";
+    ASSERT_TRUE(WavSamples::write(micPath, mic));
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(QStringLiteral("6.0 tap recordVideoButton\n"
+                                                     "9.2 unplug-microphone\n"
+                                                     "10.3 tap alertButton0\n"
+                                                     "10.5 tap recordVideoButton\n"
+                                                     "11.5 dump-recording\n"
+                                                     "12.0 quit\n"),
+                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto listened =
+        driverrun::firstAfter(trace, "animation-start", 8.0, {"quib_listen", "dorv_listen"});
+    const auto lost = driverrun::firstAfter(trace, "alert-shown", 9.2, {kPlugIn});
+    ASSERT_TRUE(listened && lost);
+    ASSERT_LT(listened->t, lost->t) << "the loss must fall inside the listening";
+    EXPECT_TRUE(driverrun::select(trace, "sound", 8.0, 12.0, {"voice"}).empty());
+
+    const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+    ASSERT_FALSE(soundtrack.empty());
+    const auto loud =
+        std::count_if(soundtrack.begin(), soundtrack.end(), [](short s) { return std::abs(s) > 1100; });
+    EXPECT_EQ(loud, 0) << "the show holds a voice the stage never spoke";
+    // Nor a mouth that moves: every talk frame of the show is the closed one.
+    QFile show(out + "/recording.json");
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    const QJsonArray frames = QJsonDocument::fromJson(show.readAll()).object()["frames"].toArray();
+    ASSERT_FALSE(frames.isEmpty());
+    const QRegularExpression openMouth(QStringLiteral("_talk_(?!0000\\.)\\d+\\.\\w+$"));
+    for (const QJsonValue& frame : frames) {
+        EXPECT_FALSE(openMouth.match(frame.toObject()["base"].toString()).hasMatch())
+            << frame.toObject()["base"].toString().toStdString();
+    }
 }
