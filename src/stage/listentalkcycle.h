@@ -90,7 +90,6 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     // The alert that asks for a microphone, at a start without one and when it goes away; never
     // a second one while it is up.
     void showMicrophoneAlert();
-    [[nodiscard]] bool microphoneAlertShown() const { return m_microphoneAlert.isShown(); }
     void play();
     void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
