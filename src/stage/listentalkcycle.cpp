@@ -227,11 +227,21 @@ void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
         inputLost();
         return;
     }
-    // A microphone is back. While the anchor speaks, the end of its voice starts the recorder.
-    if (!m_stage.cycleStagePaused() && !controller->recorder()->IsRunning() &&
-        !controller->player()->IsRunning()) {
-        record();
+    recordOnceQuiet();
+}
+
+void ListenTalkCycle::recordOnceQuiet()
+{
+    if (m_stage.cycleStagePaused() || m_audio->recorder()->IsRunning() || !m_audio->audioInputAvailable()) {
+        return;
     }
+    const AQPlayer* player = m_audio->player();
+    if (player->IsRunning() || player->startPending() ||
+        platform::Scheduler::shared().hasPending(this, QString::fromLatin1(kCheckIfDonePlaying))) {
+        after(kRecordOnceQuiet, kPollInterval, [this] { recordOnceQuiet(); });
+        return;
+    }
+    record();
 }
 
 void ListenTalkCycle::inputLost()

@@ -59,6 +59,7 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     static constexpr const char* kCheckIfDonePlaying = "checkIfDonePlaying";
     static constexpr const char* kResumeListeningFlag = "resumeListeningFlag";
     static constexpr const char* kStartRecordingAfterInt = "startRecordingAfterInt";
+    static constexpr const char* kRecordOnceQuiet = "recordOnceQuiet";
     // A poll's period: one recorder buffer.
     static constexpr double kPollInterval = 0.1;
     // Listening comes back this long after it is allowed again.
@@ -138,6 +139,9 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
 
   private:
     void inputLost();
+    // A microphone that is back is listened to once the player is quiet: the end of an anchor's
+    // voice starts the recorder by itself, the end of any other sound does not.
+    void recordOnceQuiet();
     void after(const char* name, double delay, std::function<void()> fn);
     void cancel(const char* name);
 

@@ -191,3 +191,34 @@ TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
             << frame.toObject()["base"].toString().toStdString();
     }
 }
+
+// The microphone back while one of the stage's sounds plays (an anchor's action, after the person
+// answered the alert): the stage listens once the sound has played, and a voice is repeated.
+TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
+{
+    QTemporaryDir dir;
+    const double said = 17.5;
+    const auto mic = speech::microphone(24.0, {{said, voice(1.5)}});
+    const QString micPath = dir.path() + "/mic.wav";
+    ASSERT_TRUE(WavSamples::write(micPath, mic));
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(QStringLiteral("9.0 unplug-microphone\n"
+                                                     "10.5 tap alertButton0\n"
+                                                     "11.5 press btnQuibActions\n"
+                                                     "11.6 release btnQuibActions\n"
+                                                     "12.2 plug-in-microphone\n"
+                                                     "24.0 quit\n"),
+                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    // The microphone came back while the action's sound played.
+    const auto action = driverrun::firstAfter(trace, "sound", 11.5);
+    ASSERT_TRUE(action.has_value());
+    const auto played = driverrun::firstAfter(trace, "animation-finish", action->t, {action->name});
+    ASSERT_TRUE(played.has_value());
+    ASSERT_GT(played->t, 13.0) << "the return must be noticed while the sound plays";
+
+    EXPECT_EQ(driverrun::select(trace, "sound", said + 1.5, said + 3.0, {"voice"}).size(), 1u)
+        << "the stage stayed deaf after the microphone came back";
+    EXPECT_EQ(alertsUpAt(trace, 24.0), 0);
+}
