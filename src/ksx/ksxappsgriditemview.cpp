@@ -26,10 +26,11 @@ KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidge
     m_iconLabel = new QLabel(this);
     m_iconLabel->setTextFormat(Qt::PlainText);
     m_iconLabel->setAlignment(Qt::AlignCenter);
-    m_iconLabel->setGeometry(isIpad ? QRect(0, 94, 180, 20) : QRect(0, 74, 94, 18));
+    // As large as the program's body text, not small print under the icon; tall enough for it.
+    m_iconLabel->setGeometry(isIpad ? QRect(0, 93, 180, 24) : QRect(0, 73, 94, 19));
     QFont font = m_iconLabel->font();
     font.setBold(true);
-    font.setPixelSize(isIpad ? 15 : 12);
+    font.setPixelSize(isIpad ? 18 : 13);
     m_iconLabel->setFont(font);
     KsxResources::styleShadowedLabel(m_iconLabel, Qt::white, Qt::black);
 

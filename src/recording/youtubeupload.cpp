@@ -87,13 +87,15 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
     m_passwordView->setEchoMode(QLineEdit::Password);
     m_passwordView->setText(m_credentials.password());
 
-    // Right under the password, on the row whose short label leaves it room.
-    m_passwordNotice = new ShareLabel(tablet ? QRect(140, 219, 330, 26) : QRect(96, 79, 358, 22), this);
+    // Right under the password, on the row whose short label leaves it room: on a tablet in two
+    // lines, so that it is as large as the rest of the program's text.
+    m_passwordNotice = new ShareLabel(tablet ? QRect(225, 217, 245, 47) : QRect(96, 79, 358, 22), this);
     m_passwordNotice->setObjectName(QStringLiteral("passwordNotice"));
     QFont noticeFont = m_passwordNotice->font();
     noticeFont.setBold(false);
-    noticeFont.setPointSizeF(tablet ? 11 : 10);
+    noticeFont.setPointSizeF(tablet ? 13.5 : 10);
     m_passwordNotice->setFont(noticeFont);
+    m_passwordNotice->setWordWrap(tablet);
     m_passwordNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_passwordNotice->setText(kPasswordInFileNotice);
     m_passwordNotice->hide();

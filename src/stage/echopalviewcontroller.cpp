@@ -269,7 +269,7 @@ void EchopalViewController::initViews()
     m_myAnimatedView->lower();
 
     if (!m_listenTalk->audioInputAvailable() && newView) {
-        ListenTalkCycle::showMicrophoneAlert();
+        m_listenTalk->showMicrophoneAlert();
     }
 
     if (m_backgroundImage) {

@@ -5,12 +5,12 @@
 #include "engine/soundanimation.h"
 #include "engine/soundprocessing.h"
 #include "engine/talkanimation.h"
-#include "platform/audio/audiodevices.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/trace.h"
-#include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "recording/animrecording.h"
+
+#include <mutex>
 
 ListenTalkCycle::ListenTalkCycle(ListenTalkStage& stage)
     : m_stage(stage), m_audio(std::make_unique<SpeakHereController>())
@@ -54,6 +54,8 @@ void ListenTalkCycle::record()
     const SoundAnimation* current = m_stage.cycleCurrentAnimation();
     setShouldListenFlag(!(current && current->hasSounds() && !current->animationPaused()));
     if (recorder->IsRunning()) {
+        // Listening again: whatever asked for a microphone has its answer.
+        m_microphoneAlert.close();
         m_stage.cycleIdleLoop();
         checkIfDoneRecording();
     }
@@ -225,17 +227,27 @@ void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
         inputLost();
         return;
     }
-    // A microphone is back. While the anchor speaks, the end of its voice starts the recorder.
-    if (!m_stage.cycleStagePaused() && !controller->recorder()->IsRunning() &&
-        !controller->player()->IsRunning()) {
-        record();
+    recordOnceQuiet();
+}
+
+void ListenTalkCycle::recordOnceQuiet()
+{
+    if (m_stage.cycleStagePaused() || m_audio->recorder()->IsRunning() || !m_audio->audioInputAvailable()) {
+        return;
     }
+    const AQPlayer* player = m_audio->player();
+    if (player->IsRunning() || player->startPending() ||
+        platform::Scheduler::shared().hasPending(this, QString::fromLatin1(kCheckIfDonePlaying))) {
+        after(kRecordOnceQuiet, kPollInterval, [this] { recordOnceQuiet(); });
+        return;
+    }
+    record();
 }
 
 void ListenTalkCycle::inputLost()
 {
     // The user is told, as at a start without one, instead of talking to a stage that cannot
-    // hear; the session tells a loss once, so one alert comes for each time it goes.
+    // hear.
     showMicrophoneAlert();
     AQRecorder* recorder = m_audio->recorder();
     if (!recorder->IsRunning()) {
@@ -253,15 +265,19 @@ void ListenTalkCycle::inputLost()
         m_stage.cycleRestartIdleInterval();
     }
     m_audio->stopRecord();
+    // Dropped now, not at the recorder's next start: a show stopped meanwhile would otherwise
+    // complete the utterance into a talk that the stage never had.
+    SoundProcessing* pipeline = recorder->soundProcessing();
+    {
+        std::scoped_lock lock(pipeline->feedMutex());
+        pipeline->ClearBuffer();
+    }
     m_stage.cycleStatusChanged();
 }
 
 void ListenTalkCycle::showMicrophoneAlert()
 {
-    // The title says what is actually missing: a sound server, or a microphone on it.
-    auto* alert = new platform::AlertView(platform::AudioDevices::inputMissingReason(),
-                                          QStringLiteral("Plug in your microphone..."), QStringLiteral("OK"));
-    alert->show();
+    m_microphoneAlert.show();
 }
 
 void ListenTalkCycle::play()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/speakherecontroller.h"
+#include "stage/microphonealert.h"
 
 #include <QString>
 
@@ -58,6 +59,7 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     static constexpr const char* kCheckIfDonePlaying = "checkIfDonePlaying";
     static constexpr const char* kResumeListeningFlag = "resumeListeningFlag";
     static constexpr const char* kStartRecordingAfterInt = "startRecordingAfterInt";
+    static constexpr const char* kRecordOnceQuiet = "recordOnceQuiet";
     // A poll's period: one recorder buffer.
     static constexpr double kPollInterval = 0.1;
     // Listening comes back this long after it is allowed again.
@@ -83,10 +85,12 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void startRecordingAfterInt();
     void stopPlayingAudio();
     // A microphone that comes back is listened to again (unless the stage is paused); one that
-    // goes away stops the recorder and brings up the plug-in alert.
+    // goes away stops the recorder and brings up the plug-in alert, which goes by itself once
+    // the recorder runs again.
     void audioInputChanged(SpeakHereController* controller) override;
-    // The alert that asks for a microphone, at a start without one and when it goes away.
-    static void showMicrophoneAlert();
+    // The alert that asks for a microphone, at a start without one and when it goes away; never
+    // a second one while it is up.
+    void showMicrophoneAlert();
     void play();
     void setSoundMode(VoiceMode mode);
     void cancelRecordingLoop();
@@ -135,10 +139,14 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
 
   private:
     void inputLost();
+    // A microphone that is back is listened to once the player is quiet: the end of an anchor's
+    // voice starts the recorder by itself, the end of any other sound does not.
+    void recordOnceQuiet();
     void after(const char* name, double delay, std::function<void()> fn);
     void cancel(const char* name);
 
     ListenTalkStage& m_stage;
     std::unique_ptr<SpeakHereController> m_audio;
     bool m_shouldListenFlag = false;
+    MicrophoneAlert m_microphoneAlert;
 };

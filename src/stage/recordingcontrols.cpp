@@ -234,6 +234,10 @@ void RecordingControls::processBufferedAnimationRecording(SoundAnimation* animat
     if ((!isListening && !isTalking) || !talk || !pipeline) {
         return;
     }
+    // A listening whose utterance went with the microphone has nothing to complete.
+    if (isListening && !pipeline->speechStarted()) {
+        return;
+    }
     AnimRecording* rec = recording();
     if (isListening) {
         // The recorder is off by now: the utterance heard so far is processed to its end.

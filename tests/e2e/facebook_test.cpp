@@ -325,10 +325,48 @@ TEST_F(FacebookScene, AVideoServiceLinkIsPostedToTheFeed)
     EXPECT_EQ(attachment["name"].toString(), "Tonight on the desk");
     EXPECT_TRUE(attachment["href"].toString().contains("/watch?v=")) << attachment["href"].toString().toStdString();
     EXPECT_EQ(attachment["caption"], attachment["href"]);
-    EXPECT_TRUE(attachment["description"].toString().startsWith("Two anchors, one story."));
+    EXPECT_EQ(attachment["description"].toString().toStdString(),
+              "Two anchors, one story.\nMade with News Desk.\nGet it free!");
     const QJsonObject media = attachment["media"].toArray().at(0).toObject();
     EXPECT_EQ(media["type"].toString(), "flash");
     EXPECT_FALSE(media["imgsrc"].toString().isEmpty());
     EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1")) << media["swfsrc"].toString().toStdString();
     EXPECT_TRUE(uploads().isEmpty());
+}
+
+// The post the network keeps holds the description typed for the video service and the maker's
+// promotion on the lines after it; with nothing typed, the promotion alone, from its first line.
+TEST_F(FacebookScene, ThePostedTextKeepsTheCommentAndThePromotionApart)
+{
+    const QString typed = "12.3 type descriptionView Two anchors, one story.\n";
+    const struct
+    {
+        QString name;
+        bool comment;
+        QString description;
+    } cases[] = {
+        {"comment", true, "Two anchors, one story.\nMade with News Desk.\nGet it free!"},
+        {"none", false, "Made with News Desk.\nGet it free!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString scene = driverrun::youTubeUploadScene();
+        ASSERT_TRUE(scene.contains(typed));
+        if (!c.comment) {
+            scene.remove(typed);
+        }
+        const auto r = run("1.0 tap alertButton0\n" + scene +
+                               "14.5 tap alertButton0\n"
+                               "15.0 tap buttonPostToFacebook\n"
+                               "17.5 tap socialDialogPublish\n"
+                               "19.0 quit\n",
+                           c.name, {"--video-host", server.primary});
+        ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+        const QJsonArray posts =
+            QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
+        ASSERT_FALSE(posts.isEmpty());
+        const QJsonObject attachment =
+            QJsonDocument::fromJson(posts.last().toObject()["attachment"].toString().toUtf8()).object();
+        EXPECT_EQ(attachment["description"].toString().toStdString(), c.description.toStdString());
+    }
 }

@@ -36,3 +36,36 @@ TEST(Keyboard, EscapeAndReturnAnswerTheAlertAndEscapeClosesTheAboutScreen)
 }
 
 } // namespace
+
+// A key goes where the keyboard focus is, as a person's does: Tab moves the focus to a button and
+// Space presses it, on the stage and on an alert, with the stage in its own window or drawn into
+// a window of another size.
+TEST(Keyboard, SpacePressesTheButtonTabFocused)
+{
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "in a window" : "alone");
+        QTemporaryDir dir;
+        const QString out = dir.path() + "/out";
+        // The start's alert first, its one button focused; then on the stage the first button Tab
+        // reaches is the about button.
+        const QString script = QStringLiteral("1.0 key Tab\n"
+                                              "1.5 key Space\n"
+                                              "6.0 key Tab\n"
+                                              "6.5 key Space\n"
+                                              "8.0 quit\n");
+        QStringList options{"--audio-in", "none"};
+        if (window) {
+            options << "--window"
+                    << "1366x768";
+        }
+        const DriverRun run = drive(script, out, options);
+        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+        const auto trace = readTrace(out + "/trace.jsonl");
+        const auto closed = firstAfter(trace, "alert-closed", 0, {"Plug in your microphone..."});
+        ASSERT_TRUE(closed.has_value()) << "Space did not press the alert's button";
+        EXPECT_DOUBLE_EQ(closed->t, 1.5);
+        const auto about = firstAfter(trace, "screen-shown", 0, {"About"});
+        ASSERT_TRUE(about.has_value()) << "Space did not press the focused about button";
+        EXPECT_DOUBLE_EQ(about->t, 6.5);
+    }
+}

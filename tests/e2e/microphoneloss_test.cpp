@@ -1,15 +1,22 @@
 // The whole program with a microphone that is pulled out and plugged in again while it runs: the
-// plug-in alert comes once for each time it goes, what is said while it is gone is not heard,
-// and what is said once it is back is repeated.
+// plug-in alert comes once for each time it goes and goes itself once the stage listens again,
+// what is said while it is gone is not heard, and what is said once it is back is repeated.
 
 #include "e2e/driverrun.h"
 #include "e2e/speech.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -31,6 +38,13 @@ std::vector<short> voice(double seconds)
 }
 
 const QString kPlugIn = QStringLiteral("Plug in your microphone...");
+
+// How many plug-in alerts are up just after `t`, by what the trace says came and went until then.
+int alertsUpAt(const std::vector<driverrun::Event>& trace, double t)
+{
+    return int(driverrun::select(trace, "alert-shown", 0, t, {kPlugIn}).size()) -
+           int(driverrun::select(trace, "alert-closed", 0, t, {kPlugIn}).size());
+}
 
 } // namespace
 
@@ -69,4 +83,142 @@ TEST(MicrophoneLoss, TheAlertComesOnceEachTimeItGoesAndTheStageListensAgainWhenI
     EXPECT_EQ(voiceAfter(said[1], 22.0), 0u) << "a voice was heard with the microphone gone";
     EXPECT_EQ(voiceAfter(said[2] + length, said[2] + length + 1.0), 1u)
         << "the voice after the microphone came back was not repeated";
+}
+
+// Lost twice while the stage waits, once while an anchor listens and once while it talks: never
+// more than one alert is up, it is up for as long as the microphone is gone, and it goes by itself
+// once the stage listens again, with nobody pressing it.
+TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListensAgain)
+{
+    QTemporaryDir dir;
+    struct Loss
+    {
+        double unplugged, pluggedIn;
+    };
+    // Waiting, waiting, in the middle of a long utterance, while the anchor repeats a long one.
+    const Loss losses[] = {{9.0, 11.0}, {13.0, 15.0}, {19.0, 23.0}, {29.5, 35.0}};
+    const double listened = 17.5, repeated = 25.0, after = 38.0;
+    const auto mic =
+        speech::microphone(44.0, {{listened, voice(4.0)}, {repeated, voice(3.5)}, {after, voice(1.5)}});
+    const QString micPath = dir.path() + "/mic.wav";
+    ASSERT_TRUE(WavSamples::write(micPath, mic));
+    QString script;
+    for (const Loss& loss : losses) {
+        script += QStringLiteral("%1 unplug-microphone\n%2 plug-in-microphone\n")
+                      .arg(loss.unplugged)
+                      .arg(loss.pluggedIn);
+    }
+    script += "44.0 quit\n";
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(script, out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+
+    for (const auto& e : trace) {
+        if (e.name == kPlugIn) {
+            EXPECT_LE(alertsUpAt(trace, e.t), 1) << "at " << e.t << " s";
+        }
+    }
+    EXPECT_TRUE(driverrun::select(trace, "alert-shown", 0, losses[0].unplugged).empty());
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.unplugged);
+        // Noticed within a look of the session's.
+        EXPECT_EQ(alertsUpAt(trace, loss.unplugged + 1.1), 1);
+        EXPECT_EQ(alertsUpAt(trace, loss.pluggedIn - 0.01), 1);
+        EXPECT_EQ(alertsUpAt(trace, loss.pluggedIn + 1.1), 0)
+            << "the alert stayed up with the microphone back";
+    }
+
+    auto voices = [&](double from, double to) {
+        return driverrun::select(trace, "sound", from, to, {"voice"});
+    };
+    // The utterance cut by the loss is not repeated, not even once the microphone is back.
+    EXPECT_TRUE(voices(listened, repeated).empty());
+    // The loss came while the anchor repeated the long utterance, and it was left to finish.
+    const auto talk = voices(repeated + 3.5, losses[3].unplugged);
+    ASSERT_EQ(talk.size(), 1u) << "the long utterance was not repeated before the loss";
+    const auto lossSeen = driverrun::firstAfter(trace, "alert-shown", losses[3].unplugged, {kPlugIn});
+    ASSERT_TRUE(lossSeen.has_value());
+    // The other anchor's reaction, with its sound, comes once the voice has played out.
+    const auto reaction = driverrun::firstAfter(trace, "sound", talk[0].t + 0.01);
+    ASSERT_TRUE(reaction.has_value()) << "the anchor's talk never ended";
+    EXPECT_GT(reaction->t, lossSeen->t) << "the loss was not noticed while the anchor talked";
+    // The stage listens again: the last voice is repeated.
+    EXPECT_EQ(voices(after + 1.5, after + 3.0).size(), 1u)
+        << "the voice after the last return was not repeated";
+    EXPECT_EQ(alertsUpAt(trace, 44.0), 0);
+}
+
+// A show recorded while the anchor listens, the microphone lost in the middle of the utterance and
+// the show stopped after: what was heard went with the microphone on the stage, and it does not
+// come back in the show as a talk the stage never had.
+TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
+{
+    QTemporaryDir dir;
+    const auto mic = speech::microphone(20.0, {{8.0, voice(4.0)}});
+    const QString micPath = dir.path() + "/mic.wav";
+    ASSERT_TRUE(WavSamples::write(micPath, mic));
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(QStringLiteral("6.0 tap recordVideoButton\n"
+                                                     "9.2 unplug-microphone\n"
+                                                     "10.3 tap alertButton0\n"
+                                                     "10.5 tap recordVideoButton\n"
+                                                     "11.5 dump-recording\n"
+                                                     "12.0 quit\n"),
+                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto listened =
+        driverrun::firstAfter(trace, "animation-start", 8.0, {"quib_listen", "dorv_listen"});
+    const auto lost = driverrun::firstAfter(trace, "alert-shown", 9.2, {kPlugIn});
+    ASSERT_TRUE(listened && lost);
+    ASSERT_LT(listened->t, lost->t) << "the loss must fall inside the listening";
+    EXPECT_TRUE(driverrun::select(trace, "sound", 8.0, 12.0, {"voice"}).empty());
+
+    const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+    ASSERT_FALSE(soundtrack.empty());
+    const auto loud =
+        std::count_if(soundtrack.begin(), soundtrack.end(), [](short s) { return std::abs(s) > 1100; });
+    EXPECT_EQ(loud, 0) << "the show holds a voice the stage never spoke";
+    // Nor a mouth that moves: every talk frame of the show is the closed one.
+    QFile show(out + "/recording.json");
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    const QJsonArray frames = QJsonDocument::fromJson(show.readAll()).object()["frames"].toArray();
+    ASSERT_FALSE(frames.isEmpty());
+    const QRegularExpression openMouth(QStringLiteral("_talk_(?!0000\\.)\\d+\\.\\w+$"));
+    for (const QJsonValue& frame : frames) {
+        EXPECT_FALSE(openMouth.match(frame.toObject()["base"].toString()).hasMatch())
+            << frame.toObject()["base"].toString().toStdString();
+    }
+}
+
+// The microphone back while one of the stage's sounds plays (an anchor's action, after the person
+// answered the alert): the stage listens once the sound has played, and a voice is repeated.
+TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
+{
+    QTemporaryDir dir;
+    const double said = 17.5;
+    const auto mic = speech::microphone(24.0, {{said, voice(1.5)}});
+    const QString micPath = dir.path() + "/mic.wav";
+    ASSERT_TRUE(WavSamples::write(micPath, mic));
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(QStringLiteral("9.0 unplug-microphone\n"
+                                                     "10.5 tap alertButton0\n"
+                                                     "11.5 press btnQuibActions\n"
+                                                     "11.6 release btnQuibActions\n"
+                                                     "12.2 plug-in-microphone\n"
+                                                     "24.0 quit\n"),
+                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    // The microphone came back while the action's sound played.
+    const auto action = driverrun::firstAfter(trace, "sound", 11.5);
+    ASSERT_TRUE(action.has_value());
+    const auto played = driverrun::firstAfter(trace, "animation-finish", action->t, {action->name});
+    ASSERT_TRUE(played.has_value());
+    ASSERT_GT(played->t, 13.0) << "the return must be noticed while the sound plays";
+
+    EXPECT_EQ(driverrun::select(trace, "sound", said + 1.5, said + 3.0, {"voice"}).size(), 1u)
+        << "the stage stayed deaf after the microphone came back";
+    EXPECT_EQ(alertsUpAt(trace, 24.0), 0);
 }

@@ -31,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <memory>
+
 using platform::FakeSocialClient;
 using platform::SocialClient;
 using platform::SocialError;
@@ -291,6 +293,7 @@ TEST_F(FacebookShareTest, TheUploadsTextNameAndTypeFollowTheCommentThePromotionA
     } cases[] = {
         {"Hi", "", "AR_Video.mp4", "Hi", "video.mp4", "video/mp4"},
         {"", "Get it", "AR_Video.mp4", "Get it", "video.mp4", "video/mp4"},
+        {"Hi", "Get it", "AR_Video.mp4", "Hi\nGet it", "video.mp4", "video/mp4"},
         {"", "", "AR_Video.mp4", QVariant(), "video.mp4", "video/mp4"},
         {"Hi", "", "AR_Video.avi", "Hi", "video.avi", "video/x-msvideo"},
     };
@@ -505,6 +508,30 @@ TEST_F(FacebookShareTest, TheFeedPostCarriesTheVideoServiceLinkAsCompactJson)
         QJsonDocument::fromJson(s->facebookStreamParams().value("attachment").toString().toUtf8()).object();
     EXPECT_EQ(attachment.value("media"), QJsonValue(QJsonArray{QJsonObject{{"type", "flash"}, {"imgsrc", "http://img.example/t.jpg"}}}));
     delete s;
+}
+
+// The post's text is the description typed for the video service, then the promotion on the next
+// line; either alone when the other is empty.
+TEST_F(FacebookShareTest, TheFeedPostsTextKeepsTheCommentAndThePromotionApart)
+{
+    const struct
+    {
+        QString comment, promo, description;
+    } cases[] = {
+        {"Two anchors", "Made with News Desk.", "Two anchors\nMade with News Desk."},
+        {"", "Made with News Desk.", "Made with News Desk."},
+        {"Two anchors", "", "Two anchors"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.comment + "|" + c.promo).toStdString());
+        setGrid("0", c.promo);
+        const auto s = std::make_unique<ProbedShareMainView>();
+        s->setYtDescription(c.comment);
+        const QJsonObject attachment =
+            QJsonDocument::fromJson(s->facebookStreamParams().value("attachment").toString().toUtf8())
+                .object();
+        EXPECT_EQ(attachment.value("description").toString().toStdString(), c.description.toStdString());
+    }
 }
 
 TEST_F(FacebookShareTest, TheFeedDialogsOutcomes)

@@ -243,8 +243,7 @@ TEST_F(YouTubeShareTest, TheFormSaysWhenThePasswordGoesToAFile)
         ASSERT_NE(f->passwordNotice(), nullptr);
         EXPECT_EQ(f->passwordNotice()->text(), YouTubeUpload::kPasswordInFileNotice);
         EXPECT_EQ(f->passwordNotice()->isVisibleTo(f), !c.running);
-        // One line that fits where it is.
-        EXPECT_FALSE(f->passwordNotice()->wordWrap());
+        // It fits where it is (in two lines on a tablet) without being shrunk.
         EXPECT_GE(f->passwordNotice()->drawnFont().pointSizeF(), f->passwordNotice()->font().pointSizeF());
         closeScreen();
     }
@@ -270,7 +269,7 @@ TEST_F(YouTubeShareTest, AnUploadShowsItsProgressThenTheResultWithTheEntrysAddre
     client.progressSteps = {{0, 200}, {100, 200}, {200, 200}};
     client.hold = true;
     auto* f = openForm();
-    fill("bob", "pw", "My show", "Typed words. ");
+    fill("bob", "pw", "My show", "Typed words.");
     f->shareButton()->click();
 
     EXPECT_FALSE(shown(f));
@@ -281,7 +280,8 @@ TEST_F(YouTubeShareTest, AnUploadShowsItsProgressThenTheResultWithTheEntrysAddre
     ASSERT_EQ(client.entries.size(), 1);
     const platform::VideoUploadEntry& e = client.entries[0];
     EXPECT_EQ(e.title, "My show");
-    EXPECT_EQ(e.description, "Typed words. Get the app! It is free.") << "typed text, then the promotion on one line";
+    EXPECT_EQ(e.description, "Typed words. Get the app! It is free.")
+        << "typed text, a blank, then the promotion on one line";
     EXPECT_EQ(e.category, "Film");
     EXPECT_FALSE(e.keywords.isEmpty());
     EXPECT_FALSE(e.isPrivate);
@@ -305,7 +305,7 @@ TEST_F(YouTubeShareTest, AnUploadShowsItsProgressThenTheResultWithTheEntrysAddre
     const auto stored = SharingSessionData::unarchive();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ytTitle, "My show");
-    EXPECT_EQ(stored->ytDescription, "Typed words. ");
+    EXPECT_EQ(stored->ytDescription, "Typed words.");
     EXPECT_EQ(stored->youtubeVideoUrl, screen->youtubeVideoUrl());
     EXPECT_EQ(stored->youtubeVideoSwfUrl, screen->youtubeVideoSwfUrl());
     EXPECT_EQ(stored->youtubeVideoThumbUrl, screen->youtubeVideoThumbUrl());

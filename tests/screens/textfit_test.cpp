@@ -6,6 +6,8 @@
 
 #include "gallery/mediaplayerview.h"
 #include "ksx/ksxappsgridgroup.h"
+#include "ksx/ksxappsgriditem.h"
+#include "ksx/ksxappsgriditemview.h"
 #include "ksx/ksxappsgridtableviewcontroller.h"
 #include "platform/ads/simulatedadscreen.h"
 #include "platform/foundation/paths.h"
@@ -182,6 +184,15 @@ void expectAllFit(QWidget* root, int texts = 1, double leastPixels = 0)
 // Text as large as the rest of the program's, in a 960 x 720 window.
 constexpr double kReadablePixels = 14;
 
+// The program's body text in a 960 x 720 window at the layout in use: an alert's message. Lines
+// set apart as small print are held to it too, so that none is the smallest text on screen.
+double bodyTextPixels()
+{
+    const int stagePixels = platform::Device::isTablet() ? platform::AlertView::kTabletTextPixels
+                                                         : platform::AlertView::kPhoneTextPixels;
+    return stagePixels * windowPixelsPerPoint() - 0.01;
+}
+
 // Every shown child of `panel` lies inside it: nothing is cut off at its edges. The close
 // button alone is made to hang over the corner.
 void expectInside(QWidget* panel)
@@ -250,6 +261,10 @@ TEST_P(TextFitTest, TheShareScreensTextsFit)
     YouTubeUpload youtube;
     youtube.loadViewWithDelegate(nullptr);
     expectAllFit(&youtube, 5);
+    // With the line under the password, as it shows where no keyring takes it, the form reads as
+    // the rest of the program.
+    youtube.passwordNotice()->show();
+    expectAllFit(&youtube, 6, bodyTextPixels());
 
     FacebookBeforeUploadView facebook;
     facebook.loadViewsWithDelegate(nullptr);
@@ -328,6 +343,23 @@ TEST_P(TextFitTest, AlertsReadClearlyOverTheDimmedStage)
     }
     alert->dismissWithClickedButtonIndex(0);
     platform::Application::shared().setKeyWindow(nullptr);
+}
+
+// The names under the grid's icons read as the rest of the program's texts, a long one cut short
+// rather than shrunk.
+TEST_P(TextFitTest, TheGridsAppNamesRead)
+{
+    launch();
+    const bool tablet = platform::Device::isTablet();
+    for (const char* title : {"News Desk", "News Desk Pro"}) {
+        SCOPED_TRACE(title);
+        auto item = std::make_shared<KsxAppsGridItem>(QStringLiteral("ksxnewsdesk"));
+        item->fillFromDictionary(QJsonObject{{"title", title}});
+        KsxAppsGridItemView view(tablet ? QRect(0, 0, 180, 134) : QRect(0, 0, 94, 96), tablet);
+        view.setObjectName("gridItem");
+        view.setGridItem(item);
+        expectAllFit(&view, 1, bodyTextPixels());
+    }
 }
 
 TEST_P(TextFitTest, TheGridPageTitleFitsBesideTheCloseButton)

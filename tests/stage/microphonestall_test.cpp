@@ -165,7 +165,7 @@ TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayIsToldAndComesBack)
     session.setHasInput(true);
     advance(0.2);
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
-    EXPECT_EQ(plugInAlerts(), 1);
+    EXPECT_EQ(plugInAlerts(), 0) << "the alert stayed up over a stage that listens again";
 }
 
 TEST_F(MicrophoneStallTest, MicrophoneLostWhileListeningEndsTheListeningAndAVoiceAfterItsReturnIsRepeated)
@@ -193,9 +193,11 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileListeningEndsTheListeningAndAVoic
     ASSERT_LT(now() - origin, 19.0);
     EXPECT_TRUE(untilListening(20.5 - (now() - origin)));
     EXPECT_TRUE(untilTalking(3.0)) << "the voice after the microphone came back was not repeated";
-    EXPECT_EQ(plugInAlerts(), 1);
+    EXPECT_EQ(plugInAlerts(), 0);
 }
 
+// Lost while the anchor speaks: the voice plays to its end, and the stage listens again, and the
+// alert goes, only once the microphone is back and the voice has played out, whichever is last.
 TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndListensOnlyOnceBack)
 {
     origin = now();
@@ -215,12 +217,34 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndLis
     session.setHasInput(true);
     advance(0.1);
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
-    EXPECT_EQ(plugInAlerts(), 1);
+    EXPECT_EQ(plugInAlerts(), 0);
+
+    // The voice from 20 s on; this time the microphone is back before the anchor has spoken it.
+    ASSERT_LT(now() - origin, 19.0);
+    ASSERT_TRUE(untilTalking(24.0 - (now() - origin))) << "the anchor never spoke again";
+    session.setHasInput(false);
+    advance(0.1);
+    session.setHasInput(true);
+    advance(0.1);
+    ASSERT_TRUE(talking());
+    EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+    for (int i = 0; i < 100 && !vc->listenTalk()->recorderRunning(); ++i) {
+        EXPECT_EQ(plugInAlerts(), 1);
+        advance(0.1);
+    }
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 0);
 }
 
 TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayTwiceIsToldEachTimeButNotWhileItStaysAway)
 {
     origin = now();
+    QStringList shown;
+    platform::Trace::setSink([&](const QString& kind, const QString& name) {
+        if (kind == "alert-shown") {
+            shown << name;
+        }
+    });
     launch();
     advance(6.0);
     vc = stage();
@@ -229,11 +253,61 @@ TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayTwiceIsToldEachTimeButNotWhile
         SCOPED_TRACE(loss);
         session.setHasInput(false);
         advance(5.0);
-        EXPECT_EQ(plugInAlerts(), loss);
+        EXPECT_EQ(plugInAlerts(), 1);
+        EXPECT_EQ(shown.size(), loss);
         EXPECT_FALSE(vc->listenTalk()->recorderRunning());
         session.setHasInput(true);
         advance(0.5);
         EXPECT_TRUE(vc->listenTalk()->recorderRunning());
-        EXPECT_EQ(plugInAlerts(), loss);
+        EXPECT_EQ(plugInAlerts(), 0);
     }
+}
+
+// Back and gone again while a screen covers the stage, which listens to nothing meanwhile: the
+// one alert stays up, and goes once the stage is back and listening.
+TEST_F(MicrophoneStallTest, LossesWhileTheStageIsPausedKeepOneAlertUntilItListensAgain)
+{
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    session.setHasInput(false);
+    advance(0.2);
+    vc->pauseAnimations();
+    for (bool present : {true, false, true}) {
+        session.setHasInput(present);
+        advance(0.5);
+        EXPECT_EQ(plugInAlerts(), 1) << present;
+        EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+    }
+    vc->resumeAnimations();
+    advance(0.2);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 0);
+}
+
+// The alert at a start without a microphone goes the same way once one is plugged in; one the
+// person answered before the microphone came back is simply gone.
+TEST_F(MicrophoneStallTest, TheStartsAlertGoesWhenAMicrophoneIsPluggedInAndAnAnsweredOneStaysGone)
+{
+    session.setHasInput(false);
+    launch();
+    advance(6.0);
+    vc = stage();
+    ASSERT_NE(vc, nullptr);
+    ASSERT_EQ(plugInAlerts(), 1);
+    session.setHasInput(true);
+    advance(0.2);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 0);
+
+    session.setHasInput(false);
+    advance(0.2);
+    ASSERT_EQ(plugInAlerts(), 1);
+    platform::AlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(0);
+    advance(0.2);
+    session.setHasInput(true);
+    advance(0.2);
+    EXPECT_TRUE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 0);
 }

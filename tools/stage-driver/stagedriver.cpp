@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -595,9 +596,16 @@ platform::Result<> StageDriver::execute(const StageEvent& e)
             return platform::failure(QStringLiteral("unknown key %1").arg(e.args[0]));
         }
         const QKeyCombination key = sequence[0];
+        // Where a person's key goes: the widget with the keyboard focus in the active window,
+        // else that window; what the widget does not take goes on to its parents from there.
+        QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : target;
+        // A press that closes a screen may take the widget with it before the release.
+        const QPointer<QWidget> receiver = window->focusWidget() ? window->focusWidget() : window;
         for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, key.key(), key.keyboardModifiers());
-            QApplication::sendEvent(target, &event);
+            if (receiver) {
+                QApplication::sendEvent(receiver, &event);
+            }
         }
         QCoreApplication::processEvents();
         // A key that closed the window ends the show, as it ends the program.

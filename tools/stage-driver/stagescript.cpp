@@ -27,7 +27,7 @@ constexpr CommandSpec kCommands[] = {
     {"release", 1, "release NAME"},
     {"type", -1, "type NAME TEXT (the rest of the line replaces the field's text)"},
     {"screenshot", 1, "screenshot FILE"},
-    {"key", 1, "key KEY (F11, Ctrl+Q)"},
+    {"key", 1, "key KEY (Tab, Space, Escape, F11, Ctrl+Q: where the keyboard focus is)"},
     {"resign-active", 0, "resign-active"},
     {"become-active", 0, "become-active"},
     {"terminate", 0, "terminate"},

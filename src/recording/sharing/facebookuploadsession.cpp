@@ -9,6 +9,7 @@
 #include "recording/sharemainview.h"
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
+#include "recording/sharing/commentwithfooter.h"
 #include "recording/sharing/facebookbeforeuploadview.h"
 #include "recording/sharing/facebookupload.h"
 #include "recording/sharing/facebookuploadfinished.h"
@@ -366,10 +367,9 @@ platform::Result<QVariantMap> FacebookUploadSession::facebookUploadParams() cons
 {
     QVariantMap params{{QStringLiteral("title"), kTitle}};
     const bool image = m_screen.isShareImageMode();
-    QString text = m_fbDescription;
-    if (!image) {
-        text += promoText();
-    }
+    // The comment on its own lines, the footer on the next.
+    const QString text =
+        image ? m_fbDescription : commentWithFooter(m_fbDescription, promoText(), QLatin1Char('\n'));
     if (!text.isEmpty()) {
         params.insert(image ? QStringLiteral("caption") : QStringLiteral("description"), text);
     }
@@ -732,7 +732,8 @@ QVariantMap FacebookUploadSession::facebookStreamParams() const
                                              {QStringLiteral("href"), ShareMainView::kMakerSiteUrl}}};
     QJsonObject attachment{{QStringLiteral("name"), m_screen.ytTitle()},
                            {QStringLiteral("caption"), m_screen.youtubeVideoUrl()},
-                           {QStringLiteral("description"), m_screen.ytDescription() + promoText()},
+                           {QStringLiteral("description"),
+                            commentWithFooter(m_screen.ytDescription(), promoText(), QLatin1Char('\n'))},
                            {QStringLiteral("href"), m_screen.youtubeVideoUrl()}};
     if (!m_screen.youtubeVideoThumbUrl().isEmpty() || !m_screen.youtubeVideoSwfUrl().isEmpty()) {
         QJsonObject media{{QStringLiteral("type"), QStringLiteral("flash")}};

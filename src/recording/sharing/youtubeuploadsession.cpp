@@ -12,6 +12,7 @@
 #include "recording/sharemainview.h"
 #include "recording/sharemainviewdelegate.h"
 #include "recording/sharepanel.h"
+#include "recording/sharing/commentwithfooter.h"
 #include "recording/sharing/ksxprogressbar.h"
 #include "recording/sharing/sharetextfield.h"
 #include "recording/sharing/sharetextview.h"
@@ -157,8 +158,9 @@ void YouTubeUploadSession::shareVideo()
     const KsxAppsGrid* grid = KsxAppsGrid::sharedAppsGrid();
     QString promo = grid ? grid->promoText() : QString();
     promo.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    uploadVideoFileWithUserName(m_ytUsername, m_ytPassword, m_screen.videoPath(), m_screen.ytTitle(),
-                                kCategory, m_screen.ytDescription() + promo, kKeywords);
+    uploadVideoFileWithUserName(
+        m_ytUsername, m_ytPassword, m_screen.videoPath(), m_screen.ytTitle(), kCategory,
+        commentWithFooter(m_screen.ytDescription(), promo, QLatin1Char(' ')), kKeywords);
 }
 
 void YouTubeUploadSession::uploadVideoFileWithUserName(const QString& username, const QString& password,
