@@ -113,7 +113,8 @@ void bringToFront(QWidget& window)
 // of the window, before the objects they point at go.
 struct ApplicationScope
 {
-    ApplicationScope(platform::ApplicationDelegate& delegate, platform::StageWindow& window) : m_window(window)
+    ApplicationScope(platform::ApplicationDelegate& delegate, platform::StageWindow& window)
+        : m_window(window)
     {
         auto& application = platform::Application::shared();
         application.setWindowPresenter([&window](QWidget* stage) -> QWidget* {

@@ -10,4 +10,5 @@ class StageWindow;
 // services, the window and the application delegate, torn down in the reverse order of their
 // making. `afterLaunch` runs once the window is up (the lifecycle tests drive the window
 // from there).
-int runVellumcast(int& argc, char** argv, const std::function<void(platform::StageWindow&)>& afterLaunch = {});
+int runVellumcast(int& argc, char** argv,
+                  const std::function<void(platform::StageWindow&)>& afterLaunch = {});

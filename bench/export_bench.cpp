@@ -59,8 +59,9 @@ struct Fixture
         platform::Paths::setHome(home.path());
         platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
         QStringList base;
-        for (const char* folder : {"dorv_shooes", "app_intro", "quib_dorv_fight", "quib_squirt", "quib_impatient",
-                                   "newsIntro", "quib_yawn", "dorv_box", "dorv_gun_hit", "dorv_gun_miss"}) {
+        for (const char* folder :
+             {"dorv_shooes", "app_intro", "quib_dorv_fight", "quib_squirt", "quib_impatient", "newsIntro",
+              "quib_yawn", "dorv_box", "dorv_gun_hit", "dorv_gun_miss"}) {
             base += SoundAnimation::getImagesFromFolder(QString::fromLatin1(folder), QStringLiteral("jpg"));
         }
         const QStringList tv = SoundAnimation::getImagesFromFolder("promo_garden_404", "jpg");
@@ -126,7 +127,8 @@ void BM_ExportStagesAlone(benchmark::State& state)
         QThreadPool pool;
         pool.setMaxThreadCount(QThread::idealThreadCount());
         for (int i = 0; i < int(rec.imagePaths().size()); ++i) {
-            ops.push_back(std::make_unique<AnimLayeredImageOperation>(&rec, &rec.imagePaths()[std::size_t(i)], size, i));
+            ops.push_back(std::make_unique<AnimLayeredImageOperation>(&rec, &rec.imagePaths()[std::size_t(i)],
+                                                                      size, i));
             pool.start(ops.back().get());
         }
         pool.waitForDone();
@@ -136,25 +138,26 @@ void BM_ExportStagesAlone(benchmark::State& state)
         const QString wav = AnimRecording::documentsPathAR("AR_Audio.wav");
         const QString aac = AnimRecording::documentsPathAR("AR_Audio.m4a");
         if (!rec.writeSoundToWAVFileMono(wav) ||
-            !ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(), QFile::encodeName(aac).toStdString())) {
+            !ConvertAudioUtils::ConvertToAAC(QFile::encodeName(wav).toStdString(),
+                                             QFile::encodeName(aac).toStdString())) {
             state.SkipWithError("sound failed");
             return;
         }
         sound = seconds(t);
 
         for (std::size_t i = 0; i < ops.size(); ++i) {
-            std::filesystem::create_symlink(QFile::encodeName(ops[i]->imgPath()).toStdString(),
-                                            QFile::encodeName(AnimRecording::documentsPathAR(
-                                                                  QString::asprintf("AR_%04d.jpg", int(i))))
-                                                .toStdString());
+            std::filesystem::create_symlink(
+                QFile::encodeName(ops[i]->imgPath()).toStdString(),
+                QFile::encodeName(AnimRecording::documentsPathAR(QString::asprintf("AR_%04d.jpg", int(i))))
+                    .toStdString());
         }
         t.restart();
         const QByteArray a = QFile::encodeName(aac);
         const QByteArray p = QFile::encodeName(AnimRecording::documentsPathAR("AR_%04d.jpg"));
         const QByteArray o = QFile::encodeName(AnimRecording::documentsPathAR("alone.mp4"));
-        const char* argv[] = {"ffmpeg", "-i",     a.constData(), "-f",     "image2", "-r", "10",
-                              "-i",     p.constData(), "-r",     "10",     "-acodec", "copy", "-vcodec",
-                              "mpeg4",  "-b",     "800000",      "-s",     "640x480", "-y", o.constData()};
+        const char* argv[] = {"ffmpeg", "-i",          a.constData(), "-f", "image2",  "-r",   "10",
+                              "-i",     p.constData(), "-r",          "10", "-acodec", "copy", "-vcodec",
+                              "mpeg4",  "-b",          "800000",      "-s", "640x480", "-y",   o.constData()};
         if (main_ffmpeg(int(std::size(argv)), argv, {}, {}) != 0) {
             state.SkipWithError("transcode failed");
             return;

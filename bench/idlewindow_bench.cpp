@@ -180,8 +180,8 @@ void BM_IdleStageInAWindow(benchmark::State& state)
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"),
-                      QStringList{"--home", dir.path() + "/home", "--audio-in", "wav:" + mic, "--audio-out", "null",
-                                  "--seed", "1"} +
+                      QStringList{"--home", dir.path() + "/home", "--audio-in", "wav:" + mic, "--audio-out",
+                                  "null", "--seed", "1"} +
                           hosts);
         if (!program.waitForStarted()) {
             state.SkipWithError("the program did not start");

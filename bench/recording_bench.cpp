@@ -24,7 +24,8 @@ void BM_FrameListOfBusyShow(benchmark::State& state)
             clock.set(start + 0.1 * i);
             rec.addImage(QStringLiteral("/bundle/base/base_%1.jpg").arg(i));
             for (int layer : {1, 1000, 1001}) {
-                rec.addImage(QStringLiteral("/bundle/layer%1/f_%2.jpg").arg(layer).arg(i), layer, QPointF(10, 10), 1.0f);
+                rec.addImage(QStringLiteral("/bundle/layer%1/f_%2.jpg").arg(layer).arg(i), layer,
+                             QPointF(10, 10), 1.0f);
             }
         }
         clock.set(start + 45.0);

@@ -34,11 +34,13 @@ struct Fixture
     {
         av_log_set_level(AV_LOG_QUIET);
         movie = dir.path().toStdString() + "/phone.mp4";
-        const std::string make = "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=30 "
-                                 "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 15 -c:v libx264 "
-                                 "-pix_fmt yuv420p -preset veryfast -c:a aac -shortest '" +
-                                 movie + "'";
-        ready = std::system(make.c_str()) == 0 && UserVideoCut::naturalSize(QString::fromStdString(movie)).isValid();
+        const std::string make =
+            "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=30 "
+            "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 15 -c:v libx264 "
+            "-pix_fmt yuv420p -preset veryfast -c:a aac -shortest '" +
+            movie + "'";
+        ready = std::system(make.c_str()) == 0 &&
+                UserVideoCut::naturalSize(QString::fromStdString(movie)).isValid();
     }
 
     // A fresh, empty folder for one run's frames.
@@ -55,8 +57,9 @@ struct Fixture
     {
         std::vector<std::string> out;
         const QString in = QString::fromStdString(movie);
-        const auto cut = UserVideoCut::transcoderArguments(UserVideoCut::naturalSize(in), QSize(404, 228), false,
-                                                           false, in, QString::fromStdString(folder + "/image%03d.jpg"));
+        const auto cut =
+            UserVideoCut::transcoderArguments(UserVideoCut::naturalSize(in), QSize(404, 228), false, false,
+                                              in, QString::fromStdString(folder + "/image%03d.jpg"));
         for (const QString& a : cut.argv) {
             out.push_back(a.toStdString());
         }

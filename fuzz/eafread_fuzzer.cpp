@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (reader.openFileForRead(path, 22050, channels) != 0) {
             continue;
         }
-        if (reader.extAFRateRatio() < 22050.0 / 192000.0 - 1e-9 || reader.extAFRateRatio() > 22050.0 / 8000.0 + 1e-9) {
+        if (reader.extAFRateRatio() < 22050.0 / 192000.0 - 1e-9 ||
+            reader.extAFRateRatio() > 22050.0 / 8000.0 + 1e-9) {
             std::fprintf(stderr, "a file at a rate ratio of %f was opened\n", reader.extAFRateRatio());
             std::abort();
         }

@@ -34,7 +34,8 @@ class OneAnswerServer : public QTcpServer
         socket->setSocketDescriptor(descriptor);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             socket->setProperty("seen", socket->property("seen").toByteArray() + socket->readAll());
-            if (!socket->property("seen").toByteArray().contains("\r\n\r\n") || socket->property("answered").toBool())
+            if (!socket->property("seen").toByteArray().contains("\r\n\r\n") ||
+                socket->property("answered").toBool())
                 return;
             socket->setProperty("answered", true);
             socket->write(answer);
@@ -77,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->answer = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const qint64 limit = (flags & 2) ? 64 : 4096;
 
-    auto request = KsxAsyncHttpRequest::create(
-        QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(server->serverPort()),
-        (flags & 4) ? QStringLiteral("POST") : QStringLiteral("GET"), false);
+    auto request =
+        KsxAsyncHttpRequest::create(QStringLiteral("http://127.0.0.1:%1/rest/grid").arg(server->serverPort()),
+                                    (flags & 4) ? QStringLiteral("POST") : QStringLiteral("GET"), false);
     request->setAcceptEncodingGZip((flags & 1) != 0);
     request->setMaximumBodySize(limit);
     request->setTimeoutInterval(0.1);

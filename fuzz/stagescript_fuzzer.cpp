@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     double previous = 0;
     for (const StageEvent& event : script.events()) {
-        if (!std::isfinite(event.time) || event.time < 0 || event.time > StageScript::kMaxTime || event.time < previous) {
+        if (!std::isfinite(event.time) || event.time < 0 || event.time > StageScript::kMaxTime ||
+            event.time < previous) {
             std::fprintf(stderr, "event at %g after %g (line %d)\n", event.time, previous, event.line);
             std::abort();
         }

@@ -27,7 +27,10 @@ class AdProvider
         kInMobi3D = 230,
     };
 
-    AdProvider(int providerId, const QString& providerUrl) : m_providerId(providerId), m_providerUrl(providerUrl) {}
+    AdProvider(int providerId, const QString& providerUrl)
+        : m_providerId(providerId), m_providerUrl(providerUrl)
+    {
+    }
 
     // The provider a grid string names, or none for a string no network answers to. The key is
     // matched without regard to case; blanks are not trimmed.

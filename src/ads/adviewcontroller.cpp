@@ -43,7 +43,8 @@ QString sizeText(QSize s)
 
 } // namespace
 
-AdViewController::AdViewController(AdViewControllerDelegate* delegate, const std::optional<QStringList>& providers)
+AdViewController::AdViewController(AdViewControllerDelegate* delegate,
+                                   const std::optional<QStringList>& providers)
     : m_delegate(delegate)
 {
     m_adsPausedBeforeResignActive = true;
@@ -74,17 +75,19 @@ AdViewController::~AdViewController()
         m_adKestrix->setDelegate(nullptr);
     }
     removeYouMiAd();
-    for (QWidget* view : {static_cast<QWidget*>(m_adInMobi.data()), static_cast<QWidget*>(m_adMM.data()),
-                          static_cast<QWidget*>(m_adMobclix.data()), static_cast<QWidget*>(m_adGoogleAdMob.data()),
-                          static_cast<QWidget*>(m_adKestrix.data())}) {
+    for (QWidget* view :
+         {static_cast<QWidget*>(m_adInMobi.data()), static_cast<QWidget*>(m_adMM.data()),
+          static_cast<QWidget*>(m_adMobclix.data()), static_cast<QWidget*>(m_adGoogleAdMob.data()),
+          static_cast<QWidget*>(m_adKestrix.data())}) {
         delete view;
     }
 }
 
 void AdViewController::setNewAdProviders(const std::optional<QStringList>& providers)
 {
-    m_adProviders = providers.value_or(QStringList{QStringLiteral("iad"), QStringLiteral("inmobi"),
-                                                   QStringLiteral("admob"), QStringLiteral("millenialmedia")});
+    m_adProviders =
+        providers.value_or(QStringList{QStringLiteral("iad"), QStringLiteral("inmobi"),
+                                       QStringLiteral("admob"), QStringLiteral("millenialmedia")});
     m_adProviders << QStringLiteral("ksxdefault");
 }
 
@@ -101,7 +104,8 @@ void AdViewController::startNewAdLoadingSeqence()
 void AdViewController::scheduleNextAdProviderInQueue()
 {
     scheduler().cancel(this, kNext);
-    scheduler().after(10.0, this, [this] { loadNextAdProviderInQueue(); }, kNext);
+    scheduler().after(
+        10.0, this, [this] { loadNextAdProviderInQueue(); }, kNext);
 }
 
 void AdViewController::loadNextAdProviderInQueue()
@@ -160,10 +164,9 @@ platform::SimulatedBannerView* AdViewController::makeNetworkView(const QString& 
 {
     auto* view = new platform::SimulatedBannerView(network, title, size, parameters);
     QPointer<QWidget> guard(view);
-    view->setListener({[this, guard] { adProviderDidLoadAd(guard); },
-                       [this, guard] { adProviderDidFailToLoadAd(guard); },
-                       [this] { pauseForFullScreenAdDisplay(); },
-                       [this] { resumeAfterFullScreenAdDisplay(); }});
+    view->setListener(
+        {[this, guard] { adProviderDidLoadAd(guard); }, [this, guard] { adProviderDidFailToLoadAd(guard); },
+         [this] { pauseForFullScreenAdDisplay(); }, [this] { resumeAfterFullScreenAdDisplay(); }});
     return view;
 }
 
@@ -179,10 +182,11 @@ QWidget* AdViewController::requestNewAd_InMobi()
                                       {QStringLiteral("animationType"), 0},
                                       {QStringLiteral("rootViewController"), QStringLiteral("main")}});
         // No modal screen reports come from this network.
-        m_adInMobi->setListener({[this, g = QPointer<QWidget>(m_adInMobi.data())] { adProviderDidLoadAd(g); },
-                                 [this, g = QPointer<QWidget>(m_adInMobi.data())] { adProviderDidFailToLoadAd(g); },
-                                 {},
-                                 {}});
+        m_adInMobi->setListener(
+            {[this, g = QPointer<QWidget>(m_adInMobi.data())] { adProviderDidLoadAd(g); },
+             [this, g = QPointer<QWidget>(m_adInMobi.data())] { adProviderDidFailToLoadAd(g); },
+             {},
+             {}});
         m_adInMobi->load(QStringLiteral("load request"), {{QStringLiteral("locationInquiry"), false}});
     } else {
         m_adInMobi->load(QStringLiteral("reload request"), {{QStringLiteral("locationInquiry"), false}});
@@ -200,7 +204,8 @@ QWidget* AdViewController::requestNewAd_Mobclix()
     }
     m_adMobclix->call(QStringLiteral("set delegate"));
     m_adMobclix->call(QStringLiteral("refresh time"), {{QStringLiteral("seconds"), -1}});
-    m_adMobclix->call(QStringLiteral("view controller"), {{QStringLiteral("viewController"), QStringLiteral("main")}});
+    m_adMobclix->call(QStringLiteral("view controller"),
+                      {{QStringLiteral("viewController"), QStringLiteral("main")}});
     // The network asks whether it may play its ads by itself: it may not.
     m_adMobclix->call(QStringLiteral("may autoplay"), {{QStringLiteral("answer"), false}});
     m_adMobclix->load(QStringLiteral("get ad"));
@@ -228,8 +233,8 @@ QWidget* AdViewController::requestNewAd_MMedia()
 QWidget* AdViewController::requestNewAd_Kestrix(const AdProvider& provider)
 {
     if (!m_adKestrix) {
-        m_adKestrix = new KestrixAdView(provider, tablet() ? KestrixAdView::kFormatTablet : KestrixAdView::kFormatPhone,
-                                        this);
+        m_adKestrix = new KestrixAdView(
+            provider, tablet() ? KestrixAdView::kFormatTablet : KestrixAdView::kFormatPhone, this);
     } else {
         m_adKestrix->setAdProvider(provider);
         m_adKestrix->refreshAd();
@@ -258,14 +263,14 @@ QWidget* AdViewController::requestNewAd_YouMi(bool* alreadyLoaded)
     }
     if (!m_adYouMi) {
         const QSize size = bannerSize();
-        auto* view = new platform::SimulatedBannerView(
-            QStringLiteral("youmi"), QStringLiteral("YouMi"), size,
-            {{QStringLiteral("contentSizeId"), tablet() ? 5 : 1},
-             {QStringLiteral("appId"), KsxAdManager::getYouMiAppId()},
-             {QStringLiteral("appSecret"), KsxAdManager::getYouMiAppKey()},
-             {QStringLiteral("border"), false},
-             {QStringLiteral("translucent"), false},
-             {QStringLiteral("roundedCorners"), true}});
+        auto* view =
+            new platform::SimulatedBannerView(QStringLiteral("youmi"), QStringLiteral("YouMi"), size,
+                                              {{QStringLiteral("contentSizeId"), tablet() ? 5 : 1},
+                                               {QStringLiteral("appId"), KsxAdManager::getYouMiAppId()},
+                                               {QStringLiteral("appSecret"), KsxAdManager::getYouMiAppKey()},
+                                               {QStringLiteral("border"), false},
+                                               {QStringLiteral("translucent"), false},
+                                               {QStringLiteral("roundedCorners"), true}});
         QPointer<QWidget> guard(view);
         view->setListener({[this, guard] {
                                // Only a view's first ad counts.
@@ -279,11 +284,14 @@ QWidget* AdViewController::requestNewAd_YouMi(bool* alreadyLoaded)
                            [this] { pauseForFullScreenAdDisplay(); },
                            [this] { resumeAfterFullScreenAdDisplay(); }});
         m_adYouMi = view;
-        scheduler().after(0.01, this, [this] {
-            if (m_adYouMi) {
-                m_adYouMi->load(QStringLiteral("start"));
-            }
-        }, kYouMiStart);
+        scheduler().after(
+            0.01, this,
+            [this] {
+                if (m_adYouMi) {
+                    m_adYouMi->load(QStringLiteral("start"));
+                }
+            },
+            kYouMiStart);
     }
     m_adYouMi->call(QStringLiteral("use location"), {{QStringLiteral("answer"), false}});
     *alreadyLoaded = m_adYouMiIsLoaded;
@@ -315,7 +323,8 @@ void AdViewController::scheduleAdLoadTimeOut()
 {
     scheduler().cancel(this, kTimeout);
     const double delay = (m_currentAd && m_currentAd == m_adKestrix) ? kHouseAdLoadTimeout : kLoadTimeout;
-    scheduler().after(delay, this, [this] { adProviderLoadAdTimeout(); }, kTimeout);
+    scheduler().after(
+        delay, this, [this] { adProviderLoadAdTimeout(); }, kTimeout);
 }
 
 void AdViewController::adProviderLoadAdTimeout()
@@ -330,7 +339,8 @@ void AdViewController::scheduleNewAdRefresh()
 {
     scheduler().cancel(this, kRefresh);
     const double delay = (m_currentAd && m_currentAd == m_adYouMi) ? kYouMiRefreshDelay : kRefreshDelay;
-    scheduler().after(delay, this, [this] { startNewAdLoadingSeqence(); }, kRefresh);
+    scheduler().after(
+        delay, this, [this] { startNewAdLoadingSeqence(); }, kRefresh);
 }
 
 QString AdViewController::currentAdKey() const
@@ -446,8 +456,8 @@ QRect AdViewController::getParentViewFrameForAd(const QWidget* ad) const
 {
     QSize size(320, 50);
     if (tablet()) {
-        const bool known = ad && (ad == m_adMobclix || ad == m_adMM || ad == m_adInMobi || ad == m_adKestrix ||
-                                  ad == m_adGoogleAdMob || ad == m_adYouMi);
+        const bool known = ad && (ad == m_adMobclix || ad == m_adMM || ad == m_adInMobi ||
+                                  ad == m_adKestrix || ad == m_adGoogleAdMob || ad == m_adYouMi);
         size = known ? QSize(728, 90) : QSize(748, 110);
     }
     const int screenWidth = tablet() ? 1024 : 480;
@@ -502,15 +512,18 @@ void AdViewController::slideIn(QWidget* ad, int fromY, int toY)
     scheduler().cancel(this, kSlide);
     QPointer<QWidget> guard(ad);
     auto step = std::make_shared<int>(0);
-    scheduler().every(kSlideStep, this, [this, guard, step, fromY, toY] {
-        ++*step;
-        if (guard) {
-            guard->move(guard->x(), fromY + (toY - fromY) * *step / kSlideSteps);
-        }
-        if (!guard || *step >= kSlideSteps) {
-            scheduler().cancel(this, kSlide);
-        }
-    }, kSlide);
+    scheduler().every(
+        kSlideStep, this,
+        [this, guard, step, fromY, toY] {
+            ++*step;
+            if (guard) {
+                guard->move(guard->x(), fromY + (toY - fromY) * *step / kSlideSteps);
+            }
+            if (!guard || *step >= kSlideSteps) {
+                scheduler().cancel(this, kSlide);
+            }
+        },
+        kSlide);
 }
 
 void AdViewController::removeYouMiAd()

@@ -217,9 +217,7 @@ int writeEntries(unzFile zip, const std::vector<Entry>& entries, const QString& 
 } // namespace
 
 ExtractZip::ExtractZip(const QString& zipPath, const QString& destPath, const void* item)
-    : m_inPath(zipPath)
-    , m_outPath(destPath)
-    , m_item(item)
+    : m_inPath(zipPath), m_outPath(destPath), m_item(item)
 {
 }
 
@@ -333,7 +331,8 @@ void ExtractZip::finish(int code)
     if (code == kFileSystemError) {
         // Kept: the disk may have room next time.
         center.post(kFailed, m_item, m_item,
-                    {{QStringLiteral("error"), QCoreApplication::translate("ExtractZip", "No free space left on device.")},
+                    {{QStringLiteral("error"),
+                      QCoreApplication::translate("ExtractZip", "No free space left on device.")},
                      {QStringLiteral("stopExtracting"), QStringLiteral("true")}});
         return;
     }

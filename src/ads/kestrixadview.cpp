@@ -85,7 +85,8 @@ std::optional<QJsonObject> firstAd(const QByteArray& body)
         return std::nullopt;
     }
     const QJsonObject ad = first.toObject();
-    if (!ad.value(QStringLiteral("actionURL")).isString() || !ad.value(QStringLiteral("imageURL")).isString()) {
+    if (!ad.value(QStringLiteral("actionURL")).isString() ||
+        !ad.value(QStringLiteral("imageURL")).isString()) {
         return std::nullopt;
     }
     return ad;
@@ -127,8 +128,8 @@ QString KestrixAdView::cidForDevice(const QString& deviceId)
 void KestrixAdView::refreshAd()
 {
     if (m_adProvider.providerId() == AdProvider::kKsxDefault) {
-        platform::Scheduler::shared().after(0.1, this, [this] { loadDefaultAdFromDisk(); },
-                                            QStringLiteral("loadDefaultAdFromDisk"));
+        platform::Scheduler::shared().after(
+            0.1, this, [this] { loadDefaultAdFromDisk(); }, QStringLiteral("loadDefaultAdFromDisk"));
     } else if (secondsSinceReferenceDate() - m_adLoadStart >= kMinimumRequestInterval) {
         getNewAdFromServer();
     } else if (m_isAdLoaded) {
@@ -252,7 +253,8 @@ void KestrixAdView::display(const QImage& image)
     if (KsxUtils::isRetinaDisplay() && image.size() == rect.size() * 2) {
         shown.setDevicePixelRatio(2.0);
     } else if (image.width() > rect.width() || image.height() > rect.height()) {
-        shown = image.copy(0, 0, std::min(image.width(), rect.width()), std::min(image.height(), rect.height()));
+        shown =
+            image.copy(0, 0, std::min(image.width(), rect.width()), std::min(image.height(), rect.height()));
     }
     setGeometry(rect);
     m_adImage = shown;
@@ -292,13 +294,16 @@ void KestrixAdView::adLoadFailedWithError(const QString& reason)
 
 void KestrixAdView::reportLater(bool success)
 {
-    platform::Scheduler::shared().after(success ? 0.1 : 0.0, this, [this, success] {
-        if (success) {
-            adLoadSuccess();
-        } else {
-            adLoadFailedWithError(QStringLiteral("no request was sent"));
-        }
-    }, QStringLiteral("report"));
+    platform::Scheduler::shared().after(
+        success ? 0.1 : 0.0, this,
+        [this, success] {
+            if (success) {
+                adLoadSuccess();
+            } else {
+                adLoadFailedWithError(QStringLiteral("no request was sent"));
+            }
+        },
+        QStringLiteral("report"));
 }
 
 void KestrixAdView::paintEvent(QPaintEvent*)

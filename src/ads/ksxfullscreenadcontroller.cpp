@@ -53,7 +53,8 @@ void KsxFullScreenAdController::scheduleNextAdProviderInQueue()
 {
     auto& s = platform::Scheduler::shared();
     s.cancel(this, kNext);
-    s.after(1.0, this, [this] { loadNextAdProviderInQueue(); }, kNext);
+    s.after(
+        1.0, this, [this] { loadNextAdProviderInQueue(); }, kNext);
 }
 
 void KsxFullScreenAdController::loadNextAdProviderInQueue()
@@ -78,11 +79,14 @@ void KsxFullScreenAdController::loadNextAdProviderInQueue()
         } else {
             auto& s = platform::Scheduler::shared();
             s.cancel(this, kTimeout);
-            s.after(kLoadTimeout, this, [this] {
-                if (m_currentAd && !m_isAdLoaded) {
-                    adProviderDidFailToLoadAd(*m_currentAd);
-                }
-            }, kTimeout);
+            s.after(
+                kLoadTimeout, this,
+                [this] {
+                    if (m_currentAd && !m_isAdLoaded) {
+                        adProviderDidFailToLoadAd(*m_currentAd);
+                    }
+                },
+                kTimeout);
         }
         return;
     }
@@ -136,8 +140,8 @@ platform::SimulatedInterstitial* KsxFullScreenAdController::makeInterstitial(int
             QVariantMap{{QStringLiteral("appId"), KsxAdManager::getInMobiSiteId()}});
         break;
     case AdProvider::kMobclix:
-        made = std::make_unique<platform::SimulatedInterstitial>(QStringLiteral("mobclix"), QStringLiteral("Mobclix"),
-                                                                 QVariantMap{});
+        made = std::make_unique<platform::SimulatedInterstitial>(QStringLiteral("mobclix"),
+                                                                 QStringLiteral("Mobclix"), QVariantMap{});
         break;
     case AdProvider::kMillennialMedia:
         made = std::make_unique<platform::SimulatedInterstitial>(
@@ -153,10 +157,14 @@ platform::SimulatedInterstitial* KsxFullScreenAdController::makeInterstitial(int
         break;
     }
     const QObject* self = made.get();
-    made->setListener({[this, self] { onMainThread([this, self] { adProviderDidLoadAd({self, {}}); }); },
-                       [this, self] { onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); }); },
-                       [this] { pauseForFullScreenAdDisplay(); },
-                       [this] { resumeAfterFullScreenAdDisplay(); }});
+    made->setListener(
+        {[this, self] { onMainThread([this, self] {
+                            adProviderDidLoadAd({self, {}});
+                        }); },
+         [this, self] { onMainThread([this, self] {
+                            adProviderDidFailToLoadAd({self, {}});
+                        }); },
+         [this] { pauseForFullScreenAdDisplay(); }, [this] { resumeAfterFullScreenAdDisplay(); }});
     platform::SimulatedInterstitial* raw = made.get();
     switch (providerId) {
     case AdProvider::kInMobi:
@@ -175,8 +183,8 @@ platform::SimulatedInterstitial* KsxFullScreenAdController::makeInterstitial(int
     return raw;
 }
 
-std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::requestInterstitial(int providerId,
-                                                                                               bool* alreadyLoaded)
+std::optional<KsxFullScreenAdController::AdRef>
+KsxFullScreenAdController::requestInterstitial(int providerId, bool* alreadyLoaded)
 {
     if (providerId == AdProvider::kMobclix) {
         KsxAdManager::initMobclix();
@@ -225,30 +233,29 @@ std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::reque
             m_faad->setListener({});
         }
     };
-    m_faad->setListener(
-        {[this] {
-             if (m_faad) {
-                 m_faad->requestFeeds(QStringLiteral("adFeedsReceived"));
-             }
-         },
-         [this, self, stopObserving] {
-             stopObserving();
-             onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
-         },
-         [this, self, stopObserving](const QVariantList& feeds) {
-             stopObserving();
-             if (!feeds.isEmpty()) {
-                 m_areFAADAdsAvailable = true;
-                 onMainThread([this, self] { adProviderDidLoadAd({self, {}}); });
-             } else {
-                 onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
-             }
-         },
-         [this, self, stopObserving] {
-             stopObserving();
-             onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
-         },
-         {}});
+    m_faad->setListener({[this] {
+                             if (m_faad) {
+                                 m_faad->requestFeeds(QStringLiteral("adFeedsReceived"));
+                             }
+                         },
+                         [this, self, stopObserving] {
+                             stopObserving();
+                             onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
+                         },
+                         [this, self, stopObserving](const QVariantList& feeds) {
+                             stopObserving();
+                             if (!feeds.isEmpty()) {
+                                 m_areFAADAdsAvailable = true;
+                                 onMainThread([this, self] { adProviderDidLoadAd({self, {}}); });
+                             } else {
+                                 onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
+                             }
+                         },
+                         [this, self, stopObserving] {
+                             stopObserving();
+                             onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
+                         },
+                         {}});
     m_faad->connectWithKeys(KsxAdManager::getFAADIntegrationKey(), KsxAdManager::getFAADSecretKey());
     return AdRef{self, {}};
 }
@@ -256,8 +263,8 @@ std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::reque
 std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::requestNewAdOfType_ChartBoost()
 {
     if (!m_chartBoost) {
-        m_chartBoost =
-            std::make_unique<platform::SimulatedQueryNetwork>(QStringLiteral("chartboost"), QStringLiteral("Chartboost"));
+        m_chartBoost = std::make_unique<platform::SimulatedQueryNetwork>(QStringLiteral("chartboost"),
+                                                                         QStringLiteral("Chartboost"));
     }
     const QObject* self = m_chartBoost.get();
     m_chartBoost->configure({{QStringLiteral("appId"), KsxAdManager::getChartBoostAppId()},
@@ -270,7 +277,9 @@ std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::reque
                                    onMainThread([this, self] { adProviderDidLoadAd({self, {}}); });
                                    return false;
                                },
-                               [this, self] { onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); }); },
+                               [this, self] {
+                                   onMainThread([this, self] { adProviderDidFailToLoadAd({self, {}}); });
+                               },
                                [this](const QString&) {
                                    m_adChartBoostView.clear();
                                    resumeAfterFullScreenAdDisplay();
@@ -291,14 +300,15 @@ std::optional<KsxFullScreenAdController::AdRef> KsxFullScreenAdController::reque
     if (!m_flurrySessionStarted) {
         m_flurrySessionStarted = true;
         m_flurry->enableVideoAds();
-        m_flurry->setVideoDelegate({[this](const QString& hook) {
-                                        onMainThread([this, hook] { adProviderDidLoadAd({nullptr, hook}); });
-                                    },
-                                    [this](const QString& hook) {
-                                        onMainThread([this, hook] { adProviderDidFailToLoadAd({nullptr, hook}); });
-                                    },
-                                    [this](const QString&) { pauseForFullScreenAdDisplay(); },
-                                    [this](const QString&) { resumeAfterFullScreenAdDisplay(); }});
+        m_flurry->setVideoDelegate(
+            {[this](const QString& hook) {
+                 onMainThread([this, hook] { adProviderDidLoadAd({nullptr, hook}); });
+             },
+             [this](const QString& hook) {
+                 onMainThread([this, hook] { adProviderDidFailToLoadAd({nullptr, hook}); });
+             },
+             [this](const QString&) { pauseForFullScreenAdDisplay(); },
+             [this](const QString&) { resumeAfterFullScreenAdDisplay(); }});
         m_flurry->startSession(KsxFlurryIds::getFlurryId());
     }
     m_flurry->fetch(kSponsorVideoAd);

@@ -84,7 +84,8 @@ KsxVideoAdController::KsxVideoAdController()
     center.addObserver(this, kDownloadDone, [this](const platform::Notification& n) { downloadDone(n); });
     center.addObserver(this, kDownloadFailed, [this](const platform::Notification& n) { downloadFailed(n); });
     center.addObserver(this, kExtractDone, [this](const platform::Notification& n) { extractionDone(n); });
-    center.addObserver(this, kExtractFailed, [this](const platform::Notification& n) { extractionFailed(n); });
+    center.addObserver(this, kExtractFailed,
+                       [this](const platform::Notification& n) { extractionFailed(n); });
     m_introAd = std::make_shared<KsxVideoAd>();
     m_introAd->setAdId(QStringLiteral("newsIntro"));
     m_introAd->setIsBuiltIn(true);
@@ -153,8 +154,9 @@ std::vector<std::pair<QString, QString>> KsxVideoAdController::builtInAdList()
 KsxVideoAdList KsxVideoAdController::builtInAds()
 {
     const bool tablet = platform::Device::isTablet();
-    const QString suffix = tablet ? QStringLiteral("_404")
-                                  : (KsxUtils::isRetinaDisplay() ? QStringLiteral("_334") : QStringLiteral("_167"));
+    const QString suffix =
+        tablet ? QStringLiteral("_404")
+               : (KsxUtils::isRetinaDisplay() ? QStringLiteral("_334") : QStringLiteral("_167"));
     KsxVideoAdList ads;
     for (const auto& [prefix, scheme] : builtInAdList()) {
         auto ad = std::make_shared<KsxVideoAd>();
@@ -175,7 +177,8 @@ KsxVideoAdList KsxVideoAdController::builtInAds()
 void KsxVideoAdController::loadAds()
 {
     std::optional<KsxVideoAdList> list;
-    if (auto cached = platform::PropertyList::readFile(cachedListPath()); cached && cached->typeId() == QMetaType::QVariantMap) {
+    if (auto cached = platform::PropertyList::readFile(cachedListPath());
+        cached && cached->typeId() == QMetaType::QVariantMap) {
         list = parseVideoAds(QJsonObject::fromVariantMap(cached->toMap()));
     }
     m_videoAds = list ? std::move(*list) : builtInAds();
@@ -197,7 +200,8 @@ void KsxVideoAdController::getNewAdsFromServer()
         {QStringLiteral("appid"), KsxAppsGridItem::getAppURLScheme()},
         {QStringLiteral("v"), KsxAppsGridItem::getAppVersion()},
         {QStringLiteral("lc"), KsxLocalizationLib::getUserLanguageSetting()},
-        {QStringLiteral("platform"), platform::Device::isTablet() ? QStringLiteral("iPad") : QStringLiteral("iPhone")},
+        {QStringLiteral("platform"),
+         platform::Device::isTablet() ? QStringLiteral("iPad") : QStringLiteral("iPhone")},
     };
     auto request = KsxAsyncHttpRequest::create(KsxURLUtils::urlStringWithParameters(m_adProviderURL, query),
                                                QStringLiteral("POST"));

@@ -54,7 +54,8 @@ void removeIfEmpty(const QString& path)
 // The first byte of a "bytes S-E/T" answer, or nullopt when it cannot be read.
 std::optional<qint64> contentRangeStart(const QByteArray& header)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^\s*bytes\s+(\d{1,18})-(\d{1,18})/(\d{1,18}|\*)\s*$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*bytes\s+(\d{1,18})-(\d{1,18})/(\d{1,18}|\*)\s*$)"));
     const auto match = form.match(QString::fromLatin1(header));
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -68,9 +69,7 @@ namespace {
 std::atomic<int> unfinished{0};
 } // namespace
 
-ResumableDownload::ResumableDownload(const QString& path, const void* item)
-    : m_path(path)
-    , m_item(item)
+ResumableDownload::ResumableDownload(const QString& path, const void* item) : m_path(path), m_item(item)
 {
     ++unfinished;
 }
@@ -102,8 +101,8 @@ void ResumableDownload::startDownloading(const QString& url)
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kStart, m_item, m_item);
-    center.addObserver(this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; },
-                       m_item);
+    center.addObserver(
+        this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; }, m_item);
     // Every chunk that arrives gives the transfer another stretch of time.
     center.addObserver(
         this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);

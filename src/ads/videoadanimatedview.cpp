@@ -36,7 +36,8 @@ bool naturalLess(const QString& a, const QString& b)
             if (ie - is != je - js) {
                 return ie - is < je - js;
             }
-            if (const int c = QStringView(a).mid(is, ie - is).compare(QStringView(b).mid(js, je - js)); c != 0) {
+            if (const int c = QStringView(a).mid(is, ie - is).compare(QStringView(b).mid(js, je - js));
+                c != 0) {
                 return c < 0;
             }
             i = ie;
@@ -63,12 +64,14 @@ VideoAdAnimatedView::VideoAdAnimatedView(int layerIndex, QWidget* parent)
 {
 }
 
-VideoAdAnimatedView::VideoAdAnimatedView(int layerIndex, const std::optional<QStringList>& frames, QWidget* parent)
+VideoAdAnimatedView::VideoAdAnimatedView(int layerIndex, const std::optional<QStringList>& frames,
+                                         QWidget* parent)
     : PimsyAnimatedView(layerIndex, parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (frames) {
-        m_userAnimation = std::make_shared<SoundAnimation>(QStringLiteral("intro"), SoundNames(), false, false);
+        m_userAnimation =
+            std::make_shared<SoundAnimation>(QStringLiteral("intro"), SoundNames(), false, false);
         m_userAnimation->setImages(*frames);
         m_userAnimation->setDelegate(this);
         m_userAnimation->setLayerIndex(layerIndex);
@@ -113,7 +116,8 @@ QStringList VideoAdAnimatedView::getAnimationImages(const QString& folder)
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& n) {
-                                   return !n.endsWith(QLatin1String(".jpg")) || n.startsWith(QLatin1String("._"));
+                                   return !n.endsWith(QLatin1String(".jpg")) ||
+                                          n.startsWith(QLatin1String("._"));
                                }),
                 names.end());
     std::sort(names.begin(), names.end(), naturalLess);

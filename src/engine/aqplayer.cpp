@@ -361,7 +361,8 @@ void AQPlayer::AQBufferCallback(int bufferId)
     if (m_hasFile) {
         n = readFileBuffer(data);
     } else if (m_animRecording) {
-        n = m_animRecording->readAudioFromBuffer(data, static_cast<unsigned long>(m_packetIndex), m_packetsPerRead);
+        n = m_animRecording->readAudioFromBuffer(data, static_cast<unsigned long>(m_packetIndex),
+                                                 m_packetsPerRead);
         m_packetIndex += n;
     } else if (m_soundProcessing) {
         n = m_soundProcessing->ReadFromBuffer(data, std::size_t(m_packetIndex), m_packetsPerRead);

@@ -15,9 +15,9 @@ class SoundProcessing;
 class RecordingSeam;
 
 // Plays one sound at a time: a sound file (with the horn's and the squirt's loop regions and
-// the release fade with echo), the processed voice, or a recorded show for its replay. Every buffer it plays goes to the
-// recording seam. Posts "playbackQueueStarted" (the start time, seconds since the reference
-// date, as a double) and "playbackQueueStopped".
+// the release fade with echo), the processed voice, or a recorded show for its replay. Every buffer it plays
+// goes to the recording seam. Posts "playbackQueueStarted" (the start time, seconds since the reference date,
+// as a double) and "playbackQueueStopped".
 //
 // Threads: main thread only; the output's buffer and running-state reports arrive there too.
 class AQPlayer : private platform::AudioOutputListener
@@ -40,7 +40,8 @@ class AQPlayer : private platform::AudioOutputListener
     bool CreateQueueForSoundProcessingBuffer(SoundProcessing* processing,
                                              const platform::AudioFormat& format);
     // Plays a recorded show's soundtrack back from the recording seam.
-    bool CreateQueueForAnimRecordingBuffer(const RecordingSeam* recording, const platform::AudioFormat& format);
+    bool CreateQueueForAnimRecordingBuffer(const RecordingSeam* recording,
+                                           const platform::AudioFormat& format);
     // Starts (or, with resume, continues) playback. False when there is no queue or the
     // output would not start; nothing is then pending.
     [[nodiscard]] bool StartQueue(bool resume);

@@ -453,12 +453,14 @@ platform::Result<void> convertTo(const std::string& in, const std::string& out, 
 
 } // namespace
 
-platform::Result<void> ConvertAudioUtils::ConvertToAAC(const std::string& inputPath, const std::string& outputPath)
+platform::Result<void> ConvertAudioUtils::ConvertToAAC(const std::string& inputPath,
+                                                       const std::string& outputPath)
 {
     return convertTo(inputPath, outputPath, kFileTypeCAF, kFormatAAC, 16);
 }
 
-platform::Result<void> ConvertAudioUtils::ConvertToWAV(const std::string& inputPath, const std::string& outputPath)
+platform::Result<void> ConvertAudioUtils::ConvertToWAV(const std::string& inputPath,
+                                                       const std::string& outputPath)
 {
     return convertTo(inputPath, outputPath, kFileTypeWAVE, kFormatLinearPCM, 0);
 }

@@ -1,6 +1,7 @@
 #include "engine/cymbalanimation.h"
 
-CymbalAnimation::CymbalAnimation(const QString& folder, const SoundNames& sounds) : SoundAnimation(folder, sounds)
+CymbalAnimation::CymbalAnimation(const QString& folder, const SoundNames& sounds)
+    : SoundAnimation(folder, sounds)
 {
     // The sound follows the frame taken, also after the jumps, so the clock does not start it.
     m_soundFrameStart = -1;

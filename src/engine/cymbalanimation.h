@@ -15,7 +15,8 @@ class CymbalAnimation : public SoundAnimation
 
     CymbalAnimation(const QString& folder, const SoundNames& sounds);
 
-    static std::shared_ptr<CymbalAnimation> animationWithFolder(const QString& folder, const SoundNames& sounds);
+    static std::shared_ptr<CymbalAnimation> animationWithFolder(const QString& folder,
+                                                                const SoundNames& sounds);
 
     void play(platform::ImageView* view) override;
     [[nodiscard]] QString nextFramePath() override;

@@ -1,8 +1,10 @@
 #include "engine/drinkanimation.h"
 
-std::shared_ptr<DrinkAnimation> DrinkAnimation::animationWithFolder(const QString& folder, const QString& sound)
+std::shared_ptr<DrinkAnimation> DrinkAnimation::animationWithFolder(const QString& folder,
+                                                                    const QString& sound)
 {
-    return std::make_shared<DrinkAnimation>(folder, sound.isNull() ? SoundNames() : SoundNames(QStringList{sound}));
+    return std::make_shared<DrinkAnimation>(folder,
+                                            sound.isNull() ? SoundNames() : SoundNames(QStringList{sound}));
 }
 
 QString DrinkAnimation::nextFramePath()

@@ -42,7 +42,6 @@ class EAFRead
     [[nodiscard]] bool extAFReachedEOF() const { return m_extAFReachedEOF; }
 
   private:
-
     // Interleaved client frames into `out`; the count produced, or -1 on a failure.
     [[nodiscard]] std::int64_t readInterleaved(std::int16_t* out, std::int64_t frames);
     [[nodiscard]] std::int64_t convert(std::int16_t* out, std::int64_t frames);

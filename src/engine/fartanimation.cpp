@@ -2,7 +2,8 @@
 
 #include "platform/foundation/random.h"
 
-std::shared_ptr<FartAnimation> FartAnimation::animationWithFolder(const QString& folder, const SoundNames& sounds)
+std::shared_ptr<FartAnimation> FartAnimation::animationWithFolder(const QString& folder,
+                                                                  const SoundNames& sounds)
 {
     return std::make_shared<FartAnimation>(folder, sounds);
 }

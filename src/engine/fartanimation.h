@@ -17,7 +17,8 @@ class FartAnimation : public CymbalAnimation
 
     using CymbalAnimation::CymbalAnimation;
 
-    static std::shared_ptr<FartAnimation> animationWithFolder(const QString& folder, const SoundNames& sounds);
+    static std::shared_ptr<FartAnimation> animationWithFolder(const QString& folder,
+                                                              const SoundNames& sounds);
 
     void play(platform::ImageView* view) override;
     [[nodiscard]] QString nextFramePath() override;

@@ -168,8 +168,7 @@ class FrameStore
 
     // Where a frame finds its room: by pushing out the frames shown longest ago, or in what
     // is free.
-    enum class Room
-    {
+    enum class Room {
         MadeByEvicting,
         Free,
     };

@@ -86,15 +86,15 @@ template <class T> class BasicPermutationGenerator
         }
     }
 
-    [[nodiscard]] bool containsObject(const SoundAnimation* element) const
-        requires std::same_as<T, std::shared_ptr<SoundAnimation>>
+    [[nodiscard]] bool containsObject(
+        const SoundAnimation* element) const requires std::same_as<T, std::shared_ptr<SoundAnimation>>
     {
         return std::any_of(m_array.begin(), m_array.end(),
                            [element](const Element& e) { return e.get() == element; });
     }
     // Tells every element which animation is about to play.
-    void checkIfBetweenOtherAnimation(SoundAnimation* other)
-        requires std::same_as<T, std::shared_ptr<SoundAnimation>>
+    void checkIfBetweenOtherAnimation(
+        SoundAnimation* other) requires std::same_as<T, std::shared_ptr<SoundAnimation>>
     {
         for (const Element& element : m_array) {
             if (element) {

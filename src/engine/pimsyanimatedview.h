@@ -39,8 +39,14 @@ class PimsyAnimatedView : public platform::ImageView, public SoundAnimationDeleg
     void animationDidFinish(SoundAnimation* animation) override { (void)animation; }
     virtual void animationStopSound() {}
 
-    [[nodiscard]] const std::shared_ptr<SoundAnimation>& currentAnimation() const { return m_currentAnimation; }
-    void setCurrentAnimation(std::shared_ptr<SoundAnimation> animation) { m_currentAnimation = std::move(animation); }
+    [[nodiscard]] const std::shared_ptr<SoundAnimation>& currentAnimation() const
+    {
+        return m_currentAnimation;
+    }
+    void setCurrentAnimation(std::shared_ptr<SoundAnimation> animation)
+    {
+        m_currentAnimation = std::move(animation);
+    }
     [[nodiscard]] const std::shared_ptr<SoundAnimation>& popAnimation() const { return m_popAnimation; }
     void setPopAnimation(std::shared_ptr<SoundAnimation> animation) { m_popAnimation = std::move(animation); }
     [[nodiscard]] int layerIndex() const { return m_layerIndex; }

@@ -1,6 +1,7 @@
 #include "engine/scratchanimation.h"
 
-ScratchAnimation::ScratchAnimation(const QString& folder, const SoundNames& sounds) : SoundAnimation(folder, sounds)
+ScratchAnimation::ScratchAnimation(const QString& folder, const SoundNames& sounds)
+    : SoundAnimation(folder, sounds)
 {
     // The sound follows the frame taken, also after the jump back, so the clock does not start it.
     m_soundFrameStart = -1;

@@ -13,7 +13,8 @@ class ScratchAnimation : public SoundAnimation
 
     ScratchAnimation(const QString& folder, const SoundNames& sounds);
 
-    static std::shared_ptr<ScratchAnimation> animationWithFolder(const QString& folder, const SoundNames& sounds);
+    static std::shared_ptr<ScratchAnimation> animationWithFolder(const QString& folder,
+                                                                 const SoundNames& sounds);
 
     void play(platform::ImageView* view) override;
     [[nodiscard]] QString nextFramePath() override;

@@ -20,9 +20,9 @@ const Segment kSegments[3] = {
 
 QImage segmentImage(int index, bool pressed, bool isIpad)
 {
-    return QImage(platform::Paths::bundlePath(QLatin1String(kSegments[index].stem) +
-                                              (pressed ? QStringLiteral("-press") : QString()) +
-                                              (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
+    return QImage(platform::Paths::bundlePath(
+        QLatin1String(kSegments[index].stem) + (pressed ? QStringLiteral("-press") : QString()) +
+        (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
 }
 
 } // namespace

@@ -26,7 +26,8 @@ const QString kFlagItem = QStringLiteral("flagItem");
 
 QImage bundleImage(bool isIpad, const QString& stem)
 {
-    return QImage(platform::Paths::bundlePath(stem + (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
+    return QImage(
+        platform::Paths::bundlePath(stem + (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
 }
 
 // The thumbnail fills its square and is clipped, whatever its own shape.
@@ -107,8 +108,9 @@ void MediaInfoTableViewCell::observeRecord()
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
-    center.addObserver(this, QStringLiteral("mediaThumbed"), [this](const platform::Notification&) { updateCell(); },
-                       m_media.get());
+    center.addObserver(
+        this, QStringLiteral("mediaThumbed"), [this](const platform::Notification&) { updateCell(); },
+        m_media.get());
 }
 
 void MediaInfoTableViewCell::populateCellWithMedia(const MediaInfoPtr& media)
@@ -127,10 +129,8 @@ void MediaInfoTableViewCell::getIconImage()
 {
     if (!m_media)
         return;
-    const QImage cached =
-        MediaThumbnailCache::getImage(*m_media, this, [this](const MediaThumbnailCache::Result& result) {
-            iconLoadCallback(result);
-        });
+    const QImage cached = MediaThumbnailCache::getImage(
+        *m_media, this, [this](const MediaThumbnailCache::Result& result) { iconLoadCallback(result); });
     if (!cached.isNull()) {
         setThumbnail(cached);
         setSpinning(false);
@@ -257,7 +257,8 @@ void MediaInfoTableViewCell::showButtons(bool show)
         m_unlike = new platform::ImageButton(this);
         m_unlike->setObjectName(QStringLiteral("btnUnlike"));
         m_unlike->setImage(bundleImage(m_isIpad, QStringLiteral("thumbs-down-button")));
-        m_unlike->setGeometry(QRect(QPoint(m_like->geometry().right() + 1, likeAt.y()), m_unlike->image().size()));
+        m_unlike->setGeometry(
+            QRect(QPoint(m_like->geometry().right() + 1, likeAt.y()), m_unlike->image().size()));
         connect(m_unlike, &QAbstractButton::pressed, this, [this] { touchClose(TagUnlike); });
 
         m_flag = new MediaReportButton(this);
@@ -269,15 +270,15 @@ void MediaInfoTableViewCell::showButtons(bool show)
         connect(m_flag, &MediaReportButton::touchUpInside, this, &MediaInfoTableViewCell::flagTouchUp);
         connect(m_flag, &MediaReportButton::touchUpOutside, this, &MediaInfoTableViewCell::flagTouchCancel);
     }
-    for (QWidget* button : {static_cast<QWidget*>(m_like), static_cast<QWidget*>(m_unlike),
-                            static_cast<QWidget*>(m_flag)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_like), static_cast<QWidget*>(m_unlike), static_cast<QWidget*>(m_flag)}) {
         button->show();
         button->raise();
     }
 }
 
-QLabel* MediaInfoTableViewCell::label(QLabel*& slot, const QString& name, QRect phone, QRect tablet, int phoneSize,
-                                      int tabletSize, bool bold)
+QLabel* MediaInfoTableViewCell::label(QLabel*& slot, const QString& name, QRect phone, QRect tablet,
+                                      int phoneSize, int tabletSize, bool bold)
 {
     if (!slot) {
         slot = new QLabel(this);
@@ -296,7 +297,8 @@ QLabel* MediaInfoTableViewCell::label(QLabel*& slot, const QString& name, QRect 
 
 void MediaInfoTableViewCell::showAdditionalInfo(bool show)
 {
-    QLabel* title = label(m_title, QStringLiteral("title"), {120, 5, 240, 40}, {320, 5, 463, 80}, 15, 30, true);
+    QLabel* title =
+        label(m_title, QStringLiteral("title"), {120, 5, 240, 40}, {320, 5, 463, 80}, 15, 30, true);
     title->setWordWrap(true);
     if (!show) {
         for (QWidget* w : {static_cast<QWidget*>(m_description), static_cast<QWidget*>(m_author),
@@ -308,17 +310,19 @@ void MediaInfoTableViewCell::showAdditionalInfo(bool show)
         return;
     }
     title->setText(m_media ? m_media->title : QString());
-    QLabel* description =
-        label(m_description, QStringLiteral("description"), {120, 40, 230, 40}, {320, 80, 463, 80}, 12, 24, false);
+    QLabel* description = label(m_description, QStringLiteral("description"), {120, 40, 230, 40},
+                                {320, 80, 463, 80}, 12, 24, false);
     description->setWordWrap(true);
     description->setText(m_media ? m_media->description : QString());
     description->show();
 
-    const auto row = m_media ? MyMediaList::sharedMyMediaList().mediaReport().rowFor(m_media->videoId) : nullptr;
+    const auto row =
+        m_media ? MyMediaList::sharedMyMediaList().mediaReport().rowFor(m_media->videoId) : nullptr;
     const int up = (m_media ? m_media->thumbsUp : 0) + (row && row->thumbUp() ? 1 : 0);
     const int down = (m_media ? m_media->thumbsDown : 0) + (row && row->thumbDown() ? 1 : 0);
     const auto ratio = ratioString(up, down);
-    QLabel* ratioLabel = label(m_ratio, QStringLiteral("ratio"), {145, 75, 90, 20}, {365, 200, 224, 40}, 12, 24, true);
+    QLabel* ratioLabel =
+        label(m_ratio, QStringLiteral("ratio"), {145, 75, 90, 20}, {365, 200, 224, 40}, 12, 24, true);
     ratioLabel->setStyleSheet(QStringLiteral("color: rgb(0, 148, 0);"));
     if (!m_likeView) {
         m_likeView = new platform::ImageView(this);
@@ -330,14 +334,16 @@ void MediaInfoTableViewCell::showAdditionalInfo(bool show)
     ratioLabel->setVisible(ratio.has_value());
     m_likeView->setVisible(ratio.has_value());
 
-    QLabel* views = label(m_views, QStringLiteral("views"), {220, 75, 130, 20}, {534, 200, 249, 40}, 12, 24, false);
+    QLabel* views =
+        label(m_views, QStringLiteral("views"), {220, 75, 130, 20}, {534, 200, 249, 40}, 12, 24, false);
     views->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     views->setStyleSheet(QStringLiteral("color: grey;"));
     const int viewCount = m_media ? m_media->viewCount : 0;
     views->setText(viewCount < 1 ? QString() : viewCountString(viewCount));
     views->setVisible(viewCount >= 1);
 
-    QLabel* author = label(m_author, QStringLiteral("author"), {120, 95, 100, 20}, {320, 240, 224, 40}, 12, 24, true);
+    QLabel* author =
+        label(m_author, QStringLiteral("author"), {120, 95, 100, 20}, {320, 240, 224, 40}, 12, 24, true);
     author->setStyleSheet(QStringLiteral("color: grey;"));
     author->setText(m_media ? m_media->author : QString());
     author->show();
@@ -373,7 +379,9 @@ QString MediaInfoTableViewCell::durationString(int seconds)
         text = QStringLiteral("%1:").arg(seconds / 3600, 2, 10, QLatin1Char('0'));
     const int rest = seconds % 3600;
     if (rest >= 60)
-        text += QStringLiteral("%1:%2").arg(rest / 60, 2, 10, QLatin1Char('0')).arg(rest % 60, 2, 10, QLatin1Char('0'));
+        text += QStringLiteral("%1:%2")
+                    .arg(rest / 60, 2, 10, QLatin1Char('0'))
+                    .arg(rest % 60, 2, 10, QLatin1Char('0'));
     else
         text += QStringLiteral("00:%1").arg(rest, 2, 10, QLatin1Char('0'));
     return text;
@@ -384,9 +392,11 @@ void MediaInfoTableViewCell::touchClose(int tag)
     if (!m_media)
         return;
     if (tag == TagLike) {
-        KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"), {{QStringLiteral("flags"), QStringLiteral("up")}});
+        KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"),
+                            {{QStringLiteral("flags"), QStringLiteral("up")}});
     } else if (tag == TagUnlike) {
-        KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"), {{QStringLiteral("flags"), QStringLiteral("down")}});
+        KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"),
+                            {{QStringLiteral("flags"), QStringLiteral("down")}});
         // Before the personal list changes, so the My tab still finds the row to remove.
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaThumbedDown"), {}, nullptr,
                                                            {{QStringLiteral("videoId"), m_media->videoId}});
@@ -402,7 +412,8 @@ void MediaInfoTableViewCell::flagTouchDown()
     m_flagBtnTouchStart = platform::Clock::shared().now();
     platform::Scheduler& scheduler = platform::Scheduler::shared();
     scheduler.cancel(this, kFlagItem);
-    scheduler.after(kReportHoldSeconds, this, [this] { flagItem(); }, kFlagItem);
+    scheduler.after(
+        kReportHoldSeconds, this, [this] { flagItem(); }, kFlagItem);
 }
 
 void MediaInfoTableViewCell::flagTouchUp()
@@ -425,9 +436,9 @@ void MediaInfoTableViewCell::flagTouchCancel()
 
 void MediaInfoTableViewCell::flagItem()
 {
-    auto* confirm = new platform::AlertView(QString(), QStringLiteral("Do you want to report this video as inappropriate?"),
-                                            QStringLiteral("NO"), {QStringLiteral("YES")},
-                                            [this](platform::AlertView*, int index) { alertDismissed(index); });
+    auto* confirm = new platform::AlertView(
+        QString(), QStringLiteral("Do you want to report this video as inappropriate?"), QStringLiteral("NO"),
+        {QStringLiteral("YES")}, [this](platform::AlertView*, int index) { alertDismissed(index); });
     m_alert = confirm;
     confirm->show();
 }
@@ -436,11 +447,13 @@ void MediaInfoTableViewCell::alertDismissed(int buttonIndex)
 {
     if (buttonIndex <= 0 || !m_media)
         return;
-    KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"), {{QStringLiteral("flags"), QStringLiteral("offensive")}});
+    KsxAnalitics::event(QStringLiteral("VideoGalleryFlags"),
+                        {{QStringLiteral("flags"), QStringLiteral("offensive")}});
     showButtons(false);
     showAdditionalInfo(true);
     const MediaInfoPtr media = m_media;
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaFlaggedAdInapropriate"), {}, nullptr,
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaFlaggedAdInapropriate"), {},
+                                                       nullptr,
                                                        {{QStringLiteral("videoId"), media->videoId}});
     MyMediaList::sharedMyMediaList().updateMedia(media, false, false, true);
 }
@@ -451,7 +464,8 @@ void MediaInfoTableViewCell::showPromoAlertWithText(const QString& text)
     showAdditionalInfo(false);
     showButtons(false);
     if (!m_btnPromoNo) {
-        m_btnPromoNo = MediaButton::customMediaButtonAtPosition(m_isIpad ? QPoint(360, 200) : QPoint(140, 70), m_isIpad, this);
+        m_btnPromoNo = MediaButton::customMediaButtonAtPosition(m_isIpad ? QPoint(360, 200) : QPoint(140, 70),
+                                                                m_isIpad, this);
         m_btnPromoNo->setObjectName(QStringLiteral("btnPromoNo"));
         m_btnPromoNo->setText(QStringLiteral("NO"));
         QFont font = m_btnPromoNo->font();
@@ -470,7 +484,8 @@ void MediaInfoTableViewCell::showPromoAlertWithText(const QString& text)
         m_promoText->setFont(bold);
     }
     if (!m_btnPromoYes) {
-        m_btnPromoYes = MediaButton::customMediaButtonAtPosition(m_isIpad ? QPoint(560, 200) : QPoint(240, 70), m_isIpad, this);
+        m_btnPromoYes = MediaButton::customMediaButtonAtPosition(
+            m_isIpad ? QPoint(560, 200) : QPoint(240, 70), m_isIpad, this);
         m_btnPromoYes->setObjectName(QStringLiteral("btnPromoYes"));
         m_btnPromoYes->setText(QStringLiteral("YES"));
         QFont font = m_btnPromoYes->font();

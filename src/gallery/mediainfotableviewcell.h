@@ -80,8 +80,8 @@ class MediaInfoTableViewCell : public QWidget
     void showPlaceholder();
     void observeRecord();
     void alertDismissed(int buttonIndex);
-    QLabel* label(QLabel*& slot, const QString& name, QRect phone, QRect tablet, int phoneSize, int tabletSize,
-                  bool bold);
+    QLabel* label(QLabel*& slot, const QString& name, QRect phone, QRect tablet, int phoneSize,
+                  int tabletSize, bool bold);
 
     MediaInfoPtr m_media;
     bool m_isIpad;

@@ -16,8 +16,10 @@ MediaList& MediaList::sharedMediaList()
 void MediaList::updateListWithJson(const QJsonValue& videoLists)
 {
     const QJsonObject dict = videoLists.isObject() ? videoLists.toObject() : QJsonObject();
-    auto top = std::make_shared<MediaInfoList>(parseList(KsxJSONArrayExt::getArrayFromJSONDict(dict, "topList")));
-    auto fresh = std::make_shared<MediaInfoList>(parseList(KsxJSONArrayExt::getArrayFromJSONDict(dict, "newList")));
+    auto top =
+        std::make_shared<MediaInfoList>(parseList(KsxJSONArrayExt::getArrayFromJSONDict(dict, "topList")));
+    auto fresh =
+        std::make_shared<MediaInfoList>(parseList(KsxJSONArrayExt::getArrayFromJSONDict(dict, "newList")));
     MyMediaList& mine = MyMediaList::sharedMyMediaList();
     const QSet<QString>& reported = mine.mediaReport().flaggedMedia();
     filterArray(*top, reported);

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-MediaListTableView::MediaListTableView(const QRect& frame, std::shared_ptr<MediaInfoList> mediaList, bool isIpad,
-                                       QWidget* parent)
+MediaListTableView::MediaListTableView(const QRect& frame, std::shared_ptr<MediaInfoList> mediaList,
+                                       bool isIpad, QWidget* parent)
     : QScrollArea(parent), m_tableData(mediaList ? std::move(mediaList) : std::make_shared<MediaInfoList>()),
       m_isIpad(isIpad)
 {

@@ -90,7 +90,8 @@ void MediaPlayerView::paintEvent(QPaintEvent*)
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize fitted = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_frame);
+    p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
+                m_frame);
 }
 
 void MediaPlayerView::setPlaysMedia(bool plays)
@@ -111,7 +112,8 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
     ++playback().loadsInFlight;
     if (!media || !MediaInfo::isWebAddress(media->mediaUrl)) {
         platform::Log::write(platform::Log::Level::Warning,
-                             QStringLiteral("gallery: not a web address, not played: %1").arg(media ? media->videoId : QString()));
+                             QStringLiteral("gallery: not a web address, not played: %1")
+                                 .arg(media ? media->videoId : QString()));
         showPagePanel(false);
         return;
     }
@@ -149,14 +151,17 @@ void MediaPlayerView::load(const MediaInfoPtr& media)
         };
         connect(m_player, &QMediaPlayer::hasVideoChanged, this, streamFound);
         connect(m_player, &QMediaPlayer::hasAudioChanged, this, streamFound);
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-            // A clip that played keeps its last picture when the stream falters later on.
-            if (error == QMediaPlayer::NoError || m_playing)
-                return;
-            platform::Log::write(platform::Log::Level::Info,
-                                 QStringLiteral("gallery: %1 is not a playable file (%2)").arg(m_media->videoId, text));
-            showPagePanel(true);
-        });
+        connect(
+            m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error error, const QString& text) {
+                // A clip that played keeps its last picture when the stream falters later on.
+                if (error == QMediaPlayer::NoError || m_playing)
+                    return;
+                platform::Log::write(
+                    platform::Log::Level::Info,
+                    QStringLiteral("gallery: %1 is not a playable file (%2)").arg(m_media->videoId, text));
+                showPagePanel(true);
+            });
     }
     m_frame = QImage();
     m_player->setSource(QUrl(media->mediaUrl.trimmed()));

@@ -23,7 +23,8 @@ const QString kEvent = QStringLiteral("VideoGallery");
 
 QImage bundleImage(bool isIpad, const QString& stem)
 {
-    return QImage(platform::Paths::bundlePath(stem + (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
+    return QImage(
+        platform::Paths::bundlePath(stem + (isIpad ? QStringLiteral("Ipad.png") : QStringLiteral(".png"))));
 }
 
 QString videoIdOf(const platform::Notification& note)
@@ -39,19 +40,22 @@ MediaPreviewViewController::MediaPreviewViewController(MediaPreviewDelegate* del
     setObjectName(QStringLiteral("MediaPreview"));
     platform::AnalyticsSink::shared().logEvent(kEvent, {}, true);
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::Application::kWillTerminateNotification, [this](const platform::Notification&) {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
-        saveMediaData();
-    });
+    center.addObserver(this, platform::Application::kWillTerminateNotification,
+                       [this](const platform::Notification&) {
+                           platform::NotificationCenter::defaultCenter().removeObserver(this);
+                           saveMediaData();
+                       });
     MyMediaList::sharedMyMediaList().sendData();
     MediaThumbnailCache::trimIfLargerThan(kThumbnailCacheLimit);
     center.addObserver(this, QStringLiteral("mediaFlaggedAdInapropriate"),
                        [this](const platform::Notification& note) { removeMediaFromList(videoIdOf(note)); });
-    center.addObserver(this, QStringLiteral("mediaThumbedDown"),
-                       [this](const platform::Notification& note) { removeMediaFromMyList(videoIdOf(note)); });
+    center.addObserver(this, QStringLiteral("mediaThumbedDown"), [this](const platform::Notification& note) {
+        removeMediaFromMyList(videoIdOf(note));
+    });
     center.addObserver(this, QStringLiteral("mediaUnaccesible"),
                        [this](const platform::Notification& note) { removeMediaFromList(videoIdOf(note)); });
-    center.addObserver(this, QStringLiteral("itemViewed"), [this](const platform::Notification&) { ++m_videosShown; });
+    center.addObserver(this, QStringLiteral("itemViewed"),
+                       [this](const platform::Notification&) { ++m_videosShown; });
 }
 
 MediaPreviewViewController::~MediaPreviewViewController()
@@ -127,8 +131,8 @@ void MediaPreviewViewController::updateTableWithIndex(int tab)
         m_table->deleteLater();
     }
     const int width = m_viewSize.width() - (m_isIpad ? 226 : 113);
-    m_table = new MediaListTableView(QRect(0, 0, width, m_viewSize.height()), MediaList::sharedMediaList().listAt(tab),
-                                     m_isIpad, view());
+    m_table = new MediaListTableView(QRect(0, 0, width, m_viewSize.height()),
+                                     MediaList::sharedMediaList().listAt(tab), m_isIpad, view());
     if (tab == MediaList::My)
         m_table->setEmptyText(
             QStringLiteral("No videos here yet: the videos you give a thumbs up are kept here."));
@@ -180,7 +184,8 @@ void MediaPreviewViewController::close()
 {
     if (m_table)
         m_table->cancelSelectors();
-    platform::AnalyticsSink::shared().endTimedEvent(kEvent, {{QStringLiteral("views"), viewsBucket(m_videosShown)}});
+    platform::AnalyticsSink::shared().endTimedEvent(kEvent,
+                                                    {{QStringLiteral("views"), viewsBucket(m_videosShown)}});
     MyMediaList::sharedMyMediaList().sendData();
     saveMediaData();
     if (m_table)

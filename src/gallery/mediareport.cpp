@@ -75,8 +75,8 @@ MediaReport::Upload MediaReport::makeUpload(const QList<std::shared_ptr<MediaRep
     body += "]}";
 
     const QString timestamp = QString::number(timestampMs);
-    const QString signedText = QLatin1String(kService) + deviceId + timestamp + QString::fromUtf8(body) +
-                               QLatin1String(kSalt);
+    const QString signedText =
+        QLatin1String(kService) + deviceId + timestamp + QString::fromUtf8(body) + QLatin1String(kSalt);
     const QString sig = KsxURLUtils::URL_UTF8EncodedString(KsxURLUtils::sha1StringWithString(signedText));
     const QString query = QStringLiteral("timestamp=%1&did=%2&sig=%3").arg(timestamp, deviceId, sig);
     const QString address = QStringLiteral("http://%1/rest/Chumline/v1/video/report-event/%2/?%3")
@@ -134,7 +134,8 @@ void MediaReport::finishUpload()
                 row->updateSentData();
         }
     } else {
-        platform::Log::write(platform::Log::Level::Warning, QStringLiteral("gallery: report upload failed: %1").arg(reply->errorString()));
+        platform::Log::write(platform::Log::Level::Warning,
+                             QStringLiteral("gallery: report upload failed: %1").arg(reply->errorString()));
     }
     m_inFlight.clear();
     emit uploadFinished(answered ? status.toInt() : 0);

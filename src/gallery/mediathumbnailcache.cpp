@@ -80,8 +80,8 @@ QImage MediaThumbnailCache::getImage(const MediaInfo& media, const QObject* guar
             if (!result.image.isNull())
                 store(path, body);
         } else if (finished.httpStatus() == 404) {
-            platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaUnaccesible"), {}, nullptr,
-                                                               {{QStringLiteral("videoId"), videoId}});
+            platform::NotificationCenter::defaultCenter().post(
+                QStringLiteral("mediaUnaccesible"), {}, nullptr, {{QStringLiteral("videoId"), videoId}});
         }
         if (!guarded || alive)
             callback(result);

@@ -20,7 +20,7 @@ class MediaThumbnailCache
     {
         QString thumbnailUrl; // the record's address, whatever host answered
         QString videoId;
-        QImage image;         // null when the fetch failed
+        QImage image; // null when the fetch failed
         int httpStatus = 0;
     };
     using Callback = std::function<void(const Result& result)>;

@@ -12,7 +12,8 @@ const QString kRootKey = QStringLiteral("kMediaList");
 const QString kDelayedSave = QStringLiteral("saveMyListDontCall");
 } // namespace
 
-MyMediaList::MyMediaList() : m_myList(std::make_shared<MediaInfoList>()), m_report(std::make_unique<MediaReport>())
+MyMediaList::MyMediaList()
+    : m_myList(std::make_shared<MediaInfoList>()), m_report(std::make_unique<MediaReport>())
 {
 }
 
@@ -59,8 +60,9 @@ bool MyMediaList::save(MyMediaList& list)
     const QVariantMap stored{{QStringLiteral("ml"), media}, {QStringLiteral("mr"), list.m_report->archive()}};
     const auto written = platform::KeyedArchive::archive(filePath(), {{kRootKey, stored}});
     if (!written)
-        platform::Log::write(platform::Log::Level::Error,
-                             QStringLiteral("gallery: cannot write %1: %2").arg(filePath(), written.errorMessage()));
+        platform::Log::write(
+            platform::Log::Level::Error,
+            QStringLiteral("gallery: cannot write %1: %2").arg(filePath(), written.errorMessage()));
     return written.has_value();
 }
 
@@ -68,7 +70,8 @@ void MyMediaList::saveMyListWithDelay()
 {
     platform::Scheduler& scheduler = platform::Scheduler::shared();
     scheduler.cancel(this, kDelayedSave);
-    scheduler.after(1.0, this, [this] { saveMyListDontCall(); }, kDelayedSave);
+    scheduler.after(
+        1.0, this, [this] { saveMyListDontCall(); }, kDelayedSave);
 }
 
 void MyMediaList::updateMedia(const MediaInfoPtr& media, bool thumbUp, bool thumbDown, bool flag)
@@ -76,7 +79,8 @@ void MyMediaList::updateMedia(const MediaInfoPtr& media, bool thumbUp, bool thum
     if (!media)
         return;
     if (thumbUp || thumbDown)
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaThumbed"), media, media.get());
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("mediaThumbed"), media,
+                                                           media.get());
     m_report->updateMedia(media->videoId, thumbUp, thumbDown, flag);
     const auto sameVideo = [&media](const MediaInfoPtr& other) { return other->videoId == media->videoId; };
     if (thumbUp) {

@@ -45,9 +45,11 @@ void KsxAppsGridInstalls::saveInstalledApps() const
     QVariantList ids;
     for (const QString& id : m_installedApps)
         ids << id;
-    const auto written = platform::PropertyList::writeFile(dataFilePath(), QVariantMap{{QStringLiteral("ias"), ids}});
+    const auto written =
+        platform::PropertyList::writeFile(dataFilePath(), QVariantMap{{QStringLiteral("ias"), ids}});
     if (!written)
-        platform::logWarning(QStringLiteral("Could not save the installed apps record: %1").arg(written.errorMessage()));
+        platform::logWarning(
+            QStringLiteral("Could not save the installed apps record: %1").arg(written.errorMessage()));
 }
 
 QStringList KsxAppsGridInstalls::getInstalledAppsArray() const

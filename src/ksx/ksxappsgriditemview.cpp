@@ -20,7 +20,8 @@ KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidge
     setGeometry(frame);
     const int iconSide = isIpad ? 72 : 57;
     m_iconButton = new platform::ImageButton(this);
-    m_iconButton->setGeometry(static_cast<int>((frame.width() - iconSide) * 0.5), isIpad ? 19 : 14, iconSide, iconSide);
+    m_iconButton->setGeometry(static_cast<int>((frame.width() - iconSide) * 0.5), isIpad ? 19 : 14, iconSide,
+                              iconSide);
     connect(m_iconButton, &QAbstractButton::clicked, this, &KsxAppsGridItemView::iconSelected);
 
     m_iconLabel = new QLabel(this);
@@ -34,7 +35,8 @@ KsxAppsGridItemView::KsxAppsGridItemView(const QRect& frame, bool isIpad, QWidge
     m_iconLabel->setFont(font);
     KsxResources::styleShadowedLabel(m_iconLabel, Qt::white, Qt::black);
 
-    const QImage badge = KsxResources::image(isIpad ? QStringLiteral("install-iPad.png") : QStringLiteral("install.png"));
+    const QImage badge =
+        KsxResources::image(isIpad ? QStringLiteral("install-iPad.png") : QStringLiteral("install.png"));
     m_imgCheck = new platform::ImageView(this);
     m_imgCheck->setImage(badge);
     m_imgCheck->setGeometry(isIpad ? 108 : 56, 0, badge.width(), badge.height());
@@ -65,11 +67,13 @@ void KsxAppsGridItemView::setGridItem(const KsxAppsGridItemPtr& item)
         }
     }
     // The label is plain text from the server; eliding stands in for shrinking to fit.
-    m_iconLabel->setText(m_iconLabel->fontMetrics().elidedText(item->title(), Qt::ElideRight, m_iconLabel->width()));
+    m_iconLabel->setText(
+        m_iconLabel->fontMetrics().elidedText(item->title(), Qt::ElideRight, m_iconLabel->width()));
     m_imgCheck->setVisible(item->isAppInstalled() && !item->giftIconEnabled());
     if (item->giftIconEnabled() && !m_giftButton) {
         const bool send = item->isFreeApp() || KsxAppsGrid::sharedAppsGrid()->appStoreGiftUrl().isEmpty();
-        const QString name = QStringLiteral("%1%2").arg(send ? "send" : "gift", m_isIpad ? "-iPad.png" : ".png");
+        const QString name =
+            QStringLiteral("%1%2").arg(send ? "send" : "gift", m_isIpad ? "-iPad.png" : ".png");
         const QImage image = KsxResources::image(name);
         m_giftButton = new platform::ImageButton(this);
         m_giftButton->setObjectName(QStringLiteral("gridGift_") + item->appId());

@@ -7,8 +7,8 @@ KsxAppsGridRowCell::KsxAppsGridRowCell(KsxAppsGridItemViewDelegate* delegate, bo
     const double column = isIpad ? 180 : (horizontal ? 100.5 : 94);
     const int height = heightForRow(isIpad);
     for (int i = 0; i < m_itemsPerRow; ++i) {
-        auto* view = new KsxAppsGridItemView(QRect(static_cast<int>(column * i), 0, static_cast<int>(column), height),
-                                             isIpad, this);
+        auto* view = new KsxAppsGridItemView(
+            QRect(static_cast<int>(column * i), 0, static_cast<int>(column), height), isIpad, this);
         view->setDelegate(delegate);
         m_itemViews.append(view);
     }
@@ -17,5 +17,6 @@ KsxAppsGridRowCell::KsxAppsGridRowCell(KsxAppsGridItemViewDelegate* delegate, bo
 void KsxAppsGridRowCell::setItems(const std::vector<KsxAppsGridItemPtr>& items)
 {
     for (int i = 0; i < m_itemViews.size(); ++i)
-        m_itemViews[i]->setGridItem(static_cast<std::size_t>(i) < items.size() ? items[static_cast<std::size_t>(i)] : nullptr);
+        m_itemViews[i]->setGridItem(
+            static_cast<std::size_t>(i) < items.size() ? items[static_cast<std::size_t>(i)] : nullptr);
 }

@@ -11,7 +11,8 @@ class KsxAppsGridRowCell : public QWidget
     Q_OBJECT
 
   public:
-    KsxAppsGridRowCell(KsxAppsGridItemViewDelegate* delegate, bool horizontal, bool isIpad, QWidget* parent = nullptr);
+    KsxAppsGridRowCell(KsxAppsGridItemViewDelegate* delegate, bool horizontal, bool isIpad,
+                       QWidget* parent = nullptr);
 
     // View i shows item i; views past the end are emptied and hidden.
     void setItems(const std::vector<KsxAppsGridItemPtr>& items);

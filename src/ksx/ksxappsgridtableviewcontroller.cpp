@@ -24,8 +24,8 @@ void showInfo(const QString& title, const QString& message)
 
 } // namespace
 
-KsxAppsGridTableViewController::KsxAppsGridTableViewController(int page, const KsxAppsGridGroupPtr& group, bool isIpad,
-                                                               QWidget* parent)
+KsxAppsGridTableViewController::KsxAppsGridTableViewController(int page, const KsxAppsGridGroupPtr& group,
+                                                               bool isIpad, QWidget* parent)
     : QWidget(parent), m_page(page), m_isIpad(isIpad)
 {
     setObjectName(QStringLiteral("gridPage%1").arg(page));
@@ -82,7 +82,8 @@ KsxAppsGridTableViewController::KsxAppsGridTableViewController(int page, const K
         auto* cell = new KsxAppsGridRowCell(this, m_isHorizontalUI, isIpad, m_tableView);
         cell->setGeometry(0, row * height, tableFrame.width(), height);
         std::vector<KsxAppsGridItemPtr> items;
-        for (int i = row * m_rowItems; i < (row + 1) * m_rowItems && static_cast<std::size_t>(i) < m_gridItems.size(); ++i)
+        for (int i = row * m_rowItems;
+             i < (row + 1) * m_rowItems && static_cast<std::size_t>(i) < m_gridItems.size(); ++i)
             items.push_back(m_gridItems[static_cast<std::size_t>(i)]);
         cell->setItems(items);
         m_rows.append(cell);
@@ -119,7 +120,8 @@ bool KsxAppsGridTableViewController::sendTellAFriendEmail(const KsxAppsGridItemP
     grid->didClickOnGridItemTellAFriendIcon();
     platform::MailComposer& composer = platform::MailComposer::shared();
     if (!composer.canSendMail()) {
-        showInfo(QStringLiteral("Error"), QStringLiteral("Cannot send email, you do not have configured mail client"));
+        showInfo(QStringLiteral("Error"),
+                 QStringLiteral("Cannot send email, you do not have configured mail client"));
         return true;
     }
     platform::MailMessage message;

@@ -24,7 +24,8 @@ class KsxAppsGridTableViewController : public QWidget, public KsxAppsGridItemVie
     Q_OBJECT
 
   public:
-    KsxAppsGridTableViewController(int page, const KsxAppsGridGroupPtr& group, bool isIpad, QWidget* parent = nullptr);
+    KsxAppsGridTableViewController(int page, const KsxAppsGridGroupPtr& group, bool isIpad,
+                                   QWidget* parent = nullptr);
 
     void setDelegate(KsxAppsGridPageDelegate* delegate) { m_delegate = delegate; }
     void closeGridView() override;

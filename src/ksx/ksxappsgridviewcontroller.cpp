@@ -105,10 +105,12 @@ void KsxAppsGridViewController::loadView()
     else
         m_scrollView->setGeometry(19, 34, 282, 344);
     m_scrollContent = new QWidget(m_scrollView);
-    m_scrollContent->setGeometry(0, 0, m_scrollView->width() * std::max(1, m_numberOfPages), m_scrollView->height());
+    m_scrollContent->setGeometry(0, 0, m_scrollView->width() * std::max(1, m_numberOfPages),
+                                 m_scrollView->height());
     m_scrollView->installEventFilter(this);
 
-    const QImage close = KsxResources::image(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png"));
+    const QImage close =
+        KsxResources::image(m_isIpad ? QStringLiteral("ipad-close.png") : QStringLiteral("close.png"));
     m_btnClose = new platform::ImageButton(m_sheet);
     m_btnClose->setObjectName(QStringLiteral("btnGridClose"));
     platform::DialogKeys::setCancelButton(m_btnClose);
@@ -172,8 +174,8 @@ void KsxAppsGridViewController::loadScrollViewWithPage(int page)
         return;
     auto& slot = m_viewControllers[static_cast<std::size_t>(page)];
     if (!slot) {
-        slot = new KsxAppsGridTableViewController(page, m_appsGridGroupsPreordered.at(static_cast<std::size_t>(page)),
-                                                  m_isIpad, m_scrollContent);
+        slot = new KsxAppsGridTableViewController(
+            page, m_appsGridGroupsPreordered.at(static_cast<std::size_t>(page)), m_isIpad, m_scrollContent);
         slot->setDelegate(this);
         slot->setGeometry(m_scrollView->width() * page, 0, m_scrollView->width(), m_scrollView->height());
         slot->show();
@@ -187,7 +189,8 @@ int KsxAppsGridViewController::backgroundIndexForPage(const std::vector<KsxAppsG
     int groups = 0;
     QJsonValue previous;
     for (int i = 0; i <= page; ++i) {
-        const QJsonValue id = pages[static_cast<std::size_t>(i)] ? pages[static_cast<std::size_t>(i)]->groupId() : QJsonValue();
+        const QJsonValue id =
+            pages[static_cast<std::size_t>(i)] ? pages[static_cast<std::size_t>(i)]->groupId() : QJsonValue();
         if (i > 0 && id != previous)
             ++groups;
         previous = id;
@@ -197,10 +200,12 @@ int KsxAppsGridViewController::backgroundIndexForPage(const std::vector<KsxAppsG
 
 QString KsxAppsGridViewController::backgroundName(int index, bool isIpad, bool landscape)
 {
-    const QString colour = index == 0 ? QStringLiteral("default") : (index % 2 ? QStringLiteral("blue") : QStringLiteral("red"));
+    const QString colour =
+        index == 0 ? QStringLiteral("default") : (index % 2 ? QStringLiteral("blue") : QStringLiteral("red"));
     if (isIpad)
         return QStringLiteral("ipad-grid-bg-%1.jpg").arg(colour);
-    return landscape ? QStringLiteral("grid-bg-%1-landscape.png").arg(colour) : QStringLiteral("grid-bg-%1.png").arg(colour);
+    return landscape ? QStringLiteral("grid-bg-%1-landscape.png").arg(colour)
+                     : QStringLiteral("grid-bg-%1.png").arg(colour);
 }
 
 void KsxAppsGridViewController::updateControls(int page)
@@ -251,7 +256,8 @@ void KsxAppsGridViewController::performPageUpdate()
     platform::Scheduler& scheduler = platform::Scheduler::shared();
     if (m_isScrollingInProgress) {
         scheduler.cancel(this, kPerformPageUpdate);
-        scheduler.after(0.2, this, [this] { performPageUpdate(); }, kPerformPageUpdate);
+        scheduler.after(
+            0.2, this, [this] { performPageUpdate(); }, kPerformPageUpdate);
         return;
     }
     if (m_pageControl && m_desiredPage != m_pageControl->currentPage())
@@ -286,7 +292,8 @@ void KsxAppsGridViewController::swipe(int direction)
         return;
     m_pageControlUsed = false;
     m_isScrollingInProgress = false;
-    const int page = std::clamp(m_pageControl->currentPage() + direction, 0, std::max(0, m_numberOfPages - 1));
+    const int page =
+        std::clamp(m_pageControl->currentPage() + direction, 0, std::max(0, m_numberOfPages - 1));
     m_desiredPage = page;
     if (page != m_pageControl->currentPage()) {
         updateControls(page);

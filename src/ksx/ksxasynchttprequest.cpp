@@ -181,8 +181,8 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid())
             m_httpStatus = status.toInt();
-        m_decoder = std::make_unique<KsxHttpContentDecoder>(reply->rawHeader("Content-Encoding"),
-                                                            m_maximumBodySize);
+        m_decoder =
+            std::make_unique<KsxHttpContentDecoder>(reply->rawHeader("Content-Encoding"), m_maximumBodySize);
         // The announced length is checked before any byte is taken in.
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);

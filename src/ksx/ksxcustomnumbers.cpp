@@ -7,8 +7,9 @@
 
 KsxCustomNumbers::KsxCustomNumbers(bool isIpad) : m_isIpad(isIpad), m_imgHeight(isIpad ? 56 : 28)
 {
-    QImage strip(platform::Paths::bundlePath(isIpad ? QStringLiteral("KsxResources.bundle/images/percents-forRaisingIpad.png")
-                                                    : QStringLiteral("KsxResources.bundle/images/percents-forRaising.png")));
+    QImage strip(platform::Paths::bundlePath(
+        isIpad ? QStringLiteral("KsxResources.bundle/images/percents-forRaisingIpad.png")
+               : QStringLiteral("KsxResources.bundle/images/percents-forRaising.png")));
     m_isRetina = !strip.isNull() && KsxUtils::isRetinaImage(strip);
     const int scale = m_isRetina ? 2 : 1;
     const int width = (isIpad ? 36 : 18) * scale;
@@ -29,7 +30,8 @@ QImage KsxCustomNumbers::mergeImage(const QImage& left, const QImage& right) con
     const QSizeF a = left.deviceIndependentSize();
     const QSizeF b = right.deviceIndependentSize();
     const double width = a.width() + b.width() - overlap();
-    QImage merged(QSize(qRound(width * ratio), qRound(m_imgHeight * ratio)), QImage::Format_ARGB32_Premultiplied);
+    QImage merged(QSize(qRound(width * ratio), qRound(m_imgHeight * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
     merged.setDevicePixelRatio(ratio);
     merged.fill(Qt::transparent);
     QPainter p(&merged);

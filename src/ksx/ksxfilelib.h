@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 
-
 // File dates and folder sizes. Dates are what the file system records; the grid and news caches
 // back-date their files to make the next check fetch again.
 class KsxFileLib
@@ -13,7 +12,8 @@ class KsxFileLib
   public:
     // The modification date, or why the file's attributes cannot be read.
     [[nodiscard]] static platform::Result<QDateTime> getFileModificationDate(const QString& path);
-    [[nodiscard]] static platform::Result<void> setFileModificationDate(const QString& path, const QDateTime& date);
+    [[nodiscard]] static platform::Result<void> setFileModificationDate(const QString& path,
+                                                                        const QDateTime& date);
     // 2001-12-24 00:00:00 UTC: old enough that every cache counts as stale. A missing file stays
     // missing.
     [[nodiscard]] static platform::Result<void> setOldFileDate(const QString& path);

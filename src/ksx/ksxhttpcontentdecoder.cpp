@@ -43,8 +43,8 @@ platform::Result<void> KsxHttpContentDecoder::decode(const QByteArray& chunk, QB
 {
     switch (m_kind) {
     case Kind::Unknown:
-        return platform::failure(
-            QStringLiteral("The answer's content encoding \"%1\" is not supported").arg(QString::fromLatin1(m_encoding)));
+        return platform::failure(QStringLiteral("The answer's content encoding \"%1\" is not supported")
+                                     .arg(QString::fromLatin1(m_encoding)));
     case Kind::Identity:
         if (body.size() + chunk.size() > m_maximumBodySize) {
             body.append(chunk.left(qsizetype(m_maximumBodySize - body.size())));

@@ -159,5 +159,6 @@ void KsxHttpProxyHelper::saveProxyState()
     const QVariantMap dict{{QStringLiteral("lastCheck"), proxy().lastCheck},
                            {QStringLiteral("isActive"), proxy().active}};
     if (const auto written = platform::PropertyList::writeFile(dataFilePath(), dict); !written)
-        platform::logWarning(QStringLiteral("Could not save the API host switch: %1").arg(written.errorMessage()));
+        platform::logWarning(
+            QStringLiteral("Could not save the API host switch: %1").arg(written.errorMessage()));
 }

@@ -28,7 +28,8 @@ platform::Result<QJsonValue> KsxJSONArrayExt::getDictionaryFromJSONStr(const QSt
     const QByteArray wrapped = "[" + text.toUtf8() + "]";
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
     if (error.error != QJsonParseError::NoError)
-        return platform::failure(QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset - 1));
+        return platform::failure(
+            QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset - 1));
     if (!doc.isArray() || doc.array().size() != 1)
         return platform::failure(QStringLiteral("not one JSON value"));
     return doc.array().at(0);

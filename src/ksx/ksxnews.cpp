@@ -33,8 +33,8 @@ constexpr int kMaxImageSide = 4096;
 
 QString languageFile(const char* name)
 {
-    return platform::Paths::documentsPath(QStringLiteral("%1.%2").arg(KsxLocalizationLib::getUserLanguageSetting(),
-                                                                     QLatin1String(name)));
+    return platform::Paths::documentsPath(
+        QStringLiteral("%1.%2").arg(KsxLocalizationLib::getUserLanguageSetting(), QLatin1String(name)));
 }
 
 std::optional<QJsonObject> readDict(const QString& path)
@@ -149,7 +149,8 @@ void KsxNews::processNewsData(const QJsonValue& news)
         return;
     // The news file first, so the picture's answer can tell that its item is the newest.
     if (!writeDict(dataFilePath(), dict))
-        platform::Log::write(platform::Log::Level::Warning, QStringLiteral("news: cannot store the news item"));
+        platform::Log::write(platform::Log::Level::Warning,
+                             QStringLiteral("news: cannot store the news item"));
     if (!item->isAppWithNewsAppIdInstalled()) {
         (void)writeDict(dataSplashFilePath(), dict);
         QFile::remove(dataSplashImagePath());
@@ -281,8 +282,9 @@ KsxNewsViewController* KsxNews::dialog() const
 
 void KsxNews::logSelected(const char* selected, const KsxNewsItem& item)
 {
-    KsxAnalitics::event(QStringLiteral("NewsScreen"),
-                        {{QStringLiteral("selected"), QLatin1String(selected) + QStringLiteral(" %1").arg(item.newsAppId)}});
+    KsxAnalitics::event(
+        QStringLiteral("NewsScreen"),
+        {{QStringLiteral("selected"), QLatin1String(selected) + QStringLiteral(" %1").arg(item.newsAppId)}});
 }
 
 void KsxNews::didClickOnNewsImageButton(const KsxNewsItem& item)
@@ -390,12 +392,14 @@ bool KsxNews::checkIfInAppNewsAlertToShow(std::function<void()> closed)
             const QString link = KsxAppsGrid::sharedAppsGrid()->inAppNewsAlertURL();
             rememberUrl(link);
             if (index == 1) {
-                KsxAnalitics::event(QStringLiteral("PromoUrl"),
-                                    {{QStringLiteral("accepted"), QStringLiteral("yes")}, {QStringLiteral("url"), link}});
+                KsxAnalitics::event(
+                    QStringLiteral("PromoUrl"),
+                    {{QStringLiteral("accepted"), QStringLiteral("yes")}, {QStringLiteral("url"), link}});
                 (void)KsxHttpProxyHelper::openUrl(link);
             } else {
-                KsxAnalitics::event(QStringLiteral("PromoUrl"),
-                                    {{QStringLiteral("accepted"), QStringLiteral("no")}, {QStringLiteral("url"), link}});
+                KsxAnalitics::event(
+                    QStringLiteral("PromoUrl"),
+                    {{QStringLiteral("accepted"), QStringLiteral("no")}, {QStringLiteral("url"), link}});
             }
             if (closed)
                 closed();

@@ -10,7 +10,9 @@
 std::shared_ptr<KsxNewsItem> KsxNewsItem::newsItemWithDictionary(const QJsonObject& dict)
 {
     auto item = std::make_shared<KsxNewsItem>();
-    const auto text = [&dict](const char* key) { return KsxJSONArrayExt::getStringFromJSONDict(dict, QLatin1String(key)); };
+    const auto text = [&dict](const char* key) {
+        return KsxJSONArrayExt::getStringFromJSONDict(dict, QLatin1String(key));
+    };
     item->newsTitle = text("title");
     item->newsDescription = text("description");
     item->newsImageUrl = text("imageUrl");

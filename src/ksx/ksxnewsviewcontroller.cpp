@@ -56,21 +56,23 @@ void KsxNewsViewController::loadView()
     auto* sheet = new QWidget(root);
     sheet->setObjectName(QStringLiteral("newsSheet"));
     const QSize size = m_isIpad ? QSize(540, 620) : (m_portrait ? QSize(320, 480) : QSize(480, 320));
-    sheet->setGeometry((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2, size.width(),
-                       size.height());
+    sheet->setGeometry((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2,
+                       size.width(), size.height());
     sheet->setStyleSheet(QStringLiteral("background: transparent;"));
 
     auto* background = new platform::ImageView(sheet);
     background->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
     background->setImage(KsxResources::image(m_isIpad     ? QStringLiteral("splash-advert-form.png")
-                                  : m_portrait ? QStringLiteral("wealth-splash-background.png")
-                                               : QStringLiteral("New-Splash-LANDSCAPE.png")));
+                                             : m_portrait ? QStringLiteral("wealth-splash-background.png")
+                                                          : QStringLiteral("New-Splash-LANDSCAPE.png")));
     background->setGeometry(sheet->rect());
 
     m_title = new QLabel(sheet);
     m_title->setObjectName(QStringLiteral("newsTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setGeometry(m_isIpad ? QRect(40, 281, 381, 47) : m_portrait ? QRect(25, 242, 231, 35) : QRect(27, 33, 223, 33));
+    m_title->setGeometry(m_isIpad     ? QRect(40, 281, 381, 47)
+                         : m_portrait ? QRect(25, 242, 231, 35)
+                                      : QRect(27, 33, 223, 33));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(m_isIpad ? kTitlePixelSize : kPhoneTitlePixelSize);
@@ -83,21 +85,27 @@ void KsxNewsViewController::loadView()
     m_description->setAcceptRichText(false);
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_description->setGeometry(m_isIpad ? QRect(40, 346, 460, 95) : m_portrait ? QRect(18, 272, 270, 73) : QRect(251, 100, 205, 120));
+    m_description->setGeometry(m_isIpad     ? QRect(40, 346, 460, 95)
+                               : m_portrait ? QRect(18, 272, 270, 73)
+                                            : QRect(251, 100, 205, 120));
     QFont text = m_description->font();
     text.setPixelSize(17);
     m_description->setFont(text);
 
     auto* badge = new platform::ImageView(sheet);
-    badge->setImage(KsxResources::image(m_isIpad ? QStringLiteral("splash-advert-new.png") : QStringLiteral("wealth-splash-new.png")));
-    badge->setGeometry(m_isIpad ? QRect(420, 267, 75, 75) : m_portrait ? QRect(258, 235, 44, 44) : QRect(248, 25, 44, 44));
+    badge->setImage(KsxResources::image(m_isIpad ? QStringLiteral("splash-advert-new.png")
+                                                 : QStringLiteral("wealth-splash-new.png")));
+    badge->setGeometry(m_isIpad     ? QRect(420, 267, 75, 75)
+                       : m_portrait ? QRect(258, 235, 44, 44)
+                                    : QRect(248, 25, 44, 44));
 
     m_imageButton = new platform::ImageButton(sheet);
     m_imageButton->setObjectName(QStringLiteral("btnNewsImage"));
     m_imageButton->setGeometry(getBtnImageRect());
     connect(m_imageButton, &QAbstractButton::pressed, this, &KsxNewsViewController::clickIconButton);
 
-    const auto answerButton = [&](const char* name, const QString& image, int portraitY, int tabletY, QRect landscape) {
+    const auto answerButton = [&](const char* name, const QString& image, int portraitY, int tabletY,
+                                  QRect landscape) {
         auto* button = new platform::ImageButton(sheet);
         button->setObjectName(QLatin1String(name));
         const QImage picture = KsxResources::image(image);
@@ -108,17 +116,20 @@ void KsxNewsViewController::loadView()
         button->setFont(font);
         if (m_isIpad || m_portrait) {
             const int y = m_isIpad ? tabletY : portraitY;
-            button->setGeometry(static_cast<int>((size.width() - picture.width()) * 0.5), y, picture.width(), picture.height());
+            button->setGeometry(static_cast<int>((size.width() - picture.width()) * 0.5), y, picture.width(),
+                                picture.height());
         } else {
             button->setGeometry(landscape.x(), landscape.y(), landscape.width(), picture.height());
         }
         return button;
     };
     const bool upright = m_isIpad || m_portrait;
-    m_actionButton = answerButton("btnNewsAction", upright ? QStringLiteral("Yes.png") : QStringLiteral("YesL.png"), 355,
-                                  470, {245, 224, 228, 0});
-    m_closeButton = answerButton("btnNewsClose", upright ? QStringLiteral("No.png") : QStringLiteral("NoL.png"), 394, 515,
-                                 {245, 263, 228, 0});
+    m_actionButton =
+        answerButton("btnNewsAction", upright ? QStringLiteral("Yes.png") : QStringLiteral("YesL.png"), 355,
+                     470, {245, 224, 228, 0});
+    m_closeButton =
+        answerButton("btnNewsClose", upright ? QStringLiteral("No.png") : QStringLiteral("NoL.png"), 394, 515,
+                     {245, 263, 228, 0});
     connect(m_actionButton, &QAbstractButton::pressed, this, &KsxNewsViewController::clickActionButton);
     connect(m_closeButton, &QAbstractButton::pressed, this, &KsxNewsViewController::clickCloseButton);
     platform::DialogKeys::setCancelButton(m_closeButton);
@@ -137,8 +148,10 @@ void KsxNewsViewController::updateNewsItemDisplay()
     }
     m_title->setFont(titleFont);
     m_description->setPlainText(m_item->newsDescription);
-    m_actionButton->setText(m_item->newsActionButtonText.isEmpty() ? QStringLiteral("More info") : m_item->newsActionButtonText);
-    m_closeButton->setText(m_item->newsCloseButtonText.isEmpty() ? QStringLiteral("Close") : m_item->newsCloseButtonText);
+    m_actionButton->setText(m_item->newsActionButtonText.isEmpty() ? QStringLiteral("More info")
+                                                                   : m_item->newsActionButtonText);
+    m_closeButton->setText(m_item->newsCloseButtonText.isEmpty() ? QStringLiteral("Close")
+                                                                 : m_item->newsCloseButtonText);
     if (!m_item->newsUIImage.isNull()) {
         m_imageButton->setImage(KsxResources::roundedImage(m_item->newsUIImage, m_imageButton->size(), 25));
         m_imageButton->show();

@@ -44,8 +44,10 @@ KsxPageControl::KsxPageControl(int pages, bool horizontal, bool isIpad, QWidget*
     const int count = std::clamp(pages, 0, kMaxDots);
     const int size = isIpad ? 19 : 13;
     const int step = isIpad ? 30 : 18;
-    int x = isIpad ? static_cast<int>((540 - count * 30) * 0.5) : static_cast<int>((width - count * 18) * 0.5 + 3);
-    const QImage blank = KsxResources::image(isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
+    int x = isIpad ? static_cast<int>((540 - count * 30) * 0.5)
+                   : static_cast<int>((width - count * 18) * 0.5 + 3);
+    const QImage blank = KsxResources::image(isIpad ? QStringLiteral("ipad-dot-blank-black.png")
+                                                    : QStringLiteral("dot-blank-black.png"));
     for (int i = 0; i < count; ++i, x += step) {
         auto* dot = new platform::ImageButton(this);
         dot->setObjectName(QStringLiteral("gridDot%1").arg(i));
@@ -81,8 +83,10 @@ void KsxPageControl::setPageDot(int page)
         start = page - 5;
     else
         start = m_pages - kMaxDots;
-    const QImage full = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-full-black.png") : QStringLiteral("dot-full-black.png"));
-    const QImage blank = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-blank-black.png") : QStringLiteral("dot-blank-black.png"));
+    const QImage full = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-full-black.png")
+                                                     : QStringLiteral("dot-full-black.png"));
+    const QImage blank = KsxResources::image(m_isIpad ? QStringLiteral("ipad-dot-blank-black.png")
+                                                      : QStringLiteral("dot-blank-black.png"));
     m_litDot = page - start;
     for (int i = 0; i < m_dotsArray.size(); ++i)
         m_dotsArray[i]->setImage(i == m_litDot ? full : blank);

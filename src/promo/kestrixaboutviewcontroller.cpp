@@ -70,9 +70,12 @@ void KestrixAboutViewController::loadView()
         void (KestrixAboutViewController::*action)();
     };
     const Icon icons[] = {
-        {grid->aboutFBLink() != QLatin1String("0"), "btnAboutFacebook", "facebook", &KestrixAboutViewController::touchFacebook},
-        {grid->aboutTWLink() != QLatin1String("0"), "btnAboutTwitter", "twitter", &KestrixAboutViewController::touchTwitter},
-        {!grid->newsletterSubscribeEmail().isEmpty(), "btnAboutNewsletter", "mail", &KestrixAboutViewController::touchNewsletter},
+        {grid->aboutFBLink() != QLatin1String("0"), "btnAboutFacebook", "facebook",
+         &KestrixAboutViewController::touchFacebook},
+        {grid->aboutTWLink() != QLatin1String("0"), "btnAboutTwitter", "twitter",
+         &KestrixAboutViewController::touchTwitter},
+        {!grid->newsletterSubscribeEmail().isEmpty(), "btnAboutNewsletter", "mail",
+         &KestrixAboutViewController::touchNewsletter},
     };
     int x = 22;
     int y = 258;
@@ -142,7 +145,8 @@ void KestrixAboutViewController::linkClicked(const QUrl& url)
 void KestrixAboutViewController::touchFacebook()
 {
     logClicked("facebookIcon");
-    (void)KsxHttpProxyHelper::openUrl(fillLink(KsxAppsGrid::sharedAppsGrid()->aboutFBLink(), QLatin1String(kFacebookPageId)));
+    (void)KsxHttpProxyHelper::openUrl(
+        fillLink(KsxAppsGrid::sharedAppsGrid()->aboutFBLink(), QLatin1String(kFacebookPageId)));
 }
 
 void KestrixAboutViewController::touchTwitter()

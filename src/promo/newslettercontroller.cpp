@@ -62,8 +62,8 @@ std::optional<QVariantMap> NewsletterController::readLetter()
 
 QString NewsletterController::getNewCode()
 {
-    return QStringLiteral("tkn") +
-           KsxURLUtils::sha1StringWithString(QLatin1String(kTokenSalt) + KsxUIDeviceHardware::uniqueIdentifier());
+    return QStringLiteral("tkn") + KsxURLUtils::sha1StringWithString(QLatin1String(kTokenSalt) +
+                                                                     KsxUIDeviceHardware::uniqueIdentifier());
 }
 
 bool NewsletterController::hasUserSubscribedToNewsletter()
@@ -105,7 +105,8 @@ bool NewsletterController::checkIfUserHasSubscribedToNewsletter(NewsletterHost* 
 void NewsletterController::showNewsletterSubscribeDialog(NewsletterHost* host, int askCount)
 {
     m_didSendNewsletterMail = false;
-    m_eventAppendAskCount = askCount >= 0 ? QStringLiteral(" %1").arg(askCount + 1) : QStringLiteral(" about");
+    m_eventAppendAskCount =
+        askCount >= 0 ? QStringLiteral(" %1").arg(askCount + 1) : QStringLiteral(" about");
     m_viewCont = host;
     auto* alert = new platform::AlertView(QString(), QStringLiteral("Subscribe to Chumline Newsletter?"),
                                           QStringLiteral("NO"), {QStringLiteral("YES")},
@@ -139,17 +140,18 @@ void NewsletterController::showNewsleterRegisterEmailView()
     m_pendingCode = getNewCode();
     platform::MailComposer& composer = platform::MailComposer::shared();
     if (!composer.canSendMail()) {
-        auto* alert = new platform::AlertView(QStringLiteral("Error"),
-                                              QStringLiteral("Cannot send email, your email client is not configured."),
-                                              QStringLiteral("OK"));
+        auto* alert = new platform::AlertView(
+            QStringLiteral("Error"),
+            QStringLiteral("Cannot send email, your email client is not configured."), QStringLiteral("OK"));
         alert->show();
         closeNewsletterSubscription();
         return;
     }
     platform::MailMessage message;
     message.toRecipients = {address};
-    message.subject = grid->newsletterSubscribeSubject().isEmpty() ? QStringLiteral("I subscribe to the Chumline Newsletter")
-                                                                   : grid->newsletterSubscribeSubject();
+    message.subject = grid->newsletterSubscribeSubject().isEmpty()
+                          ? QStringLiteral("I subscribe to the Chumline Newsletter")
+                          : grid->newsletterSubscribeSubject();
     message.body = grid->newsletterSubscribeBody().isEmpty()
                        ? QStringLiteral("Notify me about new apps and other fun stuff from Kestrix.") +
                              QStringLiteral("\n\n%1 ").arg(QStringLiteral("Subscription token:"))
@@ -175,7 +177,8 @@ void NewsletterController::showNewsleterRegisterEmailView()
             break;
         case platform::MailComposeResult::Cancelled:
             userWasAskedToSubscribeToNewsletter(false, QString());
-            platform::Scheduler::shared().after(0.5, this, [this] { sendMailDismissMailDialog(); }, kDismiss);
+            platform::Scheduler::shared().after(
+                0.5, this, [this] { sendMailDismissMailDialog(); }, kDismiss);
             break;
         }
     });
@@ -183,9 +186,11 @@ void NewsletterController::showNewsleterRegisterEmailView()
 
 void NewsletterController::showResult(const QString& title, const QString& message)
 {
-    auto* alert = new platform::AlertView(title, message, QStringLiteral("OK"), {}, [this](platform::AlertView*, int) {
-        platform::Scheduler::shared().after(0.5, this, [this] { sendMailDismissMailDialog(); }, kDismiss);
-    });
+    auto* alert =
+        new platform::AlertView(title, message, QStringLiteral("OK"), {}, [this](platform::AlertView*, int) {
+            platform::Scheduler::shared().after(
+                0.5, this, [this] { sendMailDismissMailDialog(); }, kDismiss);
+        });
     alert->setTag(kResultTag);
     alert->show();
 }
@@ -193,7 +198,9 @@ void NewsletterController::showResult(const QString& title, const QString& messa
 void NewsletterController::userWasAskedToSubscribeToNewsletter(bool subscribed, const QString& code)
 {
     QVariantMap letter = readLetter().value_or(QVariantMap());
-    const int count = letter.contains(QStringLiteral("askCount")) ? letter.value(QStringLiteral("askCount")).toInt() + 1 : 1;
+    const int count = letter.contains(QStringLiteral("askCount"))
+                          ? letter.value(QStringLiteral("askCount")).toInt() + 1
+                          : 1;
     letter.insert(QStringLiteral("askCount"), subscribed ? 2 : count);
     letter.insert(QStringLiteral("askDate"), dateFromClock(platform::Clock::shared().now()));
     if (!code.isEmpty())

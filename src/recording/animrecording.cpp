@@ -364,7 +364,8 @@ void AnimRecording::clearAudioBufferFromRecordingTime(bool force)
         const int old = m_currentAudioFrame;
         updateAudioBufferFromRecordingTime(force);
         if (m_currentAudioFrame < old) {
-            std::fill(m_audioBuffer.begin() + m_currentAudioFrame, m_audioBuffer.begin() + old, std::int16_t(0));
+            std::fill(m_audioBuffer.begin() + m_currentAudioFrame, m_audioBuffer.begin() + old,
+                      std::int16_t(0));
         }
         m_didAddSoundFromLastClearAudioRecBuffer = false;
         return;
@@ -440,8 +441,8 @@ void AnimRecording::processImagesWithTime()
     }
 }
 
-const AnimRecordingImage* AnimRecording::getBestRecImageForFrame(int frame,
-                                                                 const std::vector<AnimRecordingImage>& events)
+const AnimRecordingImage*
+AnimRecording::getBestRecImageForFrame(int frame, const std::vector<AnimRecordingImage>& events)
 {
     for (auto it = events.rbegin(); it != events.rend(); ++it) {
         if (it->frameForFPS(kFramesPerSecond) <= frame) {

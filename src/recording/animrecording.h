@@ -50,7 +50,8 @@ class AnimRecording : public RecordingSeam
     // 53.0 s of sound.
     static constexpr int kNumberOfFramesMax = 1168650;
     // The longest frame list whose soundtrack fits the buffer, in whole seconds.
-    static constexpr int kMaxFrames = kNumberOfFramesMax / kSamplesPerFrame / kFramesPerSecond * kFramesPerSecond;
+    static constexpr int kMaxFrames =
+        kNumberOfFramesMax / kSamplesPerFrame / kFramesPerSecond * kFramesPerSecond;
     // Layers from this index on keep their own clock across listening spans.
     static constexpr int kFirstIndependentLayer = 1000;
 
@@ -110,7 +111,8 @@ class AnimRecording : public RecordingSeam
     {
         addImage(path, layer, position, float(opacity), timestampCorrection);
     }
-    void addImage(const QString& path, int layer, QPointF position, float opacity, double timestampCorrection);
+    void addImage(const QString& path, int layer, QPointF position, float opacity,
+                  double timestampCorrection);
     void addCurrentImage() {}
 
     // Sound. Counts are samples.
@@ -129,10 +131,11 @@ class AnimRecording : public RecordingSeam
     // The frame list.
     [[nodiscard]] const std::vector<AnimLayeredImage>& imagePaths() const { return m_imagePaths; }
     void processImagesWithTime();
-    [[nodiscard]] static const AnimRecordingImage* getBestRecImageForFrame(int frame,
-                                                                          const std::vector<AnimRecordingImage>& events);
+    [[nodiscard]] static const AnimRecordingImage*
+    getBestRecImageForFrame(int frame, const std::vector<AnimRecordingImage>& events);
     [[nodiscard]] AnimLayeredImage genLayeredImageForBaseImage(const AnimRecordingImage& base,
-                                                               const std::vector<int>& layers, int frame) const;
+                                                               const std::vector<int>& layers,
+                                                               int frame) const;
     // Layer indices in drawing order (lowest first).
     [[nodiscard]] std::vector<int> getLayers() const;
     [[nodiscard]] QStringList getLayersKeys() const;

@@ -15,8 +15,8 @@ struct FileGate
     FileGate() = default;
     // A gate that only waits.
     template <class Wait>
-        requires std::is_invocable_r_v<bool, Wait&, const std::string&>
-    FileGate(Wait waitUntilReadable) : wait(std::move(waitUntilReadable))
+    requires std::is_invocable_r_v<bool, Wait&, const std::string&> FileGate(Wait waitUntilReadable)
+        : wait(std::move(waitUntilReadable))
     {
     }
     FileGate(Check waitUntilReadable, Check readableNow)

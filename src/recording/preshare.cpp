@@ -67,8 +67,8 @@ void Preshare::viewDidLoad()
 
     const QSize size = T ? QSize(540, 620) : QSize(480, 320);
     const QSize screen = view()->size();
-    m_sheet->setGeometry(QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2),
-                               size));
+    m_sheet->setGeometry(
+        QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2), size));
     QWidget* sheet = m_sheet;
 
     if (!T) {
@@ -78,7 +78,8 @@ void Preshare::viewDidLoad()
     }
 
     auto* close = new platform::ImageButton(sheet);
-    const QImage closeImage = bundleImage(T ? QStringLiteral("mediaCloseIpad.png") : QStringLiteral("mediaClose.png"));
+    const QImage closeImage =
+        bundleImage(T ? QStringLiteral("mediaCloseIpad.png") : QStringLiteral("mediaClose.png"));
     close->setImage(closeImage);
     close->setGeometry(QRect(QPoint(size.width() - closeImage.width(), 0), closeImage.size()));
     m_btnClose = close;
@@ -115,13 +116,15 @@ void Preshare::viewDidLoad()
         // One column on the tablet; two on the phone, filled row by row.
         const QPoint at = T ? QPoint(u, firstRow + cell * rowStep)
                             : QPoint(cell % 2 == 0 ? u : 2 * u + m, firstRow + (cell / 2) * rowStep);
-        *item.field = ShareButton::buttonWithText(localized(item.title), T ? item.tabletIcon : item.phoneIcon, at, sheet);
+        *item.field = ShareButton::buttonWithText(localized(item.title), T ? item.tabletIcon : item.phoneIcon,
+                                                  at, sheet);
         ++cell;
     }
 
-    m_background = imageViewAt(
-        sheet, bundleImage(T ? QStringLiteral("shareBackgroundIpad.png") : QStringLiteral("shareBackgroundLandscape.png")),
-        QPoint(0, 0));
+    m_background = imageViewAt(sheet,
+                               bundleImage(T ? QStringLiteral("shareBackgroundIpad.png")
+                                             : QStringLiteral("shareBackgroundLandscape.png")),
+                               QPoint(0, 0));
     m_background->setObjectName(QStringLiteral("background"));
 
     const QImage panel = bundleImage(T ? QStringLiteral("share-background-portraitIpad.png")

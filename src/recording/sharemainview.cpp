@@ -96,8 +96,8 @@ void ShareMainView::loadView()
     const QImage image =
         shareArt(QStringLiteral("shareBackgroundIpad.png"), QStringLiteral("shareBackgroundLandscape.png"));
     background->setImage(image);
-    background->setGeometry(QRect((m_panel->width() - image.width()) / 2, (m_panel->height() - image.height()) / 2,
-                                  image.width(), image.height()));
+    background->setGeometry(QRect((m_panel->width() - image.width()) / 2,
+                                  (m_panel->height() - image.height()) / 2, image.width(), image.height()));
     m_convertingVideoView = new ConvertingVideoView(m_panel);
     m_convertingVideoView->hide();
     setView(root);
@@ -116,15 +116,16 @@ void ShareMainView::viewDidLoad()
         s.archive();
     }
     if (isShareImageMode()) {
-        platform::Scheduler::shared().after(kImageStartDelay, this, [this] { shareImageStart(); },
-                                            QStringLiteral("shareImageStart"));
+        platform::Scheduler::shared().after(
+            kImageStartDelay, this, [this] { shareImageStart(); }, QStringLiteral("shareImageStart"));
         return;
     }
     if (m_shareType == ShareTypeYouTubeLinkToFacebook) {
         justShowYouTubeFinished();
         if (platform::Device::isTablet()) {
-            platform::Scheduler::shared().after(kTabletPublishDelay, this, [this] { facebookStreamPublish(); },
-                                                QStringLiteral("facebookStreamPublish"));
+            platform::Scheduler::shared().after(
+                kTabletPublishDelay, this, [this] { facebookStreamPublish(); },
+                QStringLiteral("facebookStreamPublish"));
         } else {
             facebookStreamPublish();
         }
@@ -146,11 +147,13 @@ void ShareMainView::restoreFromSession(SharingSessionData& s)
     // must not be a way to mail or upload any other file of the user's.
     const QString stored = s.videoPath;
     const ShareMovieExport* exporter = ShareMovieExport::shared();
-    const QString exportFolder = exporter ? QFileInfo(exporter->videoRecordingPath()).absolutePath() : QString();
+    const QString exportFolder =
+        exporter ? QFileInfo(exporter->videoRecordingPath()).absolutePath() : QString();
     if (!stored.isEmpty() && !exportFolder.isEmpty() && QFileInfo(stored).absolutePath() == exportFolder) {
         m_videoPath = stored;
     } else if (!stored.isEmpty()) {
-        platform::logWarning(QStringLiteral("ignoring the stored movie path %1 outside the export folder").arg(stored));
+        platform::logWarning(
+            QStringLiteral("ignoring the stored movie path %1 outside the export folder").arg(stored));
     }
     if (isShareImageMode() && m_delegate) {
         m_delegate->setGalleryImagePath(m_imagePath);
@@ -275,8 +278,8 @@ void ShareMainView::conversionFinished(const ShareMovieExport::Made& made)
     if (m_closed) {
         return;
     }
-    platform::Scheduler::shared().after(kAfterConversion, this, [this] { doneConvertingVideo(); },
-                                        QStringLiteral("doneConvertingVideo"));
+    platform::Scheduler::shared().after(
+        kAfterConversion, this, [this] { doneConvertingVideo(); }, QStringLiteral("doneConvertingVideo"));
 }
 
 void ShareMainView::updateConvertProgress(double progress)
@@ -415,11 +418,12 @@ platform::AlertView* ShareMainView::showAlert(int tag, const QString& title, con
                                               const QString& cancel, const QStringList& others)
 {
     QPointer<ShareMainView> self(this);
-    auto* alert = new platform::AlertView(title, message, cancel, others, [self, tag](platform::AlertView*, int index) {
-        if (self) {
-            self->alertViewClickedButtonAtIndex(tag, index);
-        }
-    });
+    auto* alert =
+        new platform::AlertView(title, message, cancel, others, [self, tag](platform::AlertView*, int index) {
+            if (self) {
+                self->alertViewClickedButtonAtIndex(tag, index);
+            }
+        });
     alert->setTag(tag);
     alert->show();
     return alert;
@@ -461,8 +465,9 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
         }
         break;
     case kAlertBecomeFan:
-        KsxAnalitics::event(QStringLiteral("FacebookLike"),
-                            {{QStringLiteral("userWillLike"), index == 1 ? QStringLiteral("yes") : QStringLiteral("no")}});
+        KsxAnalitics::event(
+            QStringLiteral("FacebookLike"),
+            {{QStringLiteral("userWillLike"), index == 1 ? QStringLiteral("yes") : QStringLiteral("no")}});
         if (index == 1) {
             openFacebookLikePage();
         } else if (isShareImageMode()) {
@@ -475,8 +480,9 @@ void ShareMainView::alertViewClickedButtonAtIndex(int tag, int index)
         closeShareMainViewWithActionSheetBackOn();
         break;
     case kAlertRateApp:
-        KsxAnalitics::event(QStringLiteral("RateAppOnAppStore"),
-                            {{QStringLiteral("userWillRate"), index == 1 ? QStringLiteral("yes") : QStringLiteral("no")}});
+        KsxAnalitics::event(
+            QStringLiteral("RateAppOnAppStore"),
+            {{QStringLiteral("userWillRate"), index == 1 ? QStringLiteral("yes") : QStringLiteral("no")}});
         userWasAskedToRateApplication(index == 1);
         if (index == 1) {
             (void)KsxHttpProxyHelper::openUrl(AppRatingRecord::reviewPageUrl());

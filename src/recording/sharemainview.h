@@ -229,8 +229,8 @@ class ShareMainView : public platform::ViewController,
     virtual void openYouTubeAccountLinking();
 
     // Shows an alert whose answer goes to alertViewClickedButtonAtIndex().
-    platform::AlertView* showAlert(int tag, const QString& title, const QString& message, const QString& cancel,
-                                   const QStringList& others = {});
+    platform::AlertView* showAlert(int tag, const QString& title, const QString& message,
+                                   const QString& cancel, const QStringList& others = {});
     void showShareMessage(const QString& text, void (ShareMainView::*action)());
     [[nodiscard]] QWidget* panel() const { return m_panel; }
 

@@ -96,7 +96,8 @@ void ShareMainView::showSendMailWithAttachment()
 {
     if (!platform::MailComposer::shared().canSendMail()) {
         showAlert(kAlertMailNotConfigured, QStringLiteral("Error"),
-                  QStringLiteral("Cannot send email, your email client is not configured."), QStringLiteral("OK"));
+                  QStringLiteral("Cannot send email, your email client is not configured."),
+                  QStringLiteral("OK"));
         return;
     }
     platform::MailMessage mail;
@@ -119,8 +120,9 @@ void ShareMainView::showSendMailWithAttachment()
         }
     }
     m_pendingMail = mail;
-    platform::Scheduler::shared().after(kMailPresentationDelay, this, [this] { presentMail(m_pendingMail); },
-                                        QStringLiteral("showMailFormWithAttachment"));
+    platform::Scheduler::shared().after(
+        kMailPresentationDelay, this, [this] { presentMail(m_pendingMail); },
+        QStringLiteral("showMailFormWithAttachment"));
 }
 
 void ShareMainView::showSendMail()
@@ -145,11 +147,12 @@ void ShareMainView::showSendMail()
 void ShareMainView::presentMail(const platform::MailMessage& message)
 {
     QPointer<ShareMainView> self(this);
-    platform::MailComposer::shared().compose(message, [self](platform::MailComposeResult result, const QString& error) {
-        if (self) {
-            self->mailComposeController(result, error);
-        }
-    });
+    platform::MailComposer::shared().compose(
+        message, [self](platform::MailComposeResult result, const QString& error) {
+            if (self) {
+                self->mailComposeController(result, error);
+            }
+        });
 }
 
 void ShareMainView::mailComposeController(platform::MailComposeResult result, const QString& detail)
@@ -158,8 +161,9 @@ void ShareMainView::mailComposeController(platform::MailComposeResult result, co
     auto& scheduler = platform::Scheduler::shared();
     switch (result) {
     case MailComposeResult::Cancelled:
-        scheduler.after(kMailDismissalDelay, this, [this] { sendMailDismissMailDialog(); },
-                        QStringLiteral("sendMailDismissMailDialog"));
+        scheduler.after(
+            kMailDismissalDelay, this, [this] { sendMailDismissMailDialog(); },
+            QStringLiteral("sendMailDismissMailDialog"));
         return;
     case MailComposeResult::Saved:
         showShareMessage(

@@ -177,8 +177,8 @@ platform::Result<TranscodeOptions> TranscodeOptions::parse(int argc, const char*
             }
             if (name == "-i") {
                 if (!pending.outputOnly.empty()) {
-                    return usageError("Option " + pending.outputOnly.front() + " cannot be applied to input file " +
-                            value + ".");
+                    return usageError("Option " + pending.outputOnly.front() +
+                                      " cannot be applied to input file " + value + ".");
                 }
                 result.inputs.push_back({value, pending.format, pending.rate, pending.durationUs});
                 pending = {};
@@ -220,7 +220,8 @@ platform::Result<TranscodeOptions> TranscodeOptions::parse(int argc, const char*
             } else if (name == "-vf") {
                 std::string refused;
                 if (!filtersAllowed(value, refused)) {
-                    return usageError("Unsupported video filter: '" + refused + "' (crop, vflip and hflip are offered).");
+                    return usageError("Unsupported video filter: '" + refused +
+                                      "' (crop, vflip and hflip are offered).");
                 }
                 pending.videoFilters = value;
             }
@@ -246,8 +247,8 @@ platform::Result<TranscodeOptions> TranscodeOptions::parse(int argc, const char*
     if (result.inputs.empty() && result.outputs.empty()) {
         const char* program = argc > 0 && argv[0] ? argv[0] : "ffmpeg";
         return usageError(std::string("Hyper fast Audio and Video encoder\n") + "usage: " + program +
-                " [options] [[infile options] -i infile]... {[outfile options] outfile}...\n" +
-                "Use -h to get full help or, even better, run 'man " + program + "'");
+                          " [options] [[infile options] -i infile]... {[outfile options] outfile}...\n" +
+                          "Use -h to get full help or, even better, run 'man " + program + "'");
     }
     if (result.outputs.empty()) {
         return usageError("At least one output file must be specified");

@@ -21,7 +21,8 @@ class VideoSync
     };
 
     // maxCopies: the most copies of one picture a gap may ask for.
-    explicit VideoSync(Method method, int maxCopies = kDefaultMaxCopies) : mMethod(method), mMaxCopies(maxCopies)
+    explicit VideoSync(Method method, int maxCopies = kDefaultMaxCopies)
+        : mMethod(method), mMaxCopies(maxCopies)
     {
     }
     static constexpr int kDefaultMaxCopies = 100000;

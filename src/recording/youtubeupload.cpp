@@ -58,7 +58,8 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
                             backgroundImage.width(), backgroundImage.height());
 
     auto* logo = new platform::ImageView(this);
-    const QImage logoImage = shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
+    const QImage logoImage =
+        shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
     logo->setImage(logoImage);
     logo->setGeometry(tablet ? QRect(QPoint(centredX(w, logoImage.width()), 30), logoImage.size())
                              : QRect(QPoint(28, 26), logoImage.size()));
@@ -74,7 +75,8 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
     label(QStringLiteral("Title:"), tablet ? QRect(70, 232, 200, 30) : QRect(27, 84, 200, 26));
     label(QStringLiteral("Description:"), tablet ? QRect(70, 310, 300, 30) : QRect(27, 144, 200, 26));
 
-    const QString small = tablet ? QStringLiteral("shareSmallTextFieldIpad.png") : QStringLiteral("shareSmallTextField.png");
+    const QString small =
+        tablet ? QStringLiteral("shareSmallTextFieldIpad.png") : QStringLiteral("shareSmallTextField.png");
     m_usernameView = new ShareTextField(small, tablet ? QPoint(242, 138) : QPoint(122, 48), this);
     m_usernameView->setObjectName(QStringLiteral("usernameView"));
     m_usernameView->setPlaceholderText(QStringLiteral("YouTube username"));
@@ -121,9 +123,11 @@ void YouTubeUpload::loadViewWithDelegate(ShareMainView* delegate)
         connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
     }
 
-    const QImage buttonImage = shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
-    m_shareButton = ShareButton::buttonWithText(QStringLiteral("Upload to YouTube"), QString(),
-                                                QPoint(centredX(w, buttonImage.width()), tablet ? 516 : 244), this);
+    const QImage buttonImage =
+        shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
+    m_shareButton =
+        ShareButton::buttonWithText(QStringLiteral("Upload to YouTube"), QString(),
+                                    QPoint(centredX(w, buttonImage.width()), tablet ? 516 : 244), this);
     m_shareButton->setObjectName(QStringLiteral("youtubeShareButton"));
     connect(m_shareButton, &QAbstractButton::clicked, this, [this] { shareVideo(); });
 
@@ -148,7 +152,8 @@ void YouTubeUpload::refreshPasswordNotice()
 
 void YouTubeUpload::closeKeyboardVideo()
 {
-    for (QWidget* field : std::initializer_list<QWidget*>{m_usernameView, m_passwordView, m_titleView, m_descriptionView}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{m_usernameView, m_passwordView, m_titleView, m_descriptionView}) {
         if (field) {
             field->clearFocus();
         }
@@ -178,7 +183,8 @@ void YouTubeUpload::shareVideo()
     };
     for (const auto& check : checks) {
         if (trimmedOfBlanks(check.value).isEmpty()) {
-            (new platform::AlertView(QStringLiteral("Warning"), QString::fromLatin1(check.missing), QStringLiteral("OK")))
+            (new platform::AlertView(QStringLiteral("Warning"), QString::fromLatin1(check.missing),
+                                     QStringLiteral("OK")))
                 ->show();
             if (m_delegate) {
                 m_delegate->closeUploadToYouTubeOnErrorView();
@@ -190,7 +196,8 @@ void YouTubeUpload::shareVideo()
     m_credentials.setUsername(m_usernameView->text());
     m_credentials.setPassword(m_passwordView->text());
     if (auto saved = m_credentials.save(); !saved) {
-        platform::logWarning(QStringLiteral("the credentials could not be stored: %1").arg(saved.errorMessage()));
+        platform::logWarning(
+            QStringLiteral("the credentials could not be stored: %1").arg(saved.errorMessage()));
     }
     if (m_delegate) {
         m_delegate->showYouTubeUploadProgress();

@@ -30,20 +30,21 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     background->setImage(backgroundImage);
     background->setGeometry(centred(backgroundImage, (bounds.height() - backgroundImage.height()) / 2));
     auto* logo = new platform::ImageView(this);
-    const QImage logoImage = shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
+    const QImage logoImage =
+        shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
     logo->setImage(logoImage);
     logo->setGeometry(tablet ? centred(logoImage, 30) : QRect(QPoint(28, 26), logoImage.size()));
 
     // The strip the link's buttons sit on.
     auto* strip = new platform::ImageView(this);
-    const QImage stripImage =
-        shareArt(QStringLiteral("share-background-portraitIpad.png"), QStringLiteral("share-background-landscape.png"));
+    const QImage stripImage = shareArt(QStringLiteral("share-background-portraitIpad.png"),
+                                       QStringLiteral("share-background-landscape.png"));
     strip->setImage(stripImage);
     const int stripTop = tablet ? 200 : 114;
     strip->setGeometry(centred(stripImage, stripTop));
 
-    m_labelUploadFinished =
-        new ShareLabel(tablet ? QRect(20, 140, bounds.width() - 40, 40) : QRect(20, 68, bounds.width() - 40, 44), this);
+    m_labelUploadFinished = new ShareLabel(
+        tablet ? QRect(20, 140, bounds.width() - 40, 40) : QRect(20, 68, bounds.width() - 40, 44), this);
     m_labelUploadFinished->setObjectName(QStringLiteral("labelUploadFinished"));
     m_labelUploadFinished->setAlignment(Qt::AlignCenter);
     m_labelUploadFinished->setWordWrap(!tablet);
@@ -55,11 +56,13 @@ void YouTubeUploadFinished::loadViewWithDelegate(ShareMainView* delegate)
     m_labelShare->setObjectName(QStringLiteral("labelShare"));
     m_labelShare->setText(QStringLiteral("Share link:"));
 
-    const QImage buttonImage = shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
+    const QImage buttonImage =
+        shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
     const int gap = tablet ? 24 : 6;
     const int firstTop = stripTop + (tablet ? 80 : 42);
     m_buttonPostToFacebook = ShareButton::buttonWithText(
-        QStringLiteral("Facebook"), tablet ? QStringLiteral("facebookIconIpad.png") : QStringLiteral("facebookIcon.png"),
+        QStringLiteral("Facebook"),
+        tablet ? QStringLiteral("facebookIconIpad.png") : QStringLiteral("facebookIcon.png"),
         QPoint((bounds.width() - buttonImage.width()) / 2, firstTop), this);
     m_buttonPostToFacebook->setObjectName(QStringLiteral("buttonPostToFacebook"));
     m_buttonSendViaEmail = ShareButton::buttonWithText(

@@ -29,16 +29,17 @@ void YouTubeUploadProgress::loadViewWithDelegate(ShareMainView* delegate)
                                          (bounds.height() - backgroundImage.height()) / 2),
                                   backgroundImage.size()));
     auto* logo = new platform::ImageView(this);
-    const QImage logoImage = shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
+    const QImage logoImage =
+        shareArt(QStringLiteral("youtubeLogoIpad.png"), QStringLiteral("poweredByYouTube.png"));
     logo->setImage(logoImage);
     logo->setGeometry(tablet ? QRect(QPoint((bounds.width() - logoImage.width()) / 2, 30), logoImage.size())
                              : QRect(QPoint(28, 26), logoImage.size()));
 
     const QSize barSize = tablet ? QSize(390, 81) : QSize(277, 41);
-    m_progressView = new KsxProgressBar(QRect(QPoint((bounds.width() - barSize.width()) / 2,
-                                                     (bounds.height() - barSize.height()) / 2),
-                                              barSize),
-                                        this);
+    m_progressView = new KsxProgressBar(
+        QRect(QPoint((bounds.width() - barSize.width()) / 2, (bounds.height() - barSize.height()) / 2),
+              barSize),
+        this);
     m_progressView->setObjectName(QStringLiteral("youTubeUploadBar"));
     m_labelUpload = new ShareLabel(QRect(bounds.width() / 2 - 100, m_progressView->y() - 30, 200, 30), this);
     m_labelUpload->setObjectName(QStringLiteral("labelUpload"));

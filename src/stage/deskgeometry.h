@@ -27,7 +27,7 @@ struct DeskGeometry
     DeskRect dorvActions;
     DeskRect fight; // between the anchors
     DeskRect openGallery;
-    DeskRect tv; // the TV's screen, at the front centre of the desk
+    DeskRect tv;       // the TV's screen, at the front centre of the desk
     DeskRect talkQuib; // the turn switches (always hidden)
     DeskRect talkDorv;
 };

@@ -118,8 +118,9 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
     AppsGridNews::setVideoListsReceiver(
         [](const QJsonValue& videoLists) { MediaList::sharedMediaList().updateListWithJson(videoLists); });
     // ... and the address of the TV's video-ad list.
-    AppsGridNews::setVideoAdProvidersReceiver(
-        [](const QJsonValue& providers) { KsxVideoAdController::sharedController()->setAdProviders(providers); });
+    AppsGridNews::setVideoAdProvidersReceiver([](const QJsonValue& providers) {
+        KsxVideoAdController::sharedController()->setAdProviders(providers);
+    });
     m_shared->analitics.emplace(std::make_unique<KsxAnalitics>());
     StageScreens::install();
 

@@ -15,8 +15,7 @@ class TalkAnimation;
 
 // The voice the pipeline gives the utterances it hears: the first anchor's (higher and faster)
 // or the second's (lower and slower).
-enum class VoiceMode : int
-{
+enum class VoiceMode : int {
     FirstAnchor = 0,
     SecondAnchor = 1,
 };

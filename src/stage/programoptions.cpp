@@ -80,12 +80,14 @@ void ProgramOptions::addTo(QCommandLineParser& parser)
         {kBadge, QStringLiteral("Launch with this icon badge number."), QStringLiteral("N")},
         {kOpenUrl, QStringLiteral("Launch as if opened with this URL."), QStringLiteral("URL")},
         {kAdNetworks,
-         QStringLiteral("How the simulated ad networks answer: a JSON file (see the README). Without it banners "
-                        "fill half of their requests."),
+         QStringLiteral(
+             "How the simulated ad networks answer: a JSON file (see the README). Without it banners "
+             "fill half of their requests."),
          QStringLiteral("FILE")},
         {kExportAvi,
-         QStringLiteral("Export recordings as Motion JPEG AVI movies, as where no AAC encoder exists (the share "
-                        "menu then offers no Photos album).")},
+         QStringLiteral(
+             "Export recordings as Motion JPEG AVI movies, as where no AAC encoder exists (the share "
+             "menu then offers no Photos album).")},
         {kVerbose, QStringLiteral("Keep the console and print the log to it.")},
     });
 }
@@ -96,7 +98,8 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
         device = parser.value(kDevice);
         platform::DeviceKind kind;
         if (!platform::Device::parseKind(device, &kind)) {
-            return platform::failure(QStringLiteral("--device takes tablet, phone or phone-retina, not \"%1\"").arg(device));
+            return platform::failure(
+                QStringLiteral("--device takes tablet, phone or phone-retina, not \"%1\"").arg(device));
         }
     }
     if (parser.isSet(kHome)) {
@@ -143,7 +146,8 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
         bool ok = false;
         seed = parser.value(kSeed).toULongLong(&ok);
         if (!ok) {
-            return platform::failure(QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(kSeed)));
+            return platform::failure(
+                QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(kSeed)));
         }
         seedGiven = true;
     }
@@ -151,7 +155,8 @@ platform::Result<> ProgramOptions::read(const QCommandLineParser& parser)
         bool ok = false;
         badge = parser.value(kBadge).toInt(&ok);
         if (!ok || badge < 0) {
-            return platform::failure(QStringLiteral("--badge takes a whole number, not \"%1\"").arg(parser.value(kBadge)));
+            return platform::failure(
+                QStringLiteral("--badge takes a whole number, not \"%1\"").arg(parser.value(kBadge)));
         }
     }
     if (parser.isSet(kOpenUrl)) {
@@ -241,8 +246,9 @@ platform::Result<> ProgramOptions::checkBundle() const
     if (why.isEmpty()) {
         return {};
     }
-    return platform::failure(why + QStringLiteral(". The pictures and sounds are drawn by the build (scripts/build "
-                                                  "release, or scripts/run); --bundle DIR points at another bundle."));
+    return platform::failure(
+        why + QStringLiteral(". The pictures and sounds are drawn by the build (scripts/build "
+                             "release, or scripts/run); --bundle DIR points at another bundle."));
 }
 
 QVariantMap ProgramOptions::launchOptions() const

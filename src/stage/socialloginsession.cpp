@@ -50,7 +50,8 @@ void SocialLoginSession::socialDidNotLogin(const platform::SocialError& why)
 
 QString SocialLoginSession::applicationId()
 {
-    return platform::Device::isTablet() ? QStringLiteral("190000000000001") : QStringLiteral("190000000000002");
+    return platform::Device::isTablet() ? QStringLiteral("190000000000001")
+                                        : QStringLiteral("190000000000002");
 }
 
 QString SocialLoginSession::formatDate(const QDateTime& date)

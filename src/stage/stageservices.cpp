@@ -92,14 +92,14 @@ bool StageServices::openWithoutPause(Service service, std::function<void()> onCl
     const auto it = openers().constFind(int(service));
     std::weak_ptr<int> alive = m_alive;
     auto closedOnce = std::make_shared<bool>(false);
-    const bool shown = it != openers().constEnd() &&
-                       (*it)(m_stage.controller, [this, alive, service, onClosed, closedOnce] {
-                           if (alive.expired() || *closedOnce) {
-                               return;
-                           }
-                           *closedOnce = true;
-                           closed(service, onClosed);
-                       });
+    const bool shown =
+        it != openers().constEnd() && (*it)(m_stage.controller, [this, alive, service, onClosed, closedOnce] {
+            if (alive.expired() || *closedOnce) {
+                return;
+            }
+            *closedOnce = true;
+            closed(service, onClosed);
+        });
     if (!shown) {
         // The screen does not exist (yet), or has nothing to show: as if it closed at once.
         platform::logInfo(QStringLiteral("%1: no screen to show").arg(name(service)));

@@ -64,14 +64,15 @@ QSize UserVideoCut::naturalSize(const QString& path)
     return {par->width, par->height};
 }
 
-UserVideoCut::Arguments UserVideoCut::transcoderArguments(QSize natural, QSize tv, bool fromCamera, bool rotate,
-                                                          const QString& input, const QString& output)
+UserVideoCut::Arguments UserVideoCut::transcoderArguments(QSize natural, QSize tv, bool fromCamera,
+                                                          bool rotate, const QString& input,
+                                                          const QString& output)
 {
     Arguments result;
     QStringList& a = result.argv;
     a << QStringLiteral("ffmpeg") << QStringLiteral("-i") << input << QStringLiteral("-t")
-      << QStringLiteral("00:00:15") << QStringLiteral("-r") << QStringLiteral("10") << QStringLiteral("-qscale")
-      << QStringLiteral("3.5");
+      << QStringLiteral("00:00:15") << QStringLiteral("-r") << QStringLiteral("10")
+      << QStringLiteral("-qscale") << QStringLiteral("3.5");
     const int W = natural.width();
     const int H = natural.height();
     const int TW = tv.width();
@@ -155,7 +156,8 @@ bool UserVideoCut::fitOnBlack(const QString& path, QSize size)
     canvas.fill(Qt::black);
     {
         QPainter painter(&canvas);
-        painter.drawImage(QPoint((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2), scaled);
+        painter.drawImage(QPoint((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2),
+                          scaled);
     }
     return canvas.save(path, "JPG", 100);
 }

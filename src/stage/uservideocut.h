@@ -61,7 +61,8 @@ class UserVideoCut
     // Main thread (checked where checks are on): replaces the frames in `workFolder` by those of
     // the finished cut in `cutFolder`. The new frame paths; on failure `workFolder` is left as it
     // was.
-    [[nodiscard]] static platform::Result<QStringList> swapIn(const QString& cutFolder, const QString& workFolder);
+    [[nodiscard]] static platform::Result<QStringList> swapIn(const QString& cutFolder,
+                                                              const QString& workFolder);
     // A library frame brought to `size`: scaled into it keeping its shape, centred on black.
     [[nodiscard]] static bool fitOnBlack(const QString& path, QSize size);
 };

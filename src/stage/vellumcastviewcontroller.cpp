@@ -213,7 +213,8 @@ void VellumcastViewController::initViews()
     EchopalAppDelegate* app = EchopalAppDelegate::getDelegate();
     if (app && app->gridHasBeenLoaded()) {
         KsxVideoAdController::sharedController()->refreshAdsList();
-        services().loadNewFullScreenAdOnStartup(AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
+        services().loadNewFullScreenAdOnStartup(
+            AppsGridNews::sharedAppsGridNews()->fullScreenAdProvidersList());
     }
     if (m_buttonsWired) {
         return;

@@ -11,8 +11,7 @@
 #include <QStringList>
 
 // Whose turn it is on the desk: the anchor that repeats the next utterance.
-enum class Anchor : int
-{
+enum class Anchor : int {
     Quib = 1,
     Dorv = 2,
 };

@@ -38,11 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProviderFromString,
     ::testing::Values(
         // Every key, in any case.
-        Case{"admob", 7, nullptr}, Case{"AdMob", 7, nullptr}, Case{"ADMOB", 7, nullptr}, Case{"iad", 1, nullptr},
-        Case{"mobclix2", 3, nullptr}, Case{"inmobi", 2, nullptr}, Case{"inmobi3d", 230, nullptr},
-        Case{"InMobi3D", 230, nullptr}, Case{"youmi", 8, nullptr}, Case{"faad", 9, nullptr},
-        Case{"chartboost", 10, nullptr}, Case{"flurryclips", 11, nullptr}, Case{"millenialmedia", 4, nullptr},
-        Case{"ksxdefault", 99, nullptr},
+        Case{"admob", 7, nullptr}, Case{"AdMob", 7, nullptr}, Case{"ADMOB", 7, nullptr},
+        Case{"iad", 1, nullptr}, Case{"mobclix2", 3, nullptr}, Case{"inmobi", 2, nullptr},
+        Case{"inmobi3d", 230, nullptr}, Case{"InMobi3D", 230, nullptr}, Case{"youmi", 8, nullptr},
+        Case{"faad", 9, nullptr}, Case{"chartboost", 10, nullptr}, Case{"flurryclips", 11, nullptr},
+        Case{"millenialmedia", 4, nullptr}, Case{"ksxdefault", 99, nullptr},
         // House-ad servers: the longer prefix wins, the address is what follows it, lower-cased.
         Case{"kestrixp:HTTP://Host:8080/Ad?Key=V", 6, "http://host:8080/ad?key=v"},
         Case{"kestrix:http://host/ad", 5, "http://host/ad"}, Case{"KESTRIX:http://h/", 5, "http://h/"},
@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"admob ", std::nullopt, nullptr}, Case{"adm", std::nullopt, nullptr},
         Case{"mobclix", std::nullopt, nullptr}, Case{"admob,inmobi", std::nullopt, nullptr},
         Case{"kestrixv:http://host/list", std::nullopt, nullptr}, Case{"kestrix", std::nullopt, nullptr},
-        Case{"", std::nullopt, nullptr}, Case{"\xc3\xa4" "dmob", std::nullopt, nullptr}));
+        Case{"", std::nullopt, nullptr},
+        Case{"\xc3\xa4"
+             "dmob",
+             std::nullopt, nullptr}));
 
 TEST(ProvidersFromStrings, KeepsOrderAndDuplicatesAndDropsUnknownOnes)
 {

@@ -55,8 +55,9 @@ TEST(AdScenes, BannersFollowTheConfiguredOrderHandOverOnFailureAndTimeOutAndTheH
         "mobclix.banner": {"answer": "silent"},
         "admob.banner": {"answer": "fail", "delay": 1},
         "millennialmedia.banner": {"answer": "fail", "delay": 1}})");
-    const DriverRun run = drive("150.0 quit\n", dir.path() + "/out",
-                                {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
+    const DriverRun run =
+        drive("150.0 quit\n", dir.path() + "/out",
+              {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(dir.path() + "/out/trace.jsonl");
 
@@ -89,7 +90,8 @@ TEST(AdScenes, BannersFollowTheConfiguredOrderHandOverOnFailureAndTimeOutAndTheH
     bool picture = false;
     for (const QJsonValue& r : api.requests(api.primary)) {
         const QJsonObject o = r.toObject();
-        post = post || (o["method"].toString() == "POST" && o["path"].toString() == "/rest/chumline/v1/housead/");
+        post = post ||
+               (o["method"].toString() == "POST" && o["path"].toString() == "/rest/chumline/v1/housead/");
         picture = picture || o["path"].toString().startsWith("/housead/banner");
     }
     EXPECT_TRUE(post);
@@ -104,8 +106,9 @@ TEST(AdScenes, WithTheHouseAdServerDownTheBundledBannerShows)
     api.rule(api.primary, "/rest/chumline/v1/housead/", {{"status", "503"}});
     const QString networks =
         writeFile(dir.path() + "/networks.json", R"({"*.banner": {"answer": "fail", "delay": 0.5}})");
-    const DriverRun run = drive("90.0 screenshot slot.png\n100.0 quit\n", dir.path() + "/out",
-                                {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
+    const DriverRun run =
+        drive("90.0 screenshot slot.png\n100.0 quit\n", dir.path() + "/out",
+              {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(dir.path() + "/out/trace.jsonl");
     EXPECT_EQ(names(events(trace, "banner-shown")), (QStringList{"ksxdefault", "ksxdefault"}));
@@ -142,11 +145,12 @@ TEST(AdScenes, OneFullScreenAdAfter40sPausesTheStageUntilItIsClosed)
     QTemporaryDir dir;
     ksxtest::MakerApi api;
     ASSERT_TRUE(api.isRunning());
-    const QString networks = writeFile(dir.path() + "/networks.json",
-                                       R"({"chartboost": {"answer": "fill", "delay": 1, "modalSeconds": 0}})");
-    const DriverRun run = drive("60.0 screenshot ad.png\n62.0 tap simulatedAdClose\n150.0 quit\n",
-                                dir.path() + "/out",
-                                {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
+    const QString networks =
+        writeFile(dir.path() + "/networks.json",
+                  R"({"chartboost": {"answer": "fill", "delay": 1, "modalSeconds": 0}})");
+    const DriverRun run =
+        drive("60.0 screenshot ad.png\n62.0 tap simulatedAdClose\n150.0 quit\n", dir.path() + "/out",
+              {"--api-host", api.primary, "--fallback-host", api.fallback, "--ad-networks", networks});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(dir.path() + "/out/trace.jsonl");
 

@@ -115,7 +115,8 @@ TEST_F(BannerRotation, TheDefaultHouseAdIsTheLastResortAndAnExhaustedWalkRetries
     EXPECT_TRUE(ads->houseAdView()->isAdLoaded());
     EXPECT_EQ(ads->houseAdView()->parentWidget(), slot);
     advance(60.0);
-    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"), 2);
+    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"),
+              2);
 }
 
 TEST_F(BannerRotation, LateAndRepeatedReportsChangeNothing)
@@ -155,7 +156,8 @@ TEST_F(BannerRotation, PauseMatrix)
     create(QStringList{"inmobi"});
     // A become-active before any resign does not start a second walk.
     ads->appWillBecameActive();
-    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"), 0);
+    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"),
+              0);
 
     // Resign during a pending request cancels its time-out and ignores its report; become-active
     // restarts from the first provider.
@@ -166,7 +168,8 @@ TEST_F(BannerRotation, PauseMatrix)
     EXPECT_TRUE(tracedNames("banner-timeout").isEmpty());
     ads->appWillBecameActive();
     EXPECT_FALSE(ads->adsPaused());
-    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"), 1);
+    EXPECT_EQ(platform::SimulatedAdScript::shared().operations("inmobi", "banner").count("reload request"),
+              1);
     advance(5.5);
     EXPECT_EQ(shown(), "inmobi");
 

@@ -80,10 +80,9 @@ class ExtractZipTest : public ::testing::Test
 TEST_F(ExtractZipTest, FolderAndThreeFilesAreWrittenWithProgressBelowOne)
 {
     const QByteArray big(40000, 'q'); // more than one buffer
-    ASSERT_TRUE(ziptest::writeZip(archive, {{"clip/", {}},
-                                            {"clip/f_0001.jpg", "one"},
-                                            {"clip/f_0002.jpg", big},
-                                            {"clip/short.txt", "12"}}));
+    ASSERT_TRUE(ziptest::writeZip(
+        archive,
+        {{"clip/", {}}, {"clip/f_0001.jpg", "one"}, {"clip/f_0002.jpg", big}, {"clip/short.txt", "12"}}));
     Recorder rec("zipArchiveNotification", &item);
     run(rec);
 
@@ -108,9 +107,9 @@ TEST_F(ExtractZipTest, ExistingFileIsReplaced)
 
 TEST_F(ExtractZipTest, HostileEntryNamesRefuseTheWholeArchive)
 {
-    const QStringList hostile = {"../evil.jpg", "a/../../evil.jpg", "/tmp/abs.jpg", ".", "", "./",
-                                 "a//b.jpg",    "..\\evil.jpg",     "vad_e",        "vad_d", "a/./b.jpg",
-                                 "vad_d/x.jpg", "good.jpg/x.jpg"};
+    const QStringList hostile = {"../evil.jpg", "a/../../evil.jpg", "/tmp/abs.jpg",  ".",     "",
+                                 "./",          "a//b.jpg",         "..\\evil.jpg",  "vad_e", "vad_d",
+                                 "a/./b.jpg",   "vad_d/x.jpg",      "good.jpg/x.jpg"};
     for (const QString& name : hostile) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(ziptest::writeZip(archive, {{"good.jpg", "fine"}, {name, "bad"}}));
@@ -155,8 +154,7 @@ TEST_F(ExtractZipTest, DamagedArchivesFailAsCorruptNotAsFullDisk)
         std::function<void(QByteArray&)> damage;
     };
     const std::vector<Case> cases = {
-        {"flipped byte in stored data",
-         [&](QByteArray& z) { z[z.indexOf(payload) + 100] = 'X'; }},
+        {"flipped byte in stored data", [&](QByteArray& z) { z[z.indexOf(payload) + 100] = 'X'; }},
         {"truncated", [](QByteArray& z) { z.truncate(z.size() / 2); }},
         {"not a zip", [](QByteArray& z) { z = "just some text, no archive"; }},
         {"zero bytes", [](QByteArray& z) { z.clear(); }},
@@ -282,8 +280,8 @@ TEST_F(ExtractZipTest, OversizedArchiveIsRefused)
     // Declared sizes are summed before anything is written; highly compressible data keeps the
     // fixture small on disk.
     const QByteArray chunk(64 * 1024 * 1024, '\0');
-    ASSERT_TRUE(ziptest::writeZip(archive, {{"a.bin", chunk}, {"b.bin", chunk}, {"c.bin", chunk},
-                                            {"d.bin", chunk}, {"e.bin", "x"}}));
+    ASSERT_TRUE(ziptest::writeZip(
+        archive, {{"a.bin", chunk}, {"b.bin", chunk}, {"c.bin", chunk}, {"d.bin", chunk}, {"e.bin", "x"}}));
     Recorder rec("zipArchiveNotification", &item);
     run(rec);
     EXPECT_EQ(rec.names().last(), "Failed");

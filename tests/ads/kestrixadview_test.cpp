@@ -138,7 +138,8 @@ TEST_F(HouseAd, APostIsSignedForTheDeviceAndRefusedWithoutAKnownDevice)
     // The provider's own query comes first, the parameters follow with "&".
     EXPECT_TRUE(request["query"].toString().startsWith("src=grid&"));
     const QUrlQuery query(request["query"].toString());
-    EXPECT_EQ(query.queryItemValue("cid"), KestrixAdView::cidForDevice(KsxUIDeviceHardware::uniqueIdentifier()));
+    EXPECT_EQ(query.queryItemValue("cid"),
+              KestrixAdView::cidForDevice(KsxUIDeviceHardware::uniqueIdentifier()));
     EXPECT_EQ(query.queryItemValue("platform"), "iPad");
     for (const char* key : {"appid", "v"}) {
         EXPECT_FALSE(query.queryItemValue(key).isEmpty()) << key;
@@ -167,7 +168,8 @@ TEST_F(HouseAd, RepliesThatAreNotAnAdFailOnceAndASingleObjectCounts)
     const QString picture = api.url(api.primary, "/housead/banner2_728x90.png");
     for (const auto& [body, ok] : cases) {
         reports = Reports();
-        api.rule(api.primary, kAdPath, {{"body", QString(body).replace("IMG", picture)}, {"content_type", "application/json"}});
+        api.rule(api.primary, kAdPath,
+                 {{"body", QString(body).replace("IMG", picture)}, {"content_type", "application/json"}});
         view = std::make_unique<KestrixAdView>(provider("kestrix:"), KestrixAdView::kFormatTablet, &reports);
         ASSERT_TRUE(waitFor([&] { return reports.total() > 0; })) << body.toStdString();
         settle();
@@ -175,9 +177,10 @@ TEST_F(HouseAd, RepliesThatAreNotAnAdFailOnceAndASingleObjectCounts)
         EXPECT_EQ(reports.failed, ok ? 0 : 1) << body.toStdString();
     }
     // Neither an error status nor a picture that does not decode shows anything.
-    for (const auto& rule : {QList<QPair<QString, QString>>{{"status", "500"}},
-                             QList<QPair<QString, QString>>{{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" +
-                                                                          api.url(api.primary, "/store/x") + "\"}]}"}}}) {
+    for (const auto& rule :
+         {QList<QPair<QString, QString>>{{"status", "500"}},
+          QList<QPair<QString, QString>>{{"body", R"({"ad": [{"actionURL": "http://a/", "imageURL": ")" +
+                                                      api.url(api.primary, "/store/x") + "\"}]}"}}}) {
         reports = Reports();
         api.rule(api.primary, kAdPath, rule);
         view = std::make_unique<KestrixAdView>(provider("kestrix:"), KestrixAdView::kFormatTablet, &reports);

@@ -58,8 +58,8 @@ class FullScreenAds : public AdsTest
     {
         QStringList out;
         for (const auto& c : platform::SimulatedAdScript::shared().calls()) {
-            if (c.operation.contains("load") || c.operation.contains("request") || c.operation.contains("fetch") ||
-                c.operation == "connect") {
+            if (c.operation.contains("load") || c.operation.contains("request") ||
+                c.operation.contains("fetch") || c.operation == "connect") {
                 out << c.network;
             }
         }

@@ -56,11 +56,15 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
         VirtualTimeTest::TearDown();
     }
 
-    [[nodiscard]] QString listAddress() const { return "http://" + api.primary + "/rest/Chumline/v1/videoads/"; }
+    [[nodiscard]] QString listAddress() const
+    {
+        return "http://" + api.primary + "/rest/Chumline/v1/videoads/";
+    }
     void control(const QString& pathAndQuery) const { api.control(api.primary, pathAndQuery); }
     [[nodiscard]] QStringList archiveLog() const
     {
-        return QString::fromUtf8(api.control(api.primary, "/__ctl/videoads/log")).split('\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(api.control(api.primary, "/__ctl/videoads/log"))
+            .split('\n', Qt::SkipEmptyParts);
     }
 
     // A launch: a fresh controller, given the grid's list address, asks for the list and
@@ -85,7 +89,8 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
         const bool listed = ksxtest::waitUntil([c] {
             return !c->videoAds().empty() && c->videoAds().front()->adAssetsUrl().startsWith("http");
         });
-        return listed && ksxtest::waitUntil([c] { return !c->pendingAd() || c->preparationStopped(); }, 30000);
+        return listed &&
+               ksxtest::waitUntil([c] { return !c->pendingAd() || c->preparationStopped(); }, 30000);
     }
     [[nodiscard]] static std::shared_ptr<KsxVideoAd> adNamed(KsxVideoAdController* c, const QString& id)
     {
@@ -116,9 +121,11 @@ class KsxVideoAdControllerTest : public VirtualTimeTest
             if (name == QLatin1String("Caches/log.txt")) {
                 continue;
             }
-            out.insert(name, info.isDir() ? QStringLiteral("folder")
-                                          : QStringLiteral("%1 %2").arg(info.size()).arg(
-                                                info.lastModified().toMSecsSinceEpoch()));
+            out.insert(
+                name,
+                info.isDir()
+                    ? QStringLiteral("folder")
+                    : QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
         }
         if (QFileInfo::exists(QStringLiteral("/tmp/vellumcast-vad-absolute.jpg"))) {
             out.insert(QStringLiteral("/tmp/vellumcast-vad-absolute.jpg"), QStringLiteral("exists"));
@@ -314,7 +321,8 @@ TEST_F(KsxVideoAdControllerTest, HostileArchivesChangeNothingOutsideTheirFolder)
 
         QMap<QString, QString> after = snapshot();
         for (auto it = after.begin(); it != after.end();) {
-            const bool own = it.key() == "Caches/ksxvad/vads.plist" || it.key().startsWith("Caches/ksxvad/" + id) ||
+            const bool own = it.key() == "Caches/ksxvad/vads.plist" ||
+                             it.key().startsWith("Caches/ksxvad/" + id) ||
                              it.key().startsWith("Caches/ksxvad/news_puzzle_404");
             it = own && !before.contains(it.key()) ? after.erase(it) : std::next(it);
         }
@@ -412,7 +420,8 @@ TEST_F(KsxVideoAdControllerTest, ListRepliesAreTakenWholeOrNotAtAll)
         }
         KsxVideoAdController* c = launch();
         ASSERT_EQ(ids(c), QStringList({"first"}));
-        ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, "/rest/Chumline/v1/videoads/") > 0; }));
+        ASSERT_TRUE(
+            ksxtest::waitUntil([&] { return api.hits(api.primary, "/rest/Chumline/v1/videoads/") > 0; }));
         // The reply is handled before its request leaves the books; a fixed pause would be too
         // short on a loaded machine and let a refused reply pass unseen.
         ASSERT_TRUE(ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
@@ -453,7 +462,8 @@ TEST_F(KsxVideoAdControllerTest, ReadyAdsDependOnTheNetworkAndTheInstalledApps)
         QFile(cache(app) + "/vad_e").open(QIODevice::WriteOnly);
     }
     QDir().mkpath(home.path() + "/Caches/ksxvad");
-    ASSERT_TRUE(platform::PropertyList::writeFile(KsxVideoAdController::cachedListPath(), QVariantMap{{"ads", entries}}));
+    ASSERT_TRUE(platform::PropertyList::writeFile(KsxVideoAdController::cachedListPath(),
+                                                  QVariantMap{{"ads", entries}}));
     KsxAppsGridItem::setInstalledAppChecker([](const QString& s) { return s.endsWith("installed"); });
     auto ready = [](KsxVideoAdController* c) {
         QStringList out;
@@ -481,7 +491,8 @@ TEST_F(KsxVideoAdControllerTest, UnreadableKeptListFallsBackToTheBuiltInClips)
 {
     makeFrames("promo_garden_404", 2);
     const QByteArray array = platform::PropertyList::toXml(QVariantList{1, 2});
-    const QByteArray badEntry = platform::PropertyList::toXml(QVariantMap{{"ads", QVariantList{QVariantMap{{"ad", 3}}}}});
+    const QByteArray badEntry =
+        platform::PropertyList::toXml(QVariantMap{{"ads", QVariantList{QVariantMap{{"ad", 3}}}}});
     for (const QByteArray& kept : {QByteArray(), QByteArray("\x00\x01garbage", 9), array, badEntry}) {
         SCOPED_TRACE(kept.left(40).toStdString());
         QDir().mkpath(home.path() + "/Caches/ksxvad");
@@ -520,7 +531,8 @@ TEST_F(KsxVideoAdControllerTest, EarlierLaunchesWorkIsTakenUpWhereItStopped)
         QDir().mkpath(cache("news_puzzle_404"));
         QFile(cache("news_puzzle_404/vad_d")).open(QIODevice::WriteOnly);
         if (archiveKept) {
-            ASSERT_TRUE(QFile::copy(VELLUMCAST_BIN_DIR "/media/vads/news_puzzle_404.zip", cache("news_puzzle_404.zip")));
+            ASSERT_TRUE(QFile::copy(VELLUMCAST_BIN_DIR "/media/vads/news_puzzle_404.zip",
+                                    cache("news_puzzle_404.zip")));
         }
 
         KsxVideoAdController* c = fresh();

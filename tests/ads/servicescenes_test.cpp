@@ -19,20 +19,22 @@ TEST(ServiceScenes, AboutGridAndGalleryHoldTheStageUntilClosed)
     QTemporaryDir dir;
     ksxtest::MakerApi api;
     ASSERT_TRUE(api.isRunning());
-    const DriverRun run = drive("1.0 tap alertButton0\n"
-                                "12.0 tap aboutButton\n"
-                                "15.0 tap btnAboutClose\n"
-                                "18.0 tap btnGrid\n"
-                                "21.0 tap btnGridClose\n"
-                                "24.0 press btnMedia\n"
-                                "27.0 tap btnCloseGallery\n"
-                                "32.0 quit\n",
-                                dir.path() + "/out", {"--api-host", api.primary, "--fallback-host", api.fallback});
+    const DriverRun run =
+        drive("1.0 tap alertButton0\n"
+              "12.0 tap aboutButton\n"
+              "15.0 tap btnAboutClose\n"
+              "18.0 tap btnGrid\n"
+              "21.0 tap btnGridClose\n"
+              "24.0 press btnMedia\n"
+              "27.0 tap btnCloseGallery\n"
+              "32.0 quit\n",
+              dir.path() + "/out", {"--api-host", api.primary, "--fallback-host", api.fallback});
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(dir.path() + "/out/trace.jsonl");
 
     for (const auto& [open, close, name] :
-         {std::tuple{12.0, 15.0, "about"}, std::tuple{18.0, 21.0, "apps grid"}, std::tuple{24.0, 27.0, "gallery"}}) {
+         {std::tuple{12.0, 15.0, "about"}, std::tuple{18.0, 21.0, "apps grid"},
+          std::tuple{24.0, 27.0, "gallery"}}) {
         const auto shown = select(trace, "service-shown", open, open + 0.5, {name});
         const auto closed = select(trace, "service-closed", close, close + 0.5, {name});
         ASSERT_EQ(shown.size(), 1u) << name;

@@ -18,8 +18,8 @@ namespace {
 using Service = StageServices::Service;
 using Answer = platform::SimulatedAdScript::Answer;
 
-const std::vector<Service> kServices{Service::AppsGrid, Service::NewsSplash, Service::Newsletter,
-                                     Service::PromoAlert, Service::About, Service::Gallery};
+const std::vector<Service> kServices{Service::AppsGrid,   Service::NewsSplash, Service::Newsletter,
+                                     Service::PromoAlert, Service::About,      Service::Gallery};
 
 class Glue : public AdsTest
 {
@@ -84,11 +84,12 @@ TEST_F(Glue, AServiceWithoutAScreenLogsAndGivesTheStageBackAtOnce)
 TEST_F(Glue, AScreenKeepsTheStagePausedUntilItClosesOnce)
 {
     std::function<void()> close;
-    StageServices::setOpener(Service::About, [&](platform::ViewController* presenter, std::function<void()> closed) {
-        EXPECT_EQ(presenter, controller.get());
-        close = std::move(closed);
-        return true;
-    });
+    StageServices::setOpener(Service::About,
+                             [&](platform::ViewController* presenter, std::function<void()> closed) {
+                                 EXPECT_EQ(presenter, controller.get());
+                                 close = std::move(closed);
+                                 return true;
+                             });
     EXPECT_TRUE(services->open(Service::About));
     EXPECT_TRUE(paused);
     EXPECT_TRUE(services->isOpen(Service::About));
@@ -105,7 +106,8 @@ TEST_F(Glue, AScreenKeepsTheStagePausedUntilItClosesOnce)
 
 TEST_F(Glue, AScreenWithNothingToShowCountsAsClosedAndItsOwnCloseStepsRun)
 {
-    StageServices::setOpener(Service::AppsGrid, [](platform::ViewController*, std::function<void()>) { return false; });
+    StageServices::setOpener(Service::AppsGrid,
+                             [](platform::ViewController*, std::function<void()>) { return false; });
     int built = 0;
     EXPECT_FALSE(services->open(Service::AppsGrid, [&] { ++built; }));
     EXPECT_EQ(built, 1);
@@ -202,7 +204,8 @@ TEST_F(Glue, TheSocialLoginIsStoredAndRestored)
         login.loginSucceeded();
     }
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(SocialLoginSession::kAccessTokenKey), "TOKEN");
-    const QString stored = platform::UserDefaults::standard().stringForKey(SocialLoginSession::kExpirationDateKey);
+    const QString stored =
+        platform::UserDefaults::standard().stringForKey(SocialLoginSession::kExpirationDateKey);
     EXPECT_TRUE(stored.startsWith("2027-03-04 05:05:06")) << stored.toStdString();
     SocialLoginSession restored;
     EXPECT_EQ(restored.accessToken(), "TOKEN");

@@ -52,7 +52,8 @@ class VideoAdAnimatedViewTest : public VirtualTimeTest
             opened << url.toString();
             return true;
         });
-        KsxAppsGridItem::setInstalledAppChecker([this](const QString& scheme) { return installed.contains(scheme); });
+        KsxAppsGridItem::setInstalledAppChecker(
+            [this](const QString& scheme) { return installed.contains(scheme); });
         makeFrames("newsIntro", 2);
     }
     void TearDown() override
@@ -156,7 +157,8 @@ TEST_F(VideoAdAnimatedViewTest, UserVideoLoopsThreeTimesBetweenIntros)
     VideoAdAnimatedView view(44, frames);
     view.play();
     advance(3 * 0.3 + 0.2 + 3 * 0.3 + 0.2 - 0.05);
-    EXPECT_EQ(clips, QStringList({"intro", "intro", "intro", "newsIntro", "intro", "intro", "intro", "newsIntro"}));
+    EXPECT_EQ(clips,
+              QStringList({"intro", "intro", "intro", "newsIntro", "intro", "intro", "intro", "newsIntro"}));
 }
 
 TEST_F(VideoAdAnimatedViewTest, UserVideoKeepsLoopingWhenTheIntroHasNoFrames)
@@ -174,8 +176,8 @@ TEST_F(VideoAdAnimatedViewTest, FramesAreTheFoldersJpegsInNaturalOrder)
 {
     const QString dir = home.path() + "/clip";
     QDir().mkpath(dir);
-    for (const char* name : {"f10.jpg", "f2.jpg", "f1.jpg", "f02b.jpg", "._f3.jpg", "x.JPG", "y.png", "f100.jpg",
-                             "short.txt", "vad_e", "a9.jpg"}) {
+    for (const char* name : {"f10.jpg", "f2.jpg", "f1.jpg", "f02b.jpg", "._f3.jpg", "x.JPG", "y.png",
+                             "f100.jpg", "short.txt", "vad_e", "a9.jpg"}) {
         QFile(dir + "/" + name).open(QIODevice::WriteOnly);
     }
     QDir().mkpath(dir + "/sub.jpg");

@@ -72,7 +72,8 @@ std::map<QString, QByteArray> snapshot(const QString& root)
 WavSamples parseWav(const QByteArray& bytes)
 {
     WavSamples wav = WavSamples::parse(bytes);
-    if (wav.dataOffset != 44 || qsizetype(wav.declaredBytes) != bytes.size() - 44 || wav.declaredBytes % 2 != 0) {
+    if (wav.dataOffset != 44 || qsizetype(wav.declaredBytes) != bytes.size() - 44 ||
+        wav.declaredBytes % 2 != 0) {
         wav.ok = false;
     }
     return wav;

@@ -103,7 +103,8 @@ TEST_F(DeskTvScene, ClipsFollowOneAnotherWithTheIntroAsEveryFourth)
     const QString shown = clipAt(9.5);
     ASSERT_TRUE(shown.startsWith("news_")) << shown.toStdString();
     const QImage shot = QImage(out + "/tv.png").convertToFormat(QImage::Format_RGB32);
-    const QImage frame = QImage(out + "/home/Caches/ksxvad/" + shown + "/f1.jpg").convertToFormat(QImage::Format_RGB32);
+    const QImage frame =
+        QImage(out + "/home/Caches/ksxvad/" + shown + "/f1.jpg").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(frame.isNull());
     const QRect tv(314, 518, 404, 228);
     const QImage onTv = shot.copy(tv);

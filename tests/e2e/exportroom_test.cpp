@@ -39,8 +39,9 @@ int driveWithLimitedFiles(const QString& script, const QString& out, rlim_t byte
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort());
     QProcess p;
     p.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"));
-    p.setArguments({"--script", f.fileName(), "--out", out, "--audio-in", "wav:" + mic, "--audio-out", "null", "--api-host", nobody,
-                    "--fallback-host", nobody, "--social-host", nobody, "--video-host", nobody});
+    p.setArguments({"--script", f.fileName(), "--out", out, "--audio-in", "wav:" + mic, "--audio-out", "null",
+                    "--api-host", nobody, "--fallback-host", nobody, "--social-host", nobody, "--video-host",
+                    nobody});
     const pid_t parent = ::getpid();
     p.setChildProcessModifier([parent, bytes] {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -41,8 +41,9 @@ class FacebookScene : public ::testing::Test
                   const QString& socialHost = {})
     {
         return drive(script, out(name),
-                     QStringList{"--api-host", server.primary, "--fallback-host", server.fallback, "--social-host",
-                                 socialHost.isEmpty() ? server.primary : socialHost, "--seed", "1"} +
+                     QStringList{"--api-host", server.primary, "--fallback-host", server.fallback,
+                                 "--social-host", socialHost.isEmpty() ? server.primary : socialHost,
+                                 "--seed", "1"} +
                          extra);
     }
     QString out(const QString& name) const { return dir.path() + "/" + name; }
@@ -97,8 +98,8 @@ TEST_F(FacebookScene, ARecordedShowIsUploadedAndTheFanIsAsked)
     EXPECT_EQ(count(t, "alert-shown", "Become a fan on Facebook?"), 1);
 
     EXPECT_EQ(socialPaths(), (QStringList{"/social/dialog/oauth", "/social/dialog/oauth/grant",
-                                          "/social/method/facebook.video.getUploadLimits", "/social/graph/me/videos",
-                                          "/social/method/pages.isFan"}));
+                                          "/social/method/facebook.video.getUploadLimits",
+                                          "/social/graph/me/videos", "/social/method/pages.isFan"}));
     // What the network holds is the movie the program made, byte for byte.
     const QJsonArray up = uploads();
     ASSERT_EQ(up.size(), 1);
@@ -120,7 +121,8 @@ TEST_F(FacebookScene, ARecordedShowIsUploadedAndTheFanIsAsked)
     }
     EXPECT_EQ(completed, 1);
     // The token is kept for the next launch.
-    EXPECT_TRUE(readBytes(out("upload") + "/home/Preferences/defaults.plist").contains("<key>facebook-accessToken</key>"));
+    EXPECT_TRUE(readBytes(out("upload") + "/home/Preferences/defaults.plist")
+                    .contains("<key>facebook-accessToken</key>"));
 }
 
 // A login that does not complete keeps the show: an alert says so and why, its OK brings the
@@ -248,19 +250,30 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
     } cases[] = {
         // First, so that the stand-in's held answer runs out while the other cases run. The driver
         // holds the clock 3 s for it, the stand-in holds it 9 s: the tap comes well before.
-        {"cancelled", "/social/graph/me/videos", {{"delay_ms", "9000"}}, "",
+        {"cancelled",
+         "/social/graph/me/videos",
+         {{"delay_ms", "9000"}},
+         "",
          // The upload hangs; its close button cancels it, the form comes back and closes.
          "24.0 tap facebookCancelUploadButton\n26.0 tap btnCloseFacebookForm\n"},
-        {"expired", "/social/method/facebook.video.getUploadLimits",
+        {"expired",
+         "/social/method/facebook.video.getUploadLimits",
          {{"body", R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})"},
           {"content_type", "application/json"}},
-         "Your session has expired. Please login.", "26.0 tap alertButton0\n"},
-        {"server-error", "/social/graph/me/videos", {{"status", "500"}},
+         "Your session has expired. Please login.",
+         "26.0 tap alertButton0\n"},
+        {"server-error",
+         "/social/graph/me/videos",
+         {{"status", "500"}},
          "Error 500: The server answered with status 500",
          // Retry goes through the limit check and fails again; then Cancel.
          "26.0 tap alertButton1\n28.0 tap alertButton0\n"},
-        {"no-network", "", {}, "Error -1009: The Internet connection appears to be offline.",
-         "26.0 tap alertButton0\n", true},
+        {"no-network",
+         "",
+         {},
+         "Error -1009: The Internet connection appears to be offline.",
+         "26.0 tap alertButton0\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,8 +291,8 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
             prefs.close();
             socialHost = QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort());
         }
-        const auto r = run(kToFacebook + "21.0 tap btnUploadToFacebook\n" + c.afterAlert + "30.0 quit\n", c.name, {},
-                           socialHost);
+        const auto r = run(kToFacebook + "21.0 tap btnUploadToFacebook\n" + c.afterAlert + "30.0 quit\n",
+                           c.name, {}, socialHost);
         ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
         const auto t = trace(c.name);
         if (!c.alert.isEmpty()) {
@@ -296,13 +309,13 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
 TEST_F(FacebookScene, AVideoServiceLinkIsPostedToTheFeed)
 {
     const auto r = run("1.0 tap alertButton0\n" + driverrun::youTubeUploadScene() +
-                       "14.5 tap alertButton0\n"
-                       "15.0 tap buttonPostToFacebook\n"
-                       "17.0 screenshot feed.png\n"
-                       "17.5 tap socialDialogPublish\n"
-                       "19.0 tap alertButton0\n"
-                       "20.0 tap buttonCloseYouTubeFinished\n"
-                       "21.0 quit\n",
+                           "14.5 tap alertButton0\n"
+                           "15.0 tap buttonPostToFacebook\n"
+                           "17.0 screenshot feed.png\n"
+                           "17.5 tap socialDialogPublish\n"
+                           "19.0 tap alertButton0\n"
+                           "20.0 tap buttonCloseYouTubeFinished\n"
+                           "21.0 quit\n",
                        "link", {"--video-host", server.primary});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto t = trace("link");
@@ -315,22 +328,26 @@ TEST_F(FacebookScene, AVideoServiceLinkIsPostedToTheFeed)
     EXPECT_EQ(again.size(), 1u);
     expectClosedCleanly(t);
 
-    const QJsonArray posts = QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
+    const QJsonArray posts =
+        QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
     ASSERT_EQ(posts.size(), 1);
     const QJsonObject post = posts[0].toObject();
     EXPECT_EQ(post["actionType"].toString(), "publishMedia");
-    EXPECT_EQ(QJsonDocument::fromJson(post["action_links"].toString().toUtf8()).array(),
-              (QJsonArray{QJsonObject{{"text", "Vellumcast"}, {"href", "http://www.example.com/vellumcast"}}}));
+    EXPECT_EQ(
+        QJsonDocument::fromJson(post["action_links"].toString().toUtf8()).array(),
+        (QJsonArray{QJsonObject{{"text", "Vellumcast"}, {"href", "http://www.example.com/vellumcast"}}}));
     const QJsonObject attachment = QJsonDocument::fromJson(post["attachment"].toString().toUtf8()).object();
     EXPECT_EQ(attachment["name"].toString(), "Tonight on the desk");
-    EXPECT_TRUE(attachment["href"].toString().contains("/watch?v=")) << attachment["href"].toString().toStdString();
+    EXPECT_TRUE(attachment["href"].toString().contains("/watch?v="))
+        << attachment["href"].toString().toStdString();
     EXPECT_EQ(attachment["caption"], attachment["href"]);
     EXPECT_EQ(attachment["description"].toString().toStdString(),
               "Two anchors, one story.\nMade with News Desk.\nGet it free!");
     const QJsonObject media = attachment["media"].toArray().at(0).toObject();
     EXPECT_EQ(media["type"].toString(), "flash");
     EXPECT_FALSE(media["imgsrc"].toString().isEmpty());
-    EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1")) << media["swfsrc"].toString().toStdString();
+    EXPECT_TRUE(media["swfsrc"].toString().endsWith("&autoplay=1"))
+        << media["swfsrc"].toString().toStdString();
     EXPECT_TRUE(uploads().isEmpty());
 }
 

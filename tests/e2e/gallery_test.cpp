@@ -102,8 +102,13 @@ TEST_F(GalleryScene, AReportWaitsForTheServerAndGoesOutSigned)
                            "report");
     ASSERT_EQ(first.exitCode, 0) << first.stdErr.toStdString();
     const auto events = trace("report");
-    EXPECT_EQ(driverrun::select(events, "alert-shown", 18.4, 18.6, {"Do you want to report this video as inappropriate?"}).size(), 1u);
-    EXPECT_TRUE(driverrun::select(events, "alert-shown", 0, 100, {"Hold the button for 3 seconds to report this video as inappropriate."}).empty());
+    EXPECT_EQ(driverrun::select(events, "alert-shown", 18.4, 18.6,
+                                {"Do you want to report this video as inappropriate?"})
+                  .size(),
+              1u);
+    EXPECT_TRUE(driverrun::select(events, "alert-shown", 0, 100,
+                                  {"Hold the button for 3 seconds to report this video as inappropriate."})
+                    .empty());
 
     server.control(server.primary, "/__ctl/reset");
     // The second launch offers the grid's news first.

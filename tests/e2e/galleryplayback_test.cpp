@@ -4,7 +4,6 @@
 #include "gallery/mediaplayerview.h"
 #include "ksx/ksxtestsupport.h"
 
-
 namespace {
 
 TEST(GalleryPlayback, AClipFromTheServerPlaysInPlace)

@@ -28,7 +28,9 @@ TEST(GridAtLaunch, IsRequestedFromTheMakersHostAndReachesTheStage)
     QTemporaryDir dir;
     ksxtest::MakerApi api({"--log", dir.path() + "/api.log"});
     ASSERT_TRUE(api.isRunning());
-    ASSERT_EQ(driverrun::drive("3.0 screenshot a.png\n20.0 quit\n", dir.path() + "/out", api.hostOptions()).exitCode, 0);
+    ASSERT_EQ(driverrun::drive("3.0 screenshot a.png\n20.0 quit\n", dir.path() + "/out", api.hostOptions())
+                  .exitCode,
+              0);
     api.stop();
 
     const QString log = readAll(dir.path() + "/api.log");

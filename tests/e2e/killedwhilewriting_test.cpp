@@ -99,7 +99,9 @@ TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
     const QString script = dir.filePath("script.txt");
     writeAll(script, busyScript());
 
-    const int runs = qEnvironmentVariableIsSet("VELLUMCAST_KILL_RUNS") ? qEnvironmentVariableIntValue("VELLUMCAST_KILL_RUNS") : 6;
+    const int runs = qEnvironmentVariableIsSet("VELLUMCAST_KILL_RUNS")
+                         ? qEnvironmentVariableIntValue("VELLUMCAST_KILL_RUNS")
+                         : 6;
     const quint32 seed = qEnvironmentVariableIsSet("VELLUMCAST_KILL_SEED")
                              ? quint32(qEnvironmentVariableIntValue("VELLUMCAST_KILL_SEED"))
                              : QRandomGenerator::system()->generate();
@@ -120,13 +122,15 @@ TEST(KilledWhileWriting, EveryKeptFileIsTheOldOrAWholeNewOne)
             writeAll(out + "/home/" + file.path, file.old);
         QFile grid(out + "/home/Documents/Grid2.json");
         ASSERT_TRUE(grid.open(QIODevice::Append));
-        ASSERT_TRUE(grid.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            grid.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000), QFileDevice::FileModificationTime));
         grid.close();
 
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
-                     {"--script", script, "--out", out, "--api-host", api.primary, "--fallback-host", api.fallback});
+        driver.start(
+            QStringLiteral(VELLUMCAST_BIN_DIR "/stage-driver"),
+            {"--script", script, "--out", out, "--api-host", api.primary, "--fallback-host", api.fallback});
         ASSERT_TRUE(driver.waitForStarted(10000));
         QElapsedTimer timer;
         timer.start();

@@ -25,8 +25,8 @@ Outcome run(const QString& program, const QStringList& args)
     p.setArguments(args);
     p.start();
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 struct Case
@@ -179,18 +179,20 @@ TEST_F(CommandLine, TheStageDriverRefusesEndlessScriptsAndUnwritableOutputs)
         {{"--script", "/dev/zero", "--out", out}, 2, "/dev/zero"},
         {{"--script", dir.path(), "--out", out}, 2, "must be a file"},
         {{"--script", big, "--out", out}, 2, "larger than"},
-        {{"--script", script, "--out", out, "--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"}, 2,
+        {{"--script", script, "--out", out, "--audio-out", "wav:" + dir.path() + "/no/such/folder.wav"},
+         2,
          "--audio-out"},
         {{"--script", script, "--out", out, "--audio-out", "wav:" + dir.path()}, 2, "--audio-out"},
         {{"--script", script, "--out", out, "--audio-out", "wav:/dev/full"}, 1, "/dev/full"},
     };
     const std::pair<const char*, const char*> badLines[] = {
-        {"inf quit", "line 2"},         {"nan quit", "line 2"},          {"1e12 quit", "line 2"},
-        {"-1 quit", "line 2"},          {"1.0 tap nan 4", "line 2"},     {"1.0 touch-down 1e300 4", "line 2"},
+        {"inf quit", "line 2"}, {"nan quit", "line 2"},      {"1e12 quit", "line 2"},
+        {"-1 quit", "line 2"},  {"1.0 tap nan 4", "line 2"}, {"1.0 touch-down 1e300 4", "line 2"},
     };
     int i = 0;
     for (const auto& [line, says] : badLines) {
-        const QString path = scriptOf(QStringLiteral("bad%1.txt").arg(i++), QByteArray("0.1 quit\n") + line + "\n");
+        const QString path =
+            scriptOf(QStringLiteral("bad%1.txt").arg(i++), QByteArray("0.1 quit\n") + line + "\n");
         cases.push_back({{"--script", path, "--out", out}, 2, says});
     }
     check("stage-driver", cases);

@@ -22,7 +22,10 @@ class PromoScene : public ::testing::Test
                                 {"--api-host", server.primary, "--fallback-host", server.fallback, "--home",
                                  dir.path() + "/home", "--seed", "1"});
     }
-    std::vector<driverrun::Event> trace(const QString& name) { return driverrun::readTrace(dir.path() + "/" + name + "/trace.jsonl"); }
+    std::vector<driverrun::Event> trace(const QString& name)
+    {
+        return driverrun::readTrace(dir.path() + "/" + name + "/trace.jsonl");
+    }
     QStringList analytics(const QString& name, const QString& event, const QString& key)
     {
         QStringList out;
@@ -70,12 +73,16 @@ TEST_F(PromoScene, GridAboutAndNewsletter)
     ASSERT_EQ(first.exitCode, 0) << first.stdErr.toStdString();
     const auto events = trace("first");
     // Two pages seen, each announced; closed with its button.
-    EXPECT_EQ(analytics("first", "GridPageShown", "group"), (QStringList{"featured", "games", "featured", "featured"}));
+    EXPECT_EQ(analytics("first", "GridPageShown", "group"),
+              (QStringList{"featured", "games", "featured", "featured"}));
     EXPECT_EQ(analytics("first", "GridClose", "").size(), 1);
     EXPECT_TRUE(QFile::exists(dir.path() + "/first/grid1.png"));
     EXPECT_TRUE(QFile::exists(dir.path() + "/first/grid2.png"));
     // An app of the grid opens its store address and closes the grid.
-    EXPECT_EQ(select(events, "url-opened", 18, 18.1, {QStringLiteral("http://%1/store/app?id=100000003").arg(server.primary)}).size(), 1u);
+    EXPECT_EQ(select(events, "url-opened", 18, 18.1,
+                     {QStringLiteral("http://%1/store/app?id=100000003").arg(server.primary)})
+                  .size(),
+              1u);
     EXPECT_EQ(select(events, "screen-closed", 18, 18.1, {"AppsGrid"}).size(), 1u);
     // The gift of this free app wrote the tell-a-friend mail.
     const QStringList mails = outbox();
@@ -100,7 +107,10 @@ TEST_F(PromoScene, GridAboutAndNewsletter)
     ASSERT_EQ(second.exitCode, 0) << second.stdErr.toStdString();
     const auto later = trace("second");
     EXPECT_EQ(select(later, "screen-shown", 0, 6.5, {"NewsSplash"}).size(), 1u);
-    EXPECT_EQ(select(later, "url-opened", 6.5, 6.6, {QStringLiteral("http://%1/store/app?id=100000007").arg(server.primary)}).size(), 1u);
+    EXPECT_EQ(select(later, "url-opened", 6.5, 6.6,
+                     {QStringLiteral("http://%1/store/app?id=100000007").arg(server.primary)})
+                  .size(),
+              1u);
     EXPECT_EQ(analytics("second", "NewsScreen", "selected"), QStringList{"download ksxgamma"});
     EXPECT_TRUE(select(later, "alert-shown", 0, 30, {"Subscribe to Chumline Newsletter?"}).empty());
 }
@@ -216,10 +226,10 @@ TEST_F(PromoScene, TheNewsTitleKeepsAllItsLettersInAScaledWindow)
     // The window draws the stage scaled (960 x 720 for the tablet's 1024 x 768); the title's
     // shadow once cut its first letter and its top.
     ASSERT_EQ(run("1.0 tap alertButton0\n8 quit\n", "first").exitCode, 0);
-    const auto second = driverrun::drive("1.0 tap alertButton0\n6.0 screenshot news.png\n7 quit\n",
-                                         dir.path() + "/second",
-                                         {"--api-host", server.primary, "--fallback-host", server.fallback, "--home",
-                                          dir.path() + "/home", "--seed", "1", "--window", "960x720"});
+    const auto second =
+        driverrun::drive("1.0 tap alertButton0\n6.0 screenshot news.png\n7 quit\n", dir.path() + "/second",
+                         {"--api-host", server.primary, "--fallback-host", server.fallback, "--home",
+                          dir.path() + "/home", "--seed", "1", "--window", "960x720"});
     ASSERT_EQ(second.exitCode, 0) << second.stdErr.toStdString();
     ASSERT_EQ(select(trace("second"), "screen-shown", 0, 6, {"NewsSplash"}).size(), 1u);
     const QImage shot(dir.path() + "/second/news.png");
@@ -234,7 +244,7 @@ TEST_F(PromoScene, TheNewsTitleKeepsAllItsLettersInAScaledWindow)
             }
         return n;
     };
-    EXPECT_GT(ink(QRect(264, 333, 24, 44)), 20);  // the first letter
+    EXPECT_GT(ink(QRect(264, 333, 24, 44)), 20);   // the first letter
     EXPECT_GT(ink(QRect(264, 333, 357, 18)), 100); // the line's upper half
 }
 

@@ -66,7 +66,8 @@ class RecordingScene : public ::testing::Test
         speechEnd = to;
         out = dir.path() + "/out";
         QDir(out).removeRecursively();
-        return driverrun::drive(script, out, QStringList{"--audio-in", "wav:" + micPath, "--seed", "3"} + extra);
+        return driverrun::drive(script, out,
+                                QStringList{"--audio-in", "wav:" + micPath, "--seed", "3"} + extra);
     }
 
     QTemporaryDir dir;
@@ -81,8 +82,8 @@ TEST_F(RecordingScene, AShowStopsAtItsLimitOpensTheMenuAndReplaysWithItsOwnSound
     QString script = line(6.0, "tap recordVideoButton") + line(16.0, "tap btnQuibBody") +
                      line(19.0, "tap btnDorvBody") + line(22.0, "press btnQuibActions") +
                      line(22.1, "release btnQuibActions") + line(62.0, "dump-recording") +
-                     line(62.5, "tap btnPlay") + line(116.0, "tap btnClose") + line(118.0, "tap btnQuibBody") +
-                     line(121.0, "quit");
+                     line(62.5, "tap btnPlay") + line(116.0, "tap btnClose") +
+                     line(118.0, "tap btnQuibBody") + line(121.0, "quit");
     const auto run = drive(script, 8.0, 125.0);
     ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
@@ -131,9 +132,11 @@ TEST_F(RecordingScene, AShowStopsAtItsLimitOpensTheMenuAndReplaysWithItsOwnSound
     for (const auto& [from, to] : during) {
         const double at = onShow(from);
         const auto same = std::find_if(again.begin(), again.end(), [&](const auto& r) {
-            return std::abs((r.first - replay->t) - at) <= 0.1 && std::abs((r.second - r.first) - (to - from)) <= 0.1;
+            return std::abs((r.first - replay->t) - at) <= 0.1 &&
+                   std::abs((r.second - r.first) - (to - from)) <= 0.1;
         });
-        EXPECT_NE(same, again.end()) << "a stretch at " << at << " s of the show (" << (to - from) << " s long)";
+        EXPECT_NE(same, again.end()) << "a stretch at " << at << " s of the show (" << (to - from)
+                                     << " s long)";
         matched += same != again.end();
     }
     EXPECT_EQ(again.size(), during.size());
@@ -141,7 +144,8 @@ TEST_F(RecordingScene, AShowStopsAtItsLimitOpensTheMenuAndReplaysWithItsOwnSound
     // Closing the menu gives the stage back: a poke plays.
     const auto closed = firstAfter(trace, "screen-closed", 116.0, {"preshare"});
     ASSERT_TRUE(closed);
-    EXPECT_FALSE(select(trace, "animation-start", 118.0, 119.5).empty()) << "the stage does not animate again";
+    EXPECT_FALSE(select(trace, "animation-start", 118.0, 119.5).empty())
+        << "the stage does not animate again";
 }
 
 TEST_F(RecordingScene, AStopDuringATalkKeepsTheWholeUtteranceWithItsTalkFrames)
@@ -240,8 +244,8 @@ QImage decodedFrame(const QString& movie, int index, const QString& dir)
 {
     const QString png = dir + QStringLiteral("/frame%1.png").arg(index);
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-i", movie, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
-                       "-frames:v", "1", png});
+    p.start("ffmpeg", {"-v", "error", "-y", "-i", movie, "-vf",
+                       QStringLiteral("select=eq(n\\,%1)").arg(index), "-frames:v", "1", png});
     p.waitForFinished(60000);
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
@@ -256,7 +260,8 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     }
     return sum / (3.0 * a.width() * a.height());
@@ -305,16 +310,19 @@ TEST_F(ExportScene, ATwelveSecondShowBecomesAnMpeg4MovieWhosePicturesAndSoundMat
             const QJsonObject o = l.toObject();
             frame.addLayeredImage(AnimRecordingImage{
                 o["path"].isNull() ? std::nullopt : std::optional<QString>(o["path"].toString()), 0,
-                o["layer"].toInt(), QPointF(o["x"].toDouble(), o["y"].toDouble()), float(o["opacity"].toDouble())});
+                o["layer"].toInt(), QPointF(o["x"].toDouble(), o["y"].toDouble()),
+                float(o["opacity"].toDouble())});
         }
-        const QImage expected = composer.mergeLayers(frame).scaled(640, 480, Qt::IgnoreAspectRatio,
-                                                                    Qt::SmoothTransformation);
-        EXPECT_LT(meanAbsoluteDifference(decodedFrame(path, index, dir.path()), expected), 6.0) << "frame " << index;
+        const QImage expected =
+            composer.mergeLayers(frame).scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanAbsoluteDifference(decodedFrame(path, index, dir.path()), expected), 6.0)
+            << "frame " << index;
     }
 
     // The movie's sound has its voiced stretches where the show's soundtrack has them.
     const QString decoded = dir.path() + "/movie.wav";
-    ASSERT_TRUE(speech::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-ar", "22050", "-ac", "1", decoded}));
+    ASSERT_TRUE(
+        speech::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-ar", "22050", "-ac", "1", decoded}));
     const auto show = speech::stretches(WavSamples::read(out + "/recording.wav").mono(), 0, 13.0);
     const auto heard = speech::stretches(WavSamples::read(decoded).mono(), 0, 13.0);
     ASSERT_FALSE(show.empty());

@@ -47,7 +47,8 @@ class ShareScene : public ::testing::Test
 
     DriverRun drive(const QString& script, const QString& out, const QStringList& extra = {})
     {
-        return driverrun::drive(script, out, api.hostOptions() + QStringList{"--audio-in", "wav:" + mic} + extra);
+        return driverrun::drive(script, out,
+                                api.hostOptions() + QStringList{"--audio-in", "wav:" + mic} + extra);
     }
 
     // Records about 12 s with speech, stops with the record button: the share menu is up.
@@ -131,7 +132,8 @@ TEST_F(ShareScene, TheMovieGoesToTheVideosFolderThenTheRatePromptThenTheMenu)
     ASSERT_EQ(mail.parts.size(), 2);
     const QByteArray movie = readBytes(movies[0]);
     EXPECT_EQ(mail.parts[1].content, movie);
-    EXPECT_EQ(MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename"), "Vellumcast.mp4");
+    EXPECT_EQ(MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename"),
+              "Vellumcast.mp4");
     const QString body = QString::fromUtf8(mail.parts[0].content);
     EXPECT_TRUE(body.startsWith(QStringLiteral("<p>Video size: %1 kB</p>").arg(movie.size() / 1024)))
         << body.toStdString();

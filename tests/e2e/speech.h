@@ -23,7 +23,8 @@ constexpr int kRate = 22050;
 
 inline bool available()
 {
-    return !QStandardPaths::findExecutable("espeak-ng").isEmpty() && !QStandardPaths::findExecutable("sox").isEmpty();
+    return !QStandardPaths::findExecutable("espeak-ng").isEmpty() &&
+           !QStandardPaths::findExecutable("sox").isEmpty();
 }
 
 inline bool run(const QString& program, const QStringList& args)
@@ -34,8 +35,8 @@ inline bool run(const QString& program, const QStringList& args)
 }
 
 // One sentence as espeak-ng says it, with seconds of silence before and after it.
-inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text, double before = 0,
-                                double after = 0)
+inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text,
+                                double before = 0, double after = 0)
 {
     const QString raw = dir + "/" + name + "-raw.wav";
     const QString out = dir + "/" + name + ".wav";
@@ -50,7 +51,8 @@ inline std::vector<short> speak(const QString& dir, const QString& name, const Q
 }
 
 // `seconds` of room noise with each sentence placed at its time.
-inline std::vector<short> microphone(double seconds, const std::vector<std::pair<double, std::vector<short>>>& sentences)
+inline std::vector<short> microphone(double seconds,
+                                     const std::vector<std::pair<double, std::vector<short>>>& sentences)
 {
     std::vector<short> mic(size_t(seconds * kRate), 0);
     for (const auto& [at, voice] : sentences) {

@@ -72,7 +72,8 @@ TEST(Voice, AnchorsListenRepeatInTheirVoicesAndPassTheTurn)
         GTEST_SKIP() << "espeak-ng and sox are needed to make the voice (scripts/setup installs them)";
     }
     QTemporaryDir dir;
-    const auto first = speech::speak(dir.path(), "first", "Good evening. Here are the news of the day.", 1.0, 1.0);
+    const auto first =
+        speech::speak(dir.path(), "first", "Good evening. Here are the news of the day.", 1.0, 1.0);
     const auto second = speech::speak(dir.path(), "second", "And now the weather.", 1.0, 1.0);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
@@ -117,7 +118,8 @@ TEST(Voice, AnchorsListenRepeatInTheirVoicesAndPassTheTurn)
     double quibPitchRatio = 0;
     for (const Turn& turn : turns) {
         SCOPED_TRACE(turn.talk.toStdString());
-        const auto listen = driverrun::firstAfter(trace, "animation-start", turn.speechStart - 0.5, {turn.listen});
+        const auto listen =
+            driverrun::firstAfter(trace, "animation-start", turn.speechStart - 0.5, {turn.listen});
         ASSERT_TRUE(listen) << "no listening";
         EXPECT_LE(listen->t - turn.speechStart, 0.3);
         EXPECT_GE(listen->t - turn.speechStart, 0.0);

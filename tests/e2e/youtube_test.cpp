@@ -60,8 +60,8 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
 {
     const QString out = dir.filePath("upload");
     const auto r = drive(youTubeUploadScene() + "14.0 screenshot result.png\n"
-                                         "14.5 tap alertButton0\n"
-                                         "15.0 quit\n",
+                                                "14.5 tap alertButton0\n"
+                                                "15.0 quit\n",
                          out);
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
@@ -82,7 +82,8 @@ TEST_F(YouTubeScene, TheMovieIsUploadedRegisteredAndItsLinkOffered)
     const QJsonArray uploads = controlJson("/__ctl/video/uploads");
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject upload = uploads[0].toObject();
-    EXPECT_EQ(upload["movieSha1"].toString(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    EXPECT_EQ(upload["movieSha1"].toString(),
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     EXPECT_EQ(upload["slug"].toString(), QFileInfo(movies[0]).fileName());
     EXPECT_EQ(upload["user"].toString(), "bob");
     EXPECT_TRUE(upload["entry"].toString().contains("Tonight on the desk"));
@@ -115,10 +116,10 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
 {
     const QString out = dir.filePath("close");
     const auto r = drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
-                                         "15.0 tap buttonSendViaEmail\n"
-                                         "16.0 tap shareMessageClose\n"
-                                         "17.0 tap buttonCloseYouTubeFinished\n"
-                                         "18.0 quit\n",
+                                                "15.0 tap buttonSendViaEmail\n"
+                                                "16.0 tap shareMessageClose\n"
+                                                "17.0 tap buttonCloseYouTubeFinished\n"
+                                                "18.0 quit\n",
                          out);
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
@@ -126,7 +127,8 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
     EXPECT_TRUE(traced(trace, "screen-closed", "shareMainView"));
     int youtube = 0;
     for (const QJsonObject& e : jsonLines(out + "/analytics.jsonl"))
-        youtube += e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "youtube"}};
+        youtube +=
+            e["event"] == "ShareMenuCompleted" && e["args"].toObject() == QJsonObject{{"video", "youtube"}};
     EXPECT_EQ(youtube, 1);
     const QStringList mails = filesUnder(out + "/home/Documents/Outbox", "*.eml");
     ASSERT_EQ(mails.size(), 1);
@@ -140,15 +142,16 @@ TEST_F(YouTubeScene, ClosingTheResultEndsTheShareAndTheLinkCanBeMailed)
 TEST_F(YouTubeScene, TheLinkIsPostedToTheSocialNetworkAndTheResultComesBack)
 {
     const QString out = dir.filePath("post");
-    const auto r = driverrun::drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
-                                                    "15.0 tap buttonPostToFacebook\n"
-                                                    "17.0 tap socialDialogPublish\n"
-                                                    "18.0 tap alertButton0\n"
-                                                    "19.0 tap buttonCloseYouTubeFinished\n"
-                                                    "20.0 quit\n",
-                                    out,
-                                    {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
-                                     api.primary, "--social-host", api.primary, "--audio-in", "wav:" + mic});
+    const auto r =
+        driverrun::drive(youTubeUploadScene() + "14.5 tap alertButton0\n"
+                                                "15.0 tap buttonPostToFacebook\n"
+                                                "17.0 tap socialDialogPublish\n"
+                                                "18.0 tap alertButton0\n"
+                                                "19.0 tap buttonCloseYouTubeFinished\n"
+                                                "20.0 quit\n",
+                         out,
+                         {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
+                          api.primary, "--social-host", api.primary, "--audio-in", "wav:" + mic});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
     EXPECT_TRUE(firstAfter(trace, "social-login", 15.0, {"granted"}).has_value());
@@ -221,13 +224,13 @@ TEST_F(YouTubeScene, AFailedLoginForTheLinkKeepsTheResultOnScreen)
 TEST_F(YouTubeScene, AServiceThatCannotBeReachedIsToldInTheConnectionsWords)
 {
     const QString out = dir.filePath("unreachable");
-    const auto r = driverrun::drive(youTubeUploadScene() + "14.0 tap alertButton0\n"
-                                                    "15.0 tap youtubeCloseButton\n"
-                                                    "16.0 quit\n",
-                                    out,
-                                    {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
-                                     QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort()), "--audio-in",
-                                     "wav:" + mic});
+    const auto r = driverrun::drive(
+        youTubeUploadScene() + "14.0 tap alertButton0\n"
+                               "15.0 tap youtubeCloseButton\n"
+                               "16.0 quit\n",
+        out,
+        {"--api-host", api.primary, "--fallback-host", api.fallback, "--video-host",
+         QStringLiteral("127.0.0.1:%1").arg(ksxtest::refusedPort()), "--audio-in", "wav:" + mic});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
     const auto trace = readTrace(out + "/trace.jsonl");
     const auto shown = firstAfter(trace, "alert-shown", 12.5);
@@ -287,12 +290,13 @@ TEST_P(YouTubeFailure, EndsOnTheFormWithItsAlertAndTheScreenStillCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Service, YouTubeFailure,
-    ::testing::Values(Failure{"BadCredentials", "signin=BadAuthentication", "Wrong username or password"},
-                      Failure{"Captcha", "signin=CaptchaRequired", "Cannot upload at the moment. Try again in 10 sec."},
-                      Failure{"Unlinked", "upload=NoLinkedYouTubeAccount",
-                              "Cannot upload because your Google account is not connected with a YouTube account."},
-                      Failure{"OtherCode", "upload=RateLimited", "Error while uploading to YouTube"},
-                      Failure{"ServerError", "upload=status:500", "The video service answered 500 Internal Server Error."},
-                      Failure{"MalformedEntry", "upload=malformed", "The video service's answer could not be read."},
-                      Failure{"StopMidway", "upload=hold", nullptr}),
+    ::testing::Values(
+        Failure{"BadCredentials", "signin=BadAuthentication", "Wrong username or password"},
+        Failure{"Captcha", "signin=CaptchaRequired", "Cannot upload at the moment. Try again in 10 sec."},
+        Failure{"Unlinked", "upload=NoLinkedYouTubeAccount",
+                "Cannot upload because your Google account is not connected with a YouTube account."},
+        Failure{"OtherCode", "upload=RateLimited", "Error while uploading to YouTube"},
+        Failure{"ServerError", "upload=status:500", "The video service answered 500 Internal Server Error."},
+        Failure{"MalformedEntry", "upload=malformed", "The video service's answer could not be read."},
+        Failure{"StopMidway", "upload=hold", nullptr}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });

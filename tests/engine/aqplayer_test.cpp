@@ -61,7 +61,8 @@ class PlayerTest : public AudioFixture
     QString writeSound(const QString& name, const std::vector<std::int16_t>& samples)
     {
         const QString path = dir.filePath(name);
-        const auto written = platform::WavFile::write(path, samples.data(), samples.size(), platform::AudioFormat{});
+        const auto written =
+            platform::WavFile::write(path, samples.data(), samples.size(), platform::AudioFormat{});
         EXPECT_TRUE(written) << written.errorMessage().toStdString();
         return path;
     }

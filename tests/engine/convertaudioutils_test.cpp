@@ -18,11 +18,11 @@ namespace {
 
 void writeWav(const std::string& path, int sampleRate, int samples)
 {
-    ASSERT_TRUE(WavSamples::write(QString::fromStdString(path),
-                                  WavSamples::generate(samples, [](std::int64_t i) {
-                                      return static_cast<int16_t>((i % 50) * 400 - 10000);
-                                  }),
-                                  sampleRate));
+    ASSERT_TRUE(WavSamples::write(
+        QString::fromStdString(path),
+        WavSamples::generate(samples,
+                             [](std::int64_t i) { return static_cast<int16_t>((i % 50) * 400 - 10000); }),
+        sampleRate));
 }
 
 struct Decoded

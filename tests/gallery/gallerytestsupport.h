@@ -40,8 +40,7 @@ inline QStringList ids(const MediaInfoList& list)
 class GalleryEnvironment : public ksxtest::KsxEnvironment
 {
   public:
-    explicit GalleryEnvironment(bool virtualTime = true)
-        : ksxtest::KsxEnvironment(virtualTime)
+    explicit GalleryEnvironment(bool virtualTime = true) : ksxtest::KsxEnvironment(virtualTime)
     {
         myList.emplace(MyMediaList::loadMyMediaList());
         mediaList.emplace(std::make_unique<MediaList>());

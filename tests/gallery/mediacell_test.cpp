@@ -53,14 +53,15 @@ class MediaCellTest : public ::testing::Test
 TEST_F(MediaCellTest, Texts)
 {
     const std::vector<std::pair<int, const char*>> durations = {
-        {5, "00:05"},       {59, "00:59"},       {60, "01:00"},       {65, "01:05"},
-        {600, "10:00"},     {3600, "01:00:00"},  {3605, "01:00:05"},  {3725, "01:02:05"},
+        {5, "00:05"},   {59, "00:59"},      {60, "01:00"},      {65, "01:05"},
+        {600, "10:00"}, {3600, "01:00:00"}, {3605, "01:00:05"}, {3725, "01:02:05"},
     };
     for (const auto& [seconds, text] : durations)
         EXPECT_EQ(MediaInfoTableViewCell::durationString(seconds), text) << seconds;
 
     const std::vector<std::tuple<int, int, std::optional<QString>>> ratios = {
-        {2, 1, "66%"}, {0, 0, std::nullopt}, {1, 0, "100%"}, {0, 5, "0%"}, {1, 2, "33%"}, {2147483647, 2147483647, "50%"},
+        {2, 1, "66%"}, {0, 0, std::nullopt}, {1, 0, "100%"},
+        {0, 5, "0%"},  {1, 2, "33%"},        {2147483647, 2147483647, "50%"},
     };
     for (const auto& [up, down, text] : ratios)
         EXPECT_EQ(MediaInfoTableViewCell::ratioString(up, down), text) << up << "/" << down;
@@ -112,8 +113,8 @@ TEST_F(MediaCellTest, PromotionNeedsBothTextAndLink)
         const char* url;
         bool shown;
     };
-    for (const Case& c : {Case{"Get it", "http://example.test/app", true}, Case{"", "http://example.test/app", false},
-                          Case{"Get it", "", false}}) {
+    for (const Case& c : {Case{"Get it", "http://example.test/app", true},
+                          Case{"", "http://example.test/app", false}, Case{"Get it", "", false}}) {
         auto media = video("p");
         media->promoText = c.text;
         media->promoUrl = c.url;

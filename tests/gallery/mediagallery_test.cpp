@@ -24,8 +24,9 @@ class GalleryScreenTest : public ::testing::Test, public MediaPreviewDelegate
     void SetUp() override
     {
         MediaPlayerView::setPlaysMedia(false);
-        platform::AnalyticsSink::shared().setListener(
-            [this](const QString& name, const QVariantMap& args) { events.append({name, args}); });
+        platform::AnalyticsSink::shared().setListener([this](const QString& name, const QVariantMap& args) {
+            events.append({name, args});
+        });
     }
     void TearDown() override
     {
@@ -66,7 +67,8 @@ class GalleryScreenTest : public ::testing::Test, public MediaPreviewDelegate
 TEST_F(GalleryScreenTest, ViewsBuckets)
 {
     const std::vector<std::pair<int, const char*>> cases = {
-        {0, "0"}, {1, "1-5"}, {4, "1-5"}, {5, "5-15"}, {14, "5-15"}, {15, "15-50"}, {49, "15-50"}, {50, ">50"}, {500, ">50"},
+        {0, "0"},      {1, "1-5"},    {4, "1-5"},  {5, "5-15"},  {14, "5-15"},
+        {15, "15-50"}, {49, "15-50"}, {50, ">50"}, {500, ">50"},
     };
     for (const auto& [count, bucket] : cases)
         EXPECT_EQ(MediaPreviewViewController::viewsBucket(count), bucket) << count;
@@ -74,13 +76,14 @@ TEST_F(GalleryScreenTest, ViewsBuckets)
 
 TEST_F(GalleryScreenTest, RemovingAVideoListedTwiceKeepsTableAndListsConsistent)
 {
-    env.lists().updateListWithJson(
-        lists(QJsonArray{item("a"), item("dup"), item("b"), item("dup"), item("c")}, QJsonArray{item("dup")}));
+    env.lists().updateListWithJson(lists(
+        QJsonArray{item("a"), item("dup"), item("b"), item("dup"), item("c")}, QJsonArray{item("dup")}));
     auto screen = open();
     MediaListTableView& table = *screen->table();
     table.didSelectRow(4); // "c", below both copies
     settle();
-    platform::NotificationCenter::defaultCenter().post("mediaFlaggedAdInapropriate", {}, nullptr, {{"videoId", "dup"}});
+    platform::NotificationCenter::defaultCenter().post("mediaFlaggedAdInapropriate", {}, nullptr,
+                                                       {{"videoId", "dup"}});
     EXPECT_EQ(tableIds(table), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(ids(*env.lists().listAt(MediaList::Top)), (QStringList{"a", "b", "c"}));
     EXPECT_TRUE(env.lists().listAt(MediaList::New)->isEmpty());
@@ -93,7 +96,8 @@ TEST_F(GalleryScreenTest, RemovingAVideoListedTwiceKeepsTableAndListsConsistent)
     EXPECT_EQ(tableIds(table), (QStringList{"a", "b"}));
 
     // A video the table does not show changes only the lists.
-    platform::NotificationCenter::defaultCenter().post("mediaFlaggedAdInapropriate", {}, nullptr, {{"videoId", "zzz"}});
+    platform::NotificationCenter::defaultCenter().post("mediaFlaggedAdInapropriate", {}, nullptr,
+                                                       {{"videoId", "zzz"}});
     EXPECT_EQ(tableIds(table), (QStringList{"a", "b"}));
 }
 
@@ -197,7 +201,8 @@ TEST_F(GalleryScreenTest, OpeningAndClosingTimeTheVisitUploadAndSave)
 TEST_F(GalleryScreenTest, ThumbnailCacheIsEmptiedOnlyPastItsLimit)
 {
     const QString folder = MediaThumbnailCache::iconStorePath();
-    for (const qint64 size : {MediaPreviewViewController::kThumbnailCacheLimit, MediaPreviewViewController::kThumbnailCacheLimit + 1}) {
+    for (const qint64 size : {MediaPreviewViewController::kThumbnailCacheLimit,
+                              MediaPreviewViewController::kThumbnailCacheLimit + 1}) {
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         QFile blob(QDir(folder).filePath("blob"));
@@ -205,7 +210,8 @@ TEST_F(GalleryScreenTest, ThumbnailCacheIsEmptiedOnlyPastItsLimit)
         ASSERT_TRUE(blob.resize(size));
         blob.close();
         auto screen = open();
-        EXPECT_EQ(QFile::exists(blob.fileName()), size == MediaPreviewViewController::kThumbnailCacheLimit) << size;
+        EXPECT_EQ(QFile::exists(blob.fileName()), size == MediaPreviewViewController::kThumbnailCacheLimit)
+            << size;
         EXPECT_TRUE(QDir(folder).exists());
     }
 }
@@ -228,7 +234,8 @@ class ThumbnailTest : public ::testing::Test
     MediaThumbnailCache::Result fetch(const MediaInfo& media)
     {
         std::optional<MediaThumbnailCache::Result> result;
-        EXPECT_TRUE(MediaThumbnailCache::getImage(media, nullptr, [&](const auto& r) { result = r; }).isNull());
+        EXPECT_TRUE(
+            MediaThumbnailCache::getImage(media, nullptr, [&](const auto& r) { result = r; }).isNull());
         EXPECT_TRUE(ksxtest::waitUntil([&] { return result.has_value(); }));
         return result.value_or(MediaThumbnailCache::Result{});
     }
@@ -259,13 +266,16 @@ TEST_F(ThumbnailTest, APictureIsCachedAndFoundAgain)
 
 TEST_F(ThumbnailTest, ABodyThatIsNoPictureIsNotCached)
 {
-    server.rule(server.primary, "/thumbs/html.jpg", {{"body", "<html>oops</html>"}, {"content_type", "text/html"}});
+    server.rule(server.primary, "/thumbs/html.jpg",
+                {{"body", "<html>oops</html>"}, {"content_type", "text/html"}});
     const auto media = video("h", "/thumbs/html.jpg");
     EXPECT_TRUE(fetch(*media).image.isNull());
-    EXPECT_FALSE(QFile::exists(MediaThumbnailCache::getIconStringPath(MediaThumbnailCache::getKeyFromUrl(media->thumbnailUrl))));
+    EXPECT_FALSE(QFile::exists(
+        MediaThumbnailCache::getIconStringPath(MediaThumbnailCache::getKeyFromUrl(media->thumbnailUrl))));
 
     // A junk file left in the cache is dropped and fetched again.
-    const QString path = MediaThumbnailCache::getIconStringPath(MediaThumbnailCache::getKeyFromUrl(video("j", "/thumbs/j.jpg")->thumbnailUrl));
+    const QString path = MediaThumbnailCache::getIconStringPath(
+        MediaThumbnailCache::getKeyFromUrl(video("j", "/thumbs/j.jpg")->thumbnailUrl));
     QFile junk(path);
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("junk");

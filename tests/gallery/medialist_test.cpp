@@ -29,11 +29,22 @@ TEST_F(MediaListTest, BuildsTopAndNewFromTheGridValue)
     const std::vector<ListCase> cases = {
         {"absent", QJsonValue(), {}, {}, false},
         {"a string", QJsonValue("lists"), {}, {}, false},
-        {"one object stands for a list", lists(item("a"), QJsonArray{item("b"), item("c")}), {"a"}, {"b", "c"}, true},
-        {"incomplete items dropped", lists(QJsonArray{spaces, item("a"), noAddress, numericTitle, 7}, QJsonValue()),
-         {"a"}, {}, true},
+        {"one object stands for a list",
+         lists(item("a"), QJsonArray{item("b"), item("c")}),
+         {"a"},
+         {"b", "c"},
+         true},
+        {"incomplete items dropped",
+         lists(QJsonArray{spaces, item("a"), noAddress, numericTitle, 7}, QJsonValue()),
+         {"a"},
+         {},
+         true},
         {"only New counts as ready", lists(QJsonArray{}, QJsonArray{item("n")}), {}, {"n"}, true},
-        {"duplicates kept in order", lists(QJsonArray{item("d"), item("e"), item("d")}, {}), {"d", "e", "d"}, {}, true},
+        {"duplicates kept in order",
+         lists(QJsonArray{item("d"), item("e"), item("d")}, {}),
+         {"d", "e", "d"},
+         {},
+         true},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +96,8 @@ TEST_F(MediaListTest, RemovalTakesEveryEntryAndIsSeenByThePersonalList)
 {
     env.mine().updateMedia(MediaInfo::fromGridItem(item("x")), true, false, false);
     env.mine().updateMedia(MediaInfo::fromGridItem(item("y")), true, false, false);
-    env.lists().updateListWithJson(lists(QJsonArray{item("x"), item("z")}, QJsonArray{item("x"), item("y"), item("x")}));
+    env.lists().updateListWithJson(
+        lists(QJsonArray{item("x"), item("z")}, QJsonArray{item("x"), item("y"), item("x")}));
     EXPECT_EQ(env.lists().listAt(MediaList::My), env.mine().myList());
 
     env.lists().removeMedia("x");
@@ -155,10 +167,14 @@ TEST(MediaInfoTest, ServerTextsLoseControlCharactersAndDirectionOverrides)
 TEST(MediaInfoTest, OnlyWebAddressesMayBeOpened)
 {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"http://example.test/v", true},   {"https://example.test/v?x=1", true},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
-        {"ftp://example.test/v", false},   {"", false},
-        {"http://", false},                {"data:text/html,<b>x</b>", false},
+        {"http://example.test/v", true},
+        {"https://example.test/v?x=1", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.test/v", false},
+        {"", false},
+        {"http://", false},
+        {"data:text/html,<b>x</b>", false},
     };
     for (const auto& [url, ok] : cases)
         EXPECT_EQ(MediaInfo::isWebAddress(url), ok) << url;

@@ -65,7 +65,7 @@ TEST_F(MyMediaListTest, StoredFlagBitsDecode)
         bool up, down, dirty, flag;
     };
     const std::vector<Case> cases = {
-        {6, true, false, true, false}, {9, false, true, false, true}, {0, false, false, false, false},
+        {6, true, false, true, false},      {9, false, true, false, true}, {0, false, false, false, false},
         {3, true, false, false, false}, // both thumbs stored: up wins, as when set
         {0x70, false, false, false, false},
     };
@@ -91,7 +91,8 @@ TEST_F(MyMediaListTest, ArchiveSurvivesARelaunchAndBadFilesStartEmpty)
     EXPECT_TRUE(row("kept")->dirty());
     EXPECT_TRUE(env.mine().mediaReport().flaggedMedia().contains("bad"));
 
-    for (const QByteArray& junk : {QByteArray("not a plist"), QByteArray(), QByteArray("<?xml version=\"1.0\"?><plist><array/></plist>")}) {
+    for (const QByteArray& junk : {QByteArray("not a plist"), QByteArray(),
+                                   QByteArray("<?xml version=\"1.0\"?><plist><array/></plist>")}) {
         QFile file(MyMediaList::filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(junk);
@@ -105,9 +106,9 @@ TEST_F(MyMediaListTest, ArchiveSurvivesARelaunchAndBadFilesStartEmpty)
 TEST_F(MyMediaListTest, DuplicateStoredRowsCollapseIntoTheLastOne)
 {
     MediaReport report;
-    report.unarchive({{"mr", QVariantList{QVariantMap{{"videoid", "v"}, {"f", 6}},
-                                          QVariantMap{{"videoid", "w"}, {"f", 0}},
-                                          QVariantMap{{"videoid", "v"}, {"f", 1}}}}});
+    report.unarchive(
+        {{"mr", QVariantList{QVariantMap{{"videoid", "v"}, {"f", 6}}, QVariantMap{{"videoid", "w"}, {"f", 0}},
+                             QVariantMap{{"videoid", "v"}, {"f", 1}}}}});
     ASSERT_EQ(report.mediaReportRows().size(), 2);
     EXPECT_EQ(report.rowFor("v"), report.mediaReportRows().last());
     EXPECT_TRUE(report.rowFor("v")->thumbDown());
@@ -143,7 +144,8 @@ TEST(MediaReportSigningTest, MatchesTheServersVector)
     KsxHttpProxyHelper::setHosts("api.test", "fallback.test");
     auto row = std::make_shared<MediaReportRow>("abc");
     row->setThumbUp(true, false);
-    const auto upload = MediaReport::makeUpload({row}, "0123456789abcdef0123456789abcdef01234567", 1700000000000);
+    const auto upload =
+        MediaReport::makeUpload({row}, "0123456789abcdef0123456789abcdef01234567", 1700000000000);
     EXPECT_EQ(upload.body, R"({"eventReports":[{"videoId":"abc","up":1,"down":0,"flag":0}]})");
     EXPECT_TRUE(upload.url.startsWith("http://api.test/rest/Chumline/v1/video/report-event/YouTube/?"));
     EXPECT_TRUE(upload.url.contains("sig=d79c544173a1a683a02019852e2d8c20e0ccd9f6"));
@@ -197,8 +199,9 @@ TEST_F(MediaReportUploadTest, SignedRowsReachTheServerAndAreMarkedSent)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
     EXPECT_EQ(requests[0]["path"].toString(), reportPath);
-    EXPECT_EQ(requests[0]["body"].toString(),
-              R"({"eventReports":[{"videoId":"v1","up":1,"down":0,"flag":0},{"videoId":"v2","up":0,"down":0,"flag":1}]})");
+    EXPECT_EQ(
+        requests[0]["body"].toString(),
+        R"({"eventReports":[{"videoId":"v1","up":1,"down":0,"flag":0},{"videoId":"v2","up":0,"down":0,"flag":1}]})");
     for (const auto& row : report.mediaReportRows())
         EXPECT_FALSE(row->dirty()) << row->videoId().toStdString();
 

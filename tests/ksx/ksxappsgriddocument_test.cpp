@@ -177,7 +177,8 @@ TEST_F(KsxAppsGridDocumentTest, TheCacheIsReadOnlyFromASmallRegularFile)
     const QString path = KsxAppsGrid::dataFilePath();
     const std::vector<std::pair<const char*, std::function<void()>>> rows = {
         {"a symlink to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path)), 0); }},
-        {"a symlink to /dev/urandom", [&] { ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(path)), 0); }},
+        {"a symlink to /dev/urandom",
+         [&] { ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(path)), 0); }},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); }},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }},
         {"a document past the size limit",

@@ -82,7 +82,8 @@ TEST_F(KsxHttpProxyHelperTest, StateSurvivesRestartsAndBadFilesReadAsInactive)
         {"not a plist", junk("not a plist")},
         {"empty", junk({})},
         {"an array", junk(platform::PropertyList::toXml(QVariantList{1}))},
-        {"a NUL in a key", junk(platform::PropertyList::toXml(QVariantMap{{"isActive", true}}).replace("<key>isActive", QByteArray("<key>is\0Active", 14)))},
+        {"a NUL in a key", junk(platform::PropertyList::toXml(QVariantMap{{"isActive", true}})
+                                    .replace("<key>isActive", QByteArray("<key>is\0Active", 14)))},
         {"a symlink to /dev/zero", [path] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path)), 0); }},
         {"a FIFO", [path] { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); }},
     };

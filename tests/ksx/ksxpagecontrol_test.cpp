@@ -32,9 +32,10 @@ TEST_F(PageControlTest, TheLitDotFollowsThePageThroughTheWindow)
         bool forward;
     };
     const std::vector<Case> cases = {
-        {1, 0, 0, false, false},  {3, 1, 1, true, true},    {3, 2, 2, true, false},   {11, 10, 10, true, false},
-        {12, 11, 10, true, false}, {30, 0, 0, false, true},  {30, 4, 4, true, true},   {30, 5, 5, true, true},
-        {30, 24, 5, true, true},  {30, 25, 6, true, true},  {30, 29, 10, true, false},
+        {1, 0, 0, false, false},   {3, 1, 1, true, true},     {3, 2, 2, true, false},
+        {11, 10, 10, true, false}, {12, 11, 10, true, false}, {30, 0, 0, false, true},
+        {30, 4, 4, true, true},    {30, 5, 5, true, true},    {30, 24, 5, true, true},
+        {30, 25, 6, true, true},   {30, 29, 10, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pages << " pages, page " << c.page);
@@ -49,7 +50,8 @@ TEST_F(PageControlTest, TheLitDotFollowsThePageThroughTheWindow)
         const QRect dot = control.dots()[c.litDot]->geometry();
         const QRect number = control.pageNumberView()->geometry();
         EXPECT_EQ(number.x(), static_cast<int>(dot.x() + 9.5 - number.width() * 0.5));
-        EXPECT_EQ(number.size(), control.numbers().getImageForNumber(c.page + 1).deviceIndependentSize().toSize());
+        EXPECT_EQ(number.size(),
+                  control.numbers().getImageForNumber(c.page + 1).deviceIndependentSize().toSize());
     }
 }
 
@@ -94,14 +96,16 @@ TEST_F(PageControlTest, NumbersAreJoinedDigitsWithAnOverlapAndKept)
         ASSERT_FALSE(one.isNull());
         ASSERT_FALSE(zero.isNull());
         const QImage ten = numbers.getImageForNumber(10);
-        EXPECT_EQ(ten.deviceIndependentSize().width(),
-                  one.deviceIndependentSize().width() + zero.deviceIndependentSize().width() - (ipad ? 17 : 9));
+        EXPECT_EQ(ten.deviceIndependentSize().width(), one.deviceIndependentSize().width() +
+                                                           zero.deviceIndependentSize().width() -
+                                                           (ipad ? 17 : 9));
         EXPECT_EQ(ten.deviceIndependentSize().height(), ipad ? 56 : 28);
         const int cached = numbers.cachedCount();
         EXPECT_EQ(numbers.getImageForNumber(10), ten);
         EXPECT_EQ(numbers.cachedCount(), cached);
         EXPECT_EQ(numbers.getImageForNumber(1000000).deviceIndependentSize().width(),
-                  one.deviceIndependentSize().width() + 6 * (zero.deviceIndependentSize().width() - (ipad ? 17 : 9)));
+                  one.deviceIndependentSize().width() +
+                      6 * (zero.deviceIndependentSize().width() - (ipad ? 17 : 9)));
         EXPECT_TRUE(numbers.getImageForNumber(1000001).isNull());
         EXPECT_TRUE(numbers.getImageForNumber(-1).isNull());
     }

@@ -204,8 +204,8 @@ TEST_F(KsxPushTest, TimeZoneParametersGiveTheStandardOffset)
         const char* escapedZone;
         int seconds;
     };
-    for (const Row& row : {Row{"Europe/Berlin", "Europe%2FBerlin", 3600}, Row{"America/New_York", "America%2FNew_York", -18000},
-                           Row{"UTC", "UTC", 0}}) {
+    for (const Row& row : {Row{"Europe/Berlin", "Europe%2FBerlin", 3600},
+                           Row{"America/New_York", "America%2FNew_York", -18000}, Row{"UTC", "UTC", 0}}) {
         SCOPED_TRACE(row.zone);
         LocalZone zone(row.zone);
         if (QTimeZone::systemTimeZoneId() != row.zone)

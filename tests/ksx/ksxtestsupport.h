@@ -66,7 +66,8 @@ class MakerApi
     explicit MakerApi(const QStringList& extra = {})
     {
         m_process.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/maker-api"));
-        m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"} + extra);
+        m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--fallback-listen", "127.0.0.1:0"} +
+                               extra);
         childprocess::endWithThisProcess(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000))
@@ -136,7 +137,10 @@ class MakerApi
         return QJsonDocument::fromJson(control(authority, "/__ctl/requests")).array();
     }
     // The stage driver's and the program's options that point them at this stand-in.
-    [[nodiscard]] QStringList hostOptions() const { return {"--api-host", primary, "--fallback-host", fallback}; }
+    [[nodiscard]] QStringList hostOptions() const
+    {
+        return {"--api-host", primary, "--fallback-host", fallback};
+    }
     [[nodiscard]] QString url(const QString& authority, const QString& path) const
     {
         return QStringLiteral("http://") + authority + path;
@@ -179,8 +183,7 @@ class KsxEnvironment
         return installed;
     }
     // Installs `news` as the shared news manager in place of the one installed before.
-    template <class News = KsxNews>
-    News& installNews(std::unique_ptr<News> news = std::make_unique<News>())
+    template <class News = KsxNews> News& installNews(std::unique_ptr<News> news = std::make_unique<News>())
     {
         News& installed = *news;
         m_news.emplace(std::move(news));

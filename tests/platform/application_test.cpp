@@ -14,7 +14,7 @@ using platform::Application;
 namespace {
 class Recorder : public platform::ApplicationDelegate
 {
-public:
+  public:
     bool didFinishLaunching(const QVariantMap&) override { return true; }
     void applicationWillResignActive() override { calls << "resign"; }
     void applicationDidBecomeActive() override { calls << "active"; }
@@ -56,8 +56,9 @@ TEST(Application, WindowMinimisedOrHiddenResignsActiveAndShownAgainBecomesActive
 
     int notified = 0;
     int observer = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(&observer, Application::kWillTerminateNotification,
-                                                              [&](const platform::Notification&) { ++notified; });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, Application::kWillTerminateNotification,
+        [&](const platform::Notification&) { ++notified; });
     app.terminate();
     app.terminate();
     EXPECT_EQ(delegate.calls.last(), "terminate");

@@ -51,7 +51,8 @@ class DevicesTest : public ::testing::Test
     QString writeWav(const QString& name, const std::vector<std::int16_t>& samples, AudioFormat format = {})
     {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(WavFile::write(path, samples.data(), samples.size() / std::size_t(format.channels), format));
+        EXPECT_TRUE(
+            WavFile::write(path, samples.data(), samples.size() / std::size_t(format.channels), format));
         return path;
     }
 
@@ -299,7 +300,8 @@ TEST_F(DevicesTest, FileInputRejectsOtherRates)
         QStringLiteral("wav:") + writeWav(QStringLiteral("cd.wav"), ramp(100), AudioFormat{44100, 1, 16}),
         QStringLiteral("null"));
     EXPECT_FALSE(configured);
-    EXPECT_TRUE(configured.errorMessage().contains(QStringLiteral("22050"))) << configured.errorMessage().toStdString();
+    EXPECT_TRUE(configured.errorMessage().contains(QStringLiteral("22050")))
+        << configured.errorMessage().toStdString();
 }
 
 // The microphone file is read a second at a time where the input has got to, forwards, across

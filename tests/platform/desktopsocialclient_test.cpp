@@ -115,10 +115,13 @@ class DesktopSocialClientTest : public VirtualTimeTest
         ASSERT_FALSE(opened.isEmpty());
         QNetworkReply* page = get(network, opened.last());
         const QString html = QString::fromUtf8(page->readAll());
-        const auto match = QRegularExpression(QString("id=\"%1\"\\s+href=\"([^\"]*)\"").arg(which)).match(html);
+        const auto match =
+            QRegularExpression(QString("id=\"%1\"\\s+href=\"([^\"]*)\"").arg(which)).match(html);
         ASSERT_TRUE(match.hasMatch()) << html.toStdString();
         QNetworkReply* link =
-            get(network, opened.last().resolved(QUrl::fromEncoded(match.captured(1).replace("&amp;", "&").toUtf8())), false);
+            get(network,
+                opened.last().resolved(QUrl::fromEncoded(match.captured(1).replace("&amp;", "&").toUtf8())),
+                false);
         QUrl location = QUrl::fromEncoded(link->rawHeader("Location"));
         ASSERT_EQ(location.host(), "127.0.0.1");
         if (!forgedState.isEmpty()) {
@@ -306,7 +309,8 @@ TEST_F(DesktopSocialClientTest, RequestsCarryTheTokenAndTheirAnswersComeBackPars
 {
     login();
     server.control(server.primary, "/__ctl/social?upload_limit=123456&fan=1");
-    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST", &receiver);
+    client->requestWithMethodName("facebook.video.getUploadLimits", {{"actionType", "limits"}}, "POST",
+                                  &receiver);
     ASSERT_TRUE(waitFor("loaded facebook.video.getUploadLimits"));
     EXPECT_EQ(receiver.loaded.toMap().value("size").toLongLong(), 123456);
     client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &receiver);
@@ -317,9 +321,9 @@ TEST_F(DesktopSocialClientTest, RequestsCarryTheTokenAndTheirAnswersComeBackPars
     for (int i = 0; i < movie.size(); ++i) {
         movie[i] = char(i * 31 % 251);
     }
-    client->requestWithGraphPath("me/videos",
-                                 {{"title", "Vellumcast"}, {"video.avi", movie}, {"contentType", "video/x-msvideo"}},
-                                 "POST", &receiver);
+    client->requestWithGraphPath(
+        "me/videos", {{"title", "Vellumcast"}, {"video.avi", movie}, {"contentType", "video/x-msvideo"}},
+        "POST", &receiver);
     EXPECT_EQ(platform::ServiceTransfers::pending(), 1);
     ASSERT_TRUE(waitFor("loaded me/videos"));
     EXPECT_EQ(platform::ServiceTransfers::pending(), 0);
@@ -364,7 +368,8 @@ TEST_F(DesktopSocialClientTest, ACancelledRequestReportsNothing)
     login();
     server.rule(server.primary, "/social/graph/me/videos", {{"delay_ms", "1500"}});
     client->requestWithGraphPath("me/videos", {{"video.mp4", QByteArray(1000, 'v')}}, "POST", &receiver);
-    ASSERT_TRUE(ksxtest::waitUntil([this] { return server.hits(server.primary, "/social/graph/me/videos") == 1; }));
+    ASSERT_TRUE(
+        ksxtest::waitUntil([this] { return server.hits(server.primary, "/social/graph/me/videos") == 1; }));
     client->cancelRunningRequest();
     EXPECT_EQ(platform::ServiceTransfers::pending(), 0);
     // The server still answers the cancelled upload after its delay. A question asked after
@@ -395,7 +400,8 @@ TEST_F(DesktopSocialClientTest, TheFeedDialogPostsOnPublishAndNotOnSkip)
     panel()->findChild<QPushButton*>("socialDialogPublish")->click();
     ASSERT_TRUE(waitFor("dialog completed"));
     EXPECT_EQ(panel(), nullptr);
-    const QJsonArray posts = QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
+    const QJsonArray posts =
+        QJsonDocument::fromJson(server.control(server.primary, "/__ctl/social/posts")).array();
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].toObject()["attachment"].toString(), params.value("attachment").toString());
 

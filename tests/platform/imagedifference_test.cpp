@@ -48,8 +48,10 @@ TEST(ImageDifference, BoundsEveryChangedPixel)
 
 TEST(ImageDifference, PicturesOfAnotherShapeDifferEverywhere)
 {
-    EXPECT_EQ(platform::differingRect(filled({40, 30}, QImage::Format_RGB32), filled({20, 50}, QImage::Format_RGB32)),
+    EXPECT_EQ(platform::differingRect(filled({40, 30}, QImage::Format_RGB32),
+                                      filled({20, 50}, QImage::Format_RGB32)),
               QRect(0, 0, 40, 50));
-    EXPECT_EQ(platform::differingRect(filled({40, 30}, QImage::Format_RGB32), filled({40, 30}, QImage::Format_RGB888)),
+    EXPECT_EQ(platform::differingRect(filled({40, 30}, QImage::Format_RGB32),
+                                      filled({40, 30}, QImage::Format_RGB888)),
               QRect(0, 0, 40, 30));
 }

@@ -40,7 +40,8 @@ MailMessage movieMail()
     m.subject = QStringLiteral("Vellumcast video");
     m.body = QStringLiteral("<p>Video size: 3 kB</p><b>promo</b>");
     m.bodyIsHTML = true;
-    m.attachments.append({randomBytes(3001, 5), QStringLiteral("video/mp4"), QStringLiteral("Vellumcast.mp4")});
+    m.attachments.append(
+        {randomBytes(3001, 5), QStringLiteral("video/mp4"), QStringLiteral("Vellumcast.mp4")});
     return m;
 }
 
@@ -52,7 +53,8 @@ TEST(MimeMessage, CarriesTheBodyAndEveryAttachmentByteForByte)
     MailMessage m = movieMail();
     // Sizes around the base64 group and line lengths, and every byte value.
     for (int size : {0, 1, 2, 56, 57, 58, 1000}) {
-        m.attachments.append({randomBytes(size, size), QStringLiteral("image/jpeg"), QStringLiteral("p%1.jpg").arg(size)});
+        m.attachments.append(
+            {randomBytes(size, size), QStringLiteral("image/jpeg"), QStringLiteral("p%1.jpg").arg(size)});
     }
     const MailFile mail = MailFile::parse(MimeMessage::encode(m, kDate, "=_b0undary"));
     ASSERT_TRUE(mail.ok);
@@ -67,7 +69,8 @@ TEST(MimeMessage, CarriesTheBodyAndEveryAttachmentByteForByte)
         const MailPart& part = mail.parts[i + 1];
         EXPECT_EQ(part.content, m.attachments[i].data) << i;
         EXPECT_TRUE(part.headers.value("content-type").startsWith(m.attachments[i].mimeType.toLatin1()));
-        EXPECT_EQ(MailFile::parameter(part.headers.value("content-type"), "name"), m.attachments[i].fileName.toLatin1());
+        EXPECT_EQ(MailFile::parameter(part.headers.value("content-type"), "name"),
+                  m.attachments[i].fileName.toLatin1());
         EXPECT_EQ(MailFile::parameter(part.headers.value("content-disposition"), "filename"),
                   m.attachments[i].fileName.toLatin1());
         EXPECT_TRUE(part.headers.value("content-disposition").startsWith("attachment"));
@@ -81,10 +84,11 @@ TEST(MimeMessage, CarriesTheBodyAndEveryAttachmentByteForByte)
 TEST(MimeMessage, UserTextNeverBreaksOutOfItsHeader)
 {
     MailMessage m;
-    m.toRecipients = {QStringLiteral("a@example.org\r\nBcc: spy@example.org"), QStringLiteral("b@example.org, c@x.org"),
-                      QStringLiteral("\n")};
+    m.toRecipients = {QStringLiteral("a@example.org\r\nBcc: spy@example.org"),
+                      QStringLiteral("b@example.org, c@x.org"), QStringLiteral("\n")};
     m.subject = QStringLiteral("Hello\r\nBcc: spy@example.org\r\n\r\nforged body");
-    m.attachments.append({"x", QStringLiteral("video/mp4\r\nX-Evil: 1"), QStringLiteral("../../\"evil\r\n.mp4")});
+    m.attachments.append(
+        {"x", QStringLiteral("video/mp4\r\nX-Evil: 1"), QStringLiteral("../../\"evil\r\n.mp4")});
     const MailFile mail = MailFile::parse(MimeMessage::encode(m, kDate, "=_b"));
     ASSERT_TRUE(mail.ok);
     EXPECT_EQ(mail.headerCount("Bcc"), 0);
@@ -94,7 +98,8 @@ TEST(MimeMessage, UserTextNeverBreaksOutOfItsHeader)
     ASSERT_EQ(mail.parts.size(), 2);
     EXPECT_TRUE(mail.parts[1].headers.value("content-type").startsWith("application/octet-stream"));
     EXPECT_FALSE(mail.parts[1].headers.contains("x-evil"));
-    const QByteArray name = MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename");
+    const QByteArray name =
+        MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename");
     EXPECT_FALSE(name.contains('/'));
     EXPECT_FALSE(name.contains('"'));
     EXPECT_EQ(mail.parts[1].content, "x");
@@ -102,7 +107,8 @@ TEST(MimeMessage, UserTextNeverBreaksOutOfItsHeader)
 
 TEST(MimeMessage, NonAsciiTextIsEncodedAndComesBack)
 {
-    const QStringList subjects{QStringLiteral("Vidéo"), QStringLiteral("日本語のタイトル日本語のタイトル日本語のタイトル"),
+    const QStringList subjects{QStringLiteral("Vidéo"),
+                               QStringLiteral("日本語のタイトル日本語のタイトル日本語のタイトル"),
                                QStringLiteral("emoji 😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀")};
     for (const QString& s : subjects) {
         MailMessage m;
@@ -116,7 +122,8 @@ TEST(MimeMessage, NonAsciiTextIsEncodedAndComesBack)
         const MailFile mail = MailFile::parse(eml);
         EXPECT_EQ(mail.decodedHeader("Subject"), s);
         EXPECT_EQ(mail.decodedHeader("To"), QStringLiteral("Zoë <z@example.org>"));
-        EXPECT_EQ(MailFile::decodeWords(MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename")),
+        EXPECT_EQ(MailFile::decodeWords(
+                      MailFile::parameter(mail.parts[1].headers.value("content-disposition"), "filename")),
                   QStringLiteral("café.jpg"));
     }
 }
@@ -235,13 +242,15 @@ class DesktopMailComposerTest : public VirtualTimeTest
         const QString path = homeDir() + "/xdg-email";
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nout=%1/handover\nmkdir -p \"$out\"\n"
-                               ": > \"$out/args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args\"; done\n"
-                               "while [ $# -gt 0 ]; do if [ \"$1\" = --attach ]; then cp \"$2\" \"$out/\"; fi; shift; done\n"
-                               "[ %2 -eq 0 ] || echo 'no mail account' >&2\nexit %2\n")
-                    .arg(homeDir())
-                    .arg(status)
-                    .toUtf8());
+        f.write(
+            QStringLiteral(
+                "#!/bin/sh\nout=%1/handover\nmkdir -p \"$out\"\n"
+                ": > \"$out/args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out/args\"; done\n"
+                "while [ $# -gt 0 ]; do if [ \"$1\" = --attach ]; then cp \"$2\" \"$out/\"; fi; shift; done\n"
+                "[ %2 -eq 0 ] || echo 'no mail account' >&2\nexit %2\n")
+                .arg(homeDir())
+                .arg(status)
+                .toUtf8());
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -324,7 +333,8 @@ TEST_F(DesktopMailComposerTest, AMailProgramGetsTheMessageWithItsAttachment)
     compose(composer, m, a);
     waitFor(a);
     EXPECT_EQ(a.result, MailComposeResult::Sent) << a.error.toStdString();
-    const QStringList args = QString::fromUtf8(readFile(homeDir() + "/handover/args")).split('\n', Qt::SkipEmptyParts);
+    const QStringList args =
+        QString::fromUtf8(readFile(homeDir() + "/handover/args")).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(args.contains("--subject"));
     EXPECT_EQ(args.value(args.indexOf("--subject") + 1), "Vellumcast video");
     EXPECT_EQ(args.value(args.indexOf("--body") + 1), "Video size: 3 kB");

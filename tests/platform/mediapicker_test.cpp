@@ -16,7 +16,8 @@ namespace {
 QFileDialog* openDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && d->objectName() == "mediaPicker") {
+        if (auto* d = qobject_cast<QFileDialog*>(w);
+            d && d->isVisible() && d->objectName() == "mediaPicker") {
             return d;
         }
     }
@@ -38,7 +39,12 @@ TEST(DesktopMediaPicker, AChoiceOrACancelAnswersOnceAfterTheCall)
         std::optional<QString> expected;
     };
     const std::vector<Case> cases = {
-        {"chosen", [&](QFileDialog* d) { d->selectFile(movie); QMetaObject::invokeMethod(d, "accept"); }, movie},
+        {"chosen",
+         [&](QFileDialog* d) {
+             d->selectFile(movie);
+             QMetaObject::invokeMethod(d, "accept");
+         },
+         movie},
         {"cancelled", [](QFileDialog* d) { d->reject(); }, std::nullopt},
         {"closed", [](QFileDialog* d) { d->close(); }, std::nullopt},
     };

@@ -95,7 +95,8 @@ TEST_F(PhotoAlbumTest, SavesACopyIntoTheVideosFolderUnderANewNameEachTime)
     }
 
     QString error;
-    album.saveVideo(homeDir() + "/missing.mp4", [&](const platform::Result<QString>& r) { error = r.errorMessage(); });
+    album.saveVideo(homeDir() + "/missing.mp4",
+                    [&](const platform::Result<QString>& r) { error = r.errorMessage(); });
     advance(0.01);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(album.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);

@@ -87,7 +87,8 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheParser)
 {
     QTemporaryDir dir;
     const auto plist = [](const QByteArray& inner) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + inner + "\n</plist>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + inner +
+               "\n</plist>\n";
     };
     const auto nested = [](int levels, const QByteArray& between = {}) {
         QByteArray text;
@@ -129,7 +130,8 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheParser)
         {"NUL inside a string", bytes(plist(withNul("<dict><key>k</key><string>a@b</string></dict>")))},
         {"NUL inside a key", bytes(plist(withNul("<dict><key>k@</key><string>v</string></dict>")))},
         {"NUL as a decimal reference", bytes(plist("<dict><key>k</key><string>a&#0;b</string></dict>"))},
-        {"NUL as a hexadecimal reference", bytes(plist("<dict><key>k&#x000;</key><string>v</string></dict>"))},
+        {"NUL as a hexadecimal reference",
+         bytes(plist("<dict><key>k&#x000;</key><string>v</string></dict>"))},
         {"a reference that wraps to NUL", bytes(plist("<string>&#4294967296;</string>"))},
         {"a binary property list", bytes(binary())},
         {"200,000 levels of nesting", bytes(plist(nested(200000)))},
@@ -164,7 +166,8 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheParser)
     // The limits leave room for everything the program writes: nesting just inside them and
     // text that only looks like a reference are read.
     const QString fine = dir.filePath("fine.plist");
-    bytes(plist("<dict><key>k</key>" + nested(60) + "<key>t</key><string>&amp;#0; &#65;</string></dict>"))(fine);
+    bytes(plist("<dict><key>k</key>" + nested(60) + "<key>t</key><string>&amp;#0; &#65;</string></dict>"))(
+        fine);
     const auto value = PropertyList::readFile(fine);
     ASSERT_TRUE(value.has_value()) << value.error().message.toStdString();
     EXPECT_EQ(value->toMap()["t"].toString(), "&#0; A");

@@ -128,8 +128,8 @@ TEST(SampleConverterTest, RateChangesKeepPitchAndLengthAcrossBufferJoins)
         // And back from the card to the recorder's rate.
         SampleConverter back(cardRate, 22050);
         std::vector<float> recorded;
-        back.fromDevice(all.constData(), std::size_t(all.size()), deviceFormat(QAudioFormat::Int16, 1, cardRate),
-                        &recorded);
+        back.fromDevice(all.constData(), std::size_t(all.size()),
+                        deviceFormat(QAudioFormat::Int16, 1, cardRate), &recorded);
         EXPECT_NEAR(double(recorded.size()), 22050.0, 2.0);
     }
 }

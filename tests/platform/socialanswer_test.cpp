@@ -29,8 +29,8 @@ TEST(SocialAnswer, ReadsValuesAndErrors)
         {"a dictionary", QNetworkReply::NoError, 200, R"({"id":"123"})", true, 0, {}},
         {"a bare zero (not a fan)", QNetworkReply::NoError, 200, "0", true, 0, {}},
         {"a bare string", QNetworkReply::NoError, 200, R"("1")", true, 0, {}},
-        {"a REST error", QNetworkReply::NoError, 200, R"({"error_code":102,"error_msg":"Session expired"})", false,
-         102, service},
+        {"a REST error", QNetworkReply::NoError, 200, R"({"error_code":102,"error_msg":"Session expired"})",
+         false, 102, service},
         {"a graph error with its status", QNetworkReply::ContentAccessDenied, 400,
          R"({"error":{"code":190,"message":"Bad token","type":"OAuthException"}})", false, 190, service},
         {"a server error without a body", QNetworkReply::InternalServerError, 500, "", false, 500, service},
@@ -56,10 +56,14 @@ TEST(SocialAnswer, ReadsValuesAndErrors)
 
 TEST(SocialAnswer, KeepsTheAnswersShape)
 {
-    EXPECT_EQ(SocialAnswer::read(QNetworkReply::NoError, {}, 200, R"({"size":5000000})").value.toMap().value("size").toLongLong(),
+    EXPECT_EQ(SocialAnswer::read(QNetworkReply::NoError, {}, 200, R"({"size":5000000})")
+                  .value.toMap()
+                  .value("size")
+                  .toLongLong(),
               5000000);
     EXPECT_EQ(SocialAnswer::read(QNetworkReply::NoError, {}, 200, "0").value.toString(), QStringLiteral("0"));
-    EXPECT_EQ(SocialAnswer::read(QNetworkReply::NoError, {}, 200, R"({"error_code":4,"error_msg":"x"})").error.localizedDescription,
+    EXPECT_EQ(SocialAnswer::read(QNetworkReply::NoError, {}, 200, R"({"error_code":4,"error_msg":"x"})")
+                  .error.localizedDescription,
               QStringLiteral("x"));
 }
 

@@ -68,11 +68,8 @@ TEST(StageWindow, ScalesTheStageKeepingItsShapeAndMapsClicksBack)
         QPointF origin; // where the stage's top-left corner lands
     };
     const Case cases[] = {
-        {{1366, 768}, 1.0, {171, 0}},
-        {{800, 600}, 800.0 / 1024, {0, 0}},
-        {{2048, 768}, 1.0, {512, 0}},
-        {{1024, 1536}, 1.0, {0, 384}},
-        {{512, 600}, 0.5, {0, 108}},
+        {{1366, 768}, 1.0, {171, 0}},  {{800, 600}, 800.0 / 1024, {0, 0}}, {{2048, 768}, 1.0, {512, 0}},
+        {{1024, 1536}, 1.0, {0, 384}}, {{512, 600}, 0.5, {0, 108}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());

@@ -19,8 +19,14 @@ class CallLog : public platform::TouchReceiver
 {
   public:
     void touchesBegan(const std::vector<Touch>& touches) override { add("began", touches, nullptr); }
-    void touchesMoved(const std::vector<Touch>& touches, QWidget* view) override { add("moved", touches, view); }
-    void touchesEnded(const std::vector<Touch>& touches, QWidget* view) override { add("ended", touches, view); }
+    void touchesMoved(const std::vector<Touch>& touches, QWidget* view) override
+    {
+        add("moved", touches, view);
+    }
+    void touchesEnded(const std::vector<Touch>& touches, QWidget* view) override
+    {
+        add("ended", touches, view);
+    }
     void touchesCancelled(const std::vector<int>& touches) override
     {
         for (int id : touches) {
@@ -49,7 +55,8 @@ class CallLog : public platform::TouchReceiver
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
 {
     QMouseEvent e(type, at, w->mapToGlobal(at), button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 

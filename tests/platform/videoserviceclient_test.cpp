@@ -59,7 +59,8 @@ class VideoServiceClientTest : public ::testing::Test
         std::optional<VideoUploadResult> result;
         progress.clear();
         ticket = client->insertEntry(
-            e, client->uploadUrlForUser("default"), [this](qint64 sent, qint64 total) { progress << qMakePair(sent, total); },
+            e, client->uploadUrlForUser("default"),
+            [this](qint64 sent, qint64 total) { progress << qMakePair(sent, total); },
             [&result](const VideoUploadResult& r) { result = r; });
         (void)ksxtest::waitUntil([&] { return result.has_value(); }, atMostMs);
         return result;
@@ -91,7 +92,8 @@ TEST_F(VideoServiceClientTest, AnUploadDeliversTheWholeMovieAndReadsTheEntrysLin
     EXPECT_EQ(progress.last().first, progress.last().second) << "the last report is the whole request";
     EXPECT_GT(progress.last().second, movie.size());
 
-    const QJsonArray uploads = QJsonDocument::fromJson(api.control(api.primary, "/__ctl/video/uploads")).array();
+    const QJsonArray uploads =
+        QJsonDocument::fromJson(api.control(api.primary, "/__ctl/video/uploads")).array();
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject u = uploads[0].toObject();
     EXPECT_EQ(u["movieSha1"].toString(), QCryptographicHash::hash(movie, QCryptographicHash::Sha1).toHex());
@@ -116,8 +118,8 @@ TEST_F(VideoServiceClientTest, EachFailureComesWithTheServicesCodeOrADescription
     {
         const char* script; // /__ctl/video query
         const char* user;
-        const char* code;   // "" when none is expected
-        const char* words;  // in the description
+        const char* code;  // "" when none is expected
+        const char* words; // in the description
     } cases[] = {
         {"signin=BadAuthentication", "bob", "BadAuthentication", "403"},
         {"signin=CaptchaRequired", "bob", "CaptchaRequired", "403"},
@@ -179,7 +181,8 @@ TEST_F(VideoServiceClientTest, ACancelledUploadReportsNothingMore)
     bool ended = false;
     ticket = client->insertEntry(entry(), client->uploadUrlForUser("default"), {},
                                  [&ended](const VideoUploadResult&) { ended = true; });
-    ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, "/feeds/api/users/default/uploads") > 0; }));
+    ASSERT_TRUE(
+        ksxtest::waitUntil([&] { return api.hits(api.primary, "/feeds/api/users/default/uploads") > 0; }));
     client->cancel(ticket);
     api.control(api.primary, "/__ctl/video?release=1");
     const auto uploads = [this] {
@@ -209,8 +212,8 @@ TEST(ServiceAnswers, TheEntrysLinksAreReadOnlyFromAWholeEntry)
          "<link rel='self' href='http://w/e/1'/></entry>",
          true, "http://w/e/1", "http://w/watch?v=1"},
         // A link inside another element is not the entry's.
-        {"<entry><author><link href='http://a'/></author><link rel='self' href='http://s'/></entry>", true, "http://s",
-         "http://s"},
+        {"<entry><author><link href='http://a'/></author><link rel='self' href='http://s'/></entry>", true,
+         "http://s", "http://s"},
         {"<entry><link rel='alternate' href='http://w'/></entry>", false, "", ""},
         {"<entry><link rel='self' href='http://s'/>", false, "", ""},
         {"<entry><link rel='self' href='http://s", false, "", ""},
@@ -234,15 +237,17 @@ TEST(ServiceAnswers, MediaAddressesAndErrorCodesSurviveBrokenText)
     auto found = platform::ServiceAnswers::mediaAddresses(media);
     EXPECT_EQ(found.contentUrl, "http://p/v/1?a=1&b=2");
     EXPECT_EQ(found.thumbnailUrl, "http://p/t.jpg");
-    for (const char* broken : {"", "<entry><media:thumbnail url= <media:content url=", "media:thumbnail url=\"x\" ",
-                               "<entry><thumbnail url='http://not-media'/></entry>"}) {
+    for (const char* broken :
+         {"", "<entry><media:thumbnail url= <media:content url=", "media:thumbnail url=\"x\" ",
+          "<entry><thumbnail url='http://not-media'/></entry>"}) {
         found = platform::ServiceAnswers::mediaAddresses(QString::fromUtf8(broken));
         EXPECT_TRUE(found.contentUrl.isEmpty()) << broken;
         EXPECT_TRUE(found.thumbnailUrl.isEmpty()) << broken;
     }
 
-    EXPECT_EQ(platform::ServiceAnswers::errorCode("<errors><error><code> CaptchaRequired </code></error></errors>"),
-              "CaptchaRequired");
+    EXPECT_EQ(
+        platform::ServiceAnswers::errorCode("<errors><error><code> CaptchaRequired </code></error></errors>"),
+        "CaptchaRequired");
     EXPECT_EQ(platform::ServiceAnswers::errorCode("<errors><error><code>Bad"), "");
     EXPECT_EQ(platform::ServiceAnswers::errorCode("Error=BadAuthentication"), "");
 }

@@ -76,12 +76,15 @@ TEST_F(AppsGridScreenTest, OneAppIsNotWorthAGrid)
 
 TEST_F(AppsGridScreenTest, BackgroundsChangeWithTheGroupNotThePage)
 {
-    const std::vector<std::pair<int, const char*>> names = {{0, "default"}, {1, "blue"}, {2, "red"}, {3, "blue"}, {4, "red"}};
+    const std::vector<std::pair<int, const char*>> names = {
+        {0, "default"}, {1, "blue"}, {2, "red"}, {3, "blue"}, {4, "red"}};
     for (const auto& [index, colour] : names) {
-        EXPECT_EQ(KsxAppsGridViewController::backgroundName(index, true, true), QStringLiteral("ipad-grid-bg-%1.jpg").arg(colour));
+        EXPECT_EQ(KsxAppsGridViewController::backgroundName(index, true, true),
+                  QStringLiteral("ipad-grid-bg-%1.jpg").arg(colour));
         EXPECT_EQ(KsxAppsGridViewController::backgroundName(index, false, true),
                   QStringLiteral("grid-bg-%1-landscape.png").arg(colour));
-        EXPECT_EQ(KsxAppsGridViewController::backgroundName(index, false, false), QStringLiteral("grid-bg-%1.png").arg(colour));
+        EXPECT_EQ(KsxAppsGridViewController::backgroundName(index, false, false),
+                  QStringLiteral("grid-bg-%1.png").arg(colour));
     }
     loadGrid({{"appGroups", groups({{"first", 3}, {"second", 30}, {"third", 3}, {"fourth", 3}})}});
     const auto& pages = KsxAppsGrid::sharedAppsGrid()->appsGridGroupsPreordered();
@@ -129,7 +132,8 @@ TEST_F(AppsGridScreenTest, RowsHoldThreeOrFourIcons)
         int perRow;
         int rows;
     };
-    for (const Case& c : {Case{platform::DeviceKind::Tablet, 3, 3}, Case{platform::DeviceKind::Phone, 4, 2}}) {
+    for (const Case& c :
+         {Case{platform::DeviceKind::Tablet, 3, 3}, Case{platform::DeviceKind::Phone, 4, 2}}) {
         platform::Device::setKind(c.device);
         auto grid = open();
         KsxAppsGridTableViewController* page = grid->pageAt(0);
@@ -143,11 +147,15 @@ TEST_F(AppsGridScreenTest, RowsHoldThreeOrFourIcons)
 TEST_F(AppsGridScreenTest, BadgesGiftsAndTaps)
 {
     QJsonArray items{app("ksxnewsdesk"), app("installed"), app("store", {{"title", "Store <b>&</b> co"}})};
-    loadGrid({{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", items}}}},
-              {"promoRichText", QJsonValue::Null}});
-    KsxAppsGridItem::setInstalledAppChecker([](const QString& url) { return url.startsWith("installed") || url.startsWith("ksxnewsdesk"); });
+    loadGrid(
+        {{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", items}}}},
+         {"promoRichText", QJsonValue::Null}});
+    KsxAppsGridItem::setInstalledAppChecker(
+        [](const QString& url) { return url.startsWith("installed") || url.startsWith("ksxnewsdesk"); });
     auto grid = open();
-    const auto view = [&](const QString& id) { return grid->view()->findChild<KsxAppsGridItemView*>("gridItem_" + id); };
+    const auto view = [&](const QString& id) {
+        return grid->view()->findChild<KsxAppsGridItemView*>("gridItem_" + id);
+    };
     ASSERT_TRUE(view("installed"));
     EXPECT_FALSE(view("installed")->installedBadge()->isHidden());
     EXPECT_TRUE(view("store")->installedBadge()->isHidden());
@@ -213,7 +221,10 @@ TEST_F(AppsGridScreenTest, TheTellAFriendBodyEscapesServerText)
 
 TEST_F(AppsGridScreenTest, NoMailProgramSaysSo)
 {
-    loadGrid({{"appGroups", QJsonArray{QJsonObject{{"id", "g"}, {"title", "Apps"}, {"appGroupItems", QJsonArray{app("ksxnewsdesk"), app("b")}}}}}});
+    loadGrid({{"appGroups",
+               QJsonArray{QJsonObject{{"id", "g"},
+                                      {"title", "Apps"},
+                                      {"appGroupItems", QJsonArray{app("ksxnewsdesk"), app("b")}}}}}});
     mail.setCanSendMail(false);
     auto grid = open();
     emit grid->view()->findChild<KsxAppsGridItemView*>("gridItem_ksxnewsdesk")->giftButton()->clicked();

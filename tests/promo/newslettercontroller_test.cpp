@@ -19,10 +19,14 @@ class NewsletterTest : public PromoTest, public NewsletterHost
         loadGrid();
     }
     void didCloseNewsletterSubscription() override { ++closed; }
-    void writeLetter(const QVariantMap& letter) { ASSERT_TRUE(platform::PropertyList::writeFile(NewsletterController::letterFilePath(), letter)); }
+    void writeLetter(const QVariantMap& letter)
+    {
+        ASSERT_TRUE(platform::PropertyList::writeFile(NewsletterController::letterFilePath(), letter));
+    }
     QDateTime daysAgo(double days)
     {
-        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((env.clock.now() + 978307200.0 - days * 86400) * 1000), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(
+            static_cast<qint64>((env.clock.now() + 978307200.0 - days * 86400) * 1000), Qt::UTC);
     }
     // Answers the question with the button, then lets the mail's answer and its alert pass.
     void answer(int button)
@@ -61,7 +65,11 @@ TEST_F(NewsletterTest, WhenTheQuestionIsDue)
         {"asked once, recently", {}, true, QVariantMap{{"askCount", 1}, {"askDate", recent}}, true},
         {"asked once, two days ago", {}, true, QVariantMap{{"askCount", 1}, {"askDate", old}}, false},
         {"asked twice", {}, true, QVariantMap{{"askCount", 2}, {"askDate", old}}, true},
-        {"a code was sent", {}, true, QVariantMap{{"askCount", 1}, {"askDate", old}, {"code", "tknabc"}}, true},
+        {"a code was sent",
+         {},
+         true,
+         QVariantMap{{"askCount", 1}, {"askDate", old}, {"code", "tknabc"}},
+         true},
         {"a letter without a count", {}, true, QVariantMap{{"askDate", old}}, false},
     };
     for (const Case& c : cases) {
@@ -126,9 +134,10 @@ TEST_F(NewsletterTest, MailResultsAreRecorded)
         bool hasCode;
         const char* alert;
     };
-    for (const Case& c : {Case{platform::MailComposeResult::Cancelled, 1, false, nullptr},
-                          Case{platform::MailComposeResult::Failed, 1, false, "Mail was not sent. Error: disk full"},
-                          Case{platform::MailComposeResult::Saved, 2, true, "Mail was saved to drafts folder."}}) {
+    for (const Case& c :
+         {Case{platform::MailComposeResult::Cancelled, 1, false, nullptr},
+          Case{platform::MailComposeResult::Failed, 1, false, "Mail was not sent. Error: disk full"},
+          Case{platform::MailComposeResult::Saved, 2, true, "Mail was saved to drafts folder."}}) {
         QFile::remove(NewsletterController::letterFilePath());
         mail.setResult(c.result, "disk full");
         newsletter.showNewsletterSubscribeDialog(this, 0);
@@ -157,7 +166,8 @@ TEST_F(NewsletterTest, FromTheAboutScreenTheFileDoesNotStopTheQuestion)
     answer(1);
     ASSERT_EQ(mail.messages().size(), 1);
     EXPECT_EQ(mail.messages()[0].subject, "I subscribe to the Chumline Newsletter");
-    EXPECT_TRUE(mail.messages()[0].body.startsWith("Notify me about new apps and other fun stuff from Kestrix.\n\nSubscription token: tkn"));
+    EXPECT_TRUE(mail.messages()[0].body.startsWith(
+        "Notify me about new apps and other fun stuff from Kestrix.\n\nSubscription token: tkn"));
     EXPECT_EQ(eventValues("SubscribeToNewsletter", "subscribeMenu"), QStringList{"subscribe about"});
     EXPECT_EQ(eventValues("SubscribeToNewsletterMailSent", "questionNum"), QStringList{" about"});
 }

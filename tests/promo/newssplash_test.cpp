@@ -25,11 +25,15 @@ class NewsSplashTest : public PromoTest, public KsxNewsDelegate
     void KestrixNewsNewSplashScreenReady() override { ++ready; }
     void KestrixNewsDidClose() override { ++closed; }
 
-    QJsonObject news(const QString& stamp, const QString& picture, const QString& link = "http://127.0.0.1:1/store/app?id=7")
+    QJsonObject news(const QString& stamp, const QString& picture,
+                     const QString& link = "http://127.0.0.1:1/store/app?id=7")
     {
-        return {{"title", "New app"}, {"description", "<b>free</b> this week"}, {"url", link},
+        return {{"title", "New app"},
+                {"description", "<b>free</b> this week"},
+                {"url", link},
                 {"imageUrl", picture.isEmpty() ? QString() : server.url(server.primary, picture)},
-                {"appId", "ksxgamma"}, {"timestamp", stamp}};
+                {"appId", "ksxgamma"},
+                {"timestamp", stamp}};
     }
     // A launch: the manager made now, with or without a grid cache from an earlier launch.
     std::unique_ptr<KsxNews> launch(bool gridCached)
@@ -43,7 +47,10 @@ class NewsSplashTest : public PromoTest, public KsxNewsDelegate
         manager->checkForNewsIfNeeded(this);
         return manager;
     }
-    bool waitForPicture() { return ksxtest::waitUntil([] { return QFile::exists(KsxNews::dataSplashImagePath()); }, 5000); }
+    bool waitForPicture()
+    {
+        return ksxtest::waitUntil([] { return QFile::exists(KsxNews::dataSplashImagePath()); }, 5000);
+    }
 
     ksxtest::MakerApi server;
     int ready = 0;
@@ -70,8 +77,9 @@ TEST_F(NewsSplashTest, OnlyANewerItemIsTaken)
     auto manager = launch(true);
     manager->processNewsData(news("100", "/img/news/a_194.png"));
     ASSERT_TRUE(waitForPicture());
-    for (const QJsonValue& same : {QJsonValue(news("100", "/img/news/b_194.png")), QJsonValue(news("99", "/img/news/b_194.png")),
-                                   QJsonValue(QJsonObject{{"timestamp", 500}, {"title", "a number"}}), QJsonValue("text")}) {
+    for (const QJsonValue& same :
+         {QJsonValue(news("100", "/img/news/b_194.png")), QJsonValue(news("99", "/img/news/b_194.png")),
+          QJsonValue(QJsonObject{{"timestamp", 500}, {"title", "a number"}}), QJsonValue("text")}) {
         manager->processNewsData(same);
         EXPECT_EQ(KsxNews::getNewsTimestamp(), 100);
     }
@@ -135,7 +143,8 @@ TEST_F(NewsSplashTest, AnOlderPictureArrivingLastKeepsTheNewerSplash)
     server.rule(server.primary, "/img/news/old_194.png", {{"delay_ms", "400"}});
     manager->processNewsData(news("100", "/img/news/old_194.png", "http://127.0.0.1:1/old"));
     manager->processNewsData(news("200", "/img/news/new_194.png", "http://127.0.0.1:1/new"));
-    ASSERT_TRUE(ksxtest::waitUntil([&] { return server.hits(server.primary, "/img/news/old_194.png") == 1; }));
+    ASSERT_TRUE(
+        ksxtest::waitUntil([&] { return server.hits(server.primary, "/img/news/old_194.png") == 1; }));
     // Both answers handled, however long a loaded machine takes over them.
     ASSERT_TRUE(ksxtest::waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
     ASSERT_TRUE(KsxNews::getNewsSplashDict().has_value());
@@ -155,7 +164,8 @@ TEST_F(NewsSplashTest, ThePromoAlertComesOncePerLink)
 {
     auto manager = launch(true);
     for (int button : {1, 0}) {
-        loadGrid({{"promoVideoUrl", QStringLiteral("http://127.0.0.1:1/promo%1").arg(button)}, {"news", QJsonValue::Null}});
+        loadGrid({{"promoVideoUrl", QStringLiteral("http://127.0.0.1:1/promo%1").arg(button)},
+                  {"news", QJsonValue::Null}});
         int done = 0;
         ASSERT_TRUE(manager->checkIfInAppNewsAlertToShow([&] { ++done; }));
         ASSERT_EQ(alerts().size(), 1);

@@ -32,8 +32,9 @@ class PromoTest : public ::testing::Test
     void SetUp() override
     {
         platform::Paths::setBundle(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle"));
-        platform::AnalyticsSink::shared().setListener(
-            [this](const QString& name, const QVariantMap& args) { events.append({name, args}); });
+        platform::AnalyticsSink::shared().setListener([this](const QString& name, const QVariantMap& args) {
+            events.append({name, args});
+        });
         platform::Application::shared().setUrlOpener([this](const QUrl& url) {
             opened << url.toString();
             return browser;

@@ -87,7 +87,7 @@ TEST_F(AnimRecordingTest, FrameCountIsWholeSecondsPastTheTimelineWithTwoThousand
         double seconds;
         int frames;
     };
-    const Case cases[] = {{0.0, 10},   {0.05, 10},  {4.9, 60},   {12.0, 130},  {12.3, 130},
+    const Case cases[] = {{0.0, 10},   {0.05, 10},   {4.9, 60},   {12.0, 130}, {12.3, 130},
                           {12.4, 140}, {12.95, 140}, {45.0, 460}, {45.4, 470}, {45.9, 470}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);

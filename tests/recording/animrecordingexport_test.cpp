@@ -238,7 +238,8 @@ TEST_F(AnimRecordingExportTest, AnMp4MovieHasEveryFrameAtTenPerSecondWithItsAacS
         platform::DeviceKind device;
         QSize size;
     };
-    for (const Case& c : {Case{platform::DeviceKind::Tablet, {640, 480}}, Case{platform::DeviceKind::Phone, {480, 320}}}) {
+    for (const Case& c :
+         {Case{platform::DeviceKind::Tablet, {640, 480}}, Case{platform::DeviceKind::Phone, {480, 320}}}) {
         platform::Device::setKind(c.device);
         recordShow(2.3);
         ASSERT_EQ(rec->imagePaths().size(), 30u);
@@ -345,10 +346,13 @@ TEST_F(AnimRecordingExportTest, APlainPictureIsCompressedOnceAndCacheNamesKeepFo
     QByteArray first;
     QByteArray again;
     QByteArray other;
-    const QString a = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 0, &first);
+    const QString a =
+        rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 0, &first);
     const QDateTime made = QFileInfo(a).lastModified();
-    const QString b = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 1, &again);
-    const QString c = rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/a/bc.jpg"), {360, 270}, 2, &other);
+    const QString b =
+        rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/ab/c.jpg"), {360, 270}, 1, &again);
+    const QString c =
+        rec->getJpgDataForLayeredImage(AnimLayeredImage(dir + "/a/bc.jpg"), {360, 270}, 2, &other);
     EXPECT_EQ(a, b);
     EXPECT_EQ(first, again);
     EXPECT_EQ(QFileInfo(b).lastModified(), made);
@@ -412,7 +416,8 @@ TEST_F(AnimRecordingExportTest, AComposedMovieFrameIsTheMergedStageScaledToTheMo
         for (int x = 0; x < 640; ++x) {
             const QRgb a = made.pixel(x, y);
             const QRgb b = expected.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            sum +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     }
     EXPECT_LT(sum / (3.0 * 640 * 480), 4.0);

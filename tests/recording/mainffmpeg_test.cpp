@@ -42,11 +42,11 @@ std::vector<char> readAll(const std::string& path)
 // 16-bit mono PCM WAV of the given number of samples (a quiet ramp).
 void writeWav(const std::string& path, int sampleRate, int64_t samples)
 {
-    ASSERT_TRUE(WavSamples::write(QString::fromStdString(path),
-                                  WavSamples::generate(samples, [](std::int64_t i) {
-                                      return static_cast<int16_t>((i % 200) * 50 - 5000);
-                                  }),
-                                  sampleRate));
+    ASSERT_TRUE(WavSamples::write(
+        QString::fromStdString(path),
+        WavSamples::generate(samples,
+                             [](std::int64_t i) { return static_cast<int16_t>((i % 200) * 50 - 5000); }),
+        sampleRate));
 }
 
 class MainFfmpegTest : public ::testing::Test
@@ -242,12 +242,14 @@ TEST_F(MainFfmpegTest, PictureFilesAreWrittenInTheKindTheirNameSays)
         const std::string folder = path("kind-" + c.name.substr(c.name.rfind('.') + 1));
         std::filesystem::create_directories(folder);
         std::string message;
-        ASSERT_EQ(run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, folder + "/" + c.name}, &message), 0)
+        ASSERT_EQ(run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, folder + "/" + c.name}, &message),
+                  0)
             << c.name << ": " << message;
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::vector<char> bytes = readAll(entry.path().string());
-            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), c.magic.size()))),
+            EXPECT_EQ(std::string(bytes.begin(),
+                                  bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), c.magic.size()))),
                       c.magic)
                 << entry.path();
             ++files;
@@ -283,7 +285,8 @@ TEST_F(MainFfmpegTest, PicturesOfASequenceKeepTheirOrderAndADamagedOneIsSkipped)
     for (const Case& c : {Case{{}, kCount - 1}, Case{{"-t", "1"}, 10}}) {
         const std::string out = path("order-out" + std::to_string(c.pictures));
         std::filesystem::create_directories(out);
-        std::vector<std::string> args = {"ffmpeg", "-f", "image2", "-r", "10", "-i", folder + "/AR_%04d.jpg", "-r", "10"};
+        std::vector<std::string> args = {"ffmpeg", "-f", "image2", "-r", "10", "-i", folder + "/AR_%04d.jpg",
+                                         "-r",     "10"};
         args.insert(args.end(), c.limit.begin(), c.limit.end());
         args.push_back(out + "/o%03d.png");
         std::string message;
@@ -341,8 +344,8 @@ TEST_F(MainFfmpegTest, TheGateLetsEachFileBeReadOnlyOnceItIsWritten)
             return true;
         };
         const std::string movie = path("gated.mp4");
-        const char* argv[] = {"ffmpeg", "-i", nullptr, "-f", "image2", "-r", "10", "-i", nullptr, "-r", "10",
-                              "-acodec", "copy", "-vcodec", "mpeg4", "-y", nullptr};
+        const char* argv[] = {"ffmpeg", "-i", nullptr,   "-f",   "image2",  "-r",    "10", "-i",   nullptr,
+                              "-r",     "10", "-acodec", "copy", "-vcodec", "mpeg4", "-y", nullptr};
         const std::string sound = path("gate.m4a");
         const std::string pattern = folder + "/AR_%04d.jpg";
         argv[2] = sound.c_str();
@@ -569,7 +572,8 @@ TEST_F(MainFfmpegTest, OnlyErrorsAreLoggedDuringARun)
         }
     });
     const std::string frames = writeFrames("told", 3, 64, 48);
-    const int status = run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, "-vcodec", "mpeg4", path("told.mp4")});
+    const int status =
+        run({"ffmpeg", "-f", "image2", "-r", "10", "-i", frames, "-vcodec", "mpeg4", path("told.mp4")});
     av_log_set_callback(av_log_default_callback);
     EXPECT_EQ(av_log_get_level(), AV_LOG_INFO); // the caller's level is given back
     av_log_set_level(AV_LOG_QUIET);
@@ -597,8 +601,9 @@ TEST_F(MainFfmpegTest, RunsFromTwoThreadsAreSerialised)
                 if (first) {
                     // Give the other run every chance to report in the middle of this one: it
                     // can only when the runs are not kept apart.
-                    changed.wait_for(lock, std::chrono::milliseconds(300),
-                                     [&] { return std::find(reports.begin(), reports.end(), 1 - i) != reports.end(); });
+                    changed.wait_for(lock, std::chrono::milliseconds(300), [&] {
+                        return std::find(reports.begin(), reports.end(), 1 - i) != reports.end();
+                    });
                 }
             },
             nullptr);

@@ -70,13 +70,37 @@ TEST_F(PreshareTest, ButtonsArePlacedPerDeviceModeAndMovieKind)
         std::map<QString, QPoint> share;
     };
     const Case cases[] = {
-        {false, false, true, {{"btnSharePhotos", {22, 170}}, {"btnShareMail", {250, 170}}, {"btnShareFacebook", {22, 234}}, {"btnShareYoutube", {250, 234}}}},
-        {false, false, false, {{"btnShareMail", {22, 170}}, {"btnShareFacebook", {250, 170}}, {"btnShareYoutube", {22, 234}}}},
-        {false, true, true, {{"btnSharePhotos", {22, 170}}, {"btnShareMail", {250, 170}}, {"btnShareFacebook", {22, 234}}}},
+        {false,
+         false,
+         true,
+         {{"btnSharePhotos", {22, 170}},
+          {"btnShareMail", {250, 170}},
+          {"btnShareFacebook", {22, 234}},
+          {"btnShareYoutube", {250, 234}}}},
+        {false,
+         false,
+         false,
+         {{"btnShareMail", {22, 170}}, {"btnShareFacebook", {250, 170}}, {"btnShareYoutube", {22, 234}}}},
+        {false,
+         true,
+         true,
+         {{"btnSharePhotos", {22, 170}}, {"btnShareMail", {250, 170}}, {"btnShareFacebook", {22, 234}}}},
         {false, true, false, {{"btnShareMail", {22, 170}}, {"btnShareFacebook", {250, 170}}}},
-        {true, false, true, {{"btnSharePhotos", {104, 250}}, {"btnShareMail", {104, 334}}, {"btnShareFacebook", {104, 418}}, {"btnShareYoutube", {104, 502}}}},
-        {true, false, false, {{"btnShareMail", {104, 250}}, {"btnShareFacebook", {104, 334}}, {"btnShareYoutube", {104, 418}}}},
-        {true, true, true, {{"btnSharePhotos", {104, 220}}, {"btnShareMail", {104, 304}}, {"btnShareFacebook", {104, 388}}}},
+        {true,
+         false,
+         true,
+         {{"btnSharePhotos", {104, 250}},
+          {"btnShareMail", {104, 334}},
+          {"btnShareFacebook", {104, 418}},
+          {"btnShareYoutube", {104, 502}}}},
+        {true,
+         false,
+         false,
+         {{"btnShareMail", {104, 250}}, {"btnShareFacebook", {104, 334}}, {"btnShareYoutube", {104, 418}}}},
+        {true,
+         true,
+         true,
+         {{"btnSharePhotos", {104, 220}}, {"btnShareMail", {104, 304}}, {"btnShareFacebook", {104, 388}}}},
         {true, true, false, {{"btnShareMail", {104, 220}}, {"btnShareFacebook", {104, 304}}}},
     };
     for (const Case& c : cases) {
@@ -95,7 +119,8 @@ TEST_F(PreshareTest, ButtonsArePlacedPerDeviceModeAndMovieKind)
         EXPECT_EQ(menu->label()->geometry(), QRect(0, headingY, sheet.width(), 50));
         EXPECT_EQ(menu->label()->text(), "Share to:");
         EXPECT_EQ(menu->btnShareMail()->size(), c.tablet ? QSize(332, 68) : QSize(206, 48));
-        EXPECT_GT(qobject_cast<ShareButton*>(menu->btnShareMail())->titleEdgeInsets().left(), 0) << "the icon is there";
+        EXPECT_GT(qobject_cast<ShareButton*>(menu->btnShareMail())->titleEdgeInsets().left(), 0)
+            << "the icon is there";
     }
 }
 
@@ -103,8 +128,8 @@ TEST_F(PreshareTest, ATouchReportsItsButtonsTagWhenTheFingerLands)
 {
     (void)layout(true, false, true);
     const std::vector<std::pair<QAbstractButton*, int>> buttons{
-        {menu->btnClose(), 0},       {menu->btnPlay(), 1},          {menu->btnSharePhotos(), 2},
-        {menu->btnShareMail(), 3},   {menu->btnShareFacebook(), 4}, {menu->btnShareYoutube(), 5},
+        {menu->btnClose(), 0},     {menu->btnPlay(), 1},          {menu->btnSharePhotos(), 2},
+        {menu->btnShareMail(), 3}, {menu->btnShareFacebook(), 4}, {menu->btnShareYoutube(), 5},
     };
     for (const auto& [button, tag] : buttons) {
         const QPointF centre = QRectF(button->rect()).center();

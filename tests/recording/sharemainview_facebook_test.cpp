@@ -220,7 +220,8 @@ TEST_F(FacebookShareTest, AMovieGoesUpAfterLoginCommentAndLimitCheckThenTheFanIs
     EXPECT_EQ(s->facebookBackground(), nullptr);
     const auto* fan = client.lastCall();
     EXPECT_EQ(fan->call.name, "pages.isFan");
-    EXPECT_EQ(fan->call.params, (QVariantMap{{"page_id", ShareMainView::kFacebookPageId}, {"actionType", "pages.isFan"}}));
+    EXPECT_EQ(fan->call.params,
+              (QVariantMap{{"page_id", ShareMainView::kFacebookPageId}, {"actionType", "pages.isFan"}}));
     client.load(QVariant(0));
     ASSERT_NE(s->facebookUploadFinished(), nullptr);
     EXPECT_NE(s->facebookUploadFinished()->buttonSendViaEmail(), nullptr);
@@ -247,11 +248,8 @@ TEST_F(FacebookShareTest, TheUploadLimitIsHeldAgainstTheMovieLength)
         QVariant size;
         bool refused;
     } cases[] = {
-        {1999, true},
-        {2000, false},
-        {"2000", false},
-        {"1999", true},
-        {QVariant(), false},   // no "size" in the answer: nothing to hold the movie against
+        {1999, true},    {2000, false},       {"2000", false},
+        {"1999", true},  {QVariant(), false}, // no "size" in the answer: nothing to hold the movie against
         {"lots", false},
     };
     for (const auto& c : cases) {
@@ -268,8 +266,9 @@ TEST_F(FacebookShareTest, TheUploadLimitIsHeldAgainstTheMovieLength)
         if (c.refused) {
             ASSERT_NE(alert(), nullptr);
             EXPECT_EQ(alert()->title(), "Info");
-            EXPECT_EQ(alert()->message(), "Cannot upload to Facebook. Video size exceeds your Facebook upload limit. To "
-                                          "increase video upload limits, you can verify your account with Facebook.");
+            EXPECT_EQ(alert()->message(),
+                      "Cannot upload to Facebook. Video size exceeds your Facebook upload limit. To "
+                      "increase video upload limits, you can verify your account with Facebook.");
             EXPECT_EQ(delegate.menus(), 1);
             alert()->dismissWithClickedButtonIndex(0);
         } else {
@@ -367,16 +366,26 @@ TEST_F(FacebookShareTest, FailedRequestsAreToldWithCancelAndRetry)
         QString message;
         int tag;
     } cases[] = {
-        {true, {102, SocialClient::kErrorDomain, "Session key invalid"}, "Your session has expired. Please login.",
+        {true,
+         {102, SocialClient::kErrorDomain, "Session key invalid"},
+         "Your session has expired. Please login.",
          ShareMainView::kAlertFacebookLimitFailed},
-        {false, {102, SocialClient::kErrorDomain, "Session key invalid"}, "Your session has expired. Please login.",
+        {false,
+         {102, SocialClient::kErrorDomain, "Session key invalid"},
+         "Your session has expired. Please login.",
          ShareMainView::kAlertFacebookUploadFailed},
-        {false, {1, SocialClient::kCancelledErrorDomain, "cancelled"}, "Upload cancelled",
+        {false,
+         {1, SocialClient::kCancelledErrorDomain, "cancelled"},
+         "Upload cancelled",
          ShareMainView::kAlertFacebookUploadFailed},
-        {false, {500, SocialClient::kErrorDomain, "The server answered with status 500"},
-         "Error 500: The server answered with status 500", ShareMainView::kAlertFacebookUploadFailed},
+        {false,
+         {500, SocialClient::kErrorDomain, "The server answered with status 500"},
+         "Error 500: The server answered with status 500",
+         ShareMainView::kAlertFacebookUploadFailed},
         // Server text is only ever an argument of the message.
-        {true, {-1009, SocialClient::kNetworkErrorDomain, "%1 %s %n offline"}, "Error -1009: %1 %s %n offline",
+        {true,
+         {-1009, SocialClient::kNetworkErrorDomain, "%1 %s %n offline"},
+         "Error -1009: %1 %s %n offline",
          ShareMainView::kAlertFacebookLimitFailed},
     };
     for (const auto& c : cases) {
@@ -498,15 +507,18 @@ TEST_F(FacebookShareTest, TheFeedPostCarriesTheVideoServiceLinkAsCompactJson)
     s->setYtTitle("My show");
     s->setYtDescription("Funny");
     s->setYoutubeVideoUrl("http://video.example/watch?v=abc");
-    EXPECT_EQ(s->facebookStreamParams(),
-              (QVariantMap{{"action_links", R"([{"href":"http://www.example.com/vellumcast","text":"Vellumcast"}])"},
-                           {"attachment", R"({"caption":"http://video.example/watch?v=abc","description":"Funny Get it",)"
-                                          R"("href":"http://video.example/watch?v=abc","name":"My show"})"},
-                           {"actionType", "publishMedia"}}));
+    EXPECT_EQ(
+        s->facebookStreamParams(),
+        (QVariantMap{
+            {"action_links", R"([{"href":"http://www.example.com/vellumcast","text":"Vellumcast"}])"},
+            {"attachment", R"({"caption":"http://video.example/watch?v=abc","description":"Funny Get it",)"
+                           R"("href":"http://video.example/watch?v=abc","name":"My show"})"},
+            {"actionType", "publishMedia"}}));
     s->setYoutubeVideoThumbUrl("http://img.example/t.jpg");
     const QJsonObject attachment =
         QJsonDocument::fromJson(s->facebookStreamParams().value("attachment").toString().toUtf8()).object();
-    EXPECT_EQ(attachment.value("media"), QJsonValue(QJsonArray{QJsonObject{{"type", "flash"}, {"imgsrc", "http://img.example/t.jpg"}}}));
+    EXPECT_EQ(attachment.value("media"),
+              QJsonValue(QJsonArray{QJsonObject{{"type", "flash"}, {"imgsrc", "http://img.example/t.jpg"}}}));
     delete s;
 }
 
@@ -571,7 +583,8 @@ TEST_F(FacebookShareTest, TheFeedDialogsOutcomes)
         EXPECT_EQ(s->steps.value(0), "removeYouTubeUploadFinished");
         if (c.type == ShareMainView::ShareTypeYouTubeVideo) {
             // A share resumed after this login posts the link.
-            EXPECT_EQ(SharingSessionData::unarchive()->shareType, ShareMainView::ShareTypeYouTubeLinkToFacebook);
+            EXPECT_EQ(SharingSessionData::unarchive()->shareType,
+                      ShareMainView::ShareTypeYouTubeLinkToFacebook);
         }
         waitUntil([&] { return publishes() == before + 1; });
         const int dialogs = publishes();

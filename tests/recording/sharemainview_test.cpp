@@ -95,7 +95,8 @@ class ShareMainViewTest : public ShareScreenTest
         if (count.isValid()) {
             record.insert("didUserRateApp", count);
         }
-        record.insert("didUserRateAppDateAtDate", kReferenceDate.addMSecs(qint64((now() - hoursAgo * 3600) * 1000)));
+        record.insert("didUserRateAppDateAtDate",
+                      kReferenceDate.addMSecs(qint64((now() - hoursAgo * 3600) * 1000)));
         ASSERT_TRUE(platform::PropertyList::writeFile(homeDir() + "/Documents/properties.plist", record));
     }
     qint64 ratingCount() const
@@ -235,9 +236,9 @@ TEST_F(ShareMainViewTest, TheRatingRecordDecidesWhetherThePromptComes)
         double hoursAgo;
         bool rated;
     } cases[] = {
-        {"answered once an hour ago", 1, 1, true},     {"answered twice 17 hours ago", 2, 17, false},
-        {"answered twice 15 hours ago", 2, 15, true},  {"chose to rate", 3, 1000, true},
-        {"no count", QVariant(), 1, false},            {"count as text", "5", 1, false},
+        {"answered once an hour ago", 1, 1, true},    {"answered twice 17 hours ago", 2, 17, false},
+        {"answered twice 15 hours ago", 2, 15, true}, {"chose to rate", 3, 1000, true},
+        {"no count", QVariant(), 1, false},           {"count as text", "5", 1, false},
     };
     for (const auto& c : cases) {
         writeRating(c.count, c.hoursAgo);
@@ -338,10 +339,12 @@ TEST_F(ShareMainViewTest, TheAttachmentMailCarriesTheMovieWithItsSizeTypeAndName
         QString name;
     } cases[] = {
         {"AR_Video.mp4", 1535, "<p>Video size: 1 kB</p><b>More apps</b>", "video/mp4", "Vellumcast.mp4"},
-        {"AR_Video.avi", 1023, "<p>Video size: 0 kB</p><b>More apps</b>", "video/x-msvideo", "Vellumcast.avi"},
+        {"AR_Video.avi", 1023, "<p>Video size: 0 kB</p><b>More apps</b>", "video/x-msvideo",
+         "Vellumcast.avi"},
     };
     for (const auto& c : cases) {
-        exporter = std::make_unique<FakeMovieExport>(homeDir() + "/Caches/ksxarc/" + c.file, QByteArray(c.bytes, 'v'));
+        exporter = std::make_unique<FakeMovieExport>(homeDir() + "/Caches/ksxarc/" + c.file,
+                                                     QByteArray(c.bytes, 'v'));
         exportScope.reset();
         exportScope.emplace(*exporter);
         const int before = composer.messages().size();
@@ -427,8 +430,9 @@ TEST_F(ShareMainViewTest, EveryComposerResultLeadsWhereItShould)
                 const platform::MailMessage& m = composer.messages().last();
                 const bool youtube = type == ShareMainView::ShareTypeYouTubeVideo;
                 EXPECT_EQ(m.subject, youtube ? "My show" : "Vellumcast");
-                EXPECT_TRUE(m.body.startsWith(youtube ? R"(<p><a href="https://video.example/watch?v=1">)"
-                                                      : R"(<p><a href="https://social.example/video.php?v=2">)"));
+                EXPECT_TRUE(m.body.startsWith(youtube
+                                                  ? R"(<p><a href="https://video.example/watch?v=1">)"
+                                                  : R"(<p><a href="https://social.example/video.php?v=2">)"));
                 EXPECT_TRUE(m.attachments.isEmpty());
             }
             delete screen.data();
@@ -525,7 +529,8 @@ TEST_F(ShareMainViewTest, EveryAlertIdentifierLeadsToItsStep)
         {6, 1, Nothing, "facebookLogoutAndLoginAgain", ""},
         {7, 0, Nothing, "", "FacebookLike:userWillLike=no", ShareMainView::ShareTypeFacebookVideo},
         {7, 0, Menu, "", "FacebookLike:userWillLike=no", ShareMainView::ShareTypeFacebookImage},
-        {7, 1, Nothing, "openFacebookLikePage", "FacebookLike:userWillLike=yes", ShareMainView::ShareTypeFacebookVideo},
+        {7, 1, Nothing, "openFacebookLikePage", "FacebookLike:userWillLike=yes",
+         ShareMainView::ShareTypeFacebookVideo},
         {8, 0, Menu, "", ""},
         {11, 0, Menu, "", ""},
         {12, 0, Menu, "", "RateAppOnAppStore:userWillRate=no"},
@@ -538,7 +543,8 @@ TEST_F(ShareMainViewTest, EveryAlertIdentifierLeadsToItsStep)
         {33, 0, Nothing, "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("alert %1 button %2 type %3").arg(c.tag).arg(c.button).arg(c.type).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("alert %1 button %2 type %3").arg(c.tag).arg(c.button).arg(c.type).toStdString());
         delegate = RecordingShareDelegate();
         events.clear();
         opened.clear();

@@ -19,7 +19,10 @@ using platform::DeviceKind;
 class ShareWidgetsTest : public VirtualTimeTest
 {
   protected:
-    void writeImage(const QString& name, const QImage& image) { ASSERT_TRUE(image.save(bundleDir() + "/" + name)); }
+    void writeImage(const QString& name, const QImage& image)
+    {
+        ASSERT_TRUE(image.save(bundleDir() + "/" + name));
+    }
     void writeSolid(const QString& name, QSize size, QColor colour = Qt::gray)
     {
         QImage image(size, QImage::Format_ARGB32);
@@ -70,7 +73,8 @@ TEST_F(ShareWidgetsTest, ProgressSlidesTheFillWindowAndIgnoresValuesOutsideZeroT
         {
             double p;
             int firstColumn; // -1: nothing changes
-        } cases[] = {{-0.1, -1}, {1.2, -1}, {std::nan(""), -1}, {0, kW}, {0.5, kW - 50}, {0.333, kW - 33}, {1, 0}};
+        } cases[] = {{-0.1, -1},       {1.2, -1}, {std::nan(""), -1}, {0, kW}, {0.5, kW - 50},
+                     {0.333, kW - 33}, {1, 0}};
         for (const auto& c : cases) {
             bar.setProgress(c.p);
             if (c.firstColumn < 0) {
@@ -121,7 +125,8 @@ TEST_F(ShareWidgetsTest, TheCloseCrossSticksOutOfAPhonePanelOnly)
     std::unique_ptr<ShareCloseButton> phone(ShareCloseButton::buttonWithParentFrame(QRect(0, 50, 480, 320)));
     EXPECT_EQ(phone->geometry(), QRect(480 - 34 + 4, -2, 34, 34));
     Device::setKind(DeviceKind::Tablet);
-    std::unique_ptr<ShareCloseButton> tablet(ShareCloseButton::buttonWithParentFrame(QRect(10, 50, 540, 620)));
+    std::unique_ptr<ShareCloseButton> tablet(
+        ShareCloseButton::buttonWithParentFrame(QRect(10, 50, 540, 620)));
     EXPECT_EQ(tablet->geometry(), QRect(10 + 540 - 56, 0, 56, 56));
 }
 
@@ -161,7 +166,8 @@ TEST_F(ShareWidgetsTest, TheConversionViewCentresItsBarWithTheLabelAboveIt)
         const QSize bar = kind == DeviceKind::Tablet ? QSize(390, 81) : QSize(277, 41);
         const QSize panel = view.size();
         EXPECT_EQ(view.progressViewConvert()->geometry(),
-                  QRect((panel.width() - bar.width()) / 2, (panel.height() - bar.height()) / 2, bar.width(), bar.height()));
+                  QRect((panel.width() - bar.width()) / 2, (panel.height() - bar.height()) / 2, bar.width(),
+                        bar.height()));
         EXPECT_EQ(view.labelConvertingVideo()->geometry().bottom() + 1, view.progressViewConvert()->y());
         EXPECT_EQ(view.labelConvertingVideo()->width(), 200);
         auto* icon = view.findChild<platform::ImageView*>("convertingIcon");

@@ -65,8 +65,8 @@ TEST(TranscodeOptionsTest, PictureFiltersAreANumericCropAndTheFlipsOnly)
 
 TEST(TranscodeOptionsTest, OptionsGoToTheNextInputOrOutput)
 {
-    const char* argv[] = {"ffmpeg", "-f", "image2", "-r", "10", "-i", "frames%04d.jpg", "-t", "00:00:15",
-                          "-s", "404x228", "-qscale", "3.5", "-y", "out.mp4"};
+    const char* argv[] = {"ffmpeg",   "-f", "image2",  "-r",      "10",  "-i", "frames%04d.jpg", "-t",
+                          "00:00:15", "-s", "404x228", "-qscale", "3.5", "-y", "out.mp4"};
     const auto options = TranscodeOptions::parse(15, argv);
     ASSERT_TRUE(options) << options.errorMessage().toStdString();
     ASSERT_EQ(options->inputs.size(), 1u);

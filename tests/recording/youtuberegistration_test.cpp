@@ -14,7 +14,9 @@ namespace {
 
 YouTubeRegistration::Fields knownFields()
 {
-    return {"iPhone", "vellumcast", "http://www.youtube.com/watch?v=abc123", "DEVICE01", "en", "1.0", "iPhone3,1", ""};
+    return {
+        "iPhone", "vellumcast", "http://www.youtube.com/watch?v=abc123", "DEVICE01", "en", "1.0", "iPhone3,1",
+        ""};
 }
 
 class YouTubeRegistrationTest : public ::testing::Test
@@ -44,7 +46,8 @@ TEST_F(YouTubeRegistrationTest, TheAddressCarriesTheFieldsButNotTheAppsName)
     for (const QString& newsVideo : {QString(), QStringLiteral("CAMERA")}) {
         const QUrl url(YouTubeRegistration::address(f, newsVideo));
         EXPECT_EQ(url.scheme(), "http");
-        EXPECT_EQ(url.authority(), "api.test:8080") << "the primary host; the request moves it when the fallback is on";
+        EXPECT_EQ(url.authority(), "api.test:8080")
+            << "the primary host; the request moves it when the fallback is on";
         EXPECT_EQ(url.path(), "/rest/Chumline/v1/video/register-upload/YouTube/iPhone/" +
                                   KsxAppsGridItem::getAppURLScheme() + "/");
         const QUrlQuery q(url);
@@ -64,12 +67,14 @@ TEST_F(YouTubeRegistrationTest, TheAddressCarriesTheFieldsButNotTheAppsName)
 
 TEST_F(YouTubeRegistrationTest, TheDeviceFamilyFollowsTheDevice)
 {
-    for (const auto& [kind, family] : {std::pair{platform::DeviceKind::Tablet, "iPad"},
-                                       std::pair{platform::DeviceKind::Phone, "iPhone"},
-                                       std::pair{platform::DeviceKind::PhoneRetina, "iPhone"}}) {
+    for (const auto& [kind, family] :
+         {std::pair{platform::DeviceKind::Tablet, "iPad"}, std::pair{platform::DeviceKind::Phone, "iPhone"},
+          std::pair{platform::DeviceKind::PhoneRetina, "iPhone"}}) {
         platform::Device::setKind(kind);
         const auto f = YouTubeRegistration::fieldsFor("http://v/watch?v=1");
         EXPECT_EQ(f.family, family);
-        EXPECT_TRUE(QUrl(YouTubeRegistration::address(f, {})).path().contains(QStringLiteral("/YouTube/%1/").arg(family)));
+        EXPECT_TRUE(QUrl(YouTubeRegistration::address(f, {}))
+                        .path()
+                        .contains(QStringLiteral("/YouTube/%1/").arg(family)));
     }
 }

@@ -54,7 +54,8 @@ struct Delegate : ShareMainViewDelegate
 const QString kEntryPage = QStringLiteral(
     "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom' "
     "xmlns:media='http://search.yahoo.com/mrss/'><link rel='alternate' href='http://video.test/watch?v=abc'/>"
-    "<media:group><media:content url='http://video.test/v/abc?f=uploads&amp;app=x' type='application/x-shockwave-flash'/>"
+    "<media:group><media:content url='http://video.test/v/abc?f=uploads&amp;app=x' "
+    "type='application/x-shockwave-flash'/>"
     "<media:thumbnail url='http://video.test/vi/abc/0.jpg' width='480'/></media:group></entry>");
 
 QString dataUrl(const QString& text)
@@ -116,21 +117,16 @@ class YouTubeShareTest : public ShareScreenTest
     YouTubeUpload* form() const { return screen ? screen->youtubeupload() : nullptr; }
     // On the screen's panel (the test shows no window).
     bool shown(const QWidget* w) const { return screen && w && w->isVisibleTo(screen->view()); }
-    void fill(const QString& user, const QString& password, const QString& title, const QString& description = {})
+    void fill(const QString& user, const QString& password, const QString& title,
+              const QString& description = {})
     {
         form()->usernameView()->setText(user);
         form()->passwordView()->setText(password);
         form()->titleView()->setText(title);
         form()->descriptionView()->setPlainText(description);
     }
-    bool resultShown() const
-    {
-        return screen && shown(screen->uploadYouTubeFinished());
-    }
-    bool progressShown() const
-    {
-        return screen && shown(screen->youTubeUploadProgress());
-    }
+    bool resultShown() const { return screen && shown(screen->uploadYouTubeFinished()); }
+    bool progressShown() const { return screen && shown(screen->youTubeUploadProgress()); }
 
     platform::FakeVideoServiceClient client;
     std::optional<platform::ScopedShared<platform::VideoServiceClient>> clientScope;
@@ -345,7 +341,10 @@ TEST_F(YouTubeShareTest, EachServiceErrorHasItsAlertAndTheFormComesBackWithWhatW
          "Cannot upload because your Google account is not connected with a YouTube account.",
          ShareMainView::kAlertYouTubeNotLinked,
          {"OK", "Link my account"}},
-        {{{"error", "QuotaExceeded"}, {"NSLocalizedDescription", "ignored"}}, "Error while uploading to YouTube", 0, {"OK"}},
+        {{{"error", "QuotaExceeded"}, {"NSLocalizedDescription", "ignored"}},
+         "Error while uploading to YouTube",
+         0,
+         {"OK"}},
         {{{"NSLocalizedDescription", "The network is down."}, {"NSLocalizedFailureReason", "no route"}},
          "The network is down.",
          0,
@@ -531,8 +530,10 @@ TEST_F(YouTubeShareTest, TheTextSearchTakesWhatLiesBetweenTheQuotesAndNothingWhe
         {"", QString()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShareMainView::getSubstring("media:thumbnail url=", " ", c.content), c.result) << qPrintable(c.content);
-        EXPECT_EQ(ShareMainView::getSubstring("media:thumbnail url=", " ", c.content).isNull(), c.result.isNull());
+        EXPECT_EQ(ShareMainView::getSubstring("media:thumbnail url=", " ", c.content), c.result)
+            << qPrintable(c.content);
+        EXPECT_EQ(ShareMainView::getSubstring("media:thumbnail url=", " ", c.content).isNull(),
+                  c.result.isNull());
     }
     // The end is found in any letter case.
     EXPECT_EQ(ShareMainView::getSubstring("<", "END", "<'x'end"), "x");

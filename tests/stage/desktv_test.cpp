@@ -46,7 +46,8 @@ class DeskTvTest : public StageTest
     VideoAdAnimatedView* tv() { return stage()->tv().view(); }
     bool tvPlays()
     {
-        return tv() && tv()->isVisible() && tv()->currentAnimation() && !tv()->currentAnimation()->animationPaused();
+        return tv() && tv()->isVisible() && tv()->currentAnimation() &&
+               !tv()->currentAnimation()->animationPaused();
     }
     // Cuts a short movie of the user's through the picker and lets the cut finish.
     void cutAVideo()
@@ -126,7 +127,8 @@ TEST_F(DeskTvTest, TheTvIsRecordedAtItsOwnLayer)
     stage()->toggleRecording();
     advance(2.0);
     stage()->stopAnimationRecording(false);
-    auto* layer = AnimRecording::sharedRecording()->getAnimationLayer(VellumcastViewController::kPromoAdLayer, false);
+    auto* layer =
+        AnimRecording::sharedRecording()->getAnimationLayer(VellumcastViewController::kPromoAdLayer, false);
     ASSERT_NE(layer, nullptr);
     ASSERT_GE(layer->size(), 10u);
     EXPECT_EQ(layer->front().imagePosition, QPointF(StageLayout::current().tv.topLeft()));

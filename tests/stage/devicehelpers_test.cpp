@@ -63,7 +63,8 @@ TEST(VerticallyAlignedLabel, DrawsItsTextAtTheTopTheMiddleOrTheBottom)
         int alignment;
         int top; // where the line's box begins
     };
-    const Case cases[] = {{0, 0}, {1, (100 - lineHeight) / 2}, {2, 100 - lineHeight}, {5, (100 - lineHeight) / 2}};
+    const Case cases[] = {
+        {0, 0}, {1, (100 - lineHeight) / 2}, {2, 100 - lineHeight}, {5, (100 - lineHeight) / 2}};
     for (const Case& c : cases) {
         label.setVerticalAlignment(c.alignment);
         const auto [first, last] = inkRows();

@@ -261,9 +261,9 @@ TEST_F(AppDelegateTest, TopViewControllerFollowsModalScreens)
 TEST_F(AppDelegateTest, SharedObjectsOfTheLaunchEndWithTheDelegate)
 {
     const auto installed = [] {
-        return std::vector<bool>{AppsGridNews::sharedAppsGridNews() != nullptr, KestrixNews::sharedNews() != nullptr,
-                                 KsxAppsGridInstalls::sharedInstalls() != nullptr,
-                                 KsxAnalitics::sharedKsxAnalitics() != nullptr};
+        return std::vector<bool>{
+            AppsGridNews::sharedAppsGridNews() != nullptr, KestrixNews::sharedNews() != nullptr,
+            KsxAppsGridInstalls::sharedInstalls() != nullptr, KsxAnalitics::sharedKsxAnalitics() != nullptr};
     };
     EXPECT_EQ(installed(), std::vector<bool>(4, false));
     launch();

@@ -270,9 +270,11 @@ TEST_P(HeadAndStomachTest, TouchesAreLoggedAndPlayTheScreensAnimationWhenItHasOn
     auto* vc = stage();
     vc->playAnimation(vc->animBlankAnimation());
     vc->touchHead();
-    EXPECT_EQ(vc->currAnimation(), withAnimations ? vc->animations()[0].get() : vc->animBlankAnimation().get());
+    EXPECT_EQ(vc->currAnimation(),
+              withAnimations ? vc->animations()[0].get() : vc->animBlankAnimation().get());
     vc->touchStomach();
-    EXPECT_EQ(vc->currAnimation(), withAnimations ? vc->animations()[1].get() : vc->animBlankAnimation().get());
+    EXPECT_EQ(vc->currAnimation(),
+              withAnimations ? vc->animations()[1].get() : vc->animBlankAnimation().get());
     QStringList touches;
     for (const auto& [name, args] : events) {
         if (name == "UITouches") {

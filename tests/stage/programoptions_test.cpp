@@ -44,8 +44,8 @@ TEST(ProgramOptions, RefusesUnusableValuesNamingTheOption)
             EXPECT_EQ(options.badge, 3);
         } else {
             ASSERT_FALSE(read.has_value()) << what;
-            EXPECT_TRUE(read.errorMessage().contains(QLatin1String(c.named))) << what << ": "
-                                                                              << read.errorMessage().toStdString();
+            EXPECT_TRUE(read.errorMessage().contains(QLatin1String(c.named)))
+                << what << ": " << read.errorMessage().toStdString();
         }
     }
 }

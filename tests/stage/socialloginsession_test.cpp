@@ -32,7 +32,8 @@ TEST_F(SocialLoginSessionTest, TheStoredTokenIsTheClientsSessionUntilItExpires)
 {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(SocialLoginSession::kAccessTokenKey, "TOKEN");
-    const QDateTime inAnHour = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(now()) + 3600);
+    const QDateTime inAnHour =
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(now()) + 3600);
     defaults.setString(SocialLoginSession::kExpirationDateKey, SocialLoginSession::formatDate(inAnHour));
     SocialLoginSession login;
     EXPECT_EQ(client.sessionDelegate(), &login);
@@ -60,8 +61,11 @@ TEST_F(SocialLoginSessionTest, ALoginTheClientReportsIsStoredAndHandedOn)
         advance(0.1);
         EXPECT_EQ(logins, 1);
         EXPECT_EQ(login.accessToken(), "NEW");
-        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(SocialLoginSession::kAccessTokenKey), "NEW");
-        EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(SocialLoginSession::kExpirationDateKey).isEmpty());
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(SocialLoginSession::kAccessTokenKey),
+                  "NEW");
+        EXPECT_FALSE(platform::UserDefaults::standard()
+                         .stringForKey(SocialLoginSession::kExpirationDateKey)
+                         .isEmpty());
 
         client.setLogin(FakeSocialClient::Login::Refuse);
         client.authorize({"publish_stream"});

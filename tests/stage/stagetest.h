@@ -55,4 +55,3 @@ class ListeningStageTest : public StageTest
         ASSERT_TRUE(devices) << devices.errorMessage().toStdString();
     }
 };
-

@@ -34,24 +34,68 @@ TEST(UserVideoCutArguments, TableOfMovies)
         {"no readable size", {}, platform::DeviceKind::Tablet, false, false, {out}, false},
         {"no readable size, turned", {}, platform::DeviceKind::Tablet, true, true, {out}, false},
         // 1080 x 404 / 1920 = 227.25 -> 227 -> 228: the full width, no crop on a library movie.
-        {"1920x1080 library", {1920, 1080}, platform::DeviceKind::Tablet, false, false, {"-s", "404x228", out}, false},
+        {"1920x1080 library",
+         {1920, 1080},
+         platform::DeviceKind::Tablet,
+         false,
+         false,
+         {"-s", "404x228", out},
+         false},
         // 404 x 304 scaled; the centre 404 x 228 of it is rows 60..420 of the 640 x 480 picture.
-        {"640x480 camera", {640, 480}, platform::DeviceKind::Tablet, true, false,
-         {"-s", "404x228", "-vf", "crop=640:360:0:60", out}, false},
-        {"640x480 camera turned", {640, 480}, platform::DeviceKind::Tablet, true, true,
-         {"-s", "404x228", "-vf", "crop=640:360:0:60,vflip,hflip", out}, true},
-        {"portrait library", {480, 640}, platform::DeviceKind::Tablet, false, false, {"-s", "172x228", out}, false},
+        {"640x480 camera",
+         {640, 480},
+         platform::DeviceKind::Tablet,
+         true,
+         false,
+         {"-s", "404x228", "-vf", "crop=640:360:0:60", out},
+         false},
+        {"640x480 camera turned",
+         {640, 480},
+         platform::DeviceKind::Tablet,
+         true,
+         true,
+         {"-s", "404x228", "-vf", "crop=640:360:0:60,vflip,hflip", out},
+         true},
+        {"portrait library",
+         {480, 640},
+         platform::DeviceKind::Tablet,
+         false,
+         false,
+         {"-s", "172x228", out},
+         false},
         // Scaled smaller than the TV: no crop, the turn alone.
-        {"small camera turned", {100, 50}, platform::DeviceKind::Tablet, true, true,
-         {"-s", "404x202", "-vf", "vflip,hflip", out}, true},
-        {"portrait camera", {480, 640}, platform::DeviceKind::Tablet, true, false, {"-s", "172x228", out}, false},
-        {"640x480 camera, retina phone", {640, 480}, platform::DeviceKind::PhoneRetina, true, false,
-         {"-s", "336x188", "-vf", "crop=640:358:0:61", out}, false},
-        {"640x480 library, phone", {640, 480}, platform::DeviceKind::Phone, false, false, {"-s", "168x126", out}, false},
+        {"small camera turned",
+         {100, 50},
+         platform::DeviceKind::Tablet,
+         true,
+         true,
+         {"-s", "404x202", "-vf", "vflip,hflip", out},
+         true},
+        {"portrait camera",
+         {480, 640},
+         platform::DeviceKind::Tablet,
+         true,
+         false,
+         {"-s", "172x228", out},
+         false},
+        {"640x480 camera, retina phone",
+         {640, 480},
+         platform::DeviceKind::PhoneRetina,
+         true,
+         false,
+         {"-s", "336x188", "-vf", "crop=640:358:0:61", out},
+         false},
+        {"640x480 library, phone",
+         {640, 480},
+         platform::DeviceKind::Phone,
+         false,
+         false,
+         {"-s", "168x126", out},
+         false},
     };
     for (const ArgumentCase& c : cases) {
-        const auto args = UserVideoCut::transcoderArguments(c.natural, UserVideoCut::frameSize(c.device), c.camera,
-                                                            c.rotate, in, out);
+        const auto args = UserVideoCut::transcoderArguments(c.natural, UserVideoCut::frameSize(c.device),
+                                                            c.camera, c.rotate, in, out);
         const QStringList expected =
             QStringList{"ffmpeg", "-i", in, "-t", "00:00:15", "-r", "10", "-qscale", "3.5"} + c.tail;
         EXPECT_EQ(args.argv, expected) << c.what << ": " << args.argv.join(' ').toStdString();
@@ -102,7 +146,8 @@ TEST_F(UserVideoCutTest, FramesHaveTheTvSizeWithThePictureCentred)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto frames = cut(clip(QStringLiteral("%1.mp4").arg(c.name).replace(' ', '_'), c.w, c.h), c.camera);
+        const auto frames =
+            cut(clip(QStringLiteral("%1.mp4").arg(c.name).replace(' ', '_'), c.w, c.h), c.camera);
         ASSERT_TRUE(frames) << frames.errorMessage().toStdString();
         ASSERT_GE(frames->size(), 10);
         for (const QString& f : {frames->first(), frames->last()}) {

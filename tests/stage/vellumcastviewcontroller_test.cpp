@@ -296,7 +296,8 @@ TEST_F(DeskTest, TurnPassesAfterEachUtteranceAndBackToQuibOnResume)
                 << vc->currAnimation()->imagesFolderName().toStdString();
             EXPECT_EQ(vc->animMode(), c.nextMode);
             EXPECT_EQ(cycle->soundMode(), c.voice);
-            EXPECT_EQ(vc->talkAnimation(), c.nextMode == Anchor::Dorv ? vc->animTalkDorv() : vc->animTalkQuib());
+            EXPECT_EQ(vc->talkAnimation(),
+                      c.nextMode == Anchor::Dorv ? vc->animTalkDorv() : vc->animTalkQuib());
             EXPECT_EQ(static_cast<SoundAnimation*>(cycle->voiceTalkAnimation()), vc->talkAnimation().get());
         }
     }

@@ -15,7 +15,8 @@ inline bool holdsHome(QProcess& p, const QString& home)
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && p.state() == QProcess::Running) {
         QFile lock(home + "/Preferences/instance.lock");
-        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == QByteArray::number(p.processId())) {
+        if (lock.open(QIODevice::ReadOnly) &&
+            lock.readLine().trimmed() == QByteArray::number(p.processId())) {
             return true;
         }
         p.waitForFinished(100);

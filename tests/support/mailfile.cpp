@@ -118,7 +118,8 @@ MailFile MailFile::parse(const QByteArray& data)
         QByteArray content = raw.mid(partBody);
         if (part.headers.value("content-transfer-encoding").toLower() == "base64") {
             content.replace("\r", "").replace("\n", "");
-            const auto decoded = QByteArray::fromBase64Encoding(content, QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(content, QByteArray::AbortOnBase64DecodingErrors);
             content = decoded ? *decoded : QByteArray("<bad base64>");
         }
         part.content = content;

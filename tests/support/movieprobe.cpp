@@ -58,7 +58,8 @@ Movie probe(const QString& path)
         const int bytesPerSample = av_get_bits_per_sample(par->codec_id) / 8;
         if (bytesPerSample > 0 && par->sample_rate > 0) {
             // Plain PCM: the bytes say it exactly.
-            m.audioSeconds = double(audioBytes) / bytesPerSample / par->ch_layout.nb_channels / par->sample_rate;
+            m.audioSeconds =
+                double(audioBytes) / bytesPerSample / par->ch_layout.nb_channels / par->sample_rate;
         } else {
             m.audioSeconds = double(audioDuration) * av_q2d(st->time_base);
         }

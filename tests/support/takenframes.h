@@ -10,7 +10,7 @@
 // <folder>_NNNN.jpg as the test fixtures write them.
 class TakenFrames : public RecordingSeam
 {
-public:
+  public:
     void addImage(const QString& path, double) override
     {
         frames.push_back(path.section('_', -1).section('.', 0, 0).toInt());

@@ -42,8 +42,8 @@ inline bool make(const QString& path, int width, int height, int frames)
     }
     const QByteArray pattern = QFile::encodeName(pictures + QStringLiteral("/p%04d.jpg"));
     const QByteArray out = QFile::encodeName(path);
-    const char* argv[] = {"ffmpeg", "-d", "-f", "image2", "-r", "10", "-i", pattern.constData(), "-qscale", "2",
-                          out.constData()};
+    const char* argv[] = {"ffmpeg",  "-d", "-f",           "image2", "-r", "10", "-i", pattern.constData(),
+                          "-qscale", "2",  out.constData()};
     const bool made = main_ffmpeg(int(std::size(argv)), argv, nullptr, nullptr) == 0;
     QDir(pictures).removeRecursively();
     return made;

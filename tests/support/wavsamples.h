@@ -26,12 +26,13 @@ struct WavSamples
     [[nodiscard]] static WavSamples read(const QString& path);
 
     // The 44-byte header of a PCM file holding `dataBytes` bytes of samples.
-    [[nodiscard]] static QByteArray header(std::uint32_t rate, int channels, int bits, std::uint32_t dataBytes);
-    [[nodiscard]] static bool write(const QString& path, const std::vector<std::int16_t>& samples, int rate = 22050,
-                                    int channels = 1);
+    [[nodiscard]] static QByteArray header(std::uint32_t rate, int channels, int bits,
+                                           std::uint32_t dataBytes);
+    [[nodiscard]] static bool write(const QString& path, const std::vector<std::int16_t>& samples,
+                                    int rate = 22050, int channels = 1);
     // `count` samples, each given by `sample(index)`.
-    [[nodiscard]] static std::vector<std::int16_t> generate(std::int64_t count,
-                                                            const std::function<std::int16_t(std::int64_t)>& sample);
+    [[nodiscard]] static std::vector<std::int16_t>
+    generate(std::int64_t count, const std::function<std::int16_t(std::int64_t)>& sample);
 
     // The first channel only.
     [[nodiscard]] std::vector<std::int16_t> mono() const;

@@ -86,7 +86,10 @@ std::vector<DefaultBannerPainter::NamedImage> DefaultBannerPainter::banners()
     std::vector<NamedImage> out;
     for (const Design& d : designs) {
         for (const QSize& s : sizes) {
-            out.emplace_back(QStringLiteral("%1-%2x%3.png").arg(QString::fromLatin1(d.prefix)).arg(s.width()).arg(s.height()),
+            out.emplace_back(QStringLiteral("%1-%2x%3.png")
+                                 .arg(QString::fromLatin1(d.prefix))
+                                 .arg(s.width())
+                                 .arg(s.height()),
                              paintBanner(d, s));
         }
     }

@@ -127,7 +127,8 @@ void reportButton(QPainter& p, const QSizeF& s)
     const double d = std::min(s.width(), s.height());
     p.setPen(QPen(kInk, d / 20));
     p.setBrush(QColor(240, 190, 50));
-    const QPolygonF sign({QPointF(d * 0.5, d * 0.08), QPointF(d * 0.94, d * 0.88), QPointF(d * 0.06, d * 0.88)});
+    const QPolygonF sign(
+        {QPointF(d * 0.5, d * 0.08), QPointF(d * 0.94, d * 0.88), QPointF(d * 0.06, d * 0.88)});
     p.drawPolygon(sign);
     TextPainter::drawCentred(p, QRectF(0, d * 0.3, d, d * 0.55), QStringLiteral("!"), d * 0.5, kInk);
 }
@@ -179,9 +180,10 @@ std::vector<GalleryPainter::NamedImage> GalleryPainter::images()
     const char* const places[] = {"top", "middle", "bottom"};
     for (int place = 0; place < 3; ++place) {
         for (bool pressed : {false, true}) {
-            const QString stem = QStringLiteral("media-%1button%2").arg(QLatin1String(places[place]),
-                                                                        pressed ? "-press" : "");
-            items.push_back({stem + "Ipad.png", stem + ".png", {180, 150}, {90, 64}, tabButton(place, pressed)});
+            const QString stem =
+                QStringLiteral("media-%1button%2").arg(QLatin1String(places[place]), pressed ? "-press" : "");
+            items.push_back(
+                {stem + "Ipad.png", stem + ".png", {180, 150}, {90, 64}, tabButton(place, pressed)});
         }
     }
     std::vector<NamedImage> out;

@@ -69,7 +69,8 @@ void installBadge(QPainter& p, const QSizeF& s)
     p.setBrush(QColor(40, 160, 70));
     p.drawEllipse(QRectF(d * 0.06, d * 0.06, d * 0.88, d * 0.88));
     p.setPen(QPen(Qt::white, d / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(d * 0.28, d * 0.52), QPointF(d * 0.44, d * 0.68), QPointF(d * 0.72, d * 0.34)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(d * 0.28, d * 0.52), QPointF(d * 0.44, d * 0.68), QPointF(d * 0.72, d * 0.34)}));
 }
 
 void giftBadge(QPainter& p, const QSizeF& s)
@@ -93,7 +94,8 @@ void sendBadge(QPainter& p, const QSizeF& s)
     p.drawRoundedRect(QRectF(d * 0.1, d * 0.26, d * 0.8, d * 0.5), d * 0.06, d * 0.06);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, d / 14));
-    p.drawPolyline(QPolygonF({QPointF(d * 0.14, d * 0.3), QPointF(d * 0.5, d * 0.56), QPointF(d * 0.86, d * 0.3)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(d * 0.14, d * 0.3), QPointF(d * 0.5, d * 0.56), QPointF(d * 0.86, d * 0.3)}));
 }
 
 Paint arrow(bool left)
@@ -107,7 +109,8 @@ Paint arrow(bool left)
         }
         p.setPen(QPen(kInk, d / 30));
         p.setBrush(QColor(250, 250, 250));
-        p.drawPolygon(QPolygonF({QPointF(d * 0.38, d * 0.3), QPointF(d * 0.66, d * 0.5), QPointF(d * 0.38, d * 0.7)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(d * 0.38, d * 0.3), QPointF(d * 0.66, d * 0.5), QPointF(d * 0.38, d * 0.7)}));
         p.restore();
     };
 }
@@ -198,7 +201,8 @@ void mailIcon(QPainter& p, const QSizeF& s)
     p.setPen(QPen(Qt::white, d / 16));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(d * 0.2, d * 0.3, d * 0.6, d * 0.4));
-    p.drawPolyline(QPolygonF({QPointF(d * 0.2, d * 0.3), QPointF(d * 0.5, d * 0.52), QPointF(d * 0.8, d * 0.3)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(d * 0.2, d * 0.3), QPointF(d * 0.5, d * 0.52), QPointF(d * 0.8, d * 0.3)}));
 }
 
 } // namespace
@@ -219,8 +223,10 @@ std::vector<PromoPainter::NamedImage> PromoPainter::images()
                               Backdrop{"blue", QColor(60, 130, 210), QColor(20, 50, 110)},
                               Backdrop{"red", QColor(210, 70, 60), QColor(110, 24, 30)}}) {
         const Paint paint = backdrop(b.top, b.bottom);
-        add(kImages + QStringLiteral("ipad-grid-bg-%1.jpg").arg(QLatin1String(b.name)), {540, 620}, paint, true);
-        add(kImages + QStringLiteral("grid-bg-%1-landscape.png").arg(QLatin1String(b.name)), {480, 320}, paint);
+        add(kImages + QStringLiteral("ipad-grid-bg-%1.jpg").arg(QLatin1String(b.name)), {540, 620}, paint,
+            true);
+        add(kImages + QStringLiteral("grid-bg-%1-landscape.png").arg(QLatin1String(b.name)), {480, 320},
+            paint);
         add(kImages + QStringLiteral("grid-bg-%1.png").arg(QLatin1String(b.name)), {320, 480}, paint);
     }
     add(kImages + "ipad-close.png", {60, 60}, closeButton);
@@ -259,7 +265,8 @@ std::vector<PromoPainter::NamedImage> PromoPainter::images()
             letterIcon(QColor(29, 161, 242), QStringLiteral("t")));
         add(QStringLiteral("mail%1.png").arg(QLatin1String(suffix)), {size, size}, mailIcon);
     }
-    add(QStringLiteral("aboutBackgroundLandscape.png"), {480, 320}, backdrop(QColor(70, 92, 140), QColor(30, 40, 70)));
+    add(QStringLiteral("aboutBackgroundLandscape.png"), {480, 320},
+        backdrop(QColor(70, 92, 140), QColor(30, 40, 70)));
     return out;
 }
 

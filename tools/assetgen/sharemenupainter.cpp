@@ -35,7 +35,6 @@ void panel(QPainter& p, QSizeF size)
     p.drawRoundedRect(QRectF(QPointF(2, 2), size - QSizeF(4, 4)), 24, 24);
 }
 
-
 void badge(QPainter& p, const QColor& fill)
 {
     p.setPen(QPen(kInk, 2));
@@ -55,7 +54,8 @@ void photosIcon(QPainter& p)
 {
     badge(p, QColor(250, 250, 250));
     p.setPen(Qt::NoPen);
-    const QColor petals[] = {QColor(240, 80, 60), QColor(250, 190, 40), QColor(70, 180, 90), QColor(60, 130, 230)};
+    const QColor petals[] = {QColor(240, 80, 60), QColor(250, 190, 40), QColor(70, 180, 90),
+                             QColor(60, 130, 230)};
     for (int i = 0; i < 4; ++i) {
         p.save();
         p.translate(24, 24);

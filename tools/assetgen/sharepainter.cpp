@@ -88,7 +88,8 @@ void barFill(QPainter& p, double w, double h)
     p.drawRect(QRectF(0, 0, half, h));
     p.setBrush(QColor(255, 255, 255, 50));
     for (double x = -h; x < half; x += h) {
-        p.drawPolygon(QPolygonF({QPointF(x, h), QPointF(x + h * 0.5, h), QPointF(x + h, 0), QPointF(x + h * 0.5, 0)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(x, h), QPointF(x + h * 0.5, h), QPointF(x + h, 0), QPointF(x + h * 0.5, 0)}));
     }
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.drawRect(QRectF(half, 0, half, h));
@@ -128,7 +129,8 @@ void photoIcon(QPainter& p, double w, double h)
     p.drawRect(QRectF(20, 24, 60, 44));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(60, 150, 60));
-    p.drawPolygon(QPolygonF({QPointF(20, 68), QPointF(42, 42), QPointF(58, 58), QPointF(66, 50), QPointF(80, 68)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(20, 68), QPointF(42, 42), QPointF(58, 58), QPointF(66, 50), QPointF(80, 68)}));
     p.setBrush(QColor(255, 220, 60));
     p.drawEllipse(QPointF(68, 34), 6, 6);
 }
@@ -151,7 +153,8 @@ void socialLogo(QPainter& p, double w, double h)
     const double side = std::min(w, h);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(59, 89, 152));
-    p.drawRoundedRect(QRectF((w - side) / 2 + 2, (h - side) / 2 + 2, side - 4, side - 4), side * 0.18, side * 0.18);
+    p.drawRoundedRect(QRectF((w - side) / 2 + 2, (h - side) / 2 + 2, side - 4, side - 4), side * 0.18,
+                      side * 0.18);
     TextPainter::drawCentred(p, QRectF(0, 0, w, h), QStringLiteral("f"), int(side * 0.7), Qt::white);
 }
 
@@ -167,16 +170,18 @@ std::vector<SharePainter::NamedImage> SharePainter::images()
     };
     both("shareButtonIpad.png", "shareButtonLandscape.png", {332, 68}, {206, 48}, shareButton);
     both("shareBackgroundIpad.png", "shareBackgroundLandscape.png", {540, 620}, {480, 320}, backdrop);
-    out.emplace_back(QStringLiteral("pb-layer1Ipad.png"), canvas(390, 81, [](QPainter& p, double w, double h) {
-                         barFrame(p, w, h, QRectF(kTabletWindowX, kTabletWindowY, kTabletWindowW, kTabletWindowH));
-                     }));
-    out.emplace_back(QStringLiteral("pb-layer1-Land.png"), canvas(277, 41, [](QPainter& p, double w, double h) {
-                         barFrame(p, w, h, QRectF(kPhoneWindowX, kPhoneWindowY, kPhoneWindowW, kPhoneWindowH));
-                     }));
+    out.emplace_back(
+        QStringLiteral("pb-layer1Ipad.png"), canvas(390, 81, [](QPainter& p, double w, double h) {
+            barFrame(p, w, h, QRectF(kTabletWindowX, kTabletWindowY, kTabletWindowW, kTabletWindowH));
+        }));
+    out.emplace_back(
+        QStringLiteral("pb-layer1-Land.png"), canvas(277, 41, [](QPainter& p, double w, double h) {
+            barFrame(p, w, h, QRectF(kPhoneWindowX, kPhoneWindowY, kPhoneWindowW, kPhoneWindowH));
+        }));
     both("pb-layer2Ipad.png", "pb-layer2-Land.png", {2 * kTabletWindowW, kTabletWindowH},
          {2 * kPhoneWindowW, kPhoneWindowH}, barFill);
-    both("pb-maskIpad.png", "pb-mask-Land.png", {kTabletWindowW, kTabletWindowH}, {kPhoneWindowW, kPhoneWindowH},
-         barMask);
+    both("pb-maskIpad.png", "pb-mask-Land.png", {kTabletWindowW, kTabletWindowH},
+         {kPhoneWindowW, kPhoneWindowH}, barMask);
     both("MainProgressIconIpad.png", "MainProgressIcon.png", {128, 128}, {64, 64}, filmIcon);
     both("PhotoProgressIconIpad.png", "PhotoProgressIcon.png", {128, 128}, {64, 64}, photoIcon);
     both("youtubeLogoIpad.png", "poweredByYouTube.png", {160, 100}, {96, 40}, videoServiceLogo);

@@ -22,8 +22,8 @@ bool reportSignatureHolds(const httplib::Request& req)
 {
     if (!req.has_param("timestamp") || !req.has_param("did") || !req.has_param("sig"))
         return false;
-    const std::string text = "YouTube" + req.get_param_value("did") + req.get_param_value("timestamp") +
-                             req.body + kReportSalt;
+    const std::string text =
+        "YouTube" + req.get_param_value("did") + req.get_param_value("timestamp") + req.body + kReportSalt;
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha1).toHex();
     return digest.toStdString() == req.get_param_value("sig");
@@ -32,8 +32,10 @@ bool reportSignatureHolds(const httplib::Request& req)
 // A thumbnail drawn from the video's id: a frame of its own colour with a play mark.
 std::string thumbnailFor(const std::string& id)
 {
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(id), QCryptographicHash::Md5);
-    const QColor base(static_cast<unsigned char>(digest[0]) / 2 + 60, static_cast<unsigned char>(digest[1]) / 2 + 60,
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(id), QCryptographicHash::Md5);
+    const QColor base(static_cast<unsigned char>(digest[0]) / 2 + 60,
+                      static_cast<unsigned char>(digest[1]) / 2 + 60,
                       static_cast<unsigned char>(digest[2]) / 2 + 60);
     QImage image(320, 240, QImage::Format_RGB32);
     image.fill(base);
@@ -78,7 +80,8 @@ bool answerGalleryRoute(const httplib::Request& req, httplib::Response& res, con
     static const std::string thumbs = "/thumbs/";
     if (path.rfind(thumbs, 0) == 0 && path.size() > thumbs.size() + 4 &&
         path.compare(path.size() - 4, 4, ".jpg") == 0) {
-        res.set_content(thumbnailFor(path.substr(thumbs.size(), path.size() - thumbs.size() - 4)), "image/jpeg");
+        res.set_content(thumbnailFor(path.substr(thumbs.size(), path.size() - thumbs.size() - 4)),
+                        "image/jpeg");
         return true;
     }
     if (path.rfind("/player/", 0) == 0) {

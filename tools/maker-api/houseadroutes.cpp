@@ -35,7 +35,8 @@ int intParam(const httplib::Request& req, const char* key)
         return -1;
     }
     const std::string v = req.get_param_value(key);
-    if (v.empty() || v.size() > 5 || !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (v.empty() || v.size() > 5 ||
+        !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return -1;
     }
     return std::stoi(v);
@@ -82,7 +83,8 @@ class HouseAdRoutes
     // Remembers the device identifier a request carries.
     void noteDevice(const httplib::Request& req);
     // Answers the house-ad routes; false for any other path.
-    [[nodiscard]] bool serve(const httplib::Request& req, httplib::Response& res, const std::string& authority);
+    [[nodiscard]] bool serve(const httplib::Request& req, httplib::Response& res,
+                             const std::string& authority);
     // /__ctl/housead?did=ID adds a known device, ?forget=1 forgets them all. False for other paths.
     [[nodiscard]] bool control(const httplib::Request& req, httplib::Response& res);
 
@@ -171,8 +173,8 @@ void HouseAdRoutes::serveAd(const httplib::Request& req, httplib::Response& res,
     }
     const std::string base = "http://" + authority;
     res.set_content("{\"ad\":[{\"actionURL\":\"" + base + "/store/app?id=90000000" + std::to_string(number) +
-                        "\",\"imageURL\":\"" + base + kPicturePrefix + "banner" + std::to_string(number) + "_" +
-                        std::to_string(w) + "x" + std::to_string(h) + ".png\"}]}",
+                        "\",\"imageURL\":\"" + base + kPicturePrefix + "banner" + std::to_string(number) +
+                        "_" + std::to_string(w) + "x" + std::to_string(h) + ".png\"}]}",
                     "application/json");
 }
 
@@ -200,9 +202,10 @@ HouseAdRoutes& houseAd()
     return routes;
 }
 
-const bool registered = RouteGroups::add([](const httplib::Request& req, httplib::Response& res,
-                                            const RouteContext& context) {
-    return houseAd().control(req, res) || houseAd().serve(req, res, context.primaryAuthority);
-}) && RouteGroups::addObserver([](const httplib::Request& req) { houseAd().noteDevice(req); });
+const bool registered =
+    RouteGroups::add([](const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
+        return houseAd().control(req, res) || houseAd().serve(req, res, context.primaryAuthority);
+    }) &&
+    RouteGroups::addObserver([](const httplib::Request& req) { houseAd().noteDevice(req); });
 
 } // namespace

@@ -267,7 +267,8 @@ void MakerApiServer::handleControl(const httplib::Request& req, httplib::Respons
         if (req.has_param("body"))
             rule.body = req.get_param_value("body");
         else if (req.has_param("body_size"))
-            rule.body = std::string(static_cast<std::size_t>(std::atoll(req.get_param_value("body_size").c_str())), 'x');
+            rule.body = std::string(
+                static_cast<std::size_t>(std::atoll(req.get_param_value("body_size").c_str())), 'x');
         rule.contentType = paramOr(req, "content_type", "text/plain");
         if (req.has_param("cut_after"))
             rule.cutAfter = static_cast<std::size_t>(std::atoll(req.get_param_value("cut_after").c_str()));

@@ -16,7 +16,8 @@ inline long long rangeStart(const httplib::Request& req)
         return -1;
     }
     const std::string digits = range.substr(head.size(), range.size() - head.size() - 1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return -1;
     }
     return std::stoll(digits);

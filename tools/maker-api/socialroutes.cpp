@@ -62,7 +62,8 @@ SocialState& state()
 }
 
 const std::string kPrefix = "/social/";
-const std::string kSessionExpired = R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})";
+const std::string kSessionExpired =
+    R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})";
 
 std::string param(const httplib::Request& req, const char* key)
 {
@@ -79,8 +80,8 @@ std::string param(const httplib::Request& req, const char* key)
 bool loopbackRedirect(const std::string& uri)
 {
     const QUrl url(QString::fromStdString(uri), QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1") &&
-           url.port() > 0;
+    return url.isValid() && url.scheme() == QLatin1String("http") &&
+           url.host() == QLatin1String("127.0.0.1") && url.port() > 0;
 }
 
 std::string redirectTo(const std::string& uri, const std::vector<std::pair<QString, QString>>& items)
@@ -111,15 +112,23 @@ void loginPage(const httplib::Request& req, httplib::Response& res)
         return;
     }
     QUrlQuery back;
-    back.addQueryItem(QStringLiteral("redirect_uri"), QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(redirect))));
-    back.addQueryItem(QStringLiteral("state"), QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(stateParam))));
+    back.addQueryItem(QStringLiteral("redirect_uri"),
+                      QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(redirect))));
+    back.addQueryItem(QStringLiteral("state"),
+                      QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(stateParam))));
     const std::string q = back.toString(QUrl::FullyEncoded).toStdString();
     const std::string scope = htmlEscape(param(req, "scope"));
     res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Log in</title></head><body>"
-                    "<h1>Log in to the social network</h1><p>Vellumcast asks for: " + scope + "</p>"
-                    "<p><a id=\"grant\" href=\"/social/dialog/oauth/grant?" + htmlEscape(q) + "\">Log in</a> "
-                    "<a id=\"refuse\" href=\"/social/dialog/oauth/refuse?" + htmlEscape(q) + "\">Cancel</a></p>"
-                    "</body></html>",
+                    "<h1>Log in to the social network</h1><p>Vellumcast asks for: " +
+                        scope +
+                        "</p>"
+                        "<p><a id=\"grant\" href=\"/social/dialog/oauth/grant?" +
+                        htmlEscape(q) +
+                        "\">Log in</a> "
+                        "<a id=\"refuse\" href=\"/social/dialog/oauth/refuse?" +
+                        htmlEscape(q) +
+                        "\">Cancel</a></p>"
+                        "</body></html>",
                     "text/html; charset=utf-8");
 }
 
@@ -182,7 +191,8 @@ void restCall(const std::string& method, const httplib::Request& req, httplib::R
                 post.insert(QString::fromStdString(k), QString::fromStdString(v));
             }
         }
-        const QJsonDocument attachment = QJsonDocument::fromJson(post.value("attachment").toString().toUtf8());
+        const QJsonDocument attachment =
+            QJsonDocument::fromJson(post.value("attachment").toString().toUtf8());
         if (!attachment.isObject()) {
             res.set_content(R"({"error_code":100,"error_msg":"Invalid attachment"})", "application/json");
             return;
@@ -198,8 +208,9 @@ void graphUpload(const std::string& path, const httplib::Request& req, httplib::
 {
     if (!tokenValid(req)) {
         res.status = 400;
-        res.set_content(R"({"error":{"code":102,"message":"Session key invalid or no longer valid","type":"OAuthException"}})",
-                        "application/json");
+        res.set_content(
+            R"({"error":{"code":102,"message":"Session key invalid or no longer valid","type":"OAuthException"}})",
+            "application/json");
         return;
     }
     Upload upload;
@@ -258,15 +269,16 @@ void control(const httplib::Request& req, httplib::Response& res)
     } else if (req.path == "/__ctl/social/uploads") {
         QJsonArray list;
         for (const Upload& u : s.uploads) {
-            QJsonObject o{{"path", QString::fromStdString(u.path)},
-                          {"name", QString::fromStdString(u.name)},
-                          {"filename", QString::fromStdString(u.filename)},
-                          {"contentType", QString::fromStdString(u.contentType)},
-                          {"size", qint64(u.bytes.size())},
-                          {"sha1", QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(u.bytes),
-                                                                                QCryptographicHash::Sha1)
-                                                           .toHex())},
-                          {"fields", u.fields}};
+            QJsonObject o{
+                {"path", QString::fromStdString(u.path)},
+                {"name", QString::fromStdString(u.name)},
+                {"filename", QString::fromStdString(u.filename)},
+                {"contentType", QString::fromStdString(u.contentType)},
+                {"size", qint64(u.bytes.size())},
+                {"sha1", QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(u.bytes),
+                                                                      QCryptographicHash::Sha1)
+                                                 .toHex())},
+                {"fields", u.fields}};
             list.append(o);
         }
         res.set_content(QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString(), "application/json");
@@ -278,7 +290,8 @@ void control(const httplib::Request& req, httplib::Response& res)
         }
         res.set_content(s.uploads[n].bytes, "application/octet-stream");
     } else if (req.path == "/__ctl/social/posts") {
-        res.set_content(QJsonDocument(s.posts).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+        res.set_content(QJsonDocument(s.posts).toJson(QJsonDocument::Compact).toStdString(),
+                        "application/json");
     } else {
         res.status = 404;
     }

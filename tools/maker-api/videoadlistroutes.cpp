@@ -62,12 +62,14 @@ std::string zipBytes(const std::vector<ZipEntry>& entries)
     for (const ZipEntry& e : entries) {
         zip_fileinfo info{};
         info.external_fa = static_cast<uLong>(e.symlink ? (S_IFLNK | 0777) : (S_IFREG | 0644)) << 16;
-        ok = ok && zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                           e.raw ? Z_DEFLATED : 0, 0, e.raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                           Z_DEFAULT_STRATEGY, nullptr, 0, (3 << 8) | 20, 0, 0) == ZIP_OK;
+        ok =
+            ok && zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          e.raw ? Z_DEFLATED : 0, 0, e.raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                          Z_DEFAULT_STRATEGY, nullptr, 0, (3 << 8) | 20, 0, 0) == ZIP_OK;
         ok = ok && (e.data.empty() ||
                     zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())) == ZIP_OK);
-        ok = ok && (e.raw ? zipCloseFileInZipRaw(zf, e.declaredSize, e.crc) : zipCloseFileInZip(zf)) == ZIP_OK;
+        ok =
+            ok && (e.raw ? zipCloseFileInZipRaw(zf, e.declaredSize, e.crc) : zipCloseFileInZip(zf)) == ZIP_OK;
     }
     ok = zipClose(zf, nullptr) == ZIP_OK && ok;
     QFile file(QString::fromLocal8Bit(path));
@@ -94,7 +96,8 @@ void zeroBomb(unsigned long total, std::string& data, unsigned long& crc)
     deflate(&s, Z_FULL_FLUSH);
     block.resize(block.size() - s.avail_out);
     deflateEnd(&s);
-    const unsigned long chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(chunk));
+    const unsigned long chunkCrc =
+        crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(chunk));
     data.clear();
     crc = 0;
     for (unsigned long done = 0; done < total; done += chunk) {
@@ -204,8 +207,9 @@ std::vector<std::string> splitWords(const std::string& text)
 
 bool plainName(const std::string& s)
 {
-    return !s.empty() && s.size() < 80 &&
-           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+    return !s.empty() && s.size() < 80 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-';
+    });
 }
 
 // "_404", "_334" or "_167" from the list request's width.
@@ -255,7 +259,8 @@ std::optional<std::string> archiveBytes(const std::string& name)
         return it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
     }
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    QFile file(QFileInfo(exe).dir().filePath(QStringLiteral("media/vads/%1.zip").arg(QString::fromStdString(name))));
+    QFile file(
+        QFileInfo(exe).dir().filePath(QStringLiteral("media/vads/%1.zip").arg(QString::fromStdString(name))));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
@@ -369,8 +374,8 @@ bool control(const httplib::Request& req, httplib::Response& res)
         s.list = splitWords(req.get_param_value("list"));
     }
     if (req.has_param("cut") && plainName(req.get_param_value("cut"))) {
-        s.cuts[req.get_param_value("cut")] =
-            static_cast<std::size_t>(std::atoll(req.has_param("cut_after") ? req.get_param_value("cut_after").c_str() : "0"));
+        s.cuts[req.get_param_value("cut")] = static_cast<std::size_t>(
+            std::atoll(req.has_param("cut_after") ? req.get_param_value("cut_after").c_str() : "0"));
     }
     if (req.has_param("corrupt") && plainName(req.get_param_value("corrupt"))) {
         s.corrupt.insert(req.get_param_value("corrupt"));
@@ -419,7 +424,8 @@ bool answerVideoAdListRoute(const httplib::Request& req, httplib::Response& res,
     if (req.path.rfind(kArchivePrefix, 0) == 0) {
         const std::string file = req.path.substr(kArchivePrefix.size());
         const std::string ext = ".zip";
-        const std::string name = file.size() > ext.size() ? file.substr(0, file.size() - ext.size()) : std::string();
+        const std::string name =
+            file.size() > ext.size() ? file.substr(0, file.size() - ext.size()) : std::string();
         if (file.size() <= ext.size() || file.compare(file.size() - ext.size(), ext.size(), ext) != 0 ||
             !plainName(name)) {
             res.status = 404;

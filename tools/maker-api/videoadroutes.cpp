@@ -80,14 +80,15 @@ bool answerVideoAdRoute(const httplib::Request& req, httplib::Response& res, con
     if (mode == "chunked") {
         auto body = std::make_shared<std::string>(pattern(0, size));
         res.status = 200;
-        res.set_chunked_content_provider("application/zip", [body](std::size_t offset, httplib::DataSink& sink) {
-            if (offset < body->size()) {
-                sink.write(body->data() + offset, std::min<std::size_t>(4096, body->size() - offset));
-            } else {
-                sink.done();
-            }
-            return true;
-        });
+        res.set_chunked_content_provider(
+            "application/zip", [body](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size()) {
+                    sink.write(body->data() + offset, std::min<std::size_t>(4096, body->size() - offset));
+                } else {
+                    sink.done();
+                }
+                return true;
+            });
         return true;
     }
     if (start < 0) {
@@ -106,7 +107,8 @@ bool answerVideoAdRoute(const httplib::Request& req, httplib::Response& res, con
         auto body = std::make_shared<std::string>(pattern(0, size));
         res.status = mode == "ignore_range" ? 200 : 206;
         if (mode == "wrong_range") {
-            res.set_header("Content-Range", "bytes 0-" + std::to_string(size - 1) + "/" + std::to_string(size));
+            res.set_header("Content-Range",
+                           "bytes 0-" + std::to_string(size - 1) + "/" + std::to_string(size));
         }
         res.set_header("Content-Length", std::to_string(size));
         res.set_content_provider("application/zip", [body](std::size_t offset, httplib::DataSink& sink) {

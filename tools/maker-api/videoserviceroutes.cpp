@@ -90,16 +90,17 @@ std::string hostOf(const httplib::Request& req, const RouteContext& context)
 
 std::string entryDocument(const std::string& host, const Upload& u, bool withMedia)
 {
-    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>"
-                      "<entry xmlns='http://www.w3.org/2005/Atom' xmlns:media='http://search.yahoo.com/mrss/'>"
-                      "<id>tag:video.stand-in:video:" +
-                      u.id +
-                      "</id>"
-                      "<link rel='alternate' type='text/html' href='http://" +
-                      host + "/watch?v=" + u.id +
-                      "'/>"
-                      "<link rel='self' type='application/atom+xml' href='http://" +
-                      host + kUploadsPath + "/" + u.id + "'/>";
+    std::string xml =
+        "<?xml version='1.0' encoding='UTF-8'?>"
+        "<entry xmlns='http://www.w3.org/2005/Atom' xmlns:media='http://search.yahoo.com/mrss/'>"
+        "<id>tag:video.stand-in:video:" +
+        u.id +
+        "</id>"
+        "<link rel='alternate' type='text/html' href='http://" +
+        host + "/watch?v=" + u.id +
+        "'/>"
+        "<link rel='self' type='application/atom+xml' href='http://" +
+        host + kUploadsPath + "/" + u.id + "'/>";
     if (withMedia) {
         xml += "<media:group><media:content url='http://" + host + "/v/" + u.id +
                "?f=user_uploads&amp;app=stand-in' type='application/x-shockwave-flash' medium='video'/>"
@@ -136,7 +137,8 @@ std::vector<Part> partsOf(const httplib::Request& req)
         const std::size_t next = req.body.find("\r\n" + delimiter, pos);
         if (headersEnd == std::string::npos || next == std::string::npos || headersEnd > next)
             break;
-        parts.push_back({req.body.substr(pos, headersEnd - pos), req.body.substr(headersEnd + 4, next - headersEnd - 4)});
+        parts.push_back(
+            {req.body.substr(pos, headersEnd - pos), req.body.substr(headersEnd + 4, next - headersEnd - 4)});
         pos = next + 2;
     }
     return parts;
@@ -147,7 +149,8 @@ std::string headerValue(const std::string& headers, const std::string& name)
     const QString text = QString::fromStdString(headers);
     for (const QString& line : text.split(QStringLiteral("\r\n"))) {
         const auto colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        if (colon > 0 &&
+            line.left(colon).trimmed().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
             return line.mid(colon + 1).trimmed().toStdString();
     }
     return {};
@@ -197,7 +200,8 @@ void receiveUpload(const httplib::Request& req, httplib::Response& res, const Ro
     const auto parts = partsOf(req);
     if (key.size() != kDeveloperKeyLength || parts.size() != 2) {
         res.status = 400;
-        res.set_content(errorDocument(parts.size() != 2 ? "InvalidRequest" : "InvalidDeveloperKey"), "application/xml");
+        res.set_content(errorDocument(parts.size() != 2 ? "InvalidRequest" : "InvalidDeveloperKey"),
+                        "application/xml");
         return;
     }
     if (mode.rfind("status:", 0) == 0) {
@@ -257,7 +261,8 @@ void registerUpload(const httplib::Request& req, httplib::Response& res)
 {
     const QStringList segments =
         QString::fromStdString(req.path.substr(kRegisterPrefix.size())).split(QLatin1Char('/'));
-    const bool shaped = segments.size() == 4 && segments[3].isEmpty() && segments[0] == QLatin1String("YouTube") &&
+    const bool shaped = segments.size() == 4 && segments[3].isEmpty() &&
+                        segments[0] == QLatin1String("YouTube") &&
                         (segments[1] == QLatin1String("iPad") || segments[1] == QLatin1String("iPhone"));
     auto param = [&req](const char* name) { return QString::fromStdString(req.get_param_value(name)); };
     QJsonObject record{{"method", QString::fromStdString(req.method)},
@@ -270,9 +275,9 @@ void registerUpload(const httplib::Request& req, httplib::Response& res)
     for (const auto& [name, value] : req.params)
         query.insert(QString::fromStdString(name), QString::fromStdString(value));
     record.insert("query", query);
-    const QString signedText = QStringLiteral("YouTube") + segments.value(1) + segments.value(2) + param("videoUrl") +
-                               param("did") + param("lc") + param("v") + param("model") + param("addOns") +
-                               QLatin1String(kRegisterSalt);
+    const QString signedText = QStringLiteral("YouTube") + segments.value(1) + segments.value(2) +
+                               param("videoUrl") + param("did") + param("lc") + param("v") + param("model") +
+                               param("addOns") + QLatin1String(kRegisterSalt);
     const QString expected =
         QString::fromLatin1(QCryptographicHash::hash(signedText.toUtf8(), QCryptographicHash::Sha1).toHex());
     const bool valid = shaped && req.method == "POST" && req.has_param("sig") && param("sig") == expected;
@@ -293,16 +298,17 @@ std::string uploadsJson()
 {
     QJsonArray all;
     for (const Upload& u : state().uploads) {
-        all.append(QJsonObject{{"id", QString::fromStdString(u.id)},
-                               {"user", QString::fromStdString(u.user)},
-                               {"slug", QString::fromStdString(u.slug)},
-                               {"movieType", QString::fromStdString(u.movieType)},
-                               {"movieSize", double(u.movie.size())},
-                               {"movieSha1", QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(u.movie),
-                                                                                         QCryptographicHash::Sha1)
-                                                                     .toHex())},
-                               {"developerKey", QString::fromStdString(u.developerKey)},
-                               {"entry", QString::fromStdString(u.entry)}});
+        all.append(QJsonObject{
+            {"id", QString::fromStdString(u.id)},
+            {"user", QString::fromStdString(u.user)},
+            {"slug", QString::fromStdString(u.slug)},
+            {"movieType", QString::fromStdString(u.movieType)},
+            {"movieSize", double(u.movie.size())},
+            {"movieSha1", QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(u.movie),
+                                                                       QCryptographicHash::Sha1)
+                                                  .toHex())},
+            {"developerKey", QString::fromStdString(u.developerKey)},
+            {"entry", QString::fromStdString(u.entry)}});
     }
     return QJsonDocument(all).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -319,8 +325,8 @@ bool control(const httplib::Request& req, httplib::Response& res)
             s.uploads.clear();
             s.registrations = QJsonArray();
         }
-        for (auto [name, field] : {std::pair{"signin", &s.signin}, std::pair{"upload", &s.upload},
-                                   std::pair{"entry", &s.entry}}) {
+        for (auto [name, field] :
+             {std::pair{"signin", &s.signin}, std::pair{"upload", &s.upload}, std::pair{"entry", &s.entry}}) {
             if (req.has_param(name))
                 *field = req.get_param_value(name);
         }

@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     const QCommandLineOption help = parser.addHelpOption();
     StageDriver::addOptions(parser);
     if (!parser.parse(QApplication::arguments())) {
-        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n", qPrintable(parser.errorText()));
+        std::fprintf(stderr, "stage-driver: %s\nTry 'stage-driver --help'.\n",
+                     qPrintable(parser.errorText()));
         return 2;
     }
     if (parser.isSet(help)) {

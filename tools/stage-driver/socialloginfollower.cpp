@@ -42,7 +42,8 @@ void SocialLoginFollower::follow(const QUrl& page)
         m_transfer.emplace();
     }
     QNetworkReply* reply = m_network.get(QNetworkRequest(page));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, page] { pageLoaded(reply, page); });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [this, reply, page] { pageLoaded(reply, page); });
 }
 
 void SocialLoginFollower::pageLoaded(QNetworkReply* reply, const QUrl& page)
@@ -65,7 +66,8 @@ void SocialLoginFollower::pageLoaded(QNetworkReply* reply, const QUrl& page)
     QNetworkRequest request(page.resolved(QUrl::fromEncoded(href.toUtf8())));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* next = m_network.get(request);
-    QObject::connect(next, &QNetworkReply::finished, next, [this, next, which] { linkAnswered(next, which); });
+    QObject::connect(next, &QNetworkReply::finished, next,
+                     [this, next, which] { linkAnswered(next, which); });
 }
 
 void SocialLoginFollower::linkAnswered(QNetworkReply* reply, const QString& which)

@@ -753,9 +753,8 @@ platform::Result<> StageDriver::dumpRecording()
         frames.append(QJsonObject{{"base", frame.baseImagePath()}, {"layers", layers}});
     }
     QFile json(m_out + QStringLiteral("/recording.json"));
-    const QJsonObject doc{{"recordingTime", rec->recordingTime()},
-                          {"samples", rec->currentAudioFrame()},
-                          {"frames", frames}};
+    const QJsonObject doc{
+        {"recordingTime", rec->recordingTime()}, {"samples", rec->currentAudioFrame()}, {"frames", frames}};
     if (!json.open(QIODevice::WriteOnly) || json.write(QJsonDocument(doc).toJson()) < 0) {
         return platform::failure(QStringLiteral("cannot write %1").arg(json.fileName()));
     }

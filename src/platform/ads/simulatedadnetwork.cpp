@@ -65,13 +65,15 @@ void SimulatedAdNetwork::scheduleAnswer(std::function<void()> fill, std::functio
     }
 }
 
-void SimulatedAdNetwork::openScreen(QWidget* host, const QString& label, QSize size, std::function<void()> closed)
+void SimulatedAdNetwork::openScreen(QWidget* host, const QString& label, QSize size,
+                                    std::function<void()> closed)
 {
     QWidget* window = host ? host->window() : QApplication::activeWindow();
     if (m_screen) {
         return;
     }
-    m_screen = new SimulatedAdScreen(window, m_title, label, size, behaviour().modalSeconds, std::move(closed));
+    m_screen =
+        new SimulatedAdScreen(window, m_title, label, size, behaviour().modalSeconds, std::move(closed));
 }
 
 } // namespace platform

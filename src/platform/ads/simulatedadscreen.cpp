@@ -12,8 +12,8 @@
 
 namespace platform {
 
-SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, const QString& label, QSize size,
-                                     double closeAfterSeconds, std::function<void()> closed)
+SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, const QString& label,
+                                     QSize size, double closeAfterSeconds, std::function<void()> closed)
     : QWidget(window), m_network(network), m_label(label), m_size(size), m_closed(std::move(closed))
 {
     setObjectName(QStringLiteral("simulatedAdScreen"));
@@ -36,7 +36,8 @@ SimulatedAdScreen::SimulatedAdScreen(QWidget* window, const QString& network, co
     raise();
     Trace::event(QStringLiteral("screen-shown"), traceName());
     if (closeAfterSeconds > 0) {
-        Scheduler::shared().after(closeAfterSeconds, this, [this] { dismiss(); }, QStringLiteral("autoClose"));
+        Scheduler::shared().after(
+            closeAfterSeconds, this, [this] { dismiss(); }, QStringLiteral("autoClose"));
     }
 }
 

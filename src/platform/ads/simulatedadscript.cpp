@@ -106,10 +106,11 @@ void SimulatedAdScript::reset()
     m_calls.clear();
 }
 
-SimulatedAdScript::Behaviour SimulatedAdScript::behaviourFor(const QString& network, const QString& kind) const
+SimulatedAdScript::Behaviour SimulatedAdScript::behaviourFor(const QString& network,
+                                                             const QString& kind) const
 {
-    for (const QString& key : {network + QLatin1Char('.') + kind, network, QStringLiteral("*.") + kind,
-                               QStringLiteral("*")}) {
+    for (const QString& key :
+         {network + QLatin1Char('.') + kind, network, QStringLiteral("*.") + kind, QStringLiteral("*")}) {
         const auto it = m_behaviours.constFind(key);
         if (it != m_behaviours.constEnd()) {
             return *it;
@@ -123,9 +124,10 @@ void SimulatedAdScript::logCall(const QString& network, const QString& kind, con
 {
     m_calls.push_back({network, kind, operation, parameters});
     const QString params = describe(parameters);
-    Trace::event(QStringLiteral("ad-call"), QStringLiteral("%1 %2: %3%4")
-                                                .arg(network, kind, operation,
-                                                     params.isEmpty() ? QString() : QLatin1Char(' ') + params));
+    Trace::event(
+        QStringLiteral("ad-call"),
+        QStringLiteral("%1 %2: %3%4")
+            .arg(network, kind, operation, params.isEmpty() ? QString() : QLatin1Char(' ') + params));
 }
 
 void SimulatedAdScript::useDemonstrationScript()

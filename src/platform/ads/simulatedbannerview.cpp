@@ -73,12 +73,11 @@ void SimulatedBannerView::mousePressEvent(QMouseEvent* event)
     if (auto callback = m_listener.modalOpened) {
         callback();
     }
-    m_network.openScreen(this, QStringLiteral("banner landing page"), QSize(800, 600),
-                         [this] {
-                             if (auto callback = m_listener.modalClosed) {
-                                 callback();
-                             }
-                         });
+    m_network.openScreen(this, QStringLiteral("banner landing page"), QSize(800, 600), [this] {
+        if (auto callback = m_listener.modalClosed) {
+            callback();
+        }
+    });
 }
 
 } // namespace platform

@@ -35,7 +35,10 @@ class SimulatedBannerView : public QWidget
     // answer comes later, as scripted.
     void load(const QString& operation, const QVariantMap& parameters = {});
     // Any other call the program makes; only logged.
-    void call(const QString& operation, const QVariantMap& parameters = {}) { m_network.logCall(operation, parameters); }
+    void call(const QString& operation, const QVariantMap& parameters = {})
+    {
+        m_network.logCall(operation, parameters);
+    }
 
     [[nodiscard]] bool hasLoaded() const { return m_loadedCount > 0; }
     [[nodiscard]] int loadedCount() const { return m_loadedCount; }

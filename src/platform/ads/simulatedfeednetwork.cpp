@@ -11,8 +11,8 @@ SimulatedFeedNetwork::SimulatedFeedNetwork(const QString& network, const QString
 
 void SimulatedFeedNetwork::connectWithKeys(const QString& integrationKey, const QString& secretKey)
 {
-    logCall(QStringLiteral("connect"), {{QStringLiteral("integrationKey"), integrationKey},
-                                        {QStringLiteral("secretKey"), secretKey}});
+    logCall(QStringLiteral("connect"),
+            {{QStringLiteral("integrationKey"), integrationKey}, {QStringLiteral("secretKey"), secretKey}});
     scheduleAnswer(
         [this] {
             m_connected = true;
@@ -34,13 +34,16 @@ void SimulatedFeedNetwork::requestFeeds(const QString& replyNotification)
         return;
     }
     // The connection already spent the scripted delay: the feeds follow on the next turn.
-    Scheduler::shared().after(0, this, [this] {
-        const QVariantList feeds{QStringLiteral("simulated feed 1"), QStringLiteral("simulated feed 2"),
-                                 QStringLiteral("simulated feed 3")};
-        if (auto callback = m_listener.feedsReceived) {
-            callback(feeds);
-        }
-    }, QStringLiteral("answer"));
+    Scheduler::shared().after(
+        0, this,
+        [this] {
+            const QVariantList feeds{QStringLiteral("simulated feed 1"), QStringLiteral("simulated feed 2"),
+                                     QStringLiteral("simulated feed 3")};
+            if (auto callback = m_listener.feedsReceived) {
+                callback(feeds);
+            }
+        },
+        QStringLiteral("answer"));
 }
 
 void SimulatedFeedNetwork::displayFeeds(QWidget* host, const QVariantMap& parameters)

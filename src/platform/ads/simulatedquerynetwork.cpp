@@ -23,9 +23,10 @@ void SimulatedQueryNetwork::loadInterstitial()
                 return;
             }
             const QString view = QStringLiteral("%1-interstitial-%2").arg(network()).arg(++m_views);
-            const bool displayNow = m_delegate.shouldDisplayInterstitial && m_delegate.shouldDisplayInterstitial(view);
-            logCall(QStringLiteral("offered view"), {{QStringLiteral("view"), view},
-                                                    {QStringLiteral("displayNow"), displayNow}});
+            const bool displayNow =
+                m_delegate.shouldDisplayInterstitial && m_delegate.shouldDisplayInterstitial(view);
+            logCall(QStringLiteral("offered view"),
+                    {{QStringLiteral("view"), view}, {QStringLiteral("displayNow"), displayNow}});
             if (displayNow) {
                 showInterstitial(nullptr, view);
             }

@@ -64,9 +64,10 @@ Result<void> AudioDevices::configure(const QString& inSpec, const QString& outSp
         next.in = InKind::Default;
         inName = inSpec;
     } else {
-        return failure(QStringLiteral("--audio-in must be default, none, wav:FILE or the name of a microphone "
-                                      "(see --list-audio-devices), not \"%1\"")
-                           .arg(inSpec));
+        return failure(
+            QStringLiteral("--audio-in must be default, none, wav:FILE or the name of a microphone "
+                           "(see --list-audio-devices), not \"%1\"")
+                .arg(inSpec));
     }
     if (outSpec.isEmpty() || outSpec == QLatin1String("default")) {
         next.out = OutKind::Default;

@@ -19,7 +19,9 @@ Result<SoundFile> SoundFile::openForReading(const QString& path)
     if (descriptor < 0) {
         return failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return failure(QStringLiteral("%1: not a regular file").arg(path));

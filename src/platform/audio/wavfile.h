@@ -24,8 +24,8 @@ class WavFile
     // of the header is never trusted.
     [[nodiscard]] static Result<Contents> read(const QString& path);
     // Writes a 16-bit PCM WAV file.
-    [[nodiscard]] static Result<void> write(const QString& path, const std::int16_t* samples, std::size_t frames,
-                                            const AudioFormat& format);
+    [[nodiscard]] static Result<void> write(const QString& path, const std::int16_t* samples,
+                                            std::size_t frames, const AudioFormat& format);
 };
 
 } // namespace platform

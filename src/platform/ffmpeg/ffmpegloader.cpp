@@ -15,7 +15,7 @@ namespace {
 
 enum Library { avformat, avcodec, avfilter, swscale, swresample, avutil, kLibraryCount };
 
-constexpr std::array<const char*, kLibraryCount> kShortNames = {"avformat", "avcodec", "avfilter",
+constexpr std::array<const char*, kLibraryCount> kShortNames = {"avformat", "avcodec",    "avfilter",
                                                                 "swscale",  "swresample", "avutil"};
 constexpr std::array<const char*, kLibraryCount> kSonames = {VELLUMCAST_FFMPEG_SONAMES};
 

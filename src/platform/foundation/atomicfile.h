@@ -18,6 +18,7 @@ namespace platform {
 // The folder is created when missing. The new file keeps the permissions of the one it replaces
 // (0644 for a new one) unless `permissions` says otherwise; a file holding a secret passes 0600,
 // so that it is never readable by others, not even for a moment.
-[[nodiscard]] Result<void> writeFileAtomically(const QString& path, const QByteArray& data, int permissions = -1);
+[[nodiscard]] Result<void> writeFileAtomically(const QString& path, const QByteArray& data,
+                                               int permissions = -1);
 
 } // namespace platform

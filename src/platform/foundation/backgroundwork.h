@@ -5,8 +5,7 @@
 namespace platform {
 
 // Counts pieces of work of one kind for as long as each lives, from any thread.
-template <class Kind>
-class WorkCounter
+template <class Kind> class WorkCounter
 {
   public:
     // Counts one piece of work for as long as it lives.

@@ -18,15 +18,17 @@ struct Error
 //
 //     platform::Result<QByteArray> readAll(const QString& path);
 //     if (auto data = readAll(p)) use(*data); else log(data.error().message);
-template <class T = void>
-class [[nodiscard]] Result : public std::expected<T, Error>
+template <class T = void> class [[nodiscard]] Result : public std::expected<T, Error>
 {
   public:
     using std::expected<T, Error>::expected;
     Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
 
     // The failure's text, empty on success.
-    [[nodiscard]] QString errorMessage() const { return this->has_value() ? QString() : this->error().message; }
+    [[nodiscard]] QString errorMessage() const
+    {
+        return this->has_value() ? QString() : this->error().message;
+    }
 };
 
 // The failed side of a Result: `return platform::failure("no such file");`

@@ -23,8 +23,7 @@ namespace platform {
 //                           hold timers or network objects which must not be torn down after
 //                           the services they use are gone.
 // Tests never reset a service: they install a fresh one for their scope.
-template <class T>
-class SharedInstance
+template <class T> class SharedInstance
 {
   public:
     [[nodiscard]] static T* get() noexcept { return slot().load(std::memory_order_acquire); }
@@ -73,8 +72,7 @@ class SharedInstance
 //
 //     platform::ScopedShared<Scheduler> scheduler(std::make_unique<VirtualScheduler>(clock));
 //     platform::ScopedShared<UserDefaults> defaults;   // a fresh one, for a test
-template <class T>
-class ScopedShared
+template <class T> class ScopedShared
 {
   public:
     ScopedShared() : ScopedShared(std::make_unique<T>()) {}

@@ -55,7 +55,8 @@ namespace {
 bool askDesktopForMailProgram()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform.isEmpty() || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (platform.isEmpty() || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal")) {
         return false;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -66,7 +67,8 @@ bool askDesktopForMailProgram()
         return false;
     }
     QProcess process;
-    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("x-scheme-handler/mailto")});
     if (!process.waitForFinished(3000) || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(1000);
@@ -161,16 +163,17 @@ void DesktopMailComposer::compose(const MailMessage& message, Completion complet
     }
 }
 
-void DesktopMailComposer::handOver(const QString& program, const MailMessage& message, const QString& messagePath,
-                                   Completion completion)
+void DesktopMailComposer::handOver(const QString& program, const MailMessage& message,
+                                   const QString& messagePath, Completion completion)
 {
     // The attachments go beside the message (or into the temporary folder when there is no
     // outbox), under the names the recipient is meant to see.
     const QString base = messagePath.isEmpty() ? Paths::temporary() : QFileInfo(messagePath).absolutePath();
     const QString stem = messagePath.isEmpty() ? UniqueFile::safeStem(message.subject)
                                                : QFileInfo(messagePath).completeBaseName();
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), MimeMessage::headerSafe(message.subject),
-                          QStringLiteral("--body"), plainText(message)};
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                          MimeMessage::headerSafe(message.subject), QStringLiteral("--body"),
+                          plainText(message)};
     if (!message.attachments.isEmpty()) {
         auto folder = UniqueFile::write(base, stem + QStringLiteral(" attachments"), {}, {});
         // A unique, empty placeholder claims the folder name; the folder takes its place.
@@ -180,8 +183,9 @@ void DesktopMailComposer::handOver(const QString& program, const MailMessage& me
         }
         for (const MailAttachment& a : message.attachments) {
             const QFileInfo name(MimeMessage::attachmentFileName(a.fileName));
-            auto file = dir.isEmpty() ? Result<QString>(failure(QStringLiteral("no folder for the attachments")))
-                                      : UniqueFile::write(dir, name.completeBaseName(), name.suffix(), a.data);
+            auto file = dir.isEmpty()
+                            ? Result<QString>(failure(QStringLiteral("no folder for the attachments")))
+                            : UniqueFile::write(dir, name.completeBaseName(), name.suffix(), a.data);
             if (!file) {
                 answer(MailComposeResult::Failed, file.errorMessage(), std::move(completion));
                 return;
@@ -220,8 +224,9 @@ void DesktopMailComposer::handOver(const QString& program, const MailMessage& me
             return;
         }
         const QString said = QString::fromLocal8Bit(process->readAll()).trimmed();
-        const QString why = status == QProcess::CrashExit ? QStringLiteral("the mail hand-over crashed")
-                                                          : QStringLiteral("the mail hand-over ended with status %1").arg(code);
+        const QString why = status == QProcess::CrashExit
+                                ? QStringLiteral("the mail hand-over crashed")
+                                : QStringLiteral("the mail hand-over ended with status %1").arg(code);
         finish(MailComposeResult::Failed, said.isEmpty() ? why : why + QStringLiteral(": ") + said);
     });
     connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
@@ -230,7 +235,8 @@ void DesktopMailComposer::handOver(const QString& program, const MailMessage& me
                    QStringLiteral("the mail program could not be started: %1").arg(process->errorString()));
         }
     });
-    QTimer::singleShot(m_options.handoverTimeoutMs, process, [finish] { finish(MailComposeResult::Sent, {}); });
+    QTimer::singleShot(m_options.handoverTimeoutMs, process,
+                       [finish] { finish(MailComposeResult::Sent, {}); });
     process->start(program, arguments);
 }
 
@@ -239,7 +245,8 @@ void DesktopMailComposer::answer(MailComposeResult result, const QString& error,
     if (!completion) {
         return;
     }
-    Scheduler::shared().after(0, this, [result, error, completion = std::move(completion)] { completion(result, error); });
+    Scheduler::shared().after(
+        0, this, [result, error, completion = std::move(completion)] { completion(result, error); });
 }
 
 } // namespace platform

@@ -51,8 +51,8 @@ bool DesktopPhotoAlbum::isPlayableMovie(const QString& path)
         if (codec->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             continue;
         }
-        if ((codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_MPEG4) && codec->width > 0 &&
-            codec->height > 0) {
+        if ((codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_MPEG4) &&
+            codec->width > 0 && codec->height > 0) {
             return true;
         }
     }
@@ -96,9 +96,8 @@ void DesktopPhotoAlbum::answer(Result<QString> saved, Completion completion)
     if (!completion) {
         return;
     }
-    Scheduler::shared().after(0, this, [saved = std::move(saved), completion = std::move(completion)] {
-        completion(saved);
-    });
+    Scheduler::shared().after(
+        0, this, [saved = std::move(saved), completion = std::move(completion)] { completion(saved); });
 }
 
 } // namespace platform

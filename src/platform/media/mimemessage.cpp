@@ -131,8 +131,9 @@ QString MimeMessage::attachmentFileName(const QString& name)
         }
         out = stem.trimmed() + extension;
     }
-    return out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..") ? QStringLiteral("attachment")
-                                                                                    : out;
+    return out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..")
+               ? QStringLiteral("attachment")
+               : out;
 }
 
 namespace {
@@ -144,7 +145,8 @@ QByteArray quotedParameter(const QString& value)
 
 QByteArray rfc2822Date(const QDateTime& date)
 {
-    return QLocale::c().toString(date.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " +0000";
+    return QLocale::c().toString(date.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() +
+           " +0000";
 }
 
 } // namespace

@@ -15,11 +15,11 @@ namespace platform {
 class UniqueFile
 {
   public:
-    [[nodiscard]] static Result<QString> write(const QString& folder, const QString& stem, const QString& extension,
-                                               const QByteArray& data);
+    [[nodiscard]] static Result<QString> write(const QString& folder, const QString& stem,
+                                               const QString& extension, const QByteArray& data);
     // The same with a copy of an existing file.
-    [[nodiscard]] static Result<QString> copy(const QString& source, const QString& folder, const QString& stem,
-                                              const QString& extension);
+    [[nodiscard]] static Result<QString> copy(const QString& source, const QString& folder,
+                                              const QString& stem, const QString& extension);
     // A stem that is one file name on every file system: no folders, no control characters.
     [[nodiscard]] static QString safeStem(const QString& text);
 

@@ -44,7 +44,8 @@ QString randomState()
     // Not the program's seeded source: the state guards the redirect against forged logins.
     QString state;
     for (int i = 0; i < 4; ++i) {
-        state += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+        state +=
+            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
     }
     return state;
 }
@@ -313,7 +314,8 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     const QByteArray verb = httpMethod.isEmpty() ? QByteArrayLiteral("GET") : httpMethod.toUpper().toUtf8();
     if (c.kind == SocialCall::Kind::Rest) {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + c.name));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
         BoundedReply::prepare(request);
         reply = RedirectFollowingReply::send(network(), request, verb, formBody(c.params, accessToken()));
@@ -336,7 +338,8 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
                 part.setHeader(QNetworkRequest::ContentDispositionHeader,
                                QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
                 part.setHeader(QNetworkRequest::ContentTypeHeader,
-                               contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
+                               contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                     : contentType);
                 part.setBody(it.value().toByteArray());
                 multipart->append(part);
             } else if (it.key() != QLatin1String("contentType")) {
@@ -363,7 +366,8 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         if (alive.expired()) {
             return;
         }
-        const bool running = std::any_of(m_pending.begin(), m_pending.end(), [p](const auto& e) { return e.get() == p; });
+        const bool running =
+            std::any_of(m_pending.begin(), m_pending.end(), [p](const auto& e) { return e.get() == p; });
         if (running && p->receiver) {
             p->receiver->requestLoading(p->call);
         }
@@ -445,7 +449,8 @@ void DesktopSocialClient::dialog(const QString& action, const QVariantMap& param
     const QJsonObject attachment =
         QJsonDocument::fromJson(params.value(QStringLiteral("attachment")).toString().toUtf8()).object();
     auto* panel = new SocialFeedDialog(
-        attachment.value(QLatin1String("name")).toString(), attachment.value(QLatin1String("caption")).toString(),
+        attachment.value(QLatin1String("name")).toString(),
+        attachment.value(QLatin1String("caption")).toString(),
         attachment.value(QLatin1String("description")).toString(), [this, d] { dialogPost(d); },
         [this, d] { dialogEnded(d, nullptr); });
     d->panel = panel;
@@ -461,7 +466,8 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
         d->panel->setSending();
     }
     QNetworkRequest request(serviceUrl(QStringLiteral("/social/method/") + d->call.name));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     BoundedReply::prepare(request);
     QNetworkReply* reply =

@@ -134,8 +134,8 @@ QByteArray DesktopVideoServiceClient::entryDocument(const VideoUploadEntry& entr
 }
 
 VideoServiceClient::Ticket DesktopVideoServiceClient::insertEntry(const VideoUploadEntry& entry,
-                                                                   const QUrl& uploadUrl, Progress progress,
-                                                                   Completion completion)
+                                                                  const QUrl& uploadUrl, Progress progress,
+                                                                  Completion completion)
 {
     const Ticket ticket = m_nextTicket++;
     auto upload = std::make_shared<Upload>();
@@ -164,11 +164,13 @@ VideoServiceClient::Ticket DesktopVideoServiceClient::insertEntry(const VideoUpl
 void DesktopVideoServiceClient::signIn(Ticket ticket)
 {
     QNetworkRequest request(QUrl(baseAddress() + QStringLiteral("/accounts/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     BoundedReply::prepare(request);
-    const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) + "&password=" +
-                            QUrl::toPercentEncoding(m_password) + "&key=" + QUrl::toPercentEncoding(m_developerKey);
+    const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) +
+                            "&password=" + QUrl::toPercentEncoding(m_password) +
+                            "&key=" + QUrl::toPercentEncoding(m_developerKey);
     QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
@@ -216,7 +218,8 @@ void DesktopVideoServiceClient::send(Ticket ticket)
     auto* parts = new QHttpMultiPart(QHttpMultiPart::RelatedType);
     movie->setParent(parts);
     QHttpPart entryPart;
-    entryPart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/atom+xml; charset=UTF-8"));
+    entryPart.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QByteArrayLiteral("application/atom+xml; charset=UTF-8"));
     entryPart.setBody(entryDocument(upload->entry));
     parts->append(entryPart);
     QHttpPart moviePart;
@@ -292,8 +295,9 @@ VideoUploadResult DesktopVideoServiceClient::failureOf(QNetworkReply* reply, con
         result = failureWith(reply->errorString());
     } else {
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        result = failureWith(QStringLiteral("The video service answered %1 %2.").arg(status).arg(phrase).simplified(),
-                             reply->errorString());
+        result = failureWith(
+            QStringLiteral("The video service answered %1 %2.").arg(status).arg(phrase).simplified(),
+            reply->errorString());
     }
     if (const QString code = ServiceAnswers::errorCode(QString::fromUtf8(body)); !code.isEmpty()) {
         result.errorUserInfo.insert(QStringLiteral("error"), code);

@@ -11,9 +11,8 @@ constexpr qsizetype kMaxAnswer = 4 * 1024 * 1024;
 bool isMedia(const QXmlStreamReader& xml, QLatin1String name)
 {
     // The prefix is what the service writes; the namespace is what it means. Either will do.
-    return xml.name() == name &&
-           (xml.prefix() == QLatin1String("media") ||
-            xml.namespaceUri() == QLatin1String("http://search.yahoo.com/mrss/"));
+    return xml.name() == name && (xml.prefix() == QLatin1String("media") ||
+                                  xml.namespaceUri() == QLatin1String("http://search.yahoo.com/mrss/"));
 }
 } // namespace
 
@@ -37,7 +36,8 @@ ServiceAnswers::EntryLinks ServiceAnswers::entryLinks(const QString& text)
                     links.firstLink = href;
                     first = false;
                 }
-                if (links.selfLink.isEmpty() && xml.attributes().value(QLatin1String("rel")) == QLatin1String("self")) {
+                if (links.selfLink.isEmpty() &&
+                    xml.attributes().value(QLatin1String("rel")) == QLatin1String("self")) {
                     links.selfLink = href;
                 }
             }

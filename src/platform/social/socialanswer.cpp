@@ -23,12 +23,13 @@ SocialError SocialAnswer::networkError(QNetworkReply::NetworkError network, cons
     case QNetworkReply::RemoteHostClosedError:
         return {-1005, SocialClient::kNetworkErrorDomain, QStringLiteral("The network connection was lost.")};
     default:
-        return {-1, SocialClient::kNetworkErrorDomain, text.isEmpty() ? QStringLiteral("Network error") : text};
+        return {-1, SocialClient::kNetworkErrorDomain,
+                text.isEmpty() ? QStringLiteral("Network error") : text};
     }
 }
 
-SocialAnswer SocialAnswer::read(QNetworkReply::NetworkError network, const QString& networkText, int httpStatus,
-                                const QByteArray& body)
+SocialAnswer SocialAnswer::read(QNetworkReply::NetworkError network, const QString& networkText,
+                                int httpStatus, const QByteArray& body)
 {
     SocialAnswer answer;
     // A status means the server answered; its body says more than the status alone.
@@ -61,7 +62,8 @@ SocialAnswer SocialAnswer::read(QNetworkReply::NetworkError network, const QStri
         return answer;
     }
     if (!parsed) {
-        answer.error = {10000, SocialClient::kErrorDomain, QStringLiteral("The server's answer could not be read")};
+        answer.error = {10000, SocialClient::kErrorDomain,
+                        QStringLiteral("The server's answer could not be read")};
         return answer;
     }
     answer.ok = true;

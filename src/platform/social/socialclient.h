@@ -111,12 +111,12 @@ class SocialClient
     // Forgets the token; `receiver` becomes the session delegate and hears that it happened.
     virtual void logout(SocialReceiver* receiver) = 0;
     // A call of the service's REST interface (`method` is its name, "facebook.video.getUploadLimits").
-    virtual void requestWithMethodName(const QString& method, const QVariantMap& params, const QString& httpMethod,
-                                       SocialReceiver* receiver) = 0;
+    virtual void requestWithMethodName(const QString& method, const QVariantMap& params,
+                                       const QString& httpMethod, SocialReceiver* receiver) = 0;
     // A call of the graph interface ("me/videos"). A QByteArray parameter goes as a file named
     // after the parameter, whose type is the "contentType" parameter when there is one.
-    virtual void requestWithGraphPath(const QString& path, const QVariantMap& params, const QString& httpMethod,
-                                      SocialReceiver* receiver) = 0;
+    virtual void requestWithGraphPath(const QString& path, const QVariantMap& params,
+                                      const QString& httpMethod, SocialReceiver* receiver) = 0;
     // One of the service's dialogs ("stream.publish") put in front of the user.
     virtual void dialog(const QString& action, const QVariantMap& params, SocialReceiver* receiver) = 0;
     // Cancels the request that is running now, if any; a cancelled request reports nothing.

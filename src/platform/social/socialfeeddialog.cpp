@@ -35,8 +35,9 @@ SocialFeedDialog::SocialFeedDialog(const QString& name, const QString& caption, 
     setObjectName(kName);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("socialFeedPanel"));
-    panel->setStyleSheet(QStringLiteral("#socialFeedPanel { background: rgb(59, 89, 152); border-radius: 8px; }"
-                                        "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#socialFeedPanel { background: rgb(59, 89, 152); border-radius: 8px; }"
+                       "QLabel { color: white; } QPushButton { padding: 6px 14px; }"));
     auto* box = new QVBoxLayout(panel);
     box->addWidget(line(QStringLiteral("Post to your feed"), panel, true));
     box->addWidget(line(name, panel, true));

@@ -104,8 +104,9 @@ void SocialLoginRedirect::read(QTcpSocket* socket)
 
 void SocialLoginRedirect::answer(QTcpSocket* socket, const QByteArray& status, const QString& text)
 {
-    const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vellumcast</title></head><body><p>" +
-                            text.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    const QByteArray body =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vellumcast</title></head><body><p>" +
+        text.toHtmlEscaped().toUtf8() + "</p></body></html>";
     // Answered: no longer waiting, and closed as soon as the answer is out.
     forget(socket);
     socket->disconnect(this);

@@ -142,7 +142,8 @@ bool StageWindow::stageCoversItsRect() const
     // Drawn in the scene as a window is, the stage fills its background before its views
     // unless it leaves it see-through.
     return stage->testAttribute(Qt::WA_OpaquePaintEvent) ||
-           (!stage->testAttribute(Qt::WA_NoSystemBackground) && !stage->testAttribute(Qt::WA_TranslucentBackground) &&
+           (!stage->testAttribute(Qt::WA_NoSystemBackground) &&
+            !stage->testAttribute(Qt::WA_TranslucentBackground) &&
             stage->palette().brush(stage->backgroundRole()).isOpaque());
 }
 

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-TouchTranslator::TouchTranslator(TouchReceiver* receiver, QObject* parent) : QObject(parent), m_receiver(receiver)
+TouchTranslator::TouchTranslator(TouchReceiver* receiver, QObject* parent)
+    : QObject(parent), m_receiver(receiver)
 {
 }
 

@@ -10,7 +10,8 @@
 namespace {
 QRect centredIn(const QRect& outer, QSize size)
 {
-    return QRect(QPoint(outer.x() + (outer.width() - size.width()) / 2, outer.y() + (outer.height() - size.height()) / 2),
+    return QRect(QPoint(outer.x() + (outer.width() - size.width()) / 2,
+                        outer.y() + (outer.height() - size.height()) / 2),
                  size);
 }
 } // namespace
@@ -37,7 +38,8 @@ void ConvertingVideoView::loadViewWithIcon(const QString& icon)
     auto* iconView = new platform::ImageView(this);
     iconView->setObjectName(QStringLiteral("convertingIcon"));
     iconView->setImage(iconImage);
-    iconView->setGeometry(bounds.width() / 2 - iconImage.width() / 2, 30, iconImage.width(), iconImage.height());
+    iconView->setGeometry(bounds.width() / 2 - iconImage.width() / 2, 30, iconImage.width(),
+                          iconImage.height());
 
     const QSize barSize = platform::Device::isTablet() ? QSize(390, 81) : QSize(277, 41);
     m_progress = new KsxProgressBar(centredIn(bounds, barSize), this);

@@ -40,8 +40,8 @@ void FacebookBeforeUploadView::loadViewsWithDelegate(FacebookBeforeUploadViewDel
                                   QStringLiteral("shareDescriptionTextFieldLandscape.png"));
     const QSize fieldSize = field.isNull() ? (tablet ? QSize(440, 160) : QSize(380, 80)) : field.size();
     const int centreY = tablet ? 330 : 180;
-    const QRect fieldFrame((width() - fieldSize.width()) / 2, centreY - fieldSize.height() / 2, fieldSize.width(),
-                           fieldSize.height());
+    const QRect fieldFrame((width() - fieldSize.width()) / 2, centreY - fieldSize.height() / 2,
+                           fieldSize.width(), fieldSize.height());
     auto* fieldImage = new platform::ImageView(this);
     fieldImage->setImage(field);
     fieldImage->setGeometry(fieldFrame);
@@ -54,8 +54,8 @@ void FacebookBeforeUploadView::loadViewsWithDelegate(FacebookBeforeUploadViewDel
     m_label->setObjectName(QStringLiteral("labelDescription"));
     m_label->setText(QStringLiteral("Add your comment:"));
 
-    m_share = ShareButton::buttonWithText(QStringLiteral("Upload to Facebook"), QString(), QPoint(0, tablet ? 430 : 240),
-                                          this);
+    m_share = ShareButton::buttonWithText(QStringLiteral("Upload to Facebook"), QString(),
+                                          QPoint(0, tablet ? 430 : 240), this);
     m_share->move((width() - m_share->width()) / 2, m_share->y());
     m_share->setObjectName(QStringLiteral("btnUploadToFacebook"));
     connect(m_share, &QAbstractButton::clicked, this, [this] { shareVideo(); });

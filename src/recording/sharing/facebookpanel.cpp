@@ -27,9 +27,11 @@ void addLogo(QWidget* panel)
 {
     auto* logo = new platform::ImageView(panel);
     logo->setObjectName(QStringLiteral("facebookLogo"));
-    const QImage image = shareArt(QStringLiteral("poweredByFBLogoIpad.png"), QStringLiteral("poweredByFacebook.png"));
+    const QImage image =
+        shareArt(QStringLiteral("poweredByFBLogoIpad.png"), QStringLiteral("poweredByFacebook.png"));
     logo->setImage(image);
-    logo->setGeometry((panel->width() - image.width()) / 2, 60 - image.height() / 2, image.width(), image.height());
+    logo->setGeometry((panel->width() - image.width()) / 2, 60 - image.height() / 2, image.width(),
+                      image.height());
 }
 
 } // namespace facebookpanel

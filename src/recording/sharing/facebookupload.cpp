@@ -19,9 +19,9 @@ void FacebookUpload::loadViewsWithDelegate(std::function<void()> cancel)
     facebookpanel::addBackground(this);
     facebookpanel::addLogo(this);
     const QSize barSize = platform::Device::isTablet() ? QSize(390, 81) : QSize(277, 41);
-    m_progress = new KsxProgressBar(
-        QRect((width() - barSize.width()) / 2, (height() - barSize.height()) / 2, barSize.width(), barSize.height()),
-        this);
+    m_progress = new KsxProgressBar(QRect((width() - barSize.width()) / 2, (height() - barSize.height()) / 2,
+                                          barSize.width(), barSize.height()),
+                                    this);
     m_progress->setObjectName(QStringLiteral("progressViewFacebookUpload"));
     m_label = new ShareLabel(QRect(width() / 2 - 150, m_progress->y() - 25, 300, 20), this);
     m_label->setObjectName(QStringLiteral("facebookProgressLabel"));

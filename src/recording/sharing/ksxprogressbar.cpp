@@ -16,7 +16,8 @@ KsxProgressBar::KsxProgressBar(const QRect& frame, QWidget* parent) : QWidget(pa
     m_layerBackground = new platform::ImageView(this);
     m_layerBackground->setObjectName(QStringLiteral("layerBackground"));
     m_layerBackground->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
-    const QImage frameImage = shareArt(QStringLiteral("pb-layer1Ipad.png"), QStringLiteral("pb-layer1-Land.png"));
+    const QImage frameImage =
+        shareArt(QStringLiteral("pb-layer1Ipad.png"), QStringLiteral("pb-layer1-Land.png"));
     m_layerBackground->setImage(frameImage);
     m_layerBackground->setGeometry(QRect(QPoint(0, 0), frameImage.size()));
     m_fill = shareArt(QStringLiteral("pb-layer2Ipad.png"), QStringLiteral("pb-layer2-Land.png"));

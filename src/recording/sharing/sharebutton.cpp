@@ -26,10 +26,12 @@ double titleBaseSize()
 
 ShareButton::ShareButton(QWidget* parent) : QAbstractButton(parent) {}
 
-ShareButton* ShareButton::buttonWithText(const QString& text, const QString& icon, QPoint topLeft, QWidget* parent)
+ShareButton* ShareButton::buttonWithText(const QString& text, const QString& icon, QPoint topLeft,
+                                         QWidget* parent)
 {
     auto* button = new ShareButton(parent);
-    button->m_background = shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
+    button->m_background =
+        shareArt(QStringLiteral("shareButtonIpad.png"), QStringLiteral("shareButtonLandscape.png"));
     button->setGeometry(QRect(topLeft, button->m_background.size()));
     const QImage iconImage(platform::Paths::bundlePath(icon));
     if (!icon.isEmpty() && !iconImage.isNull()) {

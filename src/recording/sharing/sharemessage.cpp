@@ -22,7 +22,8 @@ void ShareMessage::loadViewsWithText(const QString& text, std::function<void()> 
     const QImage image =
         shareArt(QStringLiteral("shareBackgroundIpad.png"), QStringLiteral("shareBackgroundLandscape.png"));
     background->setImage(image);
-    background->setGeometry(QRect(QPoint(0, 0), image.size()).translated(rect().center() - QRect(QPoint(0, 0), image.size()).center()));
+    background->setGeometry(QRect(QPoint(0, 0), image.size())
+                                .translated(rect().center() - QRect(QPoint(0, 0), image.size()).center()));
     auto* label = new ShareLabel(QRect(25, 25, width() - 50, height() - 50), this);
     label->setObjectName(QStringLiteral("shareMessageText"));
     label->setText(text);

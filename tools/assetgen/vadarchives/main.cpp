@@ -44,9 +44,10 @@ bool writeZip(const QString& path, const std::vector<Entry>& entries)
         info.external_fa = 0100644u << 16;
         const QByteArray name = e.name.toUtf8();
         // JPEG data does not shrink: stored.
-        ok = ok && zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) == ZIP_OK;
-        ok = ok && (e.data.isEmpty() ||
-                    zipWriteInFileInZip(zf, e.data.constData(), static_cast<unsigned>(e.data.size())) == ZIP_OK);
+        ok = ok && zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                                         0) == ZIP_OK;
+        ok = ok && (e.data.isEmpty() || zipWriteInFileInZip(zf, e.data.constData(),
+                                                            static_cast<unsigned>(e.data.size())) == ZIP_OK);
         ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
     }
     ok = zipClose(zf, nullptr) == ZIP_OK && ok;
@@ -104,8 +105,8 @@ int main(int argc, char** argv)
     for (const Device device : {Device::Tablet, Device::PhoneRetina, Device::Phone}) {
         const assetgen::DeviceFolders folders = assetgen::foldersFor(device);
         for (const QString& word : {QStringLiteral("puzzle"), QStringLiteral("garden")}) {
-            const QDir clip(bundle + QLatin1Char('/') + QLatin1String(folders.animations) + QStringLiteral("/promo_") +
-                            word + QLatin1String(folders.clipSuffix));
+            const QDir clip(bundle + QLatin1Char('/') + QLatin1String(folders.animations) +
+                            QStringLiteral("/promo_") + word + QLatin1String(folders.clipSuffix));
             const QStringList frames = clip.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
             if (frames.isEmpty()) {
                 std::fprintf(stderr, "vadarchives: no frames in %s\n", qPrintable(clip.path()));
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < frames.size(); ++i) {
                 QByteArray jpeg = badged(clip.filePath(frames[i]));
                 if (jpeg.isEmpty()) {
-                    std::fprintf(stderr, "vadarchives: unreadable frame %s\n", qPrintable(clip.filePath(frames[i])));
+                    std::fprintf(stderr, "vadarchives: unreadable frame %s\n",
+                                 qPrintable(clip.filePath(frames[i])));
                     return 1;
                 }
                 entries.push_back({QStringLiteral("f%1.jpg").arg(i + 1), std::move(jpeg)});

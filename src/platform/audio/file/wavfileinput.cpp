@@ -137,8 +137,8 @@ bool WavFileInput::start()
     }
     if (m_origin) {
         // The first buffer ends half a buffer from now (below): it holds the sound up to then.
-        m_position = std::llround((Clock::shared().now() - *m_origin) * 22050.0) -
-                     std::int64_t(m_framesPerBuffer / 2);
+        m_position =
+            std::llround((Clock::shared().now() - *m_origin) * 22050.0) - std::int64_t(m_framesPerBuffer / 2);
     }
     m_started = true;
     // A microphone's buffers end at moments unrelated to the program's timers. The first one
@@ -160,7 +160,8 @@ bool WavFileInput::start()
         every / 2, this,
         [this, every] {
             pump();
-            Scheduler::shared().every(every, this, [this] { pump(); }, kTickName);
+            Scheduler::shared().every(
+                every, this, [this] { pump(); }, kTickName);
         },
         kTickName);
     return true;

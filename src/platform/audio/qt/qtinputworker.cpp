@@ -38,8 +38,7 @@ bool QtInputWorker::startSource()
     m_source = new QAudioSource(device, m_deviceFormat, this);
     // The device hands over what it heard in pieces of one recorder buffer, the way the
     // recorder takes it, instead of twice as often in halves.
-    m_source->setBufferSize(
-        m_deviceFormat.bytesForDuration(qint64(m_framesPerBuffer) * 1000000 / 22050));
+    m_source->setBufferSize(m_deviceFormat.bytesForDuration(qint64(m_framesPerBuffer) * 1000000 / 22050));
     m_device = m_source->start();
     if (!m_device || m_source->error() != QAudio::NoError) {
         logError(QStringLiteral("The microphone did not start (error %1)").arg(int(m_source->error())));

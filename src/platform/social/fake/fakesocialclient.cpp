@@ -94,8 +94,8 @@ void FakeSocialClient::requestWithMethodName(const QString& method, const QVaria
     record(SocialCall::Kind::Rest, method, params, httpMethod, receiver);
 }
 
-void FakeSocialClient::requestWithGraphPath(const QString& path, const QVariantMap& params, const QString& httpMethod,
-                                            SocialReceiver* receiver)
+void FakeSocialClient::requestWithGraphPath(const QString& path, const QVariantMap& params,
+                                            const QString& httpMethod, SocialReceiver* receiver)
 {
     record(SocialCall::Kind::Graph, path, params, httpMethod, receiver);
 }

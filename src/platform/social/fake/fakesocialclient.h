@@ -73,8 +73,8 @@ class FakeSocialClient : public SocialClient
 
   private:
     void deliverLogin(Login outcome, const SocialError& why = {});
-    void record(SocialCall::Kind kind, const QString& name, const QVariantMap& params, const QString& httpMethod,
-                SocialReceiver* receiver);
+    void record(SocialCall::Kind kind, const QString& name, const QVariantMap& params,
+                const QString& httpMethod, SocialReceiver* receiver);
     Call* open(bool dialog);
 
     Login m_login = Login::Grant;

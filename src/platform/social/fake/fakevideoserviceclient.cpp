@@ -17,8 +17,9 @@ QUrl FakeVideoServiceClient::uploadUrlForUser(const QString& u) const
     return QUrl(QStringLiteral("http://video.invalid/feeds/api/users/") + u + QStringLiteral("/uploads"));
 }
 
-VideoServiceClient::Ticket FakeVideoServiceClient::insertEntry(const VideoUploadEntry& entry, const QUrl& uploadUrl,
-                                                               Progress progress, Completion completion)
+VideoServiceClient::Ticket FakeVideoServiceClient::insertEntry(const VideoUploadEntry& entry,
+                                                               const QUrl& uploadUrl, Progress progress,
+                                                               Completion completion)
 {
     entries.append(entry);
     uploadUrls.append(uploadUrl);

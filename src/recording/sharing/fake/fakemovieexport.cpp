@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-FakeMovieExport::FakeMovieExport(QString path, QByteArray movie) : m_path(std::move(path)), m_movie(std::move(movie))
+FakeMovieExport::FakeMovieExport(QString path, QByteArray movie)
+    : m_path(std::move(path)), m_movie(std::move(movie))
 {
 }
 
