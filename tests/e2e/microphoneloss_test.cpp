@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -46,6 +47,25 @@ int alertsUpAt(const std::vector<driverrun::Event>& trace, double t)
            int(driverrun::select(trace, "alert-closed", 0, t, {kPlugIn}).size());
 }
 
+// The program run from `script` with `mic` as its microphone, its output in DIR/out: its trace, or
+// nothing when the microphone could not be written or the program failed (the test is told why).
+std::optional<std::vector<driverrun::Event>>
+runWithMicrophone(const QTemporaryDir& dir, const std::vector<short>& mic, const QString& script)
+{
+    const QString micPath = dir.path() + "/mic.wav";
+    if (!WavSamples::write(micPath, mic)) {
+        ADD_FAILURE() << "cannot write " << micPath.toStdString();
+        return std::nullopt;
+    }
+    const QString out = dir.path() + "/out";
+    const auto run = driverrun::drive(script, out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << "the program ended with " << run.exitCode << ": " << run.stdErr.toStdString();
+        return std::nullopt;
+    }
+    return driverrun::readTrace(out + "/trace.jsonl");
+}
+
 } // namespace
 
 TEST(MicrophoneLoss, TheAlertComesOnceEachTimeItGoesAndTheStageListensAgainWhenItIsBack)
@@ -56,17 +76,14 @@ TEST(MicrophoneLoss, TheAlertComesOnceEachTimeItGoesAndTheStageListensAgainWhenI
     const double length = 1.5;
     const auto mic = speech::microphone(
         42.0, {{said[0], voice(length)}, {said[1], voice(length)}, {said[2], voice(length)}});
-    const QString micPath = dir.path() + "/mic.wav";
-    ASSERT_TRUE(WavSamples::write(micPath, mic));
-    const QString out = dir.path() + "/out";
-    const auto run = driverrun::drive(QStringLiteral("14.0 unplug-microphone\n"
-                                                     "20.0 plug-in-microphone\n"
-                                                     "32.0 unplug-microphone\n"
-                                                     "38.0 plug-in-microphone\n"
-                                                     "42.0 quit\n"),
-                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto run = runWithMicrophone(dir, mic,
+                                       QStringLiteral("14.0 unplug-microphone\n"
+                                                      "20.0 plug-in-microphone\n"
+                                                      "32.0 unplug-microphone\n"
+                                                      "38.0 plug-in-microphone\n"
+                                                      "42.0 quit\n"));
+    ASSERT_TRUE(run);
+    const auto& trace = *run;
 
     const auto alerts = driverrun::select(trace, "alert-shown", 0, 1e9, {kPlugIn});
     ASSERT_EQ(alerts.size(), 2u) << "one alert for each time the microphone went, none while it stayed away";
@@ -100,8 +117,6 @@ TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListens
     const double listened = 17.5, repeated = 25.0, after = 38.0;
     const auto mic =
         speech::microphone(44.0, {{listened, voice(4.0)}, {repeated, voice(3.5)}, {after, voice(1.5)}});
-    const QString micPath = dir.path() + "/mic.wav";
-    ASSERT_TRUE(WavSamples::write(micPath, mic));
     QString script;
     for (const Loss& loss : losses) {
         script += QStringLiteral("%1 unplug-microphone\n%2 plug-in-microphone\n")
@@ -109,10 +124,9 @@ TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListens
                       .arg(loss.pluggedIn);
     }
     script += "44.0 quit\n";
-    const QString out = dir.path() + "/out";
-    const auto run = driverrun::drive(script, out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto run = runWithMicrophone(dir, mic, script);
+    ASSERT_TRUE(run);
+    const auto& trace = *run;
 
     for (const auto& e : trace) {
         if (e.name == kPlugIn) {
@@ -156,18 +170,15 @@ TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
 {
     QTemporaryDir dir;
     const auto mic = speech::microphone(20.0, {{8.0, voice(4.0)}});
-    const QString micPath = dir.path() + "/mic.wav";
-    ASSERT_TRUE(WavSamples::write(micPath, mic));
-    const QString out = dir.path() + "/out";
-    const auto run = driverrun::drive(QStringLiteral("6.0 tap recordVideoButton\n"
-                                                     "9.2 unplug-microphone\n"
-                                                     "10.3 tap alertButton0\n"
-                                                     "10.5 tap recordVideoButton\n"
-                                                     "11.5 dump-recording\n"
-                                                     "12.0 quit\n"),
-                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto run = runWithMicrophone(dir, mic,
+                                       QStringLiteral("6.0 tap recordVideoButton\n"
+                                                      "9.2 unplug-microphone\n"
+                                                      "10.3 tap alertButton0\n"
+                                                      "10.5 tap recordVideoButton\n"
+                                                      "11.5 dump-recording\n"
+                                                      "12.0 quit\n"));
+    ASSERT_TRUE(run);
+    const auto& trace = *run;
     const auto listened =
         driverrun::firstAfter(trace, "animation-start", 8.0, {"quib_listen", "dorv_listen"});
     const auto lost = driverrun::firstAfter(trace, "alert-shown", 9.2, {kPlugIn});
@@ -175,6 +186,7 @@ TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
     ASSERT_LT(listened->t, lost->t) << "the loss must fall inside the listening";
     EXPECT_TRUE(driverrun::select(trace, "sound", 8.0, 12.0, {"voice"}).empty());
 
+    const QString out = dir.path() + "/out";
     const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
     ASSERT_FALSE(soundtrack.empty());
     const auto loud =
@@ -199,18 +211,15 @@ TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
     QTemporaryDir dir;
     const double said = 17.5;
     const auto mic = speech::microphone(24.0, {{said, voice(1.5)}});
-    const QString micPath = dir.path() + "/mic.wav";
-    ASSERT_TRUE(WavSamples::write(micPath, mic));
-    const QString out = dir.path() + "/out";
-    const auto run = driverrun::drive(QStringLiteral("9.0 unplug-microphone\n"
-                                                     "10.5 tap alertButton0\n"
-                                                     "11.5 press btnQuibActions\n"
-                                                     "11.6 release btnQuibActions\n"
-                                                     "12.2 plug-in-microphone\n"
-                                                     "24.0 quit\n"),
-                                      out, {"--audio-in", "wav:" + micPath, "--seed", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-    const auto trace = driverrun::readTrace(out + "/trace.jsonl");
+    const auto run = runWithMicrophone(dir, mic,
+                                       QStringLiteral("9.0 unplug-microphone\n"
+                                                      "10.5 tap alertButton0\n"
+                                                      "11.5 press btnQuibActions\n"
+                                                      "11.6 release btnQuibActions\n"
+                                                      "12.2 plug-in-microphone\n"
+                                                      "24.0 quit\n"));
+    ASSERT_TRUE(run);
+    const auto& trace = *run;
     // The microphone came back while the action's sound played.
     const auto action = driverrun::firstAfter(trace, "sound", 11.5);
     ASSERT_TRUE(action.has_value());
