@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kPeakCap = 32785;
 constexpr int kLevelThreshold = 45;
+// Speech starts with more than this many samples above the start threshold.
+constexpr int kStartSamples = 20;
 // A stretch of output holds voice when at least this many of its samples stand out from the
 // room's noise: one sample may be a click.
 constexpr int kLoudSamples = 2;
@@ -78,8 +80,9 @@ int voicedSamples(const float* samples, int n, int floor)
 
 SoundProcessing::SoundProcessing(unsigned long capacity, unsigned long chunk)
     : m_soundTouch(std::make_unique<soundtouch::SoundTouch>()), m_outputBuffer(capacity),
-      m_outputCapacity(capacity), m_receiveChunk(chunk), m_preRoll(kScratchCapacity),
-      m_scratch(kScratchCapacity), m_pitchBuffer(kScratchCapacity), m_mouthLevels(capacity * 10 / kSampleRate)
+      m_outputCapacity(capacity), m_receiveChunk(chunk),
+      m_preRoll(std::size_t(kPreRollBuffers) * kScratchCapacity), m_scratch(kScratchCapacity),
+      m_pitchBuffer(kScratchCapacity), m_mouthLevels(capacity * 10 / kSampleRate)
 {
     initSoundTouch();
     ClearBuffer();
@@ -137,6 +140,7 @@ void SoundProcessing::ClearBuffer()
     m_trailingTrim = 0;
     m_outputCount = 0;
     m_preRollCount = 0;
+    m_preRollBufferCount = 0;
     m_silentBufferCount = 0;
     m_speechBufferCount = 0;
     m_steadyBufferCount = 0;
@@ -169,6 +173,7 @@ void SoundProcessing::UpdateSilenceAvg(const short* samples, unsigned long n, bo
 {
     std::copy(std::begin(m_peakRing) + 1, std::end(m_peakRing), std::begin(m_peakRing));
     m_peakRing[4] = bufferPeak(samples, n);
+    m_peakRingFilled = std::min(m_peakRingFilled + 1, 5);
     if (recompute) {
         int sum = 0;
         for (int p : m_peakRing) {
@@ -178,18 +183,50 @@ void SoundProcessing::UpdateSilenceAvg(const short* samples, unsigned long n, bo
     }
 }
 
-int SoundProcessing::roomFloorBeforePreRoll() const
+int SoundProcessing::roomFloorUnder(const short* speech, unsigned long n) const
 {
-    // The pre-roll's buffer was the last to raise the floor, and it may hold the soft start of
-    // the first word: measured against it, that soft start would count as the room.
-    if (m_preRollCount == 0) {
+    // The floor that starts speech follows every sound that does not, the soft start of the
+    // first word as well: measured against it, the later part of that soft start would count as
+    // the room. The quietest recent buffer heard the room alone. Slots that hold nothing (not yet
+    // measured, or a microphone that handed over no sound) say nothing of the room.
+    int quietest = -1;
+    for (int i = 5 - m_peakRingFilled; i < 5; ++i) {
+        if (m_peakRing[i] > 0 && (quietest < 0 || m_peakRing[i] < quietest)) {
+            quietest = m_peakRing[i];
+        }
+    }
+    if (quietest < 0) {
         return m_noiseFloor;
     }
-    int sum = 0;
-    for (int i = 0; i < 4; ++i) {
-        sum += m_peakRing[i];
+    // Listening that began in the middle of a word measured only the word: the speech that
+    // followed does not stand out from it as speech stands out from a room.
+    if (countAbove(speech, n, voiceThreshold(quietest)) <= kStartSamples) {
+        return m_noiseFloor;
     }
-    return sum / 4;
+    return quietest;
+}
+
+void SoundProcessing::keepInPreRoll(const short* samples, unsigned long n)
+{
+    if (m_preRollBufferCount == kPreRollBuffers) {
+        const int oldest = m_preRollLengths[0];
+        std::copy(m_preRoll.begin() + oldest, m_preRoll.begin() + m_preRollCount, m_preRoll.begin());
+        std::copy(std::begin(m_preRollLengths) + 1, std::end(m_preRollLengths), std::begin(m_preRollLengths));
+        m_preRollCount -= oldest;
+        --m_preRollBufferCount;
+    }
+    std::copy(samples, samples + n, m_preRoll.begin() + m_preRollCount);
+    m_preRollLengths[m_preRollBufferCount++] = int(n);
+    m_preRollCount += int(n);
+}
+
+void SoundProcessing::putPreRoll()
+{
+    for (int at = 0; at < m_preRollCount; at += kScratchCapacity) {
+        const int part = std::min(kScratchCapacity, m_preRollCount - at);
+        ConvertInt16ToFloat(m_preRoll.data() + at, unsigned(part), m_scratch.data());
+        m_soundTouch->putSamples(m_scratch.data(), unsigned(part));
+    }
 }
 
 bool SoundProcessing::isSpeachStart(const short* samples, unsigned long n) const
@@ -202,7 +239,7 @@ bool SoundProcessing::isSpeachStart(const short* samples, unsigned long n) const
     for (unsigned long i = 0; i < n; ++i) {
         sum += std::abs(int(samples[i]));
     }
-    return countAbove(samples, n, threshold) > 20 && sum >= 50LL * (long long)n;
+    return countAbove(samples, n, threshold) > kStartSamples && sum >= 50LL * (long long)n;
 }
 
 bool SoundProcessing::isSilenceInBuffer(const short* samples, unsigned long n) const
@@ -282,6 +319,7 @@ void SoundProcessing::HandleSteadySound(const short* samples, unsigned long n)
         // run of silence, mostly cut from the voice, and the next utterance starts from its level.
         endUtteranceWithTrailingRun(m_steadySampleCount, 0.9);
         std::copy(std::begin(m_speechPeaks), std::end(m_speechPeaks), std::begin(m_peakRing));
+        m_peakRingFilled = 5;
     }
 }
 
@@ -317,17 +355,13 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
             return 0;
         }
         if (!isSpeachStart(samples, n)) {
-            std::copy(samples, samples + n, m_preRoll.begin());
-            m_preRollCount = int(n);
+            keepInPreRoll(samples, n);
             UpdateSilenceAvg(samples, n, true);
             return 0;
         }
         m_speechStarted.store(true);
-        m_roomFloor = roomFloorBeforePreRoll();
-        if (m_preRollCount > 0) {
-            ConvertInt16ToFloat(m_preRoll.data(), unsigned(m_preRollCount), m_scratch.data());
-            m_soundTouch->putSamples(m_scratch.data(), unsigned(m_preRollCount));
-        }
+        m_roomFloor = roomFloorUnder(samples, n);
+        putPreRoll();
     } else if (!m_speechEnded.load()) {
         HandleSilence(samples, n);
         HandleSteadySound(samples, n);
@@ -407,11 +441,8 @@ void SoundProcessing::HandlePitchCorrection(const float* samples, unsigned long 
     RestartMouthLevels();
     m_pitchSemiTones.store(shift);
     m_soundTouch->setPitchSemiTones(double(shift));
-    if (m_preRollCount > 0) {
-        // The scratch buffer is free: the buffer it held is in m_pitchBuffer by now.
-        ConvertInt16ToFloat(m_preRoll.data(), unsigned(m_preRollCount), m_scratch.data());
-        m_soundTouch->putSamples(m_scratch.data(), unsigned(m_preRollCount));
-    }
+    // The scratch buffer is free: the buffer it held is in m_pitchBuffer by now.
+    putPreRoll();
     m_soundTouch->putSamples(m_pitchBuffer.data(), unsigned(count));
 }
 

@@ -101,12 +101,18 @@ class SoundProcessing
     // The output is searched for the voice's onset in blocks of 10 ms; the block before the first
     // one that stands out from the room's noise is kept, so that no part of a syllable is cut.
     static constexpr int kOnsetBlock = kBinSize / 10;
+    // The quiet buffers kept before the speech: a soft start (an "s", an "f", a breath) stays
+    // under the level that starts speech for up to this many buffers and reaches the voice
+    // changer through them.
+    static constexpr int kPreRollBuffers = 3;
 
   private:
     void initSoundTouch();
     void UpdateSilenceAvg(const short* samples, unsigned long n, bool recompute);
     [[nodiscard]] bool isSpeachStart(const short* samples, unsigned long n) const;
-    [[nodiscard]] int roomFloorBeforePreRoll() const;
+    [[nodiscard]] int roomFloorUnder(const short* speech, unsigned long n) const;
+    void keepInPreRoll(const short* samples, unsigned long n);
+    void putPreRoll();
     [[nodiscard]] bool isSilenceInBuffer(const short* samples, unsigned long n) const;
     void ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const;
     void HandlePitchCorrection(const float* samples, unsigned long n);
@@ -126,14 +132,21 @@ class SoundProcessing
     unsigned long m_outputCapacity;
     unsigned long m_receiveChunk;
     float m_outputPeak = 0;
+    // The last quiet buffers before the speech, oldest first, one after the other.
     std::vector<std::int16_t> m_preRoll;
     int m_preRollCount = 0;
+    int m_preRollLengths[kPreRollBuffers] = {};
+    int m_preRollBufferCount = 0;
     std::vector<float> m_scratch;
     int m_bufferCount = 0;
     int m_noiseFloor = 0;
-    // The room's own level that voice stands out from: the floor learnt before the pre-roll.
+    // The room's own level that voice stands out from: the quietest of the recent buffers, which
+    // the soft start of a word cannot raise.
     int m_roomFloor = 0;
     int m_peakRing[5] = {0, 0, 0, 0, 0};
+    // Slots of m_peakRing that hold a measured peak (the newest ones); the others still hold the
+    // zero they were made with.
+    int m_peakRingFilled = 0;
     std::atomic<bool> m_speechStarted{false};
     std::atomic<bool> m_speechEnded{false};
     int m_silentBufferCount = 0;

@@ -1,6 +1,7 @@
 #include "engine/soundprocessing.h"
 
 #include "audiofixture.h"
+#include "voiceplayback.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,6 @@ using namespace audiotest;
 
 namespace {
 
-// Feeds the samples in recorder-sized buffers; stops early once speech has ended when asked.
-void feed(SoundProcessing& p, const std::vector<std::int16_t>& samples, bool untilEnd = false)
-{
-    for (std::size_t at = 0; at + kBuffer <= samples.size(); at += kBuffer) {
-        p.Add16BitData(samples.data() + at, kBuffer);
-        if (untilEnd && p.speechEnded()) {
-            return;
-        }
-    }
-}
-
-std::vector<std::int16_t> readAll(const SoundProcessing& p)
-{
-    std::vector<std::int16_t> out(std::size_t(p.outputCount()) + 1);
-    const int n = p.ReadFromBuffer(out.data(), 0, int(out.size()));
-    out.resize(std::size_t(n));
-    return out;
-}
-
 int peakOf(const std::vector<std::int16_t>& v)
 {
     int peak = 0;
@@ -38,43 +20,6 @@ int peakOf(const std::vector<std::int16_t>& v)
         peak = std::max(peak, std::abs(int(s)));
     }
     return peak;
-}
-
-// Where the voice that plays ends: one past its last sample louder than `level` (in 16-bit
-// units of the input, scaled as playback scales them).
-long voiceEnd(const SoundProcessing& p, const std::vector<std::int16_t>& played, int level)
-{
-    const double gain = SoundProcessing::kNormalisedPeak / (p.outputPeak() * 32768.0);
-    return long(played.rend() - std::find_if(played.rbegin(), played.rend(), [&](std::int16_t s) {
-                    return std::abs(int(s)) > level * gain;
-                }));
-}
-
-// The mouth moves until the voice that plays has ended and closes within a level's time after
-// it: `handed` levels, against the voice louder than `level`.
-void expectMouthEndsWithTheVoice(const SoundProcessing& p, int handed, int level)
-{
-    const long end = voiceEnd(p, readAll(p), level);
-    const long mouthEnd = long(handed) * SoundProcessing::kBinSize;
-    EXPECT_GE(mouthEnd, end);
-    EXPECT_LE(mouthEnd, end + SoundProcessing::kBinSize);
-}
-
-// Each handed level is that of the 0.1 s of output that plays with it.
-void expectLevelsOfWhatPlays(const SoundProcessing& p, const std::vector<int>& handed)
-{
-    for (std::size_t b = 0; b < handed.size(); ++b) {
-        const float* bin = p.outputBuffer() + p.leadingCut() + b * SoundProcessing::kBinSize;
-        int histogram[32] = {};
-        for (int i = 0; i < SoundProcessing::kBinSize; ++i) {
-            ++histogram[std::min(int(std::fabs(bin[i]) * 32.0f), 31)];
-        }
-        int level = 31;
-        while (level > 0 && histogram[level] < 45) {
-            --level;
-        }
-        EXPECT_EQ(handed[b], level << 10) << "bin " << b;
-    }
 }
 
 // A buffer with `above` samples at `loud` and the rest at a level that makes the buffer's sum
@@ -219,12 +164,15 @@ TEST_F(SoundProcessingUtterance, VoiceModeHighTrimsAndNormalises)
     // 5 x 2206 silent samples, half kept, divided by 1.15.
     EXPECT_EQ(p.trailingTrim(), 4795);
     p.FlushProcessingBuffer();
-    const int put = int(buffers - 5 + 1) * kBuffer; // the pre-roll and everything from the start
+    // The pre-roll (the quiet buffers after the first, which only measures the room) and
+    // everything from the start.
+    const int preRoll = SoundProcessing::kPreRollBuffers * kBuffer;
+    const int put = preRoll + int(buffers - 5) * kBuffer;
     EXPECT_NEAR(p.outputCount(), put / 1.15, 0.02 * put);
     // Most of the quiet pre-roll is not played: the voice changer blends the voice in a little
     // before its onset, and a block before that is kept.
-    EXPECT_GE(p.leadingCut(), kBuffer / 2);
-    EXPECT_LT(p.leadingCut(), int(kBuffer / 1.15));
+    EXPECT_GE(p.leadingCut(), int((preRoll - kBuffer / 2) / 1.15));
+    EXPECT_LT(p.leadingCut(), int(preRoll / 1.15));
     const auto played = readAll(p);
     EXPECT_EQ(int(played.size()), p.outputCount() - 4795 - p.leadingCut());
     EXPECT_EQ(peakOf(played), 25000);
