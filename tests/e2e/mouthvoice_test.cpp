@@ -310,6 +310,79 @@ TEST_F(MouthScene, WordsThatOpenSoftlyAreHeardWholeAndEachMouthMovesOnlyWithItsV
     EXPECT_LE(delays.back(), 0.85);
 }
 
+TEST_F(MouthScene, SlowWordsKeepTheirLongSoftOpeningWhereverItFallsAgainstTheMicrophonesBuffers)
+{
+    // "Thanks" and "fish" said slowly open with more than a tenth of a second of "th" or "f",
+    // longer than one of the microphone's buffers. Each is said to each anchor at four places a
+    // quarter of a buffer apart: the opening plays as long as it was said (in the anchor's
+    // voice), the same at every place, with nothing of the room before it.
+    const QString texts[] = {"Thanks a lot.", "Fish and chips."};
+    std::vector<std::vector<short>> words;
+    for (const QString& text : texts) {
+        words.push_back(
+            speech::speak(dir.path(), QStringLiteral("slow%1").arg(words.size()), text, 0, 0, 80));
+        ASSERT_FALSE(words.back().empty());
+    }
+    // The share of each word's opening that plays, per anchor, at each place.
+    std::vector<double> kept[2][2];
+    for (int place = 0; place < 4; ++place) {
+        for (int order = 0; order < 2; ++order) {
+            SCOPED_TRACE(testing::Message() << "place " << place << ", order " << order);
+            struct Said
+            {
+                int word;
+                double at;
+                double rate;
+            };
+            const Said said[] = {{order, 8.0 + 0.025 * place, 1.15}, {1 - order, 22.0 + 0.025 * place, 0.70}};
+            const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
+                                   line(36.5, "dump-recording") + line(37.0, "quit");
+            const auto run = drive(script,
+                                   {{said[0].at, words[std::size_t(said[0].word)]},
+                                    {said[1].at, words[std::size_t(said[1].word)]}},
+                                   38.0, 20 + 2 * place + order);
+            ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+            const auto trace = readTrace(out + "/trace.jsonl");
+            const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
+            const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
+            const auto talks = showTalks(trace, out + "/recording.json");
+            ASSERT_EQ(talks.size(), 2u);
+            for (std::size_t k = 0; k < 2; ++k) {
+                const ShowTalk& t = talks[k];
+                const Said& s = said[k];
+                SCOPED_TRACE(t.anchor.toStdString() + ": " + texts[s.word].toStdString());
+                const double length = double(words[std::size_t(s.word)].size()) / kRate;
+                const auto spoken = speech::word(mic, s.at, s.at + length);
+                ASSERT_TRUE(spoken);
+                ASSERT_GE(spoken->opening(), 0.1);
+
+                const auto reaction = firstAfter(trace, "animation-start", t.onStage + 0.05);
+                ASSERT_TRUE(reaction);
+                const auto heard = speech::word(speaker, t.onStage - 0.02, reaction->t);
+                const auto played = voiceOf(t, soundtrack);
+                ASSERT_TRUE(heard && played);
+                for (const auto& [where, voice, talkStart] : {std::tuple{"on the speaker", *heard, t.onStage},
+                                                              std::tuple{"in the show", *played, t.onShow}}) {
+                    SCOPED_TRACE(where);
+                    const double share = voice.opening() * s.rate / spoken->opening();
+                    EXPECT_GE(share, 0.6);
+                    EXPECT_LE(share, 1.2);
+                    EXPECT_LE(voice.start - talkStart, 0.03) << "quiet before the voice";
+                }
+                kept[s.word][k].push_back(heard->opening() * s.rate / spoken->opening());
+                expectMouthMovesWithTheVoice(t, *played);
+            }
+        }
+    }
+    for (int w = 0; w < 2; ++w) {
+        for (int k = 0; k < 2; ++k) {
+            const auto [least, most] = std::minmax_element(kept[w][k].begin(), kept[w][k].end());
+            ASSERT_FALSE(kept[w][k].empty());
+            EXPECT_LE(*most - *least, 0.15) << texts[w].toStdString() << ", anchor " << k;
+        }
+    }
+}
+
 TEST_F(MouthScene, AShowStoppedWhileTheAnchorListensEndsWithTheWholeUtteranceAndItsMouth)
 {
     // The stop comes in the middle of the sentence and later in it, while Quib listens.

@@ -34,9 +34,10 @@ inline bool run(const QString& program, const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// One sentence as espeak-ng says it, with seconds of silence before and after it.
+// One sentence as espeak-ng says it, with seconds of silence before and after it; at
+// `wordsPerMinute` when given (espeak-ng's own pace is 175).
 inline std::vector<short> speak(const QString& dir, const QString& name, const QString& text,
-                                double before = 0, double after = 0)
+                                double before = 0, double after = 0, int wordsPerMinute = 0)
 {
     const QString raw = dir + "/" + name + "-raw.wav";
     const QString out = dir + "/" + name + ".wav";
@@ -44,7 +45,12 @@ inline std::vector<short> speak(const QString& dir, const QString& name, const Q
     if (before > 0 || after > 0) {
         convert << "pad" << QString::number(before) << QString::number(after);
     }
-    if (!run("espeak-ng", {"-w", raw, text}) || !run("sox", convert)) {
+    QStringList say{"-w", raw};
+    if (wordsPerMinute > 0) {
+        say << "-s" << QString::number(wordsPerMinute);
+    }
+    say << text;
+    if (!run("espeak-ng", say) || !run("sox", convert)) {
         return {};
     }
     return WavSamples::read(out).mono();
