@@ -179,7 +179,7 @@ TEST(SoftStart, AQuietRoomAddsNothingBeforeTheWord)
     };
     const Room rooms[] = {
         {"still room", noise(3.0, kRoom)},
-        {"rumbling room", brownNoise(3.0, dbfs(-40))},
+        {"rumbling room", brownNoise(3.0, dbfs(-35))},
     };
     for (const Room& room : rooms) {
         for (const Voice& voice : kVoices) {
