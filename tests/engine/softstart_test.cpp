@@ -170,8 +170,9 @@ TEST(SoftStart, AnOpeningLongerThanABufferPlaysWholeAtEveryPhaseWithNothingBefor
 
 TEST(SoftStart, AQuietRoomAddsNothingBeforeTheWord)
 {
-    // An "ah" with no soft start, after a still room and after a rumbling one whose peaks change
-    // from buffer to buffer: the quiet kept before the speech does not play.
+    // An "ah" with no soft start, after a still room, after a rumbling one whose peaks change
+    // from buffer to buffer, and after a still room with a gap in it: the quiet kept before the
+    // speech does not play.
     struct Room
     {
         const char* name;
@@ -180,6 +181,12 @@ TEST(SoftStart, AQuietRoomAddsNothingBeforeTheWord)
     const Room rooms[] = {
         {"still room", noise(3.0, kRoom)},
         {"rumbling room", brownNoise(3.0, dbfs(-35))},
+        {"still room after a microphone that handed over nothing for two buffers",
+         [] {
+             auto room = noise(3.0, kRoom);
+             std::fill(room.begin() + 6 * kBuffer, room.begin() + 8 * kBuffer, std::int16_t(0));
+             return room;
+         }()},
     };
     for (const Room& room : rooms) {
         for (const Voice& voice : kVoices) {
