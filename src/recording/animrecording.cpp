@@ -46,12 +46,7 @@ AnimRecording* AnimRecording::sharedRecording()
     // Kept for the life of the process and never destroyed, like the other instances made on
     // first use: static destruction runs after the clock it reads and the players and
     // animations that feed it are gone, in no order the program controls.
-    static AnimRecording* processRecording = [] {
-        auto* made = new AnimRecording;
-        // What an export that never finished left behind.
-        RecordingExportJob::removeUnfinishedExport();
-        return made;
-    }();
+    static AnimRecording* processRecording = new AnimRecording;
     platform::SharedInstance<AnimRecording>::exchange(processRecording);
     platform::SharedInstance<RecordingSeam>::exchange(processRecording);
     return processRecording;

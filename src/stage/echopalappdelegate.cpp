@@ -26,6 +26,7 @@
 #include "promo/appsgridnews.h"
 #include "promo/kestrixnews.h"
 #include "promo/networkactivityindicator.h"
+#include "recording/recordingexportjob.h"
 #include "recording/sharemainview.h"
 #include "stage/echopalviewcontroller.h"
 #include "stage/reachabilityobserver.h"
@@ -96,6 +97,11 @@ bool EchopalAppDelegate::didFinishLaunching(const QVariantMap& options)
         // Printed diagnostics go nowhere from here on; the log file under Caches keeps ours.
         std::freopen("/dev/null", "w+", stderr);
         std::freopen("/dev/null", "w+", stdout);
+    }
+    // What an export that never finished left behind, under the rule of the saves' leftovers: the
+    // export of a copy on this home that holds it, which this one does not, may be under way.
+    if (platform::Application::holdsHome()) {
+        RecordingExportJob::removeUnfinishedExport();
     }
     if (KsxQuorvel::getLibVersion() != QLatin1String("1.4.6")) {
         qFatal("the maker's library reports version %s, not 1.4.6", qPrintable(KsxQuorvel::getLibVersion()));

@@ -8,6 +8,7 @@
 #include "platform/ui/viewcontroller.h"
 #include "recording/preshare.h"
 #include "recording/sharemainviewdelegate.h"
+#include "recording/sharing/sharetype.h"
 #include "stage/listentalkcycle.h"
 #include "stage/recordingcontrols.h"
 #include "stage/stagechrome.h"
@@ -152,7 +153,7 @@ class EchopalViewController : public platform::ViewController,
     void preshareSelectedButton(int tag) override { m_shareMenu->preshareSelectedButton(tag); }
     [[nodiscard]] bool actionSheetImageMode() const override { return m_shareMenu->actionSheetImageMode(); }
     void setActionSheetImageMode(bool value) { m_shareMenu->setActionSheetImageMode(value); }
-    void shareVideo(ShareMainView::ShareType shareType) { m_shareMenu->shareVideo(shareType); }
+    void shareVideo(ShareType shareType) { m_shareMenu->shareVideo(shareType); }
     void shareMainViewDidClose() override { m_shareMenu->resumeAfterShareView(); }
     // A tap beside the tablet's share menu: the menu comes back, unless two such taps came
     // each more than a second after the menu's last use, which close it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/sharemainview.h"
+#include "recording/sharing/sharetype.h"
 
 #include <QPointer>
 #include <QString>
@@ -9,8 +9,10 @@
 
 class EchopalViewController;
 class Preshare;
+class ShareMainView;
 
 namespace platform {
+struct SocialError;
 class ViewController;
 } // namespace platform
 
@@ -32,7 +34,7 @@ class StageShareMenu
     void preshareSelectedButton(int tag);
     void logShareEvent(const QString& item);
     void showNoInternetConnectionDialog();
-    void shareVideo(ShareMainView::ShareType shareType);
+    void shareVideo(ShareType shareType);
     void resumeAfterShareView();
     void handleMissedActionSheetClick();
     void closeDeleteVideoView(platform::ViewController* controller);

@@ -1,5 +1,6 @@
 // The stage driver holds the home as the program does: it refuses a home a running copy holds,
-// leaving that copy's saves under way alone, and clears only what a copy that is gone left.
+// leaving that copy's saves and export under way alone, and clears only what a copy that is gone
+// left.
 
 #include "driverrun.h"
 #include "support/childprocess.h"
@@ -33,12 +34,15 @@ void leaveSave(const QString& path)
 
 } // namespace
 
-TEST(HomeLock, TheDriverLeavesTheSavesOfACopyThatHoldsTheHomeAndClearsThoseOfOneThatIsGone)
+TEST(HomeLock, TheDriverLeavesTheWorkOfACopyThatHoldsTheHomeAndClearsThatOfOneThatIsGone)
 {
     QTemporaryDir dir;
     const QString home = dir.filePath("home");
     const QString album = home + "/Videos/Vellumcast/.partial-Ab3dE9";
     const QString outbox = home + "/Documents/Outbox/.partial-x7Y8z9";
+    // The export's movie being written, and a frame it composed.
+    const QString movie = home + "/Caches/ksxarc/AR_Video.partial.mp4";
+    const QString frame = home + "/Caches/ksxarl/0001.png";
 
     QProcess program;
     program.setProgram(QStringLiteral(VELLUMCAST_BIN_DIR "/vellumcast"));
@@ -51,6 +55,8 @@ TEST(HomeLock, TheDriverLeavesTheSavesOfACopyThatHoldsTheHomeAndClearsThoseOfOne
     // The running copy's saves, under way.
     leaveSave(album);
     leaveSave(outbox);
+    leaveSave(movie);
+    leaveSave(frame);
 
     const QString script = "1.0 quit\n";
     const auto refused = drive(script, dir.filePath("refused"), {"--home", home});
@@ -58,8 +64,9 @@ TEST(HomeLock, TheDriverLeavesTheSavesOfACopyThatHoldsTheHomeAndClearsThoseOfOne
     EXPECT_TRUE(refused.stdErr.contains("stage-driver: the program already runs on this home (" + home + ")"))
         << refused.stdErr.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("refused/trace.jsonl")));
-    EXPECT_TRUE(QFile::exists(album));
-    EXPECT_TRUE(QFile::exists(outbox));
+    for (const QString& path : {album, outbox, movie, frame}) {
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
     EXPECT_EQ(program.state(), QProcess::Running);
 
     // Killed, the copy leaves its lock and its saves behind; the next holder clears the saves.
@@ -67,6 +74,7 @@ TEST(HomeLock, TheDriverLeavesTheSavesOfACopyThatHoldsTheHomeAndClearsThoseOfOne
     program.waitForFinished();
     const auto next = drive(script, dir.filePath("next"), {"--home", home});
     EXPECT_EQ(next.exitCode, 0) << next.stdErr.toStdString();
-    EXPECT_FALSE(QFile::exists(album));
-    EXPECT_FALSE(QFile::exists(outbox));
+    for (const QString& path : {album, outbox, movie, frame}) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    }
 }

@@ -15,6 +15,7 @@
 #include "ksx/ksxnews.h"
 #include "promo/appsgridnews.h"
 #include "recording/preshare.h"
+#include "recording/sharemainview.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/vellumcastviewcontroller.h"
 #include "vellumcastprogram.h"

@@ -2,7 +2,8 @@
 // each shown label and button is measured with its font against its own rectangle, so a title
 // that runs under a neighbour or out of its box is caught here and not by a user. The views a
 // person reads most closely (the share forms and results, the gallery's selected video, the
-// alerts) are also held to a least size: what a 960 x 720 window shows at least 14 px high.
+// alerts) are also held to a least size: what a 960 x 720 window shows at least 14 px high, and
+// the social network's feed dialog to the alerts' own size.
 
 #include "gallery/mediaplayerview.h"
 #include "ksx/ksxappsgridgroup.h"
@@ -11,6 +12,7 @@
 #include "ksx/ksxappsgridtableviewcontroller.h"
 #include "platform/ads/simulatedadscreen.h"
 #include "platform/foundation/paths.h"
+#include "platform/social/socialfeeddialog.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTextLayout>
 
@@ -74,7 +77,9 @@ bool fits(const QString& text, const QFont& font, const QRectF& box, bool wrap, 
     }
     layout.endLayout();
     // A word cut in two to fit: wider than the box on its own.
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    // A zero-width space offers a break where the text has no space (in an address).
+    const QRegularExpression breaks(QStringLiteral("[ \\x{200B}]"));
+    for (const QString& word : text.split(breaks, Qt::SkipEmptyParts)) {
         if (metrics.horizontalAdvance(word) > box.width() + 0.5) {
             *why = QStringLiteral("the word \"%1\" is wider than %2 px").arg(word).arg(box.width());
             return false;
@@ -342,6 +347,55 @@ TEST_P(TextFitTest, AlertsReadClearlyOverTheDimmedStage)
         EXPECT_GE(contrast(inkOn(shot, area, ground), ground), 7.0) << name;
     }
     alert->dismissWithClickedButtonIndex(0);
+    platform::Application::shared().setKeyWindow(nullptr);
+}
+
+// The feed dialog for a video's link reads as large as the alerts, and what the post will show
+// stays inside its panel and the stage, before and while it is sent: a short post, and one with
+// a long address and a long text (the video's description and the maker's promotion).
+TEST_P(TextFitTest, TheFeedDialogReadsAsTheAlertsAndFitsTheStage)
+{
+    struct Case
+    {
+        const char* name;
+        QString caption;
+        QString description;
+    };
+    const Case cases[] = {
+        {"short", "http://www.youtube.com/watch?v=Qb1x2y3z4w5", "Two anchors, one story."},
+        {"long",
+         "http://127.0.0.1:43817/"
+         "watch?v=Qb1x2y3z4w5Qb1x2y3z4w5&feature=share&list=PLx9Qb1x2y3z4w5Qb1x2y3z4w5",
+         "Two anchors, one story: Quib and Dorv read the evening news, and the desk answers back. Make "
+         "your own news show with the free app and share it."},
+    };
+    QWidget stage;
+    stage.setObjectName("stage");
+    stage.resize(platform::Device::screenSize());
+    stage.show();
+    platform::Application::shared().setKeyWindow(&stage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog =
+            new platform::SocialFeedDialog("Tonight on the desk", c.caption, c.description, {}, {});
+        dialog->present();
+        QCoreApplication::processEvents();
+        for (const bool sending : {false, true}) {
+            SCOPED_TRACE(sending ? "sending" : "before sending");
+            if (sending) {
+                dialog->setSending();
+                QCoreApplication::processEvents();
+            }
+            expectAllFit(dialog, sending ? 7 : 6, bodyTextPixels());
+            auto* panel = dialog->findChild<QWidget*>("socialFeedPanel");
+            ASSERT_NE(panel, nullptr);
+            expectInside(panel);
+            const QRect onStage(panel->mapTo(&stage, QPoint()), panel->size());
+            EXPECT_TRUE(stage.rect().contains(onStage))
+                << onStage.x() << "," << onStage.y() << " " << onStage.width() << "x" << onStage.height();
+        }
+        dialog->close();
+    }
     platform::Application::shared().setKeyWindow(nullptr);
 }
 

@@ -10,8 +10,10 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/singleinstance.h"
 #include "promo/appsgridnews.h"
 #include "promo/kestrixnews.h"
+#include "recording/recordingexportjob.h"
 #include "stage/echopalappdelegate.h"
 #include "stage/echopalviewcontroller.h"
 #include "support/launchfixture.h"
@@ -21,6 +23,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <optional>
 
 using platform::Application;
 
@@ -37,6 +41,16 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What an export under way writes: the movie it is making and the frames it composes.
+const QString kMovieUnderWay = QStringLiteral("AR_Video.partial.mp4");
+const QString kFrameUnderWay = QStringLiteral("0001.png");
+
+void leaveExportUnderWay()
+{
+    writeFile(RecordingExportJob::documentsPathAR(kMovieUnderWay), "half a movie");
+    writeFile(RecordingExportJob::layersPathAR(kFrameUnderWay), "a frame");
 }
 
 void writeSession(bool singleSignOnActive)
@@ -289,4 +303,28 @@ TEST_F(AppDelegateTest, MissingBundleStillLaunches)
     advance(10.0);
     EXPECT_TRUE(eventNames().contains("AppLaunched"));
     EXPECT_NE(delegate->window(), nullptr);
+}
+
+// A launch without the home's lock leaves the export's work files alone: they may be the export
+// of the copy that holds the home, under way. The copy that holds it takes them for what a
+// killed export left, and clears them, as it clears the saves' leftovers.
+TEST_F(AppDelegateTest, OnlyTheCopyThatHoldsTheHomeClearsTheExportsWorkFilesAtLaunch)
+{
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "holding the home" : "without the home's lock");
+        std::optional<platform::SingleInstance> instance;
+        if (holds) {
+            QDir().mkpath(platform::Paths::preferences());
+            instance.emplace(platform::Paths::preferences());
+            ASSERT_EQ(instance->claim(), platform::SingleInstance::Claim::Owner);
+        }
+        leaveExportUnderWay();
+        launch();
+        RecordingExportJob::finishDeletingFolders();
+        EXPECT_EQ(QFileInfo::exists(RecordingExportJob::documentsPathAR(kMovieUnderWay)), !holds);
+        EXPECT_EQ(QFileInfo::exists(RecordingExportJob::layersPathAR(kFrameUnderWay)), !holds);
+        EXPECT_EQ(QFileInfo::exists(RecordingExportJob::layersPathAR()), !holds);
+        TearDown();
+        SetUp();
+    }
 }

@@ -22,7 +22,7 @@ QList<QPointer<AlertView>>& shownAlerts()
     return list;
 }
 
-QFont textFont(int pixels, bool bold)
+QFont fontOfPixels(int pixels, bool bold)
 {
     QFont font = QApplication::font();
     font.setPixelSize(pixels);
@@ -30,6 +30,16 @@ QFont textFont(int pixels, bool bold)
     return font;
 }
 } // namespace
+
+QFont AlertView::textFont(bool bold)
+{
+    return fontOfPixels(Device::isTablet() ? kTabletTextPixels : kPhoneTextPixels, bold);
+}
+
+QFont AlertView::titleFont()
+{
+    return fontOfPixels(Device::isTablet() ? kTabletTitlePixels : kPhoneTitlePixels, true);
+}
 
 AlertView::AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
                      const QStringList& otherButtonTitles, Handler handler)
@@ -70,7 +80,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
         shown.replace(QLatin1Char('-'), QChar(0x2011));
         auto* t = new QLabel(shown, panel);
         t->setObjectName(QStringLiteral("alertTitle"));
-        t->setFont(textFont(tablet ? kTabletTitlePixels : kPhoneTitlePixels, true));
+        t->setFont(titleFont());
         t->setAlignment(Qt::AlignCenter);
         t->setWordWrap(true);
         box->addWidget(t);
@@ -78,7 +88,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     if (!message.isEmpty()) {
         auto* m = new QLabel(message, panel);
         m->setObjectName(QStringLiteral("alertMessage"));
-        m->setFont(textFont(tablet ? kTabletTextPixels : kPhoneTextPixels, false));
+        m->setFont(textFont());
         m->setAlignment(Qt::AlignCenter);
         m->setWordWrap(true);
         box->addWidget(m);
@@ -87,7 +97,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
     for (int i = 0; i < m_buttons.size(); ++i) {
         auto* b = new QPushButton(m_buttons[i], panel);
         b->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        b->setFont(textFont(tablet ? kTabletTextPixels : kPhoneTextPixels, true));
+        b->setFont(textFont(true));
         connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
         // Drawn as the one Return presses.
         b->setDefault(i == m_buttons.size() - 1);
@@ -116,7 +126,7 @@ void AlertView::setCopyableText(const QString& text)
     field->setObjectName(QStringLiteral("alertCopyableText"));
     field->setReadOnly(true);
     field->setCursorPosition(0);
-    field->setFont(textFont(Device::isTablet() ? kTabletTextPixels : kPhoneTextPixels, false));
+    field->setFont(textFont());
     // Above the row of buttons.
     m_box->insertWidget(m_box->count() - 1, field);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,10 @@ class AlertView : public QWidget
     static constexpr int kTabletTextPixels = 18;
     static constexpr int kPhoneTitlePixels = 15;
     static constexpr int kPhoneTextPixels = 13;
+    // The alerts' text at the layout in use: the message, the buttons (bold) and the title. Other
+    // panels drawn over the stage take their text from here, so that none reads smaller.
+    [[nodiscard]] static QFont textFont(bool bold = false);
+    [[nodiscard]] static QFont titleFont();
 
     using Handler = std::function<void(AlertView* alert, int buttonIndex)>;
 

@@ -33,13 +33,16 @@ Application::~Application()
 bool Application::launch(const QVariantMap& options)
 {
     m_state = State::Active;
-    // Only the copy that holds the home may take an old temporary file for a leftover: another
-    // process on the same home, which could not take the lock, may be writing it right now.
-    if (SingleInstance::holds(Paths::preferences())) {
+    if (holdsHome()) {
         removeUnfinishedSaves();
     }
     DialogKeys::install();
     return m_delegate ? m_delegate->didFinishLaunching(options) : false;
+}
+
+bool Application::holdsHome()
+{
+    return SingleInstance::holds(Paths::preferences());
 }
 
 void Application::resignActive()

@@ -61,6 +61,10 @@ class Application : public QObject
     [[nodiscard]] State state() const { return m_state; }
 
     bool launch(const QVariantMap& options);
+    // Whether this copy holds its home (see SingleInstance). Only such a copy may take what it
+    // finds half done at launch for a leftover and clear it: another process on the same home,
+    // which could not take the lock, may be writing it right now.
+    [[nodiscard]] static bool holdsHome();
     void resignActive();
     void becomeActive();
     void terminate();
