@@ -18,7 +18,8 @@ AQRecorder::AQRecorder()
 
 namespace {
 const QString kInputWatch = QStringLiteral("inputWatch");
-}
+const QString kInputReopen = QStringLiteral("inputReopen");
+} // namespace
 
 AQRecorder::~AQRecorder()
 {
@@ -134,6 +135,7 @@ void AQRecorder::stopInputWatch()
     if (m_watching) {
         m_watching = false;
         platform::Scheduler::shared().cancel(this, kInputWatch);
+        platform::Scheduler::shared().cancel(this, kInputReopen);
     }
 }
 
@@ -147,6 +149,23 @@ void AQRecorder::watchInput()
         return;
     }
     if (!m_running.load() || now - m_lastArrival < kInputGap) {
+        return;
+    }
+    // A microphone that is gone is not a stalled one: what it would have heard is not silence,
+    // and silence must not end the utterance it cut (the loss drops that utterance). When it is
+    // there again all the same, it went and came back between two looks of the session, which
+    // then tells nobody: the recorder opens it afresh, as the return would have.
+    if (m_input && m_input->sourceGone()) {
+        if (platform::AudioDevices::inputAvailable()) {
+            platform::Scheduler::shared().after(
+                0, this,
+                [this] {
+                    if (m_running.load() && m_input && m_input->sourceGone()) {
+                        (void)StartRecord(m_fileName);
+                    }
+                },
+                kInputReopen);
+        }
         return;
     }
     // One watch interval is one buffer of time that brought no sound.

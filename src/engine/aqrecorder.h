@@ -21,7 +21,8 @@ class SoundProcessing;
 // A microphone may stop handing over sound without going away (a suspended device, a stalled
 // sound server). The stage's time must not wait for it: while the recorder runs, a watch on the
 // main thread counts every buffer's worth of time without sound, once kInputGap has passed, as
-// a silent buffer, so that an utterance still ends by its run of silence.
+// a silent buffer, so that an utterance still ends by its run of silence. A microphone that has
+// gone away hands over nothing either, but that is no silence: the watch leaves it alone.
 class AQRecorder
 {
   public:

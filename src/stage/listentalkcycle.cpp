@@ -51,8 +51,12 @@ void ListenTalkCycle::record()
         return;
     }
     m_audio->record();
+    // As when an animation starts: one that may be listened through (its sound alone pauses the
+    // listening, while it plays) does not deafen the stage for all of its length, here when the
+    // microphone comes back while it plays.
     const SoundAnimation* current = m_stage.cycleCurrentAnimation();
-    setShouldListenFlag(!(current && current->hasSounds() && !current->animationPaused()));
+    setShouldListenFlag(
+        !(current && current->hasSounds() && !current->animationPaused() && !current->canListen()));
     if (recorder->IsRunning()) {
         // Listening again: whatever asked for a microphone has its answer.
         m_microphoneAlert.close();
@@ -77,9 +81,8 @@ void ListenTalkCycle::checkIfDoneRecording()
         return;
     }
     SoundProcessing* pipeline = recorder->soundProcessing();
-    const SoundAnimation* current = m_stage.cycleCurrentAnimation();
-    if (pipeline->speechStarted() && !pipeline->speechEnded() &&
-        current != m_stage.cycleListeningAnimation().get() && current != m_stage.cycleTalkAnimation().get()) {
+    if (pipeline->speechStarted() && !pipeline->speechEnded() && !listening() &&
+        m_stage.cycleCurrentAnimation() != m_stage.cycleTalkAnimation().get()) {
         playListenAnimation();
     }
     if (recorder->endHandled()) {
@@ -186,16 +189,24 @@ void ListenTalkCycle::signalClearSoundProcessingBuffer()
     recorder->soundProcessing()->setSpeechEnded(false);
 }
 
+bool ListenTalkCycle::listening() const
+{
+    // A listening animation left current but paused (the microphone went away while the anchor
+    // listened, the stage was covered) is over: the anchor no longer listens to anybody.
+    const AnimationPtr& listening = m_stage.cycleListeningAnimation();
+    return listening && m_stage.cycleCurrentAnimation() == listening.get() && !listening->animationPaused();
+}
+
 void ListenTalkCycle::checkForListeningAnimationInteruption(const AnimationPtr& animation)
 {
-    const AnimationPtr& listening = m_stage.cycleListeningAnimation();
-    if (!listening || m_stage.cycleCurrentAnimation() != listening.get()) {
+    if (!listening()) {
         return;
     }
     AnimRecording::sharedRecording()->markListeningStop();
     // Only an interruption of the listening itself switches the microphone off for a while; a
-    // blink while the anchor merely waits for speech must not.
-    if (animation != listening && m_audio->recorder()->IsRunning()) {
+    // blink while the anchor merely waits for speech must not, nor one after a listening that
+    // is already over (it would stop the recorder that the microphone's return has just started).
+    if (animation != m_stage.cycleListeningAnimation() && m_audio->recorder()->IsRunning()) {
         record();
         after(kStartRecordingAfterInt, kRestartAfterInterruption, [this] { startRecordingAfterInt(); });
     }

@@ -137,6 +137,8 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void setCorrectSessionType(bool force);
 
   private:
+    // The anchor listens now: its listening animation is current and playing.
+    [[nodiscard]] bool listening() const;
     void inputLost();
     // A microphone that is back is listened to once the player is quiet: the end of an anchor's
     // voice starts the recorder by itself, the end of any other sound does not.

@@ -113,7 +113,7 @@ TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListens
         double unplugged, pluggedIn;
     };
     // Waiting, waiting, in the middle of a long utterance, while the anchor repeats a long one.
-    const Loss losses[] = {{9.0, 11.0}, {13.0, 15.0}, {19.0, 23.0}, {29.5, 35.0}};
+    const Loss losses[] = {{9.0, 11.0}, {13.0, 15.0}, {19.0, 23.0}, {29.2, 35.0}};
     const double listened = 17.5, repeated = 25.0, after = 38.0;
     const auto mic =
         speech::microphone(44.0, {{listened, voice(4.0)}, {repeated, voice(3.5)}, {after, voice(1.5)}});
@@ -230,4 +230,130 @@ TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
     EXPECT_EQ(driverrun::select(trace, "sound", said + 1.5, said + 3.0, {"voice"}).size(), 1u)
         << "the stage stayed deaf after the microphone came back";
     EXPECT_EQ(alertsUpAt(trace, 24.0), 0);
+}
+
+// A sentence said after the microphone came back is heard from its first word, whatever the stage
+// did when it went: waiting, listening to the person (the idle loop's blink after the return must
+// not take that listening for a current one and switch the microphone off), or an anchor talking;
+// said a second after the return or as soon as it is back.
+TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
+{
+    if (!speech::available()) {
+        GTEST_SKIP() << "espeak-ng and sox are needed to make the voice (scripts/setup installs them)";
+    }
+    QTemporaryDir dir;
+    const auto sentence = speech::speak(dir.path(), "sentence", "Good evening, everyone.");
+    const auto longer =
+        speech::speak(dir.path(), "longer", "Good evening. Here are the news of the day, and the weather.");
+    ASSERT_FALSE(sentence.empty() || longer.empty());
+    enum class AtThePull { Waiting, Listening, Talking, Playing };
+    struct Scene
+    {
+        const char* what;
+        AtThePull atThePull;
+        // When the longer sentence is said before the pull (negative: it is not).
+        double before;
+        double unplugged, pluggedIn, said;
+    };
+    const Scene scenes[] = {
+        {"waiting", AtThePull::Waiting, -1, 9.0, 12.0, 13.0},
+        {"waiting, said at once", AtThePull::Waiting, -1, 9.0, 12.0, 12.0},
+        // The idle loop's shoo, which may be listened through but for its own sound.
+        {"an animation playing", AtThePull::Playing, -1, 22.0, 25.0, 26.0},
+        {"listening", AtThePull::Listening, 19.5, 20.8, 23.8, 24.8},
+        {"listening, said at once", AtThePull::Listening, 19.5, 20.8, 23.8, 23.8},
+        // Back before the idle loop has played anything else: the paused listening is still the
+        // stage's current animation when the return's blink comes.
+        {"listening, back soon", AtThePull::Listening, 19.5, 22.0, 22.6, 23.6},
+        {"listening, back soon, said at once", AtThePull::Listening, 19.5, 22.7, 23.1, 23.1},
+        {"talking", AtThePull::Talking, 12.0, 17.6, 18.4, 24.8},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        QTemporaryDir sceneDir;
+        std::vector<std::pair<double, std::vector<short>>> said{{scene.said, sentence}};
+        if (scene.before >= 0) {
+            said.emplace_back(scene.before, longer);
+        }
+        const auto mic = speech::microphone(32.0, said);
+        const auto run = runWithMicrophone(sceneDir, mic,
+                                           QStringLiteral("%1 unplug-microphone\n"
+                                                          "%2 plug-in-microphone\n"
+                                                          "32.0 quit\n")
+                                               .arg(scene.unplugged)
+                                               .arg(scene.pluggedIn));
+        ASSERT_TRUE(run);
+        const auto& trace = *run;
+        const QStringList listens{"quib_listen", "dorv_listen"};
+        const QStringList talks{"quib_talk", "dorv_talk"};
+        // The next animation of an anchor (the TV plays its own beside them).
+        const auto nextOfAnAnchor = [&](double t) -> std::optional<driverrun::Event> {
+            for (const auto& e : driverrun::select(trace, "animation-start", t, 1e9)) {
+                if (e.name.startsWith("quib_") || e.name.startsWith("dorv_")) {
+                    return e;
+                }
+            }
+            return std::nullopt;
+        };
+
+        // What the stage was doing at the pull and at the return.
+        const auto lastStartBefore = [&](double t, const QStringList& names) {
+            const auto starts = driverrun::select(trace, "animation-start", 0, t, names);
+            return starts.empty() ? std::optional<driverrun::Event>() : starts.back();
+        };
+        if (scene.atThePull == AtThePull::Listening) {
+            const auto listen = lastStartBefore(scene.unplugged, listens);
+            ASSERT_TRUE(listen && listen->t > scene.before) << "the anchor did not listen at the pull";
+            if (scene.pluggedIn - scene.unplugged < 1.0) {
+                const auto next = nextOfAnAnchor(listen->t + 0.01);
+                ASSERT_TRUE(next && next->t >= scene.pluggedIn)
+                    << "the listening was not current at the return";
+            }
+        } else if (scene.atThePull == AtThePull::Talking) {
+            const auto talk = lastStartBefore(scene.unplugged, talks);
+            ASSERT_TRUE(talk && talk->t > scene.before) << "the anchor did not talk at the pull";
+            const auto next = nextOfAnAnchor(talk->t + 0.01);
+            ASSERT_TRUE(next && next->t > scene.pluggedIn) << "the anchor's talk ended before the return";
+        } else {
+            ASSERT_TRUE(
+                driverrun::select(trace, "animation-start", scene.unplugged - 3.0, scene.pluggedIn, listens)
+                    .empty());
+            if (scene.atThePull == AtThePull::Playing) {
+                const auto shoo = lastStartBefore(scene.unplugged, {"dorv_shooes"});
+                ASSERT_TRUE(shoo) << "no animation played at the pull";
+                const auto over = driverrun::firstAfter(trace, "animation-finish", shoo->t, {"dorv_shooes"});
+                ASSERT_TRUE(!over || over->t > scene.said + 1.0) << "the animation ended before the sentence";
+            }
+        }
+        // The alert went with the return, at once; while the anchor talks, once it has finished.
+        if (scene.atThePull != AtThePull::Talking) {
+            EXPECT_EQ(alertsUpAt(trace, scene.pluggedIn + 0.15), 0);
+        }
+
+        // The sentence as said, and as heard: the listening pose from its start, and a voice as
+        // long as all of it in the anchor's pace.
+        const auto [start, end] =
+            speech::span(mic, size_t(scene.said * kRate), size_t((scene.said + 4.0) * kRate));
+        const auto listen = driverrun::firstAfter(trace, "animation-start", scene.said - 0.5, listens);
+        if (!listen) {
+            ADD_FAILURE() << "the sentence got no listening pose";
+            continue;
+        }
+        EXPECT_GE(listen->t, start);
+        EXPECT_LE(listen->t - start, 0.35) << "listening began late: the sentence's start went unheard";
+        const auto talk = driverrun::firstAfter(trace, "animation-start", end, talks);
+        if (!talk) {
+            ADD_FAILURE() << "the sentence was not repeated";
+            continue;
+        }
+        EXPECT_LE(talk->t - end, 0.9);
+        const auto reaction = nextOfAnAnchor(talk->t + 0.01);
+        const double until = reaction ? reaction->t : 32.0;
+        const auto speaker = WavSamples::read(sceneDir.path() + "/out/speaker.wav").mono();
+        const auto [outStart, outEnd] = speech::span(speaker, size_t(talk->t * kRate), size_t(until * kRate));
+        const double rate = talk->name == "quib_talk" ? 1.15 : 0.70;
+        const double whole = (end - start) / rate;
+        EXPECT_NEAR(outEnd - outStart, whole, 0.08 * whole)
+            << "said for " << end - start << " s, repeated by " << talk->name.toStdString();
+    }
 }

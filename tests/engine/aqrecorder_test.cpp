@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace audiotest;
@@ -222,4 +224,49 @@ TEST_F(RecorderTest, InputThatKeepsDeliveringGetsNoSilenceAddedAndAStallThatEnds
     const int count = recorder.soundProcessing()->bufferCount();
     tick(10);
     EXPECT_EQ(recorder.soundProcessing()->bufferCount(), count);
+}
+
+// A microphone pulled out in the middle of an utterance hands over nothing more, and that is no
+// stall: no silence is made up that would end the cut utterance. Should it be back before the
+// session looked (nobody is told of a loss or a return), the recorder opens it afresh and hears.
+TEST_F(RecorderTest, AGoneInputIsNoStallAndOneBackUntoldIsOpenedAfresh)
+{
+    auto pulled = std::make_shared<std::atomic<bool>>(false);
+    int opened = 0;
+    platform::AudioDevices::setInputFactory([&] {
+        auto in = std::make_unique<platform::FakeAudioInput>(
+            std::make_shared<const std::vector<std::int16_t>>(microphone));
+        in->followPlug(pulled);
+        input = in.get();
+        ++opened;
+        return in;
+    });
+    auto pull = [&](bool out) {
+        pulled->store(out);
+        platform::AudioDevices::setInputUnplugged(out);
+    };
+    AQRecorder recorder;
+    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+    SoundProcessing* pipeline = recorder.soundProcessing();
+    int buffers = 0;
+    while (!pipeline->speechStarted() && buffers++ < 20) {
+        tick();
+    }
+    ASSERT_TRUE(pipeline->speechStarted());
+    pull(true);
+    tick(20);
+    EXPECT_TRUE(input->sourceGone());
+    EXPECT_EQ(recorder.gapBuffersFed(), 0);
+    EXPECT_FALSE(pipeline->speechEnded()) << "the cut utterance was ended by made-up silence";
+    EXPECT_FALSE(recorder.endHandled());
+    EXPECT_EQ(opened, 1);
+
+    pull(false);
+    tick(10);
+    EXPECT_EQ(opened, 2) << "the microphone back was not opened again";
+    EXPECT_TRUE(recorder.IsRunning());
+    EXPECT_FALSE(input->sourceGone());
+    EXPECT_GT(input->buffersDelivered(), 0);
+    EXPECT_GT(pipeline->bufferCount(), 0) << "the microphone back is not heard";
+    recorder.StopRecord();
 }

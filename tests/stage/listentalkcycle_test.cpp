@@ -2,6 +2,8 @@
 // microphone that hears only silence.
 
 #include "engine/audiosessionlistener.h"
+#include "platform/audio/audiodevices.h"
+#include "platform/audio/audiosession.h"
 #include "platform/foundation/scheduler.h"
 #include "stage/stagetest.h"
 
@@ -112,6 +114,32 @@ TEST_F(CycleTest, AnAnimationThatInterruptsTheListeningSwitchesTheMicrophoneOffF
     EXPECT_FALSE(cycle->recorderRunning());
     advance(0.1);
     EXPECT_TRUE(cycle->recorderRunning());
+}
+
+// The microphone pulled while the anchor listens: that listening is over. When the microphone is
+// back, the idle loop's next animation is no interruption of it, and the recorder that the return
+// started stays on.
+TEST_F(CycleTest, AListeningCutByALostMicrophoneIsOverAndNothingAfterTheReturnSwitchesTheMicrophoneOff)
+{
+    ASSERT_TRUE(vc->playListenAnimation());
+    // Gone and back before the idle loop plays anything else, each told at once.
+    auto& session = platform::AudioSession::shared();
+    platform::AudioDevices::setInputUnplugged(true);
+    session.lookForInputChange();
+    ASSERT_FALSE(cycle->recorderRunning());
+    platform::AudioDevices::setInputUnplugged(false);
+    session.lookForInputChange();
+    ASSERT_TRUE(cycle->recorderRunning());
+    // Whatever the return's idle loop played, a blink now finds the cut listening current (paused)
+    // or an idle animation: neither is a listening to interrupt.
+    const auto blink = silentIdle();
+    ASSERT_TRUE(blink);
+    vc->playAnimation(blink);
+    EXPECT_TRUE(cycle->recorderRunning());
+    for (int i = 0; i < 40; ++i) {
+        advance(0.1);
+        ASSERT_TRUE(cycle->recorderRunning()) << "off " << 0.1 * (i + 1) << " s after the blink";
+    }
 }
 
 TEST_F(CycleTest, AnInterruptedRecorderIsNotReadButItsPollGoesOnUntilTheInterruptionEnds)

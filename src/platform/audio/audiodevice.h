@@ -39,6 +39,11 @@ class AudioInput
     // The format the buffers arrive in (the format asked for; devices convert).
     [[nodiscard]] virtual AudioFormat format() const = 0;
     [[nodiscard]] virtual bool isStarted() const = 0;
+    // The source the input was opened on has gone away. A sound server carries the stream on from
+    // whatever source it has left (on a desktop without another microphone, the speaker's
+    // monitor: the stage's own voices), so from then on no buffer is handed over, even should the
+    // source come back: a new input hears it. Safe to ask from any thread.
+    [[nodiscard]] virtual bool sourceGone() const { return false; }
 };
 
 // Told by an output about its buffers and its running state, always on the main thread.

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -27,7 +30,8 @@ struct AudioDevices::State
     OutKind out = OutKind::Default;
     WavFileInput::Stream inputFile;
     double inputOrigin = 0;
-    bool inputUnplugged = false;
+    // Shared with the file inputs made while it is set, which stop hearing once it is pulled.
+    std::shared_ptr<std::atomic<bool>> inputUnplugged = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<CaptureTimeline> capture;
     std::function<std::unique_ptr<AudioInput>()> inputFactory;
     std::function<std::unique_ptr<AudioOutput>()> outputFactory;
@@ -107,7 +111,7 @@ QString AudioDevices::describeDevices()
 std::unique_ptr<AudioInput> AudioDevices::createInput()
 {
     State& s = state();
-    if (s.inputUnplugged) {
+    if (s.inputUnplugged->load()) {
         return nullptr;
     }
     if (s.inputFactory) {
@@ -116,13 +120,16 @@ std::unique_ptr<AudioInput> AudioDevices::createInput()
     switch (s.in) {
     case InKind::None:
         return nullptr;
-    case InKind::File:
+    case InKind::File: {
         // On the wall clock the file is heard as a device would deliver it, on its own thread;
         // on the virtual one each buffer waits for its tick, so that runs repeat.
-        return std::make_unique<WavFileInput>(s.inputFile, s.inputOrigin,
-                                              Clock::shared().isRealTime()
-                                                  ? WavFileInput::Pacing::OwnThread
-                                                  : WavFileInput::Pacing::ProgramClock);
+        auto input =
+            std::make_unique<WavFileInput>(s.inputFile, s.inputOrigin,
+                                           Clock::shared().isRealTime() ? WavFileInput::Pacing::OwnThread
+                                                                        : WavFileInput::Pacing::ProgramClock);
+        input->followPlug(s.inputUnplugged);
+        return input;
+    }
     case InKind::Default:
         break;
     }
@@ -157,7 +164,7 @@ std::unique_ptr<AudioOutput> AudioDevices::createOutput()
 bool AudioDevices::inputAvailable()
 {
     State& s = state();
-    if (s.inputUnplugged) {
+    if (s.inputUnplugged->load()) {
         return false;
     }
     if (s.inputFactory) {
@@ -180,7 +187,7 @@ QString AudioDevices::inputMissingReason()
         return {};
     }
     const State& s = state();
-    if (s.inputUnplugged) {
+    if (s.inputUnplugged->load()) {
         return QStringLiteral("The microphone was unplugged");
     }
     if (s.in == InKind::None) {
@@ -212,7 +219,7 @@ CaptureTimeline* AudioDevices::capture()
 
 void AudioDevices::setInputUnplugged(bool unplugged)
 {
-    state().inputUnplugged = unplugged;
+    state().inputUnplugged->store(unplugged);
 }
 
 void AudioDevices::setInputFactory(std::function<std::unique_ptr<AudioInput>()> factory)

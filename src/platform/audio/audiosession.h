@@ -31,6 +31,9 @@ class AudioSession
     void setInterruptionHandler(std::function<void(Interruption)> handler);
     void setInputAvailabilityHandler(std::function<void(bool available)> handler);
     void setRouteChangeHandler(std::function<void()> handler);
+    // Somebody saw a sign that the input came or went (a microphone found its source gone): the
+    // session looks now instead of at its next look.
+    virtual void lookForInputChange() {}
 
     // The installed session (SharedInstance<AudioSession>, see sharedinstance.h); while none is,
     // the desktop's.

@@ -15,11 +15,13 @@ namespace platform {
 class DesktopAudioSession : public AudioSession
 {
   public:
-    // How often the session looks whether the chosen input is there. Qt's signal for a changed
-    // list of inputs does not come from every sound server (PulseAudio under Qt 6.4 never sends
-    // it), so the session looks itself: soon enough for a person who has just pulled a plug, and
-    // a look costs a copy of Qt's short device list.
-    static constexpr double kInputCheckInterval = 1.0;
+    // How often the session looks whether the chosen input is there. The sound server tells Qt
+    // at once when a microphone comes or goes, and Qt's list of microphones follows, but Qt's
+    // signal for a changed list does not come from every server (PulseAudio under Qt 6.4 sends
+    // none when one goes, nor one that reaches a QMediaDevices when one comes), so the session
+    // looks at the list itself, once a recorder buffer: a person who speaks as soon as the plug
+    // is back is heard from the first word, and a look costs a copy of Qt's short device list.
+    static constexpr double kInputCheckInterval = 0.1;
 
     DesktopAudioSession();
     ~DesktopAudioSession() override;
@@ -31,6 +33,7 @@ class DesktopAudioSession : public AudioSession
 
     // Tells the input handler when the input came or went since it was last told.
     void checkInput();
+    void lookForInputChange() override { checkInput(); }
 
   protected:
     void inputWatchChanged(bool watching) override;

@@ -182,7 +182,10 @@ bool WavFileInput::pump()
 
 void WavFileInput::fillAndDeliver()
 {
-    if (!handsOver()) {
+    if (m_pulled && m_pulled->load()) {
+        m_gone.store(true);
+    }
+    if (m_gone.load() || !handsOver()) {
         m_position = m_position + std::int64_t(m_framesPerBuffer);
         return;
     }

@@ -61,6 +61,10 @@ class WavFileInput : public AudioInput
     void close() override;
     [[nodiscard]] AudioFormat format() const override { return AudioFormat{}; }
     [[nodiscard]] bool isStarted() const override { return m_started; }
+    [[nodiscard]] bool sourceGone() const override { return m_gone.load(); }
+    // The plug the file is heard through: once it is pulled (the flag true) the input hands over
+    // nothing more and its source counts as gone, as a microphone's that is pulled out.
+    void followPlug(std::shared_ptr<const std::atomic<bool>> pulled) { m_pulled = std::move(pulled); }
 
     // Delivers the next buffer now (on the input's thread) and waits for it; false when not started.
     bool pump();
@@ -94,6 +98,8 @@ class WavFileInput : public AudioInput
     std::atomic<std::int64_t> m_position = 0;
     std::atomic<int> m_delivered = 0;
     std::vector<std::int16_t> m_buffer;
+    std::shared_ptr<const std::atomic<bool>> m_pulled;
+    std::atomic<bool> m_gone = false;
 
     ThreadAffinity m_owner;
     std::thread m_thread;

@@ -28,7 +28,8 @@ bool QtAudioInput::open(const AudioFormat& format, std::size_t framesPerBuffer, 
     if (m_worker || !(format == AudioFormat{}) || framesPerBuffer == 0 || !callback) {
         return false;
     }
-    m_worker = new QtInputWorker(framesPerBuffer, std::move(callback));
+    m_gone.store(false);
+    m_worker = new QtInputWorker(framesPerBuffer, std::move(callback), m_gone);
     m_worker->moveToThread(&m_thread);
     m_thread.start();
     return true;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace platform {
@@ -29,9 +30,12 @@ class QtAudioInput : public AudioInput
     void close() override;
     [[nodiscard]] AudioFormat format() const override { return AudioFormat{}; }
     [[nodiscard]] bool isStarted() const override { return m_started; }
+    [[nodiscard]] bool sourceGone() const override { return m_gone.load(); }
 
   private:
     QThread m_thread;
+    // Set by the worker on the input's thread.
+    std::atomic<bool> m_gone = false;
     QtInputWorker* m_worker = nullptr;
     bool m_started = false;
 };

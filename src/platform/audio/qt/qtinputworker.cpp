@@ -1,10 +1,12 @@
 #include "platform/audio/qt/qtinputworker.h"
 #include "platform/audio/qt/qtaudiodevicechoice.h"
 
+#include "platform/audio/audiosession.h"
 #include "platform/foundation/log.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QMediaDevices>
 
 #include <algorithm>
@@ -12,8 +14,9 @@
 
 namespace platform {
 
-QtInputWorker::QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback)
-    : m_framesPerBuffer(framesPerBuffer), m_callback(std::move(callback))
+QtInputWorker::QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback,
+                             std::atomic<bool>& gone)
+    : m_framesPerBuffer(framesPerBuffer), m_callback(std::move(callback)), m_gone(gone)
 {
 }
 
@@ -68,6 +71,23 @@ void QtInputWorker::readAvailable()
         return;
     }
     const QByteArray data = m_device->readAll();
+    // The sound server moves a stream whose source goes away to another one (the speaker's
+    // monitor, on a desktop with no other microphone) and Qt says nothing of it, but its list of
+    // microphones changes as soon as the server tells. Looked at before every hand-over, so that
+    // what the other source carries is never taken for what the person said.
+    if (m_gone.load()) {
+        return;
+    }
+    if (QtAudioDeviceChoice::input().isNull()) {
+        m_gone.store(true);
+        m_pending.clear();
+        // The session hears of it now rather than at its next look.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [] { AudioSession::shared().lookForInputChange(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     m_converted.clear();
     m_converter->fromDevice(data.constData(), std::size_t(data.size()), m_deviceFormat, &m_converted);
     for (float v : m_converted) {

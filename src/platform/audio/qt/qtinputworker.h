@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ class QtInputWorker : public QObject
     Q_OBJECT
 
   public:
-    QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback);
+    // `gone` is raised, and stays raised, once the chosen microphone is no longer there.
+    QtInputWorker(std::size_t framesPerBuffer, AudioInput::BufferCallback callback, std::atomic<bool>& gone);
     ~QtInputWorker() override;
 
     // Called on the worker's thread.
@@ -33,6 +35,7 @@ class QtInputWorker : public QObject
 
     std::size_t m_framesPerBuffer;
     AudioInput::BufferCallback m_callback;
+    std::atomic<bool>& m_gone;
     QAudioSource* m_source = nullptr;
     QIODevice* m_device = nullptr;
     QAudioFormat m_deviceFormat;
