@@ -5,7 +5,7 @@
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "ksx/ksxutils.h"
 #include "platform/audio/systemsound.h"
 #include "platform/foundation/clock.h"
@@ -52,7 +52,7 @@ QImage decodeFrame(const QByteArray& file)
     bool refused = false;
     QImage image = JpegFrameDecoder::decode(file, kMaximumFrameSide, &refused);
     if (image.isNull() && !refused) {
-        image = KsxPictureDecoder::decode(file, kMaximumFrameSide);
+        image = platform::PictureDecoder::decode(file, kMaximumFrameSide);
     }
     if (!image.isNull() && classState().retina) {
         image.setDevicePixelRatio(2.0);

@@ -1,7 +1,7 @@
 #include "recording/movieframecomposer.h"
 
 #include "engine/soundanimation.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "platform/foundation/atomicfile.h"
 #include "recording/memorypicturesource.h"
 #include "recording/recordingexportjob.h"
@@ -75,7 +75,7 @@ QImage MovieFrameComposer::loadOverlay(const QString& path, double scale)
 QImage MovieFrameComposer::scaledOverlay(const QString& path, double scale)
 {
     // An overlay may be a TV frame unpacked from a downloaded archive.
-    QImage image = KsxPictureDecoder::decodeFile(path, kMaximumOverlaySide, kMaximumOverlayBytes);
+    QImage image = platform::PictureDecoder::decodeFile(path, kMaximumOverlaySide, kMaximumOverlayBytes);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (scale != 1.0) {

@@ -1,11 +1,13 @@
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 
 #include "platform/foundation/filereader.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
+namespace platform {
+
+QImage platform::PictureDecoder::decode(const QByteArray& bytes, int maximumSide)
 {
     if (bytes.isEmpty())
         return {};
@@ -28,8 +30,10 @@ QImage KsxPictureDecoder::decode(const QByteArray& bytes, int maximumSide)
     return image;
 }
 
-QImage KsxPictureDecoder::decodeFile(const QString& path, int maximumSide, qint64 maximumBytes)
+QImage platform::PictureDecoder::decodeFile(const QString& path, int maximumSide, qint64 maximumBytes)
 {
-    const auto bytes = platform::readRegularFile(path, maximumBytes);
+    const auto bytes = readRegularFile(path, maximumBytes);
     return bytes ? decode(*bytes, maximumSide) : QImage();
 }
+
+} // namespace platform
