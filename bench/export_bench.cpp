@@ -326,7 +326,7 @@ void BM_ExportTvClip(benchmark::State& state)
     for (int i = 0; i < 240; ++i) {
         f.clock.set(start + 0.1 * i);
         rec.addImage(base[i % base.size()]);
-        rec.addImage(tv[i % tv.size()], 44, kTvBox.topLeft(), 1.0f);
+        rec.addImageInBox(tv[i % tv.size()], 44, kTvBox, 1.0, 0.0);
         rec.addAudio(sound.data(), 2205);
     }
     f.clock.set(start + 24.0);
@@ -347,6 +347,12 @@ void BM_ExportTvClip(benchmark::State& state)
         total = seconds(t);
         peak = peakmemory::peak();
         grown = before >= 0 ? peak - before : -1;
+        // Kept where asked, to compare the pictures of two builds.
+        if (const QString keep = qEnvironmentVariable("VELLUMCAST_BENCH_MOVIE_DIR"); !keep.isEmpty()) {
+            const QString kept = QDir(keep).filePath(QStringLiteral("tvclip-%1.mp4").arg(state.range(0)));
+            QFile::remove(kept);
+            QFile::copy(rec.videoRecordingPath(), kept);
+        }
         QCoreApplication::processEvents();
     }
     state.counters["total_s"] = total;

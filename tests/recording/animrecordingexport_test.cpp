@@ -369,9 +369,9 @@ TEST_F(AnimRecordingExportTest, OverlaysAreDrawnAtTheirPlaceAndOpacityWithoutThe
     const QString base = bundleDir() + "/white.jpg";
     ASSERT_TRUE(white.save(base, "JPG", 100));
     AnimLayeredImage frame(base);
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1000, QPointF(10, 5), 1.0f});
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(30, 20), 0.5f});
-    frame.addLayeredImage(AnimRecordingImage{std::nullopt, 0, 1002, QPointF(0, 0), 1.0f});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1000, QPointF(10, 5), 1.0f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(30, 20), 0.5f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{std::nullopt, 0, 1002, QPointF(0, 0), 1.0f, QSizeF()});
     const QImage merged = rec->mergeLayers(frame);
     ASSERT_EQ(merged.size(), QSize(40, 30));
     EXPECT_EQ(merged.pixelColor(12, 7), QColor(0, 0, 255));
@@ -400,8 +400,8 @@ TEST_F(AnimRecordingExportTest, AComposedMovieFrameIsTheMergedStageScaledToTheMo
     const QString tvPath = bundleDir() + "/tv.png";
     ASSERT_TRUE(tv.save(tvPath));
     AnimLayeredImage frame(base);
-    frame.addLayeredImage(AnimRecordingImage{tvPath, 0, 1000, QPointF(560, 120), 1.0f});
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(101, 333), 0.5f});
+    frame.addLayeredImage(AnimRecordingImage{tvPath, 0, 1000, QPointF(560, 120), 1.0f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(101, 333), 0.5f, QSizeF()});
     ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
 
     QByteArray bytes;
