@@ -111,6 +111,21 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// One whole export of the recording; its seconds in `total`. False, the benchmark told, when it
+// failed.
+bool exportOnce(AnimRecording& rec, benchmark::State& state, double& total)
+{
+    rec.setIsVideoProcessed(false);
+    QElapsedTimer t;
+    t.start();
+    if (!rec.writeFilesForVideoEncoding(nullptr)) {
+        state.SkipWithError("the export failed");
+        return false;
+    }
+    total = seconds(t);
+    return true;
+}
+
 void BM_ExportStagesAlone(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -194,14 +209,9 @@ void BM_ExportWhole(benchmark::State& state)
     RecordingExportJob::ExportTimes times;
     double total = 0;
     for (auto _ : state) {
-        rec.setIsVideoProcessed(false);
-        QElapsedTimer t;
-        t.start();
-        if (!rec.writeFilesForVideoEncoding(nullptr)) {
-            state.SkipWithError("the export failed");
+        if (!exportOnce(rec, state, total)) {
             return;
         }
-        total = seconds(t);
         times = rec.exportJob().lastExportTimes();
         QCoreApplication::processEvents();
     }
@@ -336,15 +346,10 @@ void BM_ExportTvClip(benchmark::State& state)
     qint64 grown = 0;
     qint64 peak = 0;
     for (auto _ : state) {
-        rec.setIsVideoProcessed(false);
         const qint64 before = peakmemory::reset() ? peakmemory::peak() : -1;
-        QElapsedTimer t;
-        t.start();
-        if (!rec.writeFilesForVideoEncoding(nullptr)) {
-            state.SkipWithError("the export failed");
+        if (!exportOnce(rec, state, total)) {
             return;
         }
-        total = seconds(t);
         peak = peakmemory::peak();
         grown = before >= 0 ? peak - before : -1;
         // Kept where asked, to compare the pictures of two builds.
