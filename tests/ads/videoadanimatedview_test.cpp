@@ -337,8 +337,10 @@ TEST_F(VideoAdAnimatedViewTest, AClipOfFramesFarLargerThanTheTvPlaysInLittleMemo
         EXPECT_EQ(box, QRectF(tv));
     }
     const qint64 grown = peakmemory::peak() - before;
-    // One frame decoded whole is 64 MB; the window of decoded frames alone would hold four.
-    EXPECT_LT(grown, qint64(48) << 20) << grown / (1 << 20) << " MB";
+    // One frame decoded whole is 64 MB; the window of decoded frames alone would hold four. Each
+    // showing decodes a frame of 1000 x 1000 pixels, which a sanitizer's quarantine holds on to.
+    const qint64 decoded = qint64(seam.shown.size()) * 1000 * 1000 * 4;
+    EXPECT_LT(grown, peakmemory::allowedGrowth(qint64(48) << 20, decoded)) << grown / (1 << 20) << " MB";
     EXPECT_EQ(clips.value(1), "L");
     EXPECT_LE(SoundAnimation::shownFrameStore().currentBytes(), SoundAnimation::shownFrameStore().maxBytes());
 }
