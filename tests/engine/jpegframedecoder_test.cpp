@@ -130,6 +130,9 @@ TEST(JpegFrameDecoder, AFrameFarLargerThanItsPlaceIsDecodedAtAFractionOfItsSize)
     EXPECT_NEAR(centre.red(), 40, 8);
     EXPECT_NEAR(centre.green(), 60, 8);
     EXPECT_NEAR(centre.blue(), 220, 8);
+    // A few bytes claiming that size decode reduced as well, the missing rest filled in.
+    EXPECT_EQ(JpegFrameDecoder::decode(jpegClaiming(4000), 4096, nullptr, QSize(1024, 768)).size(),
+              QSize(1000, 1000));
     const QByteArray stage = encoded(sample(QImage::Format_RGB32));
     EXPECT_EQ(JpegFrameDecoder::decode(stage, 4096, nullptr, QSize(97, 61)),
               JpegFrameDecoder::decode(stage, 4096));

@@ -63,3 +63,17 @@ TEST(PictureDecoder, FitsASizeIntoABoxWithItsProportionsKept)
     EXPECT_EQ(PictureDecoder::fitted({10000, 1}, {404, 228}), QSize(404, 1)) << "never below a pixel";
     EXPECT_EQ(PictureDecoder::fitted({40, 30}, {}), QSize(40, 30)) << "no box: its own";
 }
+
+// A few hundred bytes can claim 4000 x 4000 pixels and still decode (the rest of the picture
+// filled in): asked for a small size, such a picture gives one as it does at its own size.
+TEST(PictureDecoder, AShortFileClaimingALargeSizeDecodesAtTheSizeAsked)
+{
+    const QByteArray claiming = jpegClaiming(4000);
+    ASSERT_LT(claiming.size(), 1000);
+    const QImage whole = platform::PictureDecoder::decode(claiming, 4096);
+    const QImage small = platform::PictureDecoder::decode(claiming, 4096, [](QSize natural) {
+        return platform::PictureDecoder::fitted(natural, QSizeF(228, 228));
+    });
+    ASSERT_EQ(whole.size(), QSize(4000, 4000));
+    EXPECT_EQ(small.size(), QSize(228, 228));
+}
