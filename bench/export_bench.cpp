@@ -11,8 +11,9 @@
 // ready JPEG pictures of 1024 x 768 with 45 s of AAC, as the export does; the whole export's
 // total_over_ffmpeg_program compares the two.
 // BM_ExportTvClip exports a 24-second show whose TV plays a clip, with the TV's own frames
-// (404 x 228) and with 90 one-colour frames of 4000 x 4000 pixels: its time and the peak memory
-// the export adds (grown_MB) should stay near the normal clip's.
+// (404 x 228), with 90 one-colour frames of 4000 x 4000 pixels and with 90 tiny files claiming
+// that size: its time and the peak memory the export adds (grown_MB) should stay near the normal
+// clip's.
 
 #include "readyjpegframes.h"
 #include "engine/convertaudioutils.h"
@@ -295,7 +296,8 @@ void BM_OneFrameSteps(benchmark::State& state)
 const QRectF kTvBox(314, 518, 404, 228);
 
 // What a clip's frames cost the export: a 24-second show on the stage's frames with the TV
-// playing the clip; arg 0 the TV's own frames, arg 1 90 frames of 4000 x 4000 pixels.
+// playing the clip; arg 0 the TV's own frames, arg 1 90 frames of 4000 x 4000 pixels, arg 2 90
+// files of a few hundred bytes that claim 4000 x 4000 pixels (the rest filled in as they decode).
 void BM_ExportTvClip(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -310,7 +312,8 @@ void BM_ExportTvClip(benchmark::State& state)
         // A few colours made once, copied into 90 frames: 64 MB of pixels each to decode.
         const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 220)};
         for (int c = 0; c < 3; ++c) {
-            const QByteArray jpeg = oneColourJpeg(4000, colours[c]);
+            const QByteArray jpeg =
+                state.range(0) == 2 ? jpegClaiming(4000) : oneColourJpeg(4000, colours[c]);
             for (int i = c; i < 90; i += 3) {
                 QFile file(clipDir.filePath(QString::asprintf("f%03d.jpg", i)));
                 if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
@@ -367,7 +370,13 @@ void BM_ExportTvClip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportTvClip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportTvClip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_OneFrameSteps)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ExportStagesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FfmpegProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
