@@ -10,6 +10,10 @@
 // BM_FfmpegProgram is the yardstick, in the same run: the ffmpeg program merely encoding 450
 // ready JPEG pictures of 1024 x 768 with 45 s of AAC, as the export does; the whole export's
 // total_over_ffmpeg_program compares the two.
+// BM_ExportTvClip exports a 24-second show whose TV plays a clip, with the TV's own frames
+// (404 x 228), with 90 one-colour frames of 4000 x 4000 pixels and with 90 tiny files claiming
+// that size: its time and the peak memory the export adds (grown_MB) should stay near the normal
+// clip's.
 
 #include "readyjpegframes.h"
 #include "engine/convertaudioutils.h"
@@ -22,6 +26,8 @@
 #include "recording/mainffmpeg.h"
 #include "recording/memorypicturesource.h"
 #include "recording/recordingexportjob.h"
+#include "support/peakmemory.h"
+#include "support/testpictures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +110,21 @@ double g_program = 0;
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// One whole export of the recording; its seconds in `total`. False, the benchmark told, when it
+// failed.
+bool exportOnce(AnimRecording& rec, benchmark::State& state, double& total)
+{
+    rec.setIsVideoProcessed(false);
+    QElapsedTimer t;
+    t.start();
+    if (!rec.writeFilesForVideoEncoding(nullptr)) {
+        state.SkipWithError("the export failed");
+        return false;
+    }
+    total = seconds(t);
+    return true;
 }
 
 void BM_ExportStagesAlone(benchmark::State& state)
@@ -189,14 +210,9 @@ void BM_ExportWhole(benchmark::State& state)
     RecordingExportJob::ExportTimes times;
     double total = 0;
     for (auto _ : state) {
-        rec.setIsVideoProcessed(false);
-        QElapsedTimer t;
-        t.start();
-        if (!rec.writeFilesForVideoEncoding(nullptr)) {
-            state.SkipWithError("the export failed");
+        if (!exportOnce(rec, state, total)) {
             return;
         }
-        total = seconds(t);
         times = rec.exportJob().lastExportTimes();
         QCoreApplication::processEvents();
     }
@@ -276,8 +292,91 @@ void BM_OneFrameSteps(benchmark::State& state)
     state.counters["compose_for_encoder_ms"] = composeYuv / n * 1e3;
 }
 
+// The TV's rectangle on the tablet stage, in points.
+const QRectF kTvBox(314, 518, 404, 228);
+
+// What a clip's frames cost the export: a 24-second show on the stage's frames with the TV
+// playing the clip; arg 0 the TV's own frames, arg 1 90 frames of 4000 x 4000 pixels, arg 2 90
+// files of a few hundred bytes that claim 4000 x 4000 pixels (the rest filled in as they decode).
+void BM_ExportTvClip(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the recording could not be made (bundle or AAC encoder missing)");
+        return;
+    }
+    const bool large = state.range(0) != 0;
+    QTemporaryDir clipDir;
+    QStringList tv;
+    if (large) {
+        // A few colours made once, copied into 90 frames: 64 MB of pixels each to decode.
+        const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 220)};
+        for (int c = 0; c < 3; ++c) {
+            const QByteArray jpeg =
+                state.range(0) == 2 ? jpegClaiming(4000) : oneColourJpeg(4000, colours[c]);
+            for (int i = c; i < 90; i += 3) {
+                QFile file(clipDir.filePath(QString::asprintf("f%03d.jpg", i)));
+                if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+                    state.SkipWithError("the clip could not be written");
+                    return;
+                }
+                tv << file.fileName();
+            }
+        }
+        tv.sort();
+    } else {
+        tv = SoundAnimation::getImagesFromFolder("promo_garden_404", "jpg");
+    }
+    QStringList base;
+    for (const char* folder : {"quib_yawn", "dorv_box", "quib_impatient", "dorv_shooes"}) {
+        base += SoundAnimation::getImagesFromFolder(QString::fromLatin1(folder), QStringLiteral("jpg"));
+    }
+    AnimRecording rec;
+    rec.setIsFFmpegVideo(true);
+    rec.startRecording();
+    const double start = f.clock.now();
+    std::vector<std::int16_t> sound(2205, 0);
+    for (int i = 0; i < 240; ++i) {
+        f.clock.set(start + 0.1 * i);
+        rec.addImage(base[i % base.size()]);
+        rec.addImageInBox(tv[i % tv.size()], 44, kTvBox, 1.0, 0.0);
+        rec.addAudio(sound.data(), 2205);
+    }
+    f.clock.set(start + 24.0);
+    rec.stopRecording();
+
+    double total = 0;
+    qint64 grown = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const qint64 before = peakmemory::reset() ? peakmemory::peak() : -1;
+        if (!exportOnce(rec, state, total)) {
+            return;
+        }
+        peak = peakmemory::peak();
+        grown = before >= 0 ? peak - before : -1;
+        // Kept where asked, to compare the pictures of two builds.
+        if (const QString keep = qEnvironmentVariable("VELLUMCAST_BENCH_MOVIE_DIR"); !keep.isEmpty()) {
+            const QString kept = QDir(keep).filePath(QStringLiteral("tvclip-%1.mp4").arg(state.range(0)));
+            QFile::remove(kept);
+            QFile::copy(rec.videoRecordingPath(), kept);
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["total_s"] = total;
+    state.counters["grown_MB"] = double(grown) / (1 << 20);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+}
+
 } // namespace
 
+BENCHMARK(BM_ExportTvClip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_OneFrameSteps)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ExportStagesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FfmpegProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -5,7 +5,7 @@
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxlocalizationlib.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "ksx/ksxuidevicehardware.h"
@@ -223,7 +223,7 @@ void KestrixAdView::gotNewAdImage(KsxAsyncHttpRequest& request)
         return;
     }
     const QImage image =
-        KsxPictureDecoder::decode(request.receivedData().value_or(QByteArray()), kMaximumImageSide);
+        platform::PictureDecoder::decode(request.receivedData().value_or(QByteArray()), kMaximumImageSide);
     if (image.isNull()) {
         adLoadFailedWithError(QStringLiteral("Malformed image data received."));
         return;

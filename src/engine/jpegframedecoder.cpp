@@ -1,5 +1,7 @@
 #include "engine/jpegframedecoder.h"
 
+#include "platform/media/picturedecoder.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -27,7 +29,23 @@ bool isJpeg(const QByteArray& file)
 
 } // namespace
 
-QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* isRefused)
+int JpegFrameDecoder::reduction(QSize picture, QSize within)
+{
+    if (picture.isEmpty() || within.isEmpty()) {
+        return 1;
+    }
+    const QSize needed = platform::PictureDecoder::fitted(picture, QSizeF(within));
+    for (const int divisor : {8, 4, 2}) {
+        // The library rounds a reduced side up.
+        if ((picture.width() + divisor - 1) / divisor >= needed.width() &&
+            (picture.height() + divisor - 1) / divisor >= needed.height()) {
+            return divisor;
+        }
+    }
+    return 1;
+}
+
+QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* isRefused, QSize within)
 {
     if (isRefused)
         *isRefused = false;
@@ -59,6 +77,8 @@ QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* i
             *isRefused = true;
         return {};
     }
+    info.scale_num = 1;
+    info.scale_denom = unsigned(reduction(QSize(int(info.image_width), int(info.image_height)), within));
     // Blue, green, red and an opaque fourth byte: a QImage::Format_RGB32 pixel in memory.
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 // Decodes the TV's and the user's video frames, which the frame store keeps as their JPEG files'
 // bytes and decodes again each time they come round: straight into the 32-bit pixels the views
@@ -14,6 +15,13 @@ class JpegFrameDecoder
     // The picture of a colour JPEG (RGB32); a null image for anything else, which the caller
     // decodes its usual way, and for a damaged file. A file claiming more than `maximumSide`
     // pixels on a side gives a null image before anything is allocated for it; `isRefused`
-    // (when given) then tells so, and the caller decodes nothing more of it.
-    [[nodiscard]] static QImage decode(const QByteArray& file, int maximumSide, bool* isRefused = nullptr);
+    // (when given) then tells so, and the caller decodes nothing more of it. A picture that is
+    // at least twice as large as `within` needs (the size that fits it there with its
+    // proportions kept) is decoded at a half, a quarter or an eighth of its size, the smallest
+    // that still gives that many pixels: the library does it while decoding, for a fraction of
+    // the work and memory. An empty `within`: always at the picture's own size.
+    [[nodiscard]] static QImage decode(const QByteArray& file, int maximumSide, bool* isRefused = nullptr,
+                                       QSize within = {});
+    // The divisor of the picture's sides decode() takes for `within` (1, 2, 4 or 8).
+    [[nodiscard]] static int reduction(QSize picture, QSize within);
 };

@@ -46,7 +46,7 @@ void PimsyAnimatedView::addImageToRecording(const QString& path)
     if (path.isNull() && recording.isEndTimeSet()) {
         return;
     }
-    recording.addImage(path, m_layerIndex, QPointF(pos()), 1.0, 0.0);
+    recording.addImageInBox(path, m_layerIndex, QRectF(geometry()), 1.0, 0.0);
 }
 
 void PimsyAnimatedView::removeMe()

@@ -4,6 +4,11 @@
 
 void RecordingSeam::addImage(const QString&, double) {}
 void RecordingSeam::addImage(const QString&, int, QPointF, double, double) {}
+void RecordingSeam::addImageInBox(const QString& path, int layer, QRectF box, double opacity,
+                                  double timestampCorrection)
+{
+    addImage(path, layer, box.topLeft(), opacity, timestampCorrection);
+}
 void RecordingSeam::addSound(const std::int16_t*, std::size_t) {}
 void RecordingSeam::replaceLastSound(const std::int16_t*, std::size_t) {}
 void RecordingSeam::clearAudioBufferFromRecordingTime(bool) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <cstddef>
@@ -21,6 +22,10 @@ class RecordingSeam
     // A frame on another layer at a position of the stage, in points.
     virtual void addImage(const QString& path, int layer, QPointF position, double opacity,
                           double timestampCorrection);
+    // The same for a view that fits its pictures into `box` (stage points) with their proportions
+    // kept: the recording draws them there at that size, whatever their own.
+    virtual void addImageInBox(const QString& path, int layer, QRectF box, double opacity,
+                               double timestampCorrection);
     // Samples the player has just played (22050 Hz, mono, 16-bit).
     virtual void addSound(const std::int16_t* samples, std::size_t count);
     // The player put other samples in place of the last buffer it gave, before it was heard.

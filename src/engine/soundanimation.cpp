@@ -5,7 +5,7 @@
 #include "engine/memimagecache.h"
 #include "engine/recordingseam.h"
 #include "ksx/ksxanalitics.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "ksx/ksxutils.h"
 #include "platform/audio/systemsound.h"
 #include "platform/foundation/clock.h"
@@ -44,15 +44,22 @@ constexpr qint64 kPhoneCacheBytes = 24 << 20;
 constexpr int kFramesAhead = 3;
 
 // The TV's frames come from downloaded archives too: a frame claiming a size no stage shows
-// is refused before it is decoded, and the TV shows nothing for it.
+// is refused before it is decoded, and the TV shows nothing for it. A frame far larger than the
+// whole stage is decoded no larger than it needs to be to fill it: the view it shows in is never
+// larger, and a clip of such frames would hold tens of megabytes for each one decoded.
 constexpr int kMaximumFrameSide = 4096;
 
 QImage decodeFrame(const QByteArray& file)
 {
+    const QSize stage = platform::Device::pixelSize();
     bool refused = false;
-    QImage image = JpegFrameDecoder::decode(file, kMaximumFrameSide, &refused);
+    QImage image = JpegFrameDecoder::decode(file, kMaximumFrameSide, &refused, stage);
     if (image.isNull() && !refused) {
-        image = KsxPictureDecoder::decode(file, kMaximumFrameSide);
+        image = platform::PictureDecoder::decode(file, kMaximumFrameSide, [stage](QSize natural) {
+            return JpegFrameDecoder::reduction(natural, stage) > 1
+                       ? platform::PictureDecoder::fitted(natural, QSizeF(stage))
+                       : QSize();
+        });
     }
     if (!image.isNull() && classState().retina) {
         image.setDevicePixelRatio(2.0);
@@ -634,7 +641,11 @@ void SoundAnimation::addNewAnimationRecordingImage(const QString& path)
     if (m_layerIndex == 0) {
         RecordingSeam::shared().addImage(path, correction);
     } else {
-        const QPointF origin = m_layerView ? QPointF(m_layerView->pos()) : QPointF();
-        RecordingSeam::shared().addImage(path, m_layerIndex, origin, 1.0, correction);
+        if (m_layerView) {
+            RecordingSeam::shared().addImageInBox(path, m_layerIndex, QRectF(m_layerView->geometry()), 1.0,
+                                                  correction);
+        } else {
+            RecordingSeam::shared().addImage(path, m_layerIndex, QPointF(), 1.0, correction);
+        }
     }
 }

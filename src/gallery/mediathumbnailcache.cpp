@@ -2,7 +2,7 @@
 
 #include "ksx/ksxasynchttprequest.h"
 #include "ksx/ksxfilelib.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "platform/foundation/atomicfile.h"
@@ -19,8 +19,8 @@ QImage readCached(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return {};
-    QImage image = KsxPictureDecoder::decodeFile(path, MediaThumbnailCache::kMaximumImageSide,
-                                                 MediaThumbnailCache::kMaximumImageBytes);
+    QImage image = platform::PictureDecoder::decodeFile(path, MediaThumbnailCache::kMaximumImageSide,
+                                                        MediaThumbnailCache::kMaximumImageBytes);
     if (image.isNull()) {
         // Something that is not a picture must not block the fetch that would replace it.
         QFile::remove(path);
@@ -76,7 +76,7 @@ QImage MediaThumbnailCache::getImage(const MediaInfo& media, const QObject* guar
         Result result{url, videoId, {}, finished.httpStatus()};
         if (finished.isHTTPSuccess() && finished.receivedData()) {
             const QByteArray& body = *finished.receivedData();
-            result.image = KsxPictureDecoder::decode(body, kMaximumImageSide);
+            result.image = platform::PictureDecoder::decode(body, kMaximumImageSide);
             if (!result.image.isNull())
                 store(path, body);
         } else if (finished.httpStatus() == 404) {

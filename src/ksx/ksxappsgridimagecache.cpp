@@ -1,7 +1,7 @@
 #include "ksx/ksxappsgridimagecache.h"
 
 #include "ksx/ksxhttpproxyhelper.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "ksx/ksxurlutils.h"
 #include "ksx/ksxutils.h"
 #include "platform/foundation/atomicfile.h"
@@ -47,7 +47,7 @@ QSet<QString>& failures()
 
 QImage decode(const QByteArray& bytes)
 {
-    return KsxPictureDecoder::decode(bytes, KsxAppsGridImageCache::kMaximumImageSide);
+    return platform::PictureDecoder::decode(bytes, KsxAppsGridImageCache::kMaximumImageSide);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "ksx/ksxhttpproxyhelper.h"
 #include "ksx/ksxlocalizationlib.h"
 #include "ksx/ksxnewsviewcontroller.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "platform/foundation/atomicfile.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/filereader.h"
@@ -231,7 +231,7 @@ QImage KsxNews::getNewsUIImage() const
     QFile::remove(tmp);
     QFile::copy(dataSplashImagePath(), tmp);
     const auto bytes = platform::readRegularFile(tmp, kMaxImageBytes);
-    QImage image = bytes ? KsxPictureDecoder::decode(*bytes, kMaxImageSide) : QImage();
+    QImage image = bytes ? platform::PictureDecoder::decode(*bytes, kMaxImageSide) : QImage();
     if (!image.isNull() && KsxAppsGrid::isRetinaDisplay() && (image.width() > 194 || image.height() > 194))
         image.setDevicePixelRatio(2.0);
     return image;

@@ -215,7 +215,7 @@ void AnimRecording::markListeningStop()
 // --- image events ---
 
 void AnimRecording::addImage(const QString& path, int layer, QPointF position, float opacity,
-                             double timestampCorrection)
+                             double timestampCorrection, QSizeF box)
 {
     ONLY_MAIN_THREAD();
     if (m_recordingPaused || !m_isRecording || (path.isNull() && layer == 0)) {
@@ -244,7 +244,7 @@ void AnimRecording::addImage(const QString& path, int layer, QPointF position, f
         image = path;
     }
     auto* events = getAnimationLayer(layer, true);
-    events->push_back(AnimRecordingImage{std::move(image), t, layer, position, opacity});
+    events->push_back(AnimRecordingImage{std::move(image), t, layer, position, opacity, box});
 }
 
 std::vector<AnimRecordingImage>* AnimRecording::getAnimationLayer(int layer, bool createIfMissing)

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -111,8 +113,13 @@ class AnimRecording : public RecordingSeam
     {
         addImage(path, layer, position, float(opacity), timestampCorrection);
     }
-    void addImage(const QString& path, int layer, QPointF position, float opacity,
-                  double timestampCorrection);
+    void addImage(const QString& path, int layer, QPointF position, float opacity, double timestampCorrection,
+                  QSizeF box = {});
+    void addImageInBox(const QString& path, int layer, QRectF box, double opacity,
+                       double timestampCorrection) override
+    {
+        addImage(path, layer, box.topLeft(), float(opacity), timestampCorrection, box.size());
+    }
     void addCurrentImage() {}
 
     // Sound. Counts are samples.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 
 // One image event of the recording: from `time` on (seconds on the show's timeline), layer
 // `layerIndex` shows the picture at `imagePath`, with its top-left corner at `imagePosition`
-// (stage points) and the given opacity. An event without a path hides the layer.
+// (stage points) and the given opacity, fitted with its proportions kept into `imageBox` (stage
+// points) as the view that showed it fits it; an empty box: at the picture's own size. An event
+// without a path hides the layer.
 struct AnimRecordingImage
 {
     std::optional<QString> imagePath;
@@ -16,11 +19,12 @@ struct AnimRecordingImage
     int layerIndex = 0;
     QPointF imagePosition;
     float imageOpacity = 1.0f;
+    QSizeF imageBox;
 
     // A base-layer event at (0,0), fully opaque.
     [[nodiscard]] static AnimRecordingImage animationImage(std::optional<QString> path, double timestamp)
     {
-        return AnimRecordingImage{std::move(path), timestamp, 0, QPointF(), 1.0f};
+        return AnimRecordingImage{std::move(path), timestamp, 0, QPointF(), 1.0f, QSizeF()};
     }
     [[nodiscard]] bool isNullImage() const { return !imagePath.has_value(); }
     [[nodiscard]] QString layerIndexKey() const { return QString::number(layerIndex); }

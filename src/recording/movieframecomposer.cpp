@@ -1,7 +1,7 @@
 #include "recording/movieframecomposer.h"
 
 #include "engine/soundanimation.h"
-#include "ksx/ksxpicturedecoder.h"
+#include "platform/media/picturedecoder.h"
 #include "platform/foundation/atomicfile.h"
 #include "recording/memorypicturesource.h"
 #include "recording/recordingexportjob.h"
@@ -31,9 +31,13 @@ QString MovieFrameComposer::composedFramePath(int frameNumber)
 
 void MovieFrameComposer::forget()
 {
-    std::scoped_lock lock(m_overlayMutex);
     m_overlayImages.clear();
     m_yuvOverlays.clear();
+}
+
+qint64 MovieFrameComposer::keptOverlayBytes() const
+{
+    return m_overlayImages.currentBytes() + m_yuvOverlays.currentBytes();
 }
 
 QByteArray MovieFrameComposer::resizeAndRecompressImageFrame(const QImage& image, QSize size, int jpegQuality)
@@ -54,37 +58,68 @@ QByteArray MovieFrameComposer::resizeAndRecompressImageFrame(const QImage& image
     return bytes;
 }
 
-QImage MovieFrameComposer::loadOverlay(const QString& path, double scale)
+QString MovieFrameComposer::overlayKey(const AnimRecordingImage& event, double sx, double sy)
+{
+    return QStringLiteral("%1|%2|%3|%4x%5")
+        .arg(*event.imagePath)
+        .arg(sx, 0, 'g', 6)
+        .arg(sy, 0, 'g', 6)
+        .arg(event.imageBox.width(), 0, 'g', 6)
+        .arg(event.imageBox.height(), 0, 'g', 6);
+}
+
+MovieFrameComposer::PlacedImage MovieFrameComposer::placedOverlay(const AnimRecordingImage& event, double sx,
+                                                                  double sy)
+{
+    // The view's box where it has one, scaled as the stage is; the picture is decoded at the
+    // size it takes there, not at its own: a clip's frame may be far larger than the TV.
+    const QSizeF box(event.imageBox.width() * sx, event.imageBox.height() * sy);
+    QPointF offset;
+    const auto sizeFor = [&](QSize natural) {
+        if (box.isEmpty()) {
+            return QSize(std::max(1, int(std::lround(natural.width() * sx))),
+                         std::max(1, int(std::lround(natural.height() * sx))));
+        }
+        const QSizeF fit = QSizeF(natural).scaled(box, Qt::KeepAspectRatio);
+        offset = QPointF((box.width() - fit.width()) / 2, (box.height() - fit.height()) / 2);
+        return platform::PictureDecoder::fitted(natural, box);
+    };
+    // An overlay may be a TV frame unpacked from a downloaded archive.
+    QImage image = platform::PictureDecoder::decodeFile(*event.imagePath, kMaximumOverlaySide,
+                                                        kMaximumOverlayBytes, sizeFor);
+    if (!image.isNull()) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {image, offset};
+}
+
+std::shared_ptr<const MovieFrameComposer::PlacedImage>
+MovieFrameComposer::loadOverlay(const AnimRecordingImage& event, double sx, double sy)
 {
     // The stage's image cache belongs to the main thread: the workers share their own, of
     // pictures already scaled for the movie.
-    const QString key = path + QLatin1Char('|') + QString::number(scale, 'g', 6);
-    {
-        std::scoped_lock lock(m_overlayMutex);
-        const auto it = m_overlayImages.find(key);
-        if (it != m_overlayImages.end()) {
-            return it->second;
-        }
+    const QString key = overlayKey(event, sx, sy);
+    if (auto kept = m_overlayImages.get(key)) {
+        return kept;
     }
-    const QImage image = scaledOverlay(path, scale);
-    std::scoped_lock lock(m_overlayMutex);
-    m_overlayImages.emplace(key, image);
-    return image;
+    auto made = std::make_shared<const PlacedImage>(placedOverlay(event, sx, sy));
+    const qint64 bytes = made->image.sizeInBytes();
+    return m_overlayImages.put(key, std::move(made), bytes);
 }
 
-QImage MovieFrameComposer::scaledOverlay(const QString& path, double scale)
+std::shared_ptr<const MovieFrameComposer::PlacedYuv>
+MovieFrameComposer::loadYuvOverlay(const AnimRecordingImage& event, double sx, double sy)
 {
-    // An overlay may be a TV frame unpacked from a downloaded archive.
-    QImage image = KsxPictureDecoder::decodeFile(path, kMaximumOverlaySide, kMaximumOverlayBytes);
-    if (!image.isNull()) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (scale != 1.0) {
-            image = image.scaled(QSize(std::max(1, int(std::lround(image.width() * scale))),
-                                       std::max(1, int(std::lround(image.height() * scale)))),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
+    const QString key = overlayKey(event, sx, sy);
+    if (auto kept = m_yuvOverlays.get(key)) {
+        return kept;
     }
-    return image;
+    // Kept in the encoder's form only: a second copy as RGB would double what the export holds.
+    PlacedImage placed = placedOverlay(event, sx, sy);
+    auto made = std::make_shared<const PlacedYuv>(
+        PlacedYuv{yuvframecomposer::overlayFrom(placed.image), placed.offset});
+    const qint64 bytes = 4 * qint64(made->overlay.width) * made->overlay.height;
+    return m_yuvOverlays.put(key, std::move(made), bytes);
 }
 
 QImage MovieFrameComposer::composeForMovie(const AnimLayeredImage& frame, QSize size)
@@ -117,12 +152,13 @@ QImage MovieFrameComposer::composeForMovie(const AnimLayeredImage& frame, QSize 
         if (e.isNullImage()) {
             continue;
         }
-        const QImage overlay = loadOverlay(*e.imagePath, sx);
-        if (overlay.isNull()) {
+        const auto overlay = loadOverlay(e, sx, sy);
+        if (overlay->image.isNull()) {
             continue;
         }
         p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy), overlay);
+        p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy) + overlay->offset,
+                    overlay->image);
     }
     p.end();
     return out;
@@ -145,27 +181,11 @@ platform::FramePtr MovieFrameComposer::composeForEncoder(const AnimLayeredImage&
         if (e.isNullImage()) {
             continue;
         }
-        const QString key = *e.imagePath + QLatin1Char('|') + QString::number(sx, 'g', 6);
-        std::shared_ptr<const yuvframecomposer::Overlay> overlay;
-        {
-            std::scoped_lock lock(m_overlayMutex);
-            const auto it = m_yuvOverlays.find(key);
-            if (it != m_yuvOverlays.end()) {
-                overlay = it->second;
-            }
-        }
-        if (!overlay) {
-            // Kept in the encoder's form only: a second copy as RGB would double what the
-            // export holds.
-            overlay = std::make_shared<const yuvframecomposer::Overlay>(
-                yuvframecomposer::overlayFrom(scaledOverlay(*e.imagePath, sx)));
-            std::scoped_lock lock(m_overlayMutex);
-            m_yuvOverlays.emplace(key, overlay);
-        }
-        yuvframecomposer::blend(
-            out.get(), *overlay,
-            QPoint(int(std::lround(e.imagePosition.x() * sx)), int(std::lround(e.imagePosition.y() * sy))),
-            float(e.imageOpacity));
+        const auto overlay = loadYuvOverlay(e, sx, sy);
+        const QPointF at = QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy) + overlay->offset;
+        yuvframecomposer::blend(out.get(), overlay->overlay,
+                                QPoint(int(std::lround(at.x())), int(std::lround(at.y()))),
+                                float(e.imageOpacity));
     }
     return out;
 }
@@ -183,12 +203,12 @@ QImage MovieFrameComposer::mergeLayers(const AnimLayeredImage& frame)
         if (e.isNullImage()) {
             continue;
         }
-        const QImage overlay = loadOverlay(*e.imagePath, 1.0);
-        if (overlay.isNull()) {
+        const auto overlay = loadOverlay(e, 1.0, 1.0);
+        if (overlay->image.isNull()) {
             continue;
         }
         p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(e.imagePosition, overlay);
+        p.drawImage(e.imagePosition + overlay->offset, overlay->image);
     }
     p.end();
     return out;

@@ -1,27 +1,27 @@
 #pragma once
 
 #include "platform/ffmpeg/ffmpegptr.h"
+#include "platform/foundation/bytelimitedcache.h"
 #include "recording/animlayeredimage.h"
+#include "recording/yuvframecomposer.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 class MemoryPictureSource;
-namespace yuvframecomposer {
-struct Overlay;
-}
 
 // Makes the movie's pictures from the frames of a recording: the base picture with its visible
 // overlays drawn over it, at the movie's size, as a JPEG file, a picture or a picture in the
-// encoder's own form. The overlays are scaled once per export and shared between the threads
-// that compose; forget() lets them go once the export is done. Every function but forget() is
-// safe on any number of worker threads at once.
+// encoder's own form. Each overlay is drawn where its view showed it, fitted into the view's box
+// as the view fits it: a TV frame of any size takes the TV's place. The overlays are decoded at
+// the size they are drawn at, once, and shared between the threads that compose, as many as
+// fit in a bounded number of bytes (a clip longer than that is decoded again when it comes
+// round); forget() lets them go once the export is done. Safe on any number of threads at once.
 class MovieFrameComposer
 {
   public:
@@ -44,11 +44,30 @@ class MovieFrameComposer
     // Lets the scaled overlays of the export go.
     void forget();
 
-  private:
-    [[nodiscard]] QImage loadOverlay(const QString& path, double scale);
-    [[nodiscard]] static QImage scaledOverlay(const QString& path, double scale);
+    // What the kept overlays may hold, in bytes, in each of the two forms.
+    static constexpr qint64 kOverlayCacheBytes = qint64(32) << 20;
+    [[nodiscard]] qint64 keptOverlayBytes() const;
 
-    std::mutex m_overlayMutex;
-    std::map<QString, QImage> m_overlayImages;
-    std::map<QString, std::shared_ptr<const yuvframecomposer::Overlay>> m_yuvOverlays;
+  private:
+    // An overlay as it is drawn: its picture at the size it is drawn at, and where its top left
+    // corner lies from the event's position, in the movie's pixels.
+    struct PlacedImage
+    {
+        QImage image;
+        QPointF offset;
+    };
+    struct PlacedYuv
+    {
+        yuvframecomposer::Overlay overlay;
+        QPointF offset;
+    };
+    [[nodiscard]] static PlacedImage placedOverlay(const AnimRecordingImage& event, double sx, double sy);
+    [[nodiscard]] static QString overlayKey(const AnimRecordingImage& event, double sx, double sy);
+    [[nodiscard]] std::shared_ptr<const PlacedImage> loadOverlay(const AnimRecordingImage& event, double sx,
+                                                                 double sy);
+    [[nodiscard]] std::shared_ptr<const PlacedYuv> loadYuvOverlay(const AnimRecordingImage& event, double sx,
+                                                                  double sy);
+
+    platform::ByteLimitedCache<PlacedImage> m_overlayImages{kOverlayCacheBytes};
+    platform::ByteLimitedCache<PlacedYuv> m_yuvOverlays{kOverlayCacheBytes};
 };

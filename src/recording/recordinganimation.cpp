@@ -1,7 +1,8 @@
 #include "recording/recordinganimation.h"
 
-#include "recording/animrecording.h"
+#include "engine/framestore.h"
 #include "platform/ui/imageview.h"
+#include "recording/animrecording.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -64,9 +65,18 @@ QString RecordingAnimation::nextFramePath()
             view->hide();
             continue;
         }
-        const QImage image = loadCachedImageWithPath(*e.imagePath);
-        view->setImage(image);
-        view->setGeometry(QRect(e.imagePosition.toPoint(), image.size()));
+        if (e.imageBox.isEmpty()) {
+            const QImage image = loadCachedImageWithPath(*e.imagePath);
+            view->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
+            view->setImage(image);
+            view->setGeometry(QRect(e.imagePosition.toPoint(), image.size()));
+        } else {
+            // A picture its view fitted into a box (a TV frame, of any size) is fitted there
+            // again, decoded as the stage decoded it.
+            view->setContentMode(platform::ImageView::ContentMode::AspectFit);
+            view->setImage(shownFrameStore().image(*e.imagePath));
+            view->setGeometry(QRectF(e.imagePosition, e.imageBox).toRect());
+        }
         if (e.imageOpacity < 1.0f) {
             auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
             if (!effect) {

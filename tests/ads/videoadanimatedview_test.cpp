@@ -9,6 +9,7 @@
 #include "platform/foundation/trace.h"
 #include "platform/services/reachability.h"
 #include "platform/ui/application.h"
+#include "support/peakmemory.h"
 #include "support/testpictures.h"
 #include "support/virtualtime.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -267,6 +269,80 @@ TEST_F(VideoAdAnimatedViewTest, AFrameClaimingAHugeSizeIsRefusedUndecodedAndTheC
     view.play();
     advance(2.0);
     EXPECT_GE(clips.count("A"), 2) << clips.join(", ").toStdString();
+}
+
+// What the TV hands the recording: every frame it shows, with the box it fits it into.
+class TvSeam : public RecordingSeam
+{
+  public:
+    void addImageInBox(const QString& path, int layer, QRectF box, double, double) override
+    {
+        if (layer == 44 && !path.isNull()) {
+            shown << path;
+            boxes << box;
+        }
+    }
+    QStringList shown;
+    QList<QRectF> boxes;
+};
+
+// A clip whose frames are far larger than the TV (4000 x 4000 pixels, a tiny file each) plays
+// within about what a clip of the TV's size costs: each frame is decoded no larger than the
+// stage needs, not at 64 MB of pixels, and still shows, in its colour, and goes to the recording
+// with the TV's box.
+TEST_F(VideoAdAnimatedViewTest, AClipOfFramesFarLargerThanTheTvPlaysInLittleMemory)
+{
+    constexpr int kFrames = 30;
+    cacheAds({{"L", kFrames}});
+    const QString dir = home.path() + "/Caches/ksxvad/L";
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 220)};
+    for (int c = 0; c < 3; ++c) {
+        const QByteArray jpeg = oneColourJpeg(4000, colours[c]);
+        for (int i = c; i < kFrames; i += 3) {
+            QFile frame(QStringLiteral("%1/L_%2.jpg").arg(dir).arg(i));
+            ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+            ASSERT_EQ(frame.write(jpeg), jpeg.size());
+        }
+    }
+    launch();
+    SoundAnimation::clearStaticContent();
+    TvSeam seam;
+    platform::ScopedShared<RecordingSeam> seamScope{seam};
+    ASSERT_TRUE(peakmemory::reset());
+    const qint64 before = peakmemory::peak();
+
+    VideoAdAnimatedView view(44);
+    const QRect tv(314, 518, 404, 228);
+    view.setGeometry(tv);
+    view.play();
+    advance(0.15); // the intro's two frames
+    ASSERT_EQ(clips.value(0), "newsIntro");
+    // Every frame of the clip shows, each in its colour, as large as the stage needs at most.
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE(i);
+        advance(0.1);
+        ASSERT_EQ(QFileInfo(seam.shown.value(seam.shown.size() - 1)).fileName().toStdString(),
+                  QStringLiteral("L_%1.jpg").arg(i).toStdString())
+            << QFileInfo(seam.shown.join(",")).fileName().toStdString();
+        const QImage& shown = view.image();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_LE(shown.width(), 2 * 1024);
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(centre.red(), colours[i % 3].red(), 12);
+        EXPECT_NEAR(centre.green(), colours[i % 3].green(), 12);
+        EXPECT_NEAR(centre.blue(), colours[i % 3].blue(), 12);
+    }
+    advance(4.0); // round again: the intro and the clip
+    for (const QRectF& box : seam.boxes) {
+        EXPECT_EQ(box, QRectF(tv));
+    }
+    const qint64 grown = peakmemory::peak() - before;
+    // One frame decoded whole is 64 MB; the window of decoded frames alone would hold four. Each
+    // showing decodes a frame of 1000 x 1000 pixels, which a sanitizer's quarantine holds on to.
+    const qint64 decoded = qint64(seam.shown.size()) * 1000 * 1000 * 4;
+    EXPECT_LT(grown, peakmemory::allowedGrowth(qint64(48) << 20, decoded)) << grown / (1 << 20) << " MB";
+    EXPECT_EQ(clips.value(1), "L");
+    EXPECT_LE(SoundAnimation::shownFrameStore().currentBytes(), SoundAnimation::shownFrameStore().maxBytes());
 }
 
 TEST_F(VideoAdAnimatedViewTest, TouchOpensTheLinkOnlyForALinkedClipInFullMode)

@@ -311,7 +311,7 @@ TEST_F(ExportScene, ATwelveSecondShowBecomesAnMpeg4MovieWhosePicturesAndSoundMat
             frame.addLayeredImage(AnimRecordingImage{
                 o["path"].isNull() ? std::nullopt : std::optional<QString>(o["path"].toString()), 0,
                 o["layer"].toInt(), QPointF(o["x"].toDouble(), o["y"].toDouble()),
-                float(o["opacity"].toDouble())});
+                float(o["opacity"].toDouble()), QSizeF(o["boxWidth"].toDouble(), o["boxHeight"].toDouble())});
         }
         const QImage expected =
             composer.mergeLayers(frame).scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

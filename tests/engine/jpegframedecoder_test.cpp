@@ -93,3 +93,47 @@ TEST(JpegFrameDecoder, RefusesAPictureClaimingMoreThanTheLimit)
 }
 
 } // namespace
+
+// A frame far larger than the place it fills is decoded at a half, a quarter or an eighth of its
+// size, no smaller than that place needs; one near it, at its own size, pixel for pixel.
+TEST(JpegFrameDecoder, AFrameFarLargerThanItsPlaceIsDecodedAtAFractionOfItsSize)
+{
+    const struct
+    {
+        QSize picture;
+        QSize within;
+        int reduction;
+    } rows[] = {
+        {{4000, 4000}, {1024, 768}, 4}, // needs 768 x 768: 1000 x 1000
+        {{4000, 4000}, {404, 228}, 8},  // needs 228 x 228: 500 x 500
+        {{1024, 768}, {1024, 768}, 1},  // the stage itself
+        {{2045, 1533}, {1024, 768}, 1}, // a half would be a pixel short
+        {{2048, 1536}, {1024, 768}, 2}, // a half just fills it
+        {{4000, 100}, {1024, 768}, 2},  // needs 1024 x 26: 2000 x 50
+        {{404, 228}, {1024, 768}, 1},   // smaller than the place
+        {{4000, 4000}, {}, 1},          // no place given
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 in %3x%4")
+                         .arg(row.picture.width())
+                         .arg(row.picture.height())
+                         .arg(row.within.width())
+                         .arg(row.within.height())
+                         .toStdString());
+        EXPECT_EQ(JpegFrameDecoder::reduction(row.picture, row.within), row.reduction);
+    }
+
+    const QByteArray huge = oneColourJpeg(4000, QColor(40, 60, 220));
+    const QImage reduced = JpegFrameDecoder::decode(huge, 4096, nullptr, QSize(1024, 768));
+    ASSERT_EQ(reduced.size(), QSize(1000, 1000));
+    const QColor centre = reduced.pixelColor(500, 500);
+    EXPECT_NEAR(centre.red(), 40, 8);
+    EXPECT_NEAR(centre.green(), 60, 8);
+    EXPECT_NEAR(centre.blue(), 220, 8);
+    // A few bytes claiming that size decode reduced as well, the missing rest filled in.
+    EXPECT_EQ(JpegFrameDecoder::decode(jpegClaiming(4000), 4096, nullptr, QSize(1024, 768)).size(),
+              QSize(1000, 1000));
+    const QByteArray stage = encoded(sample(QImage::Format_RGB32));
+    EXPECT_EQ(JpegFrameDecoder::decode(stage, 4096, nullptr, QSize(97, 61)),
+              JpegFrameDecoder::decode(stage, 4096));
+}

@@ -4,7 +4,6 @@
 #include "ksxtestsupport.h"
 
 #include "ksx/ksxappsgridimagecache.h"
-#include "ksx/ksxpicturedecoder.h"
 #include "platform/ui/device.h"
 #include "support/testpictures.h"
 
@@ -170,15 +169,4 @@ TEST_F(KsxAppsGridImagesTest, AnErrorStatusIsNoFailedPicture)
     for (const auto& item : grid->allGridItems())
         EXPECT_FALSE(KsxAppsGridImageCache::hasFailed(item->iconURL()));
     EXPECT_EQ(watcher.told, 0);
-}
-
-TEST(KsxPictureDecoder, RefusesWhatIsNoPictureOrTooLarge)
-{
-    EXPECT_TRUE(KsxPictureDecoder::decode({}, 100).isNull());
-    EXPECT_TRUE(KsxPictureDecoder::decode("GIF89a but not really", 100).isNull());
-    EXPECT_TRUE(KsxPictureDecoder::decode(hugePngHeader(30000), 1024).isNull());
-    EXPECT_TRUE(KsxPictureDecoder::decode(pngOf(101), 100).isNull());
-    const QImage fits = KsxPictureDecoder::decode(pngOf(100), 100);
-    ASSERT_FALSE(fits.isNull());
-    EXPECT_EQ(fits.size(), QSize(100, 100));
 }

@@ -32,60 +32,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 namespace {
-
-// Every picture of a movie's video stream, as RGB pictures.
-std::vector<QImage> decodedPictures(const QString& path)
-{
-    std::vector<QImage> pictures;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        return pictures;
-    }
-    const int stream = avformat_find_stream_info(ctx, nullptr) >= 0
-                           ? av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-                           : -1;
-    const AVCodec* codec =
-        stream >= 0 ? avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (dec && avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar) >= 0 &&
-        avcodec_open2(dec, codec, nullptr) >= 0) {
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        const auto drain = [&] {
-            while (avcodec_receive_frame(dec, frame) >= 0) {
-                QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                SwsContext* sws =
-                    sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-                uint8_t* planes[] = {image.bits()};
-                const int strides[] = {int(image.bytesPerLine())};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                sws_freeContext(sws);
-                pictures.push_back(image);
-            }
-        };
-        while (av_read_frame(ctx, packet) >= 0) {
-            if (packet->stream_index == stream && avcodec_send_packet(dec, packet) >= 0) {
-                drain();
-            }
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(dec, nullptr);
-        drain();
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-    }
-    avcodec_free_context(&dec);
-    avformat_close_input(&ctx);
-    return pictures;
-}
 
 // The mean difference of two pictures of one size, over every colour of every pixel (0 to 255).
 double meanDifference(const QImage& a, const QImage& b)
@@ -369,9 +316,9 @@ TEST_F(AnimRecordingExportTest, OverlaysAreDrawnAtTheirPlaceAndOpacityWithoutThe
     const QString base = bundleDir() + "/white.jpg";
     ASSERT_TRUE(white.save(base, "JPG", 100));
     AnimLayeredImage frame(base);
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1000, QPointF(10, 5), 1.0f});
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(30, 20), 0.5f});
-    frame.addLayeredImage(AnimRecordingImage{std::nullopt, 0, 1002, QPointF(0, 0), 1.0f});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1000, QPointF(10, 5), 1.0f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(30, 20), 0.5f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{std::nullopt, 0, 1002, QPointF(0, 0), 1.0f, QSizeF()});
     const QImage merged = rec->mergeLayers(frame);
     ASSERT_EQ(merged.size(), QSize(40, 30));
     EXPECT_EQ(merged.pixelColor(12, 7), QColor(0, 0, 255));
@@ -400,8 +347,8 @@ TEST_F(AnimRecordingExportTest, AComposedMovieFrameIsTheMergedStageScaledToTheMo
     const QString tvPath = bundleDir() + "/tv.png";
     ASSERT_TRUE(tv.save(tvPath));
     AnimLayeredImage frame(base);
-    frame.addLayeredImage(AnimRecordingImage{tvPath, 0, 1000, QPointF(560, 120), 1.0f});
-    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(101, 333), 0.5f});
+    frame.addLayeredImage(AnimRecordingImage{tvPath, 0, 1000, QPointF(560, 120), 1.0f, QSizeF()});
+    frame.addLayeredImage(AnimRecordingImage{overlay, 0, 1001, QPointF(101, 333), 0.5f, QSizeF()});
     ASSERT_TRUE(QDir().mkpath(rec->layersPathAR()));
 
     QByteArray bytes;
@@ -639,7 +586,7 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
     ASSERT_TRUE(watch.watching());
     ASSERT_TRUE(exportMovie());
     EXPECT_EQ(watch.made(), QStringList()) << "composed frames go to the encoder without a file";
-    const std::vector<QImage> movie = decodedPictures(rec->videoRecordingPath());
+    const std::vector<QImage> movie = movieprobe::pictures(rec->videoRecordingPath());
     ASSERT_EQ(movie.size(), 20u);
 
     // The same show through picture files: each composed frame compressed into its file, the
@@ -666,7 +613,7 @@ TEST_F(AnimRecordingExportTest, AnMp4ExportWritesNoPictureFileAndMatchesTheMovie
                           "-b",      "800000",  "-s",
                           "640x480", "-y",      reference.constData()};
     ASSERT_EQ(main_ffmpeg(int(std::size(argv)), argv, {}, {}), 0);
-    const std::vector<QImage> expected = decodedPictures(QString::fromLocal8Bit(reference));
+    const std::vector<QImage> expected = movieprobe::pictures(QString::fromLocal8Bit(reference));
     ASSERT_EQ(expected.size(), movie.size());
 
     // Plain frames, frames with the overlay, the first and the last.

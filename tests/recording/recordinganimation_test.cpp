@@ -5,7 +5,10 @@
 
 #include "platform/ui/imageview.h"
 #include "recording/animrecording.h"
+#include "support/testpictures.h"
 #include "support/virtualtime.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,41 @@ TEST_F(RecordingAnimationTest, PlaysOneFramePerTenthOnceTheSoundStartsWithOverla
     EXPECT_TRUE(replay->animationFinished());
     EXPECT_TRUE(replay->layerViews().empty());
     EXPECT_TRUE(view->findChildren<platform::ImageView*>().isEmpty());
+}
+
+// A TV frame is replayed where the TV showed it, fitted into the TV's box as the TV fits it,
+// however large the frame itself: not at its own size over the whole stage.
+TEST_F(RecordingAnimationTest, AFrameShownInABoxIsReplayedFittedIntoThatBox)
+{
+    const QString huge = bundleDir() + "/huge.jpg";
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(oneColourJpeg(4000, QColor(30, 200, 40)));
+    }
+    const QRectF tv(314, 518, 404, 228);
+    rec->startRecording();
+    const double s = now();
+    for (int i = 0; i < 10; ++i) {
+        clock->set(s + 0.1 * i + 0.01);
+        rec->addImage(frames[i]);
+        rec->addImageInBox(huge, 44, tv, 1.0, 0.0);
+    }
+    clock->set(s + 0.95);
+    rec->stopRecording();
+    startReplay();
+    replay->doSoundSyncWithTimeInterval(now());
+    advance(0.5);
+    const auto it = replay->layerViews().find("44");
+    ASSERT_NE(it, replay->layerViews().end());
+    platform::ImageView* shown = it->second.data();
+    ASSERT_TRUE(shown->isVisibleTo(view.get()));
+    EXPECT_EQ(shown->geometry(), tv.toRect());
+    EXPECT_EQ(shown->contentMode(), platform::ImageView::ContentMode::AspectFit);
+    ASSERT_FALSE(shown->image().isNull());
+    EXPECT_LE(shown->image().width(), 1024) << "decoded no larger than the stage needs";
+    const QColor centre = shown->image().pixelColor(shown->image().width() / 2, shown->image().height() / 2);
+    EXPECT_NEAR(centre.green(), 200, 10);
 }
 
 TEST_F(RecordingAnimationTest, ALateClockStillAppliesTheOverlayChangesOfTheFramesItSkips)

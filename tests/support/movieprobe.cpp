@@ -1,8 +1,12 @@
 #include "support/movieprobe.h"
 
+#include <QImage>
+
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <string>
@@ -66,6 +70,52 @@ Movie probe(const QString& path)
     }
     avformat_close_input(&ctx);
     return m;
+}
+
+std::vector<QImage> pictures(const QString& path)
+{
+    std::vector<QImage> pictures;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        return pictures;
+    }
+    const int stream = avformat_find_stream_info(ctx, nullptr) >= 0
+                           ? av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                           : -1;
+    const AVCodec* codec =
+        stream >= 0 ? avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const auto drain = [&] {
+            while (avcodec_receive_frame(dec, frame) >= 0) {
+                QImage image(frame->width, frame->height, QImage::Format_RGB32);
+                SwsContext* sws =
+                    sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                uint8_t* planes[] = {image.bits()};
+                const int strides[] = {int(image.bytesPerLine())};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                sws_freeContext(sws);
+                pictures.push_back(image);
+            }
+        };
+        while (av_read_frame(ctx, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(dec, packet) >= 0) {
+                drain();
+            }
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&dec);
+    avformat_close_input(&ctx);
+    return pictures;
 }
 
 } // namespace movieprobe

@@ -3,7 +3,10 @@
 // What a movie file holds, read with the FFmpeg libraries: codecs, picture format and size,
 // frame rate, how many pictures and how long the sound.
 
+#include <QImage>
 #include <QString>
+
+#include <vector>
 
 namespace movieprobe {
 
@@ -25,5 +28,8 @@ struct Movie
 
 // Reads the whole file; `opened` is false when FFmpeg cannot open it.
 [[nodiscard]] Movie probe(const QString& path);
+// Every picture of the movie's video stream, in order, as RGB pictures; none when it cannot be
+// read.
+[[nodiscard]] std::vector<QImage> pictures(const QString& path);
 
 } // namespace movieprobe

@@ -68,3 +68,14 @@ QByteArray jpegClaiming(int side)
     }
     return bytes;
 }
+
+QByteArray oneColourJpeg(int side, const QColor& colour)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}

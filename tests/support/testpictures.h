@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 
 // Pictures as a server might send them, for the tests of every path that shows one.
 
@@ -10,3 +11,6 @@
 [[nodiscard]] QByteArray jpegClaiming(int side);
 // A real PNG of side x side pixels, one bit each and all alike: large in pixels, small in bytes.
 [[nodiscard]] QByteArray pngOf(int side);
+// A real JPEG of one colour, `side` x `side` pixels: a frame of a clip made far larger than any
+// screen shows it, still under the side the program takes.
+[[nodiscard]] QByteArray oneColourJpeg(int side, const QColor& colour);

@@ -748,6 +748,8 @@ platform::Result<> StageDriver::dumpRecording()
                                       {"path", e.imagePath ? QJsonValue(*e.imagePath) : QJsonValue()},
                                       {"x", e.imagePosition.x()},
                                       {"y", e.imagePosition.y()},
+                                      {"boxWidth", e.imageBox.width()},
+                                      {"boxHeight", e.imageBox.height()},
                                       {"opacity", double(e.imageOpacity)}});
         }
         frames.append(QJsonObject{{"base", frame.baseImagePath()}, {"layers", layers}});
