@@ -470,7 +470,8 @@ TEST_F(DesktopSocialClientTest, TheAccessTokenIsNeverSentToAnotherHost)
 {
     login();
     const auto arrivedElsewhere = [this](const QString& path) {
-        return QJsonDocument::fromJson(server.control(server.fallback, "/__ctl/arrived?path=" + path)).array();
+        return QJsonDocument::fromJson(server.control(server.fallback, "/__ctl/arrived?path=" + path))
+            .array();
     };
     server.rule(server.primary, "/social/method/moved",
                 {{"redirect", server.url(server.fallback, "/social/method/pages.isFan")}, {"status", "307"}});
@@ -492,8 +493,9 @@ TEST_F(DesktopSocialClientTest, TheAccessTokenIsNeverSentToAnotherHost)
     server.rule(server.primary, "/social/method/seeother",
                 {{"redirect", server.url(server.fallback, "/social/method/pages.isFan")}, {"status", "303"}});
     client->requestWithMethodName("seeother", {{"page_id", "1"}}, "POST", &receiver);
-    ASSERT_TRUE(ksxtest::waitUntil(
-        [this] { return receiver.log.contains("failed seeother") || receiver.log.contains("loaded seeother"); }));
+    ASSERT_TRUE(ksxtest::waitUntil([this] {
+        return receiver.log.contains("failed seeother") || receiver.log.contains("loaded seeother");
+    }));
     const QJsonArray arrived = arrivedElsewhere("/social/method/pages.isFan");
     ASSERT_EQ(arrived.size(), 1);
     EXPECT_EQ(arrived[0].toObject()["method"].toString(), "GET");
