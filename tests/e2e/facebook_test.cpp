@@ -327,12 +327,10 @@ TEST_F(FacebookScene, ACallSentOnToAnotherHostKeepsItsTokenAndTheAlertSaysWhy)
     expectClosedCleanly(t);
     EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 0);
 
-    const auto arrived = [this, &limits](const QString& authority) {
-        return QJsonDocument::fromJson(server.control(authority, "/__ctl/arrived?path=" + limits)).array();
-    };
-    ASSERT_EQ(arrived(server.primary).size(), 1);
-    EXPECT_TRUE(arrived(server.primary)[0].toObject()["body"].toString().contains("access_token="));
-    EXPECT_TRUE(arrived(server.fallback).isEmpty());
+    ASSERT_EQ(server.arrived(server.primary, limits).size(), 1);
+    EXPECT_TRUE(
+        server.arrived(server.primary, limits)[0].toObject()["body"].toString().contains("access_token="));
+    EXPECT_TRUE(server.arrived(server.fallback, limits).isEmpty());
     EXPECT_TRUE(uploads().isEmpty());
 }
 

@@ -263,13 +263,10 @@ TEST_F(YouTubeScene, ASignInSentOnToAnotherHostIsNotSentThereAndTheAlertSaysWhy)
     EXPECT_TRUE(firstAfter(trace, "screen-closed", 15.0, {"shareMainView"}).has_value());
 
     // The password went to the service's own host only; nothing was uploaded or registered.
-    const QJsonArray own =
-        QJsonDocument::fromJson(api.control(api.primary, "/__ctl/arrived?path=/accounts/login")).array();
+    const QJsonArray own = api.arrived(api.primary, "/accounts/login");
     ASSERT_EQ(own.size(), 1);
     EXPECT_TRUE(own[0].toObject()["body"].toString().contains("password=secret"));
-    EXPECT_TRUE(QJsonDocument::fromJson(api.control(api.fallback, "/__ctl/arrived?path=/accounts/login"))
-                    .array()
-                    .isEmpty());
+    EXPECT_TRUE(api.arrived(api.fallback, "/accounts/login").isEmpty());
     EXPECT_TRUE(controlJson("/__ctl/video/uploads").isEmpty());
     EXPECT_TRUE(controlJson("/__ctl/video/registrations").isEmpty());
 }

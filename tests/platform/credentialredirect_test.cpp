@@ -57,10 +57,7 @@ class CredentialRedirectTest : public ::testing::Test
         return reply;
     }
     // What arrived at `authority` for /landing, after a forget.
-    QJsonArray landed(const QString& authority) const
-    {
-        return QJsonDocument::fromJson(api.control(authority, "/__ctl/arrived?path=/landing")).array();
-    }
+    QJsonArray landed(const QString& authority) const { return api.arrived(authority, "/landing"); }
     void forget() const
     {
         api.control(api.primary, "/__ctl/arrived?forget=1");
@@ -159,10 +156,7 @@ TEST_F(CredentialRedirectTest, ABodyWithAPasswordOrATokenIsNotSentToAnotherHost)
             const QString body = arrivals[0].toObject().value("body").toString();
             EXPECT_EQ(body.contains("hunter2"), !row.elsewhere) << body.toStdString();
         }
-        EXPECT_EQ(QJsonDocument::fromJson(api.control(api.primary, "/__ctl/arrived?path=/accounts/moved"))
-                      .array()
-                      .size(),
-                  1);
+        EXPECT_EQ(api.arrived(api.primary, "/accounts/moved").size(), 1);
         delete reply;
     }
 }

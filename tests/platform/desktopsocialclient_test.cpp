@@ -470,8 +470,7 @@ TEST_F(DesktopSocialClientTest, TheAccessTokenIsNeverSentToAnotherHost)
 {
     login();
     const auto arrivedElsewhere = [this](const QString& path) {
-        return QJsonDocument::fromJson(server.control(server.fallback, "/__ctl/arrived?path=" + path))
-            .array();
+        return server.arrived(server.fallback, path);
     };
     server.rule(server.primary, "/social/method/moved",
                 {{"redirect", server.url(server.fallback, "/social/method/pages.isFan")}, {"status", "307"}});

@@ -270,9 +270,6 @@ TEST(VideoServiceClient, TheMimeTypeComesFromTheExtension)
 // movie (307) fails, since the movie's parts cannot be sent a second time.
 TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHost)
 {
-    const auto arrived = [this](const QString& authority, const QString& path) {
-        return QJsonDocument::fromJson(api.control(authority, "/__ctl/arrived?path=" + path)).array();
-    };
     const auto words = [](const VideoUploadResult& r) {
         return r.errorUserInfo.value("NSLocalizedDescription").toString() + " " +
                r.errorUserInfo.value("NSLocalizedFailureReason").toString();
@@ -285,7 +282,7 @@ TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHo
     EXPECT_FALSE(r->ok);
     EXPECT_TRUE(words(*r).contains("another host") && words(*r).contains("password or token"))
         << qPrintable(words(*r));
-    EXPECT_TRUE(arrived(api.fallback, "/accounts/login").isEmpty());
+    EXPECT_TRUE(api.arrived(api.fallback, "/accounts/login").isEmpty());
 
     api.control(api.primary, "/__ctl/reset");
     api.rule(api.primary, "/feeds/api/users/default/uploads",
@@ -293,7 +290,7 @@ TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHo
     r = upload(entry());
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->ok) << "the other address has no upload to answer a GET with";
-    const QJsonArray elsewhere = arrived(api.fallback, "/feeds/api/users/default/uploads");
+    const QJsonArray elsewhere = api.arrived(api.fallback, "/feeds/api/users/default/uploads");
     ASSERT_EQ(elsewhere.size(), 1);
     const QJsonObject headers = elsewhere[0].toObject()["headers"].toObject();
     EXPECT_EQ(elsewhere[0].toObject()["method"].toString(), "GET");
@@ -301,7 +298,7 @@ TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHo
         EXPECT_FALSE(headers.contains(name)) << name;
     // The same upload at the service's own host carried them all.
     const QJsonObject own =
-        arrived(api.primary, "/feeds/api/users/default/uploads").last().toObject()["headers"].toObject();
+        api.arrived(api.primary, "/feeds/api/users/default/uploads").last().toObject()["headers"].toObject();
     for (const char* name : {"Authorization", "X-Developer-Key", "Slug"})
         EXPECT_TRUE(own.contains(name)) << name;
 
@@ -313,5 +310,5 @@ TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHo
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->ok);
     EXPECT_TRUE(words(*r).contains("cannot be sent again")) << qPrintable(words(*r));
-    EXPECT_TRUE(arrived(api.fallback, "/feeds/api/users/default/uploads").isEmpty());
+    EXPECT_TRUE(api.arrived(api.fallback, "/feeds/api/users/default/uploads").isEmpty());
 }
