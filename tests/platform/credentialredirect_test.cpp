@@ -81,12 +81,26 @@ class CredentialRedirectTest : public ::testing::Test
 
 TEST_F(CredentialRedirectTest, EachCredentialHeaderStaysWithItsHostAndGoesAlongWithinIt)
 {
+    // The same server under another name is another host too: the origin is what counts.
+    const QString otherName = "localhost:" + api.primary.section(':', 1);
+    struct Target
+    {
+        const char* name;
+        QString location;
+        QString arrivesAt;
+        bool elsewhere;
+    };
+    const Target targets[] = {
+        {"to the other port", api.url(api.fallback, "/landing"), api.fallback, true},
+        {"to another name of the same address", api.url(otherName, "/landing"), api.primary, true},
+        {"within the host", "/landing", api.primary, false},
+    };
     for (const int status : {301, 302, 303, 307, 308}) {
-        for (const bool elsewhere : {true, false}) {
-            SCOPED_TRACE(std::to_string(status) + (elsewhere ? " to the other address" : " within the host"));
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::to_string(status) + " " + target.name);
             forget();
-            const QString target = elsewhere ? api.url(api.fallback, "/landing") : QStringLiteral("/landing");
-            api.rule(api.primary, "/moved", {{"redirect", target}, {"status", QString::number(status)}});
+            api.rule(api.primary, "/moved",
+                     {{"redirect", target.location}, {"status", QString::number(status)}});
             QNetworkRequest r = request("/moved");
             CredentialRule::markBody(r, CredentialRule::Body::Plain);
             QNetworkReply* reply =
@@ -95,12 +109,12 @@ TEST_F(CredentialRedirectTest, EachCredentialHeaderStaysWithItsHostAndGoesAlongW
             EXPECT_EQ(BoundedReply::of(reply)->body(), "landed");
             delete reply;
 
-            const QJsonArray arrivals = landed(elsewhere ? api.fallback : api.primary);
+            const QJsonArray arrivals = landed(target.arrivesAt);
             ASSERT_EQ(arrivals.size(), 1);
             const QJsonObject arrival = arrivals[0].toObject();
             for (const char* name : kCredentialHeaders)
-                EXPECT_EQ(header(arrival, name).isEmpty(), elsewhere) << name;
-            if (!elsewhere) {
+                EXPECT_EQ(header(arrival, name).isEmpty(), target.elsewhere) << name;
+            if (!target.elsewhere) {
                 EXPECT_EQ(header(arrival, "Authorization"), "Bearer sign-in-token");
                 EXPECT_EQ(header(arrival, "X-Developer-Key"), "the-programs-key");
             }
