@@ -9,7 +9,6 @@
 #include "platform/services/redirectfollowingreply.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
