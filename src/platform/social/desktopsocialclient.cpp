@@ -365,7 +365,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     }
     p->reply = reply;
     p->transfer.emplace();
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, p](qint64 sent, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [p](qint64 sent, qint64 total) {
         if (p->receiver && total > 0) {
             p->receiver->requestProgress(p->call, sent, total);
         }
