@@ -6,6 +6,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/credentialrule.h"
 #include "platform/services/redirectfollowingreply.h"
 
 #include <QJsonArray>
@@ -111,6 +112,8 @@ void MediaReport::sendData()
     platform::BoundedReply::prepare(request);
     // Qt insists on a type for a body; the server reads it as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // The ratings and views of videos: the device is named in the signed address, not here.
+    platform::CredentialRule::markBody(request, platform::CredentialRule::Body::Plain);
     m_transfer.emplace();
     m_reply = platform::RedirectFollowingReply::send(*m_network, request, "POST", upload.body);
     connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);

@@ -8,6 +8,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/credentialrule.h"
 #include "platform/services/redirectfollowingreply.h"
 
 #include <QCoreApplication>
@@ -158,7 +159,8 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(m_timeoutInterval * 1000));
     if (!m_base64Auth.isNull())
-        request.setRawHeader("Authorization", "Basic " + m_base64Auth.toUtf8());
+        platform::CredentialRule::setCredentialHeader(request, "Authorization",
+                                                      "Basic " + m_base64Auth.toUtf8());
     if (m_isContentTypeJSON) {
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("Content-Type", "application/json");
@@ -172,6 +174,9 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     // A POST or PUT always carries a length, even an empty one: some servers refuse it otherwise.
     const QByteArray verb = m_httpMethod.toLatin1();
     const bool carriesBody = !body.isNull() || verb == "POST" || verb == "PUT";
+    // The maker's requests carry the installed apps or an uploaded entry, nothing secret; a
+    // credential goes in base64Auth.
+    platform::CredentialRule::markBody(request, platform::CredentialRule::Body::Plain);
     QNetworkReply* reply = platform::RedirectFollowingReply::send(
         network(), request, verb, carriesBody ? std::optional(body.toUtf8()) : std::nullopt);
     m_connection = reply;

@@ -303,6 +303,37 @@ TEST_F(FacebookScene, FailuresAreToldAndTheShareStillCloses)
     }
 }
 
+// The network sends the upload's limit check on to another host with its form (307): the form
+// holds the access token, so it is not sent there; the person is told why, and Cancel ends the
+// share.
+TEST_F(FacebookScene, ACallSentOnToAnotherHostKeepsItsTokenAndTheAlertSaysWhy)
+{
+    const QString limits = "/social/method/facebook.video.getUploadLimits";
+    server.rule(server.primary, limits,
+                {{"redirect", server.url(server.fallback, limits)}, {"status", "307"}});
+    const auto r = run(kToFacebook + "21.0 tap btnUploadToFacebook\n"
+                                     "26.0 tap alertButton0\n"
+                                     "30.0 quit\n",
+                       "elsewhere");
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto t = trace("elsewhere");
+    const auto alerts = select(t, "alert-shown", 21.0, 26.0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(
+        alerts[0].name.startsWith("Error -1: The server sent the request on to another host (http://" +
+                                  server.fallback + ")") &&
+        alerts[0].name.contains("password or token"))
+        << alerts[0].name.toStdString();
+    expectClosedCleanly(t);
+    EXPECT_EQ(count(t, "view-shown", "facebookUploadFinished"), 0);
+
+    ASSERT_EQ(server.arrived(server.primary, limits).size(), 1);
+    EXPECT_TRUE(
+        server.arrived(server.primary, limits)[0].toObject()["body"].toString().contains("access_token="));
+    EXPECT_TRUE(server.arrived(server.fallback, limits).isEmpty());
+    EXPECT_TRUE(uploads().isEmpty());
+}
+
 // The video service's result offers its link to the social network: a login, the feed panel
 // published, the post as the stand-in received it, the fan prompt and the video service's result
 // again.

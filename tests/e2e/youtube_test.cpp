@@ -241,6 +241,36 @@ TEST_F(YouTubeScene, AServiceThatCannotBeReachedIsToldInTheConnectionsWords)
     EXPECT_TRUE(controlJson("/__ctl/video/registrations").isEmpty());
 }
 
+// The service sends the sign-in on to another host with its form (307): the form holds the
+// password, so it is not sent there, and the person is told why on the form they filled in.
+TEST_F(YouTubeScene, ASignInSentOnToAnotherHostIsNotSentThereAndTheAlertSaysWhy)
+{
+    api.rule(api.primary, "/accounts/login",
+             {{"redirect", api.url(api.fallback, "/accounts/login")}, {"status", "307"}});
+    const QString out = dir.filePath("signin-elsewhere");
+    const auto r = drive(youTubeUploadScene() + "14.0 tap alertButton0\n"
+                                                "15.0 tap youtubeCloseButton\n"
+                                                "16.0 quit\n",
+                         out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const auto trace = readTrace(out + "/trace.jsonl");
+    const auto alerts = select(trace, "alert-shown", 12.5, 14.0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].name.contains("another host (http://" + api.fallback + ")") &&
+                alerts[0].name.contains("password or token"))
+        << alerts[0].name.toStdString();
+    EXPECT_EQ(select(trace, "view-shown", 12.5, 15.0, {"youtubeupload"}).size(), 1u);
+    EXPECT_TRUE(firstAfter(trace, "screen-closed", 15.0, {"shareMainView"}).has_value());
+
+    // The password went to the service's own host only; nothing was uploaded or registered.
+    const QJsonArray own = api.arrived(api.primary, "/accounts/login");
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_TRUE(own[0].toObject()["body"].toString().contains("password=secret"));
+    EXPECT_TRUE(api.arrived(api.fallback, "/accounts/login").isEmpty());
+    EXPECT_TRUE(controlJson("/__ctl/video/uploads").isEmpty());
+    EXPECT_TRUE(controlJson("/__ctl/video/registrations").isEmpty());
+}
+
 struct Failure
 {
     const char* name;

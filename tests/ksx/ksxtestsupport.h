@@ -136,6 +136,11 @@ class MakerApi
     {
         return QJsonDocument::fromJson(control(authority, "/__ctl/requests")).array();
     }
+    // What arrived at `authority` for `path` (every path when empty): method, path, headers, body.
+    QJsonArray arrived(const QString& authority, const QString& path = QString()) const
+    {
+        return QJsonDocument::fromJson(control(authority, "/__ctl/arrived?path=" + path)).array();
+    }
     // The stage driver's and the program's options that point them at this stand-in.
     [[nodiscard]] QStringList hostOptions() const
     {

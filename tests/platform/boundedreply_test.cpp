@@ -121,11 +121,14 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         server.control(server.primary, "/__ctl/reset");
         server.control(server.fallback, "/__ctl/reset");
         server.rule(server.fallback, "/endless", {{"endless", row.endless}});
+        // The sign-in's form holds the password: it is sent on only within its host.
+        server.rule(server.primary, "/signed-in", {{"endless", row.endless}});
         for (const char* path : {"/endless", "/social/method/*", "/accounts/login"}) {
             if (row.redirect) {
-                server.rule(
-                    server.primary, path,
-                    {{"redirect", server.url(server.fallback, "/endless")}, {"status", row.redirect}});
+                const QString target = QByteArray(path) == "/accounts/login"
+                                           ? server.url(server.primary, "/signed-in")
+                                           : server.url(server.fallback, "/endless");
+                server.rule(server.primary, path, {{"redirect", target}, {"status", row.redirect}});
             } else {
                 server.rule(server.primary, path, {{"endless", row.endless}});
             }

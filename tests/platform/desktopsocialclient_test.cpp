@@ -462,3 +462,41 @@ TEST_F(DesktopSocialClientTest, ARedirectedCallIsAnsweredFromWhereItWasSentOn)
     EXPECT_EQ(receiver.error.domain, SocialClient::kNetworkErrorDomain);
     EXPECT_TRUE(uploads().isEmpty());
 }
+
+// The access token rides in the call's body: a call sent on to another host with its body (307,
+// 308) is not sent there at all, and the failure says why; sent on as a GET (303) it arrives there
+// without the form and its token.
+TEST_F(DesktopSocialClientTest, TheAccessTokenIsNeverSentToAnotherHost)
+{
+    login();
+    const auto arrivedElsewhere = [this](const QString& path) {
+        return server.arrived(server.fallback, path);
+    };
+    server.rule(server.primary, "/social/method/moved",
+                {{"redirect", server.url(server.fallback, "/social/method/pages.isFan")}, {"status", "307"}});
+    client->requestWithMethodName("moved", {{"page_id", "1"}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed moved"));
+    EXPECT_TRUE(receiver.error.localizedDescription.contains("another host") &&
+                receiver.error.localizedDescription.contains("password or token"))
+        << receiver.error.localizedDescription.toStdString();
+    EXPECT_TRUE(arrivedElsewhere("/social/method/pages.isFan").isEmpty());
+
+    server.rule(server.primary, "/social/graph/me/moved",
+                {{"redirect", server.url(server.fallback, "/social/graph/me/videos")}, {"status", "308"}});
+    client->requestWithGraphPath("me/moved", {{"video.mp4", QByteArray("x")}}, "POST", &receiver);
+    ASSERT_TRUE(waitFor("failed me/moved"));
+    EXPECT_TRUE(receiver.error.localizedDescription.contains("password or token"))
+        << receiver.error.localizedDescription.toStdString();
+    EXPECT_TRUE(arrivedElsewhere("/social/graph/me/videos").isEmpty());
+
+    server.rule(server.primary, "/social/method/seeother",
+                {{"redirect", server.url(server.fallback, "/social/method/pages.isFan")}, {"status", "303"}});
+    client->requestWithMethodName("seeother", {{"page_id", "1"}}, "POST", &receiver);
+    ASSERT_TRUE(ksxtest::waitUntil([this] {
+        return receiver.log.contains("failed seeother") || receiver.log.contains("loaded seeother");
+    }));
+    const QJsonArray arrived = arrivedElsewhere("/social/method/pages.isFan");
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived[0].toObject()["method"].toString(), "GET");
+    EXPECT_FALSE(arrived[0].toObject()["body"].toString().contains("access_token"));
+}

@@ -201,25 +201,23 @@ TEST_F(RedirectFollowingReplyTest, TheRulesForWhereARedirectMayGo)
     {
         QUrl from;
         QUrl to;
-        int status;
         int redirectsSoFar;
         bool bodyCanBeResent;
         std::optional<QNetworkReply::NetworkError> refused;
     };
     const std::vector<Row> rows = {
-        {http, https, 301, 0, true, std::nullopt}, // a host that moved to https
-        {https, https, 302, 9, true, std::nullopt},
-        {https, http, 302, 0, true, QNetworkReply::InsecureRedirectError},
-        {http, QUrl("data:text/plain,x"), 302, 0, true, QNetworkReply::ProtocolUnknownError},
-        {http, QUrl("http:///nohost"), 302, 0, true, QNetworkReply::ProtocolFailure},
-        {http, https, 302, 10, true, QNetworkReply::TooManyRedirectsError},
-        {http, https, 307, 0, false, QNetworkReply::ContentReSendError},
-        {http, https, 302, 0, false, QNetworkReply::ContentReSendError},
+        {http, https, 0, true, std::nullopt}, // a host that moved to https
+        {https, https, 9, true, std::nullopt},
+        {https, http, 0, true, QNetworkReply::InsecureRedirectError},
+        {http, QUrl("data:text/plain,x"), 0, true, QNetworkReply::ProtocolUnknownError},
+        {http, QUrl("http:///nohost"), 0, true, QNetworkReply::ProtocolFailure},
+        {http, https, 10, true, QNetworkReply::TooManyRedirectsError},
+        {http, https, 0, false, QNetworkReply::ContentReSendError},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.to.toString().toStdString() + " " + std::to_string(row.status));
-        const auto refusal = RedirectFollowingReply::refusalOf(row.from, row.to, row.status,
-                                                               row.redirectsSoFar, row.bodyCanBeResent);
+        SCOPED_TRACE(row.to.toString().toStdString() + " after " + std::to_string(row.redirectsSoFar));
+        const auto refusal =
+            RedirectFollowingReply::refusalOf(row.from, row.to, row.redirectsSoFar, row.bodyCanBeResent);
         ASSERT_EQ(refusal.has_value(), row.refused.has_value());
         if (refusal) {
             EXPECT_EQ(refusal->code, *row.refused);

@@ -8,6 +8,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 
@@ -261,26 +264,51 @@ TEST(VideoServiceClient, TheMimeTypeComesFromTheExtension)
         EXPECT_EQ(platform::VideoServiceClient::mimeTypeForFileName(unknown), "video/mp4") << unknown;
 }
 
-// A sign-in the service sends on to another address (307 keeps the form) signs in there and the
-// upload goes on; an upload sent on with its movie fails with the reason, since the movie's parts
-// cannot be sent a second time.
-TEST_F(VideoServiceClientTest, ARedirectedSignInWorksAndARedirectedUploadFailsWithItsReason)
+// A sign-in the service sends on to another address (307 keeps the form) is not sent there at
+// all: the form carries the password, and the failure says why. An upload sent on elsewhere as a
+// GET (303) arrives there without the token, the program's key or the movie's name, and one sent on with its
+// movie (307) fails, since the movie's parts cannot be sent a second time.
+TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHost)
 {
+    const auto words = [](const VideoUploadResult& r) {
+        return r.errorUserInfo.value("NSLocalizedDescription").toString() + " " +
+               r.errorUserInfo.value("NSLocalizedFailureReason").toString();
+    };
     client->setUserCredentials("bob", "pw");
     api.rule(api.primary, "/accounts/login",
              {{"redirect", api.url(api.fallback, "/accounts/login")}, {"status", "307"}});
     auto r = upload(entry());
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->ok) << qPrintable(r->errorUserInfo.value("NSLocalizedDescription").toString());
-    EXPECT_EQ(api.hits(api.fallback, "/accounts/login"), 1);
+    EXPECT_FALSE(r->ok);
+    EXPECT_TRUE(words(*r).contains("another host") && words(*r).contains("password or token"))
+        << qPrintable(words(*r));
+    EXPECT_TRUE(api.arrived(api.fallback, "/accounts/login").isEmpty());
 
+    api.control(api.primary, "/__ctl/reset");
+    api.rule(api.primary, "/feeds/api/users/default/uploads",
+             {{"redirect", api.url(api.fallback, "/feeds/api/users/default/uploads")}, {"status", "303"}});
+    r = upload(entry());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok) << "the other address has no upload to answer a GET with";
+    const QJsonArray elsewhere = api.arrived(api.fallback, "/feeds/api/users/default/uploads");
+    ASSERT_EQ(elsewhere.size(), 1);
+    const QJsonObject headers = elsewhere[0].toObject()["headers"].toObject();
+    EXPECT_EQ(elsewhere[0].toObject()["method"].toString(), "GET");
+    for (const char* name : {"Authorization", "X-Developer-Key", "Slug"})
+        EXPECT_FALSE(headers.contains(name)) << name;
+    // The same upload at the service's own host carried them all.
+    const QJsonObject own =
+        api.arrived(api.primary, "/feeds/api/users/default/uploads").last().toObject()["headers"].toObject();
+    for (const char* name : {"Authorization", "X-Developer-Key", "Slug"})
+        EXPECT_TRUE(own.contains(name)) << name;
+
+    api.control(api.primary, "/__ctl/reset");
+    api.control(api.fallback, "/__ctl/arrived?forget=1");
     api.rule(api.primary, "/feeds/api/users/default/uploads",
              {{"redirect", api.url(api.fallback, "/feeds/api/users/default/uploads")}, {"status", "307"}});
     r = upload(entry());
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->ok);
-    const QString words = r->errorUserInfo.value("NSLocalizedDescription").toString() + " " +
-                          r->errorUserInfo.value("NSLocalizedFailureReason").toString();
-    EXPECT_TRUE(words.contains("cannot be sent again")) << qPrintable(words);
-    EXPECT_EQ(api.hits(api.fallback, "/feeds/api/users/default/uploads"), 0);
+    EXPECT_TRUE(words(*r).contains("cannot be sent again")) << qPrintable(words(*r));
+    EXPECT_TRUE(api.arrived(api.fallback, "/feeds/api/users/default/uploads").isEmpty());
 }

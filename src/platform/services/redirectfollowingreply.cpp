@@ -1,6 +1,7 @@
 #include "platform/services/redirectfollowingreply.h"
 
 #include "platform/services/boundedreply.h"
+#include "platform/services/credentialrule.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -27,15 +28,6 @@ QNetworkAccessManager::Operation operationOf(const QByteArray& verb)
     if (verb == "DELETE")
         return QNetworkAccessManager::DeleteOperation;
     return QNetworkAccessManager::CustomOperation;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto port = [](const QUrl& url) {
-        return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-    };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
 
 } // namespace
@@ -165,10 +157,8 @@ void RedirectFollowingReply::hopFinished()
     end();
 }
 
-std::optional<RedirectFollowingReply::Refusal> RedirectFollowingReply::refusalOf(const QUrl& from,
-                                                                                 const QUrl& to, int status,
-                                                                                 int redirectsSoFar,
-                                                                                 bool bodyCanBeResent)
+std::optional<RedirectFollowingReply::Refusal>
+RedirectFollowingReply::refusalOf(const QUrl& from, const QUrl& to, int redirectsSoFar, bool bodyCanBeResent)
 {
     const QString scheme = to.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
@@ -201,9 +191,15 @@ std::optional<RedirectFollowingReply::Refusal> RedirectFollowingReply::refusalOf
 
 void RedirectFollowingReply::redirect(const QUrl& target, int status, bool carriesParts)
 {
+    // A sign-in, a token or a key is for the host it was made for, not for wherever that one points.
+    if (const auto refused =
+            CredentialRule::applyToRedirect(m_request, target, status, m_verb, m_body || carriesParts)) {
+        fail(InsecureRedirectError, *refused);
+        return;
+    }
     const bool toGet =
         status == 303 ? m_verb != "HEAD" : (status == 301 || status == 302) && m_verb == "POST";
-    if (const auto refused = refusalOf(url(), target, status, m_redirects, toGet || !carriesParts)) {
+    if (const auto refused = refusalOf(url(), target, m_redirects, toGet || !carriesParts)) {
         fail(refused->code, refused->reason);
         return;
     }
@@ -215,9 +211,6 @@ void RedirectFollowingReply::redirect(const QUrl& target, int status, bool carri
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
         setOperation(QNetworkAccessManager::GetOperation);
     }
-    // A sign-in or a token is for the host it was meant for, not for wherever that one points.
-    if (!sameOrigin(target, m_request.url()))
-        m_request.setRawHeader("Authorization", QByteArray());
     m_request.setUrl(target);
     startHop();
 }

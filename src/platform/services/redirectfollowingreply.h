@@ -22,7 +22,9 @@ namespace platform {
 // A redirect is followed at most kMaxRedirects times, only to http and https, never from https
 // down to http; one refused ends the reply with an error that names the reason. 303, and 301 or
 // 302 after a POST, go on as a GET without the body (as browsers do); the others send the method
-// and the body again, which a multipart body cannot be. Credentials go to their own host only.
+// and the body again, which a multipart body cannot be. Credentials go to their own host only
+// (CredentialRule): on a hop to another host the headers that identify the user or the program
+// stay behind, and a body with a password or a token is not sent there at all.
 //
 // Every request of the program is sent through send(); the reply then goes under BoundedReply
 // like any other. Its hops are started at once (the caller connects to the returned reply's
@@ -47,10 +49,11 @@ class RedirectFollowingReply : public QNetworkReply
         NetworkError code;
         QString reason;
     };
-    // Why a redirect with `status` from `from` to `to` is not followed, after `redirectsSoFar`
-    // others, or nothing when it is. `bodyCanBeResent` is false for a body that would have to go
-    // with the next request and cannot (multipart parts already sent).
-    [[nodiscard]] static std::optional<Refusal> refusalOf(const QUrl& from, const QUrl& to, int status,
+    // Why a redirect from `from` to `to` is not followed, after `redirectsSoFar` others, or
+    // nothing when it is. `bodyCanBeResent` is false for a body that would have to go with the
+    // next request and cannot (multipart parts already sent). What the request carries for its
+    // own host is judged apart (CredentialRule).
+    [[nodiscard]] static std::optional<Refusal> refusalOf(const QUrl& from, const QUrl& to,
                                                           int redirectsSoFar, bool bodyCanBeResent);
 
     ~RedirectFollowingReply() override;

@@ -5,6 +5,7 @@
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/credentialrule.h"
 #include "platform/services/redirectfollowingreply.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
@@ -48,6 +49,14 @@ QString randomState()
             QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
     }
     return state;
+}
+
+// The access token rides in the body (a form field or a part): such a body is for the service's
+// own host only.
+void markBodyFor(QNetworkRequest& request, const QString& token)
+{
+    CredentialRule::markBody(request,
+                             token.isEmpty() ? CredentialRule::Body::Plain : CredentialRule::Body::Secret);
 }
 
 QByteArray formBody(const QVariantMap& params, const QString& token)
@@ -318,6 +327,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
                           QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
         BoundedReply::prepare(request);
+        markBodyFor(request, accessToken());
         reply = RedirectFollowingReply::send(network(), request, verb, formBody(c.params, accessToken()));
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
@@ -349,12 +359,13 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         if (!accessToken().isEmpty()) {
             addText(QStringLiteral("access_token"), accessToken());
         }
+        markBodyFor(request, accessToken());
         reply = RedirectFollowingReply::send(network(), request, verb, multipart);
         multipart->setParent(reply);
     }
     p->reply = reply;
     p->transfer.emplace();
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, p](qint64 sent, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [p](qint64 sent, qint64 total) {
         if (p->receiver && total > 0) {
             p->receiver->requestProgress(p->call, sent, total);
         }
@@ -470,6 +481,7 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     BoundedReply::prepare(request);
+    markBodyFor(request, accessToken());
     QNetworkReply* reply =
         RedirectFollowingReply::send(network(), request, "POST", formBody(d->call.params, accessToken()));
     d->reply = reply;

@@ -1,6 +1,7 @@
 #include "platform/social/desktopvideoserviceclient.h"
 
 #include "platform/services/boundedreply.h"
+#include "platform/services/credentialrule.h"
 #include "platform/services/redirectfollowingreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
@@ -171,6 +172,7 @@ void DesktopVideoServiceClient::signIn(Ticket ticket)
     const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) +
                             "&password=" + QUrl::toPercentEncoding(m_password) +
                             "&key=" + QUrl::toPercentEncoding(m_developerKey);
+    CredentialRule::markBody(request, CredentialRule::Body::Secret);
     QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
@@ -232,10 +234,11 @@ void DesktopVideoServiceClient::send(Ticket ticket)
     request.setTransferTimeout(kTransferTimeoutMs);
     BoundedReply::prepare(request);
     if (!upload->token.isEmpty()) {
-        request.setRawHeader("Authorization", "Bearer " + upload->token.toUtf8());
+        CredentialRule::setCredentialHeader(request, "Authorization", "Bearer " + upload->token.toUtf8());
     }
-    request.setRawHeader("X-Developer-Key", m_developerKey.toUtf8());
-    request.setRawHeader("Slug", QUrl::toPercentEncoding(upload->entry.slug));
+    CredentialRule::setCredentialHeader(request, "X-Developer-Key", m_developerKey.toUtf8());
+    CredentialRule::setCredentialHeader(request, "Slug", QUrl::toPercentEncoding(upload->entry.slug));
+    CredentialRule::markBody(request, CredentialRule::Body::Plain);
     QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", parts);
     parts->setParent(reply);
     upload->reply = reply;
