@@ -2,6 +2,7 @@
 #include "platform/audio/qt/qtaudiodevicechoice.h"
 
 #include "platform/audio/qt/qtinputworker.h"
+#include "platform/foundation/racehandover.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -43,8 +44,16 @@ bool QtAudioInput::start()
         return true;
     }
     bool ok = false;
+    RaceHandover::release(this);
     QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->startSource(); }, Qt::BlockingQueuedConnection);
+        m_worker,
+        [&] {
+            RaceHandover::acquire(this);
+            ok = m_worker->startSource();
+            RaceHandover::release(this);
+        },
+        Qt::BlockingQueuedConnection);
+    RaceHandover::acquire(this);
     m_started = ok;
     return ok;
 }
@@ -53,8 +62,16 @@ void QtAudioInput::stop()
 {
     if (m_worker && m_started) {
         // Runs on the input's thread, where the callbacks run, so none runs once this returns.
+        RaceHandover::release(this);
         QMetaObject::invokeMethod(
-            m_worker, [this] { m_worker->stopSource(); }, Qt::BlockingQueuedConnection);
+            m_worker,
+            [this] {
+                RaceHandover::acquire(this);
+                m_worker->stopSource();
+                RaceHandover::release(this);
+            },
+            Qt::BlockingQueuedConnection);
+        RaceHandover::acquire(this);
     }
     m_started = false;
 }
@@ -63,8 +80,16 @@ void QtAudioInput::close()
 {
     stop();
     if (m_worker) {
+        RaceHandover::release(this);
         QMetaObject::invokeMethod(
-            m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+            m_worker,
+            [this] {
+                RaceHandover::acquire(this);
+                delete m_worker;
+                RaceHandover::release(this);
+            },
+            Qt::BlockingQueuedConnection);
+        RaceHandover::acquire(this);
         m_worker = nullptr;
         m_thread.quit();
         m_thread.wait();
