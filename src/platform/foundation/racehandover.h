@@ -18,6 +18,8 @@
 #define VELLUMCAST_RACE_HANDOVER 1
 #endif
 
+#include <utility>
+
 #if defined(VELLUMCAST_RACE_HANDOVER)
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -44,6 +46,29 @@ class RaceHandover
         __tsan_acquire(const_cast<void*>(at));
 #endif
     }
+};
+
+// A call queued to another thread with QMetaObject::invokeMethod, which copies it into an object
+// of Qt's before handing it over: every copy is handed over once made, and the call takes its copy
+// over before it reads any of it.
+template <class Fn> class HandedCall
+{
+  public:
+    explicit HandedCall(Fn fn) : m_fn(std::move(fn)) { RaceHandover::release(this); }
+    HandedCall(const HandedCall& other) : m_fn(other.m_fn) { RaceHandover::release(this); }
+    HandedCall(HandedCall&& other) noexcept : m_fn(std::move(other.m_fn)) { RaceHandover::release(this); }
+    HandedCall& operator=(const HandedCall&) = delete;
+    HandedCall& operator=(HandedCall&&) = delete;
+    ~HandedCall() = default;
+
+    decltype(auto) operator()()
+    {
+        RaceHandover::acquire(this);
+        return m_fn();
+    }
+
+  private:
+    Fn m_fn;
 };
 
 } // namespace platform

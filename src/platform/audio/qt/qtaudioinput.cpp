@@ -44,14 +44,12 @@ bool QtAudioInput::start()
         return true;
     }
     bool ok = false;
-    RaceHandover::release(this);
     QMetaObject::invokeMethod(
         m_worker,
-        [&] {
-            RaceHandover::acquire(this);
+        HandedCall([&] {
             ok = m_worker->startSource();
             RaceHandover::release(this);
-        },
+        }),
         Qt::BlockingQueuedConnection);
     RaceHandover::acquire(this);
     m_started = ok;
@@ -62,14 +60,12 @@ void QtAudioInput::stop()
 {
     if (m_worker && m_started) {
         // Runs on the input's thread, where the callbacks run, so none runs once this returns.
-        RaceHandover::release(this);
         QMetaObject::invokeMethod(
             m_worker,
-            [this] {
-                RaceHandover::acquire(this);
+            HandedCall([this] {
                 m_worker->stopSource();
                 RaceHandover::release(this);
-            },
+            }),
             Qt::BlockingQueuedConnection);
         RaceHandover::acquire(this);
     }
@@ -80,14 +76,12 @@ void QtAudioInput::close()
 {
     stop();
     if (m_worker) {
-        RaceHandover::release(this);
         QMetaObject::invokeMethod(
             m_worker,
-            [this] {
-                RaceHandover::acquire(this);
+            HandedCall([this] {
                 delete m_worker;
                 RaceHandover::release(this);
-            },
+            }),
             Qt::BlockingQueuedConnection);
         RaceHandover::acquire(this);
         m_worker = nullptr;
