@@ -48,18 +48,19 @@ class RaceHandover
     }
 };
 
-// A call queued to another thread with QMetaObject::invokeMethod, which copies it into an object
-// of Qt's before handing it over: every copy is handed over once made, and the call takes its copy
-// over before it reads any of it.
+// A call queued to another thread with QMetaObject::invokeMethod, which moves it into an object of
+// Qt's before handing it over: every copy is handed over once made, and the call takes its copy
+// over before it reads any of it, or before it is destroyed unrun (a call queued to an object that
+// is gone).
 template <class Fn> class HandedCall
 {
   public:
     explicit HandedCall(Fn fn) : m_fn(std::move(fn)) { RaceHandover::release(this); }
     HandedCall(const HandedCall& other) : m_fn(other.m_fn) { RaceHandover::release(this); }
-    HandedCall(HandedCall&& other) noexcept : m_fn(std::move(other.m_fn)) { RaceHandover::release(this); }
+    HandedCall(HandedCall&& other) : m_fn(std::move(other.m_fn)) { RaceHandover::release(this); }
     HandedCall& operator=(const HandedCall&) = delete;
     HandedCall& operator=(HandedCall&&) = delete;
-    ~HandedCall() = default;
+    ~HandedCall() { RaceHandover::acquire(this); }
 
     decltype(auto) operator()()
     {

@@ -44,13 +44,11 @@ bool QtAudioInput::start()
         return true;
     }
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker,
-        HandedCall([&] {
-            ok = m_worker->startSource();
-            RaceHandover::release(this);
-        }),
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, HandedCall([&] {
+                                  ok = m_worker->startSource();
+                                  RaceHandover::release(this);
+                              }),
+                              Qt::BlockingQueuedConnection);
     RaceHandover::acquire(this);
     m_started = ok;
     return ok;
@@ -60,13 +58,11 @@ void QtAudioInput::stop()
 {
     if (m_worker && m_started) {
         // Runs on the input's thread, where the callbacks run, so none runs once this returns.
-        QMetaObject::invokeMethod(
-            m_worker,
-            HandedCall([this] {
-                m_worker->stopSource();
-                RaceHandover::release(this);
-            }),
-            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker, HandedCall([this] {
+                                      m_worker->stopSource();
+                                      RaceHandover::release(this);
+                                  }),
+                                  Qt::BlockingQueuedConnection);
         RaceHandover::acquire(this);
     }
     m_started = false;
@@ -76,13 +72,11 @@ void QtAudioInput::close()
 {
     stop();
     if (m_worker) {
-        QMetaObject::invokeMethod(
-            m_worker,
-            HandedCall([this] {
-                delete m_worker;
-                RaceHandover::release(this);
-            }),
-            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker, HandedCall([this] {
+                                      delete m_worker;
+                                      RaceHandover::release(this);
+                                  }),
+                                  Qt::BlockingQueuedConnection);
         RaceHandover::acquire(this);
         m_worker = nullptr;
         m_thread.quit();
