@@ -1,9 +1,10 @@
 // Races planted for scripts/tsan, built in the ThreadSanitizer tree only and never part of the unit
 // suite: each test below races on purpose, one for each way our code comes to run on another thread
-// through a library the race check cannot see into (posted, pooled, called back). scripts/tsan runs them with the options and the
-// suppressions of its own run and fails unless every one is reported, so that neither a line of
-// tests/tsan.supp nor a hand-over told to the race check (racehandover.h) hides a real race there.
-// The script looks for the reports by the names of the functions that race (planted*Race).
+// through a library the race check cannot see into (posted, pooled, called back). scripts/tsan runs
+// them with the options and the suppressions of its own run and fails unless every one is reported,
+// so that neither a line of tests/tsan.supp nor a hand-over told to the race check
+// (racehandover.h) hides a real race there. The script looks for the reports by the names of the
+// functions that race (planted*Race).
 
 #include "platform/foundation/backgroundtasks.h"
 #include "platform/foundation/mainthread.h"
