@@ -7,6 +7,7 @@
 #include "platform/ads/simulatedinterstitial.h"
 #include "platform/ads/simulatedquerynetwork.h"
 #include "platform/ads/simulatedvideotakeover.h"
+#include "platform/foundation/racehandover.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/ui/device.h"
@@ -320,7 +321,7 @@ void KsxFullScreenAdController::onMainThread(std::function<void()> fn)
     if (QThread::currentThread() == thread()) {
         fn();
     } else {
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, platform::HandedCall(std::move(fn)), Qt::QueuedConnection);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/foundation/backgroundtasks.h"
 
 #include "platform/foundation/mainthread.h"
+#include "platform/foundation/racehandover.h"
 
 #include <QCoreApplication>
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -11,6 +13,40 @@
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// A task on its way to a thread of the group. It is our own object from the starter's last write
+// to the task's first read, so that the race check sees the hand-over through the pool's queue
+// (racehandover.h); and the task hands what it did, its captures' ends included, to whoever
+// waits for the group, through the pool's own address.
+class HandedTask final : public QRunnable
+{
+  public:
+    HandedTask(std::function<void()> task, QThreadPool* pool) : m_task(std::move(task)), m_pool(pool)
+    {
+        RaceHandover::release(this);
+    }
+    // Also when the task is dropped unstarted.
+    ~HandedTask() override { RaceHandover::acquire(this); }
+    HandedTask(const HandedTask&) = delete;
+    HandedTask& operator=(const HandedTask&) = delete;
+
+    void run() override
+    {
+        RaceHandover::acquire(this);
+        QThreadPool* const pool = m_pool;
+        std::exchange(m_task, {})();
+        // The group outlives its tasks: it waits for them when it goes.
+        RaceHandover::release(pool);
+    }
+
+  private:
+    std::function<void()> m_task;
+    QThreadPool* m_pool;
+};
+
+} // namespace
 
 BackgroundTasks::BackgroundTasks(int maxThreads, QThread::Priority priority)
     : m_pool(std::make_unique<QThreadPool>())
@@ -27,7 +63,10 @@ BackgroundTasks::~BackgroundTasks()
 
 void BackgroundTasks::start(std::function<void()> task)
 {
-    m_pool->start(std::move(task));
+    if (!task) {
+        return;
+    }
+    m_pool->start(new HandedTask(std::move(task), m_pool.get()));
 }
 
 void BackgroundTasks::cancel()
@@ -37,7 +76,11 @@ void BackgroundTasks::cancel()
 
 bool BackgroundTasks::wait(int timeoutMs)
 {
-    return m_pool->waitForDone(timeoutMs);
+    if (!m_pool->waitForDone(timeoutMs)) {
+        return false;
+    }
+    RaceHandover::acquire(m_pool.get());
+    return true;
 }
 
 int BackgroundTasks::maxThreads() const

@@ -1,5 +1,7 @@
 #include "platform/foundation/mainthread.h"
 
+#include "platform/foundation/racehandover.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -18,7 +20,7 @@ void MainThread::post(std::function<void()> fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, HandedCall(std::move(fn)), Qt::QueuedConnection);
 }
 
 void MainThread::runOrPost(std::function<void()> fn)
@@ -36,7 +38,13 @@ void MainThread::runAndWait(std::function<void()> fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::BlockingQueuedConnection);
+    // What fn did comes back with it: Qt's wait for it is out of the race check's sight.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), HandedCall([&fn] {
+                                  fn();
+                                  RaceHandover::release(&fn);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    RaceHandover::acquire(&fn);
 }
 
 } // namespace platform

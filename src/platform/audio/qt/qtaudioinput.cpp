@@ -2,6 +2,7 @@
 #include "platform/audio/qt/qtaudiodevicechoice.h"
 
 #include "platform/audio/qt/qtinputworker.h"
+#include "platform/foundation/racehandover.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -44,8 +45,12 @@ bool QtAudioInput::start()
         return true;
     }
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { ok = m_worker->startSource(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, HandedCall([&] {
+                                  ok = m_worker->startSource();
+                                  RaceHandover::release(this);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    RaceHandover::acquire(this);
     m_started = ok;
     return ok;
 }
@@ -54,8 +59,12 @@ void QtAudioInput::stop()
 {
     if (m_worker && m_started) {
         // Runs on the input's thread, where the callbacks run, so none runs once this returns.
-        QMetaObject::invokeMethod(
-            m_worker, [this] { m_worker->stopSource(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker, HandedCall([this] {
+                                      m_worker->stopSource();
+                                      RaceHandover::release(this);
+                                  }),
+                                  Qt::BlockingQueuedConnection);
+        RaceHandover::acquire(this);
     }
     m_started = false;
 }
@@ -64,8 +73,12 @@ void QtAudioInput::close()
 {
     stop();
     if (m_worker) {
-        QMetaObject::invokeMethod(
-            m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker, HandedCall([this] {
+                                      delete m_worker;
+                                      RaceHandover::release(this);
+                                  }),
+                                  Qt::BlockingQueuedConnection);
+        RaceHandover::acquire(this);
         m_worker = nullptr;
         m_thread.quit();
         m_thread.wait();
