@@ -351,6 +351,10 @@ int SoundProcessing::Add16BitData(const short* samples, unsigned long n)
 
     if (!m_speechStarted.load()) {
         if (m_bufferCount == 1) {
+            // The first buffer only measures the room, but listening may begin as the person
+            // speaks (the first listening, the microphone's return): it may hold the first word,
+            // which plays when the next buffer starts speech.
+            keepInPreRoll(samples, n);
             UpdateSilenceAvg(samples, n, true);
             return 0;
         }

@@ -132,7 +132,8 @@ class SoundProcessing
     unsigned long m_outputCapacity;
     unsigned long m_receiveChunk;
     float m_outputPeak = 0;
-    // The last quiet buffers before the speech, oldest first, one after the other.
+    // The last buffers before the speech, oldest first, one after the other: the quiet ones, and
+    // the first one after a clear, which may already hold the first word.
     std::vector<std::int16_t> m_preRoll;
     int m_preRollCount = 0;
     int m_preRollLengths[kPreRollBuffers] = {};

@@ -258,6 +258,7 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
     const Scene scenes[] = {
         {"waiting", AtThePull::Waiting, -1, 9.0, 12.0, 13.0},
         {"waiting, said at once", AtThePull::Waiting, -1, 9.0, 12.0, 12.0},
+        {"waiting, said just after the return", AtThePull::Waiting, -1, 9.0, 12.0, 12.02},
         // The idle loop's shoo, which may be listened through but for its own sound.
         {"an animation playing", AtThePull::Playing, -1, 22.0, 25.0, 26.0},
         {"listening", AtThePull::Listening, 19.5, 20.8, 23.8, 24.8},
@@ -353,7 +354,11 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
         const auto [outStart, outEnd] = speech::span(speaker, size_t(talk->t * kRate), size_t(until * kRate));
         const double rate = talk->name == "quib_talk" ? 1.15 : 0.70;
         const double whole = (end - start) / rate;
-        EXPECT_NEAR(outEnd - outStart, whole, 0.08 * whole)
+        // Said as the microphone comes back, its first word falls in the first sound the
+        // recorder hears, which only measures the room: that word must still be repeated.
+        EXPECT_GE(outEnd - outStart, 0.99 * whole)
+            << "said for " << end - start << " s, repeated by " << talk->name.toStdString();
+        EXPECT_LE(outEnd - outStart, 1.08 * whole)
             << "said for " << end - start << " s, repeated by " << talk->name.toStdString();
     }
 }

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <fcntl.h>
 #include <thread>
@@ -133,27 +135,51 @@ TEST(MicrophoneReturnOnPulse, TheCutSentenceIsNotEndedByTheMonitorAndTheNextIsHe
     // The loss stops the recorder and drops the cut sentence.
     recorder.StopRecord();
 
-    // Back, found by the session's next look.
-    ASSERT_TRUE(pactl(QStringList{QStringLiteral("load-module")} + microphone));
-    waitForRealDevices([] { return platform::QtAudioInput::deviceAvailable(); }, 3000);
-    time.scheduler.advance(platform::DesktopAudioSession::kInputCheckInterval * 1.01);
+    // Back, found by the session's next look; a sentence said once the room has been heard for a
+    // moment, and one said as the recorder starts, whose first word is in the first sound it hears.
+    auto comeBackAndSay = [&](double roomBefore) {
+        SCOPED_TRACE(roomBefore > 0 ? "said after a moment of the room" : "said at once");
+        ASSERT_TRUE(pactl(QStringList{QStringLiteral("load-module")} + microphone));
+        waitForRealDevices([] { return platform::QtAudioInput::deviceAvailable(); }, 3000);
+        const std::size_t looks = told.size();
+        time.scheduler.advance(platform::DesktopAudioSession::kInputCheckInterval * 1.01);
+        ASSERT_EQ(told.size(), looks + 1);
+        ASSERT_TRUE(told.back());
+        writer = ::open(fifo.constData(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+        const double said = 1.5;
+        stop = false;
+        std::thread second([&] {
+            speak(writer, roomThenVoice(roomBefore, said), stop);
+            // Then the room again, long enough to end the sentence.
+            speak(writer, roomThenVoice(1.0, 0), stop);
+        });
+        const bool ended = waitForRealDevices([&] { return recorder.endHandled(); }, 8000);
+        second.join();
+        ::close(writer);
+        ASSERT_TRUE(ended) << "the sentence after the return was not heard to its end";
+        // All of the voice as it plays, in the first anchor's faster pace.
+        std::vector<std::int16_t> played(std::size_t(pipeline->playableCount()));
+        played.resize(std::size_t(pipeline->ReadFromBuffer(played.data(), 0, int(played.size()))));
+        const double level = 1100.0 * SoundProcessing::kNormalisedPeak / (pipeline->outputPeak() * 32768.0);
+        const auto loud = [&](std::int16_t x) { return std::abs(int(x)) > level; };
+        const auto first = std::find_if(played.begin(), played.end(), loud);
+        const auto last = std::find_if(played.rbegin(), played.rend(), loud);
+        ASSERT_NE(first, played.end());
+        const double kept = double(played.rend() - last - (first - played.begin())) / kRate;
+        EXPECT_GE(kept, 0.95 * said / 1.15) << "the sentence's start went unheard";
+        recorder.StopRecord();
+    };
+    comeBackAndSay(0.6);
     ASSERT_EQ(told, (std::vector<bool>{false, true}));
-    writer = ::open(fifo.constData(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
-    const double said = 1.5;
-    stop = false;
-    std::thread second([&] {
-        speak(writer, roomThenVoice(0.6, said), stop);
-        // Then the room again, long enough to end the sentence.
-        speak(writer, roomThenVoice(1.0, 0), stop);
-    });
-    const bool ended = waitForRealDevices([&] { return recorder.endHandled(); }, 8000);
-    second.join();
-    ::close(writer);
-    ASSERT_TRUE(ended) << "the sentence after the return was not heard to its end";
-    // All of it, in the first anchor's faster pace.
-    const double kept = double(pipeline->playableCount()) / kRate;
-    EXPECT_GE(kept, 0.95 * said / 1.15) << "the sentence's start went unheard";
-    recorder.StopRecord();
+    // Pulled again, with the recorder off: found gone by the session's next look at the latest.
+    ASSERT_TRUE(pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
+    waitForRealDevices([] { return !platform::QtAudioInput::deviceAvailable(); }, 3000);
+    if (told.size() == 2) {
+        time.scheduler.advance(platform::DesktopAudioSession::kInputCheckInterval * 1.01);
+    }
+    ASSERT_EQ(told, (std::vector<bool>{false, true, false}));
+    comeBackAndSay(0.0);
+    EXPECT_EQ(told, (std::vector<bool>{false, true, false, true}));
 }

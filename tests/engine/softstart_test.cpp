@@ -1,7 +1,8 @@
 // Words that open softly for longer than a recorder buffer, said at every phase against the
 // buffers: the opening plays whole and the same whatever its phase, a quiet room adds nothing
-// before the word, a fan that switches on is still not speech, and the mouth of the first
-// utterance a fresh pipeline hears closes with its voice.
+// before the word, a fan that switches on is still not speech, the mouth of the first
+// utterance a fresh pipeline hears closes with its voice, and a sentence that begins in the very
+// first buffer a fresh pipeline hears plays from its first word.
 
 #include "engine/soundprocessing.h"
 
@@ -277,6 +278,56 @@ TEST(SoftStart, TheMouthOfTheFirstUtteranceOfAFreshPipelineClosesWithItsVoice)
             expectMouthEndsWithTheVoice(p, int(played.handed.size()), 1000);
             expectLevelsOfWhatPlays(p, played.handed);
             EXPECT_LE(played.first(kVowelLevel), 0.1 * kRate);
+        }
+    }
+}
+
+TEST(SoftStart, ASentenceThatBeginsInTheFirstBufferOfAFreshPipelinePlaysFromItsFirstWord)
+{
+    // Listening that starts as the person speaks: the very first listening, and the microphone's
+    // return, where the pipeline heard the room before it went. The first buffer only measures
+    // the room and cannot start speech, yet it holds the first word.
+    struct Start
+    {
+        const char* name;
+        bool heardTheRoom;
+    };
+    const Start starts[] = {{"the first listening", false}, {"the microphone's return", true}};
+    // Three syllables, loud, soft, loud: 0.7 s.
+    constexpr double kSentence = 0.7;
+    constexpr int kLevel = 3 * kRoom;
+    for (const Start& start : starts) {
+        for (const Voice& voice : kVoices) {
+            for (const double phase : kPhases) {
+                SCOPED_TRACE(std::string(start.name) + ", " + voice.name + ", phase " +
+                             std::to_string(int(phase * 1000)) + " ms");
+                SoundProcessing p;
+                if (start.heardTheRoom) {
+                    feed(p, noise(double(10 * kBuffer) / kRate, kRoom, 3));
+                    // As the recorder's start does.
+                    p.ClearBuffer();
+                }
+                const auto input =
+                    concat({noise(phase, kRoom), syllables(voice.f0, kSentence, 0.3), noise(3.0, kRoom, 2)});
+                const Played played = play(voice, input, p);
+
+                const long saidStart = firstFrom(input, 0, kLevel);
+                const long saidEnd =
+                    long(input.rend() - std::find_if(input.rbegin(), input.rend(), [](std::int16_t s) {
+                             return std::abs(int(s)) > kLevel;
+                         }));
+                const long playedStart = played.first(kLevel);
+                const long playedEnd = voiceEnd(p, played.samples, kLevel);
+                const double kept =
+                    double(playedEnd - playedStart) * played.ratio / double(saidEnd - saidStart);
+                EXPECT_GE(kept, 0.9) << "the first word was not heard";
+                EXPECT_LE(kept, 1.15);
+                // Nothing but a moment of the room plays before it.
+                EXPECT_LE(playedStart, 0.1 * kRate);
+                ASSERT_FALSE(played.handed.empty());
+                expectMouthEndsWithTheVoice(p, int(played.handed.size()), kLevel);
+                expectLevelsOfWhatPlays(p, played.handed);
+            }
         }
     }
 }
