@@ -4,12 +4,12 @@
 
 #include "ksx/ksxtestsupport.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/desktopsocialclient.h"
 #include "platform/social/desktopvideoserviceclient.h"
 #include "support/peakmemory.h"
 #include "support/virtualtime.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 
@@ -63,7 +63,6 @@ class BoundedReplyTest : public VirtualTimeTest
     };
 
     ksxtest::MakerApi server;
-    QNetworkAccessManager network;
 };
 
 } // namespace
@@ -81,7 +80,7 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
     const auto collector = [this] {
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
         BoundedReply::prepare(request);
-        QNetworkReply* reply = network.get(request);
+        QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
         BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
         return Run{[reply] { return reply->isFinished(); },
                    [reply, body] { return body->tooLarge() ? QString("too large") : reply->errorString(); }};
@@ -160,7 +159,7 @@ TEST_F(BoundedReplyTest, AnAnswerCutAtItsCapStaysHeldBackWhileItsReaderIsBusy)
         const qint64 before = peakmemory::peak();
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
         BoundedReply::prepare(request);
-        QNetworkReply* reply = network.get(request);
+        QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
         BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
         qint64 atCap = -1;
         qint64 whileBusy = -1;
