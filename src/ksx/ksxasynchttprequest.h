@@ -19,8 +19,8 @@ class QNetworkReply;
 // keeps itself alive until its callback has run; the caller need not hold on to it. Identical
 // requests in flight are sent once and answered together; at most maximumConcurrentRequests()
 // run at a time and the rest wait in order. Pictures run in a lane of their own that never takes
-// every slot: a slow picture server cannot hold up the requests the program needs. Every accepted request is answered exactly once,
-// also when its address cannot be opened.
+// every slot: a slow picture server cannot hold up the requests the program needs. Every accepted request is
+// answered exactly once, also when its address cannot be opened.
 //
 // Main thread only.
 class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequest>

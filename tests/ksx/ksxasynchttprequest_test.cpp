@@ -552,13 +552,15 @@ TEST_F(KsxAsyncHttpRequestLaneTest, PicturesFromATricklingServerNeverHoldUpTheNe
         picture->setLane(KsxAsyncHttpRequest::Lane::Pictures);
         ASSERT_TRUE(picture->sendRequest());
     }
-    ASSERT_TRUE(waitUntil([this] { return server.control(server.primary, "/__ctl/trickle-open").toInt() >= 6; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return server.control(server.primary, "/__ctl/trickle-open").toInt() >= 6; }));
     EXPECT_LT(KsxAsyncHttpRequest::runningCount(), KsxAsyncHttpRequest::maximumConcurrentRequests());
 
     server.rule(server.primary, "/needed/*", {{"body", "ok"}});
     std::vector<Answer> needed;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(request(server.url(server.primary, "/needed/" + QString::number(i)), &needed)->sendRequest());
+        ASSERT_TRUE(
+            request(server.url(server.primary, "/needed/" + QString::number(i)), &needed)->sendRequest());
     ASSERT_TRUE(waitUntil([&] { return needed.size() == 3; }));
     for (const Answer& answer : needed)
         EXPECT_TRUE(answer.success) << answer.error.toStdString();

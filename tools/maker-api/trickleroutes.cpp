@@ -27,7 +27,8 @@ bool answerTrickleRoute(const httplib::Request& req, httplib::Response& res, con
     }
     if (req.path.rfind("/trickle/", 0) != 0)
         return false;
-    const int perSecond = std::clamp(std::atoi(req.has_param("bps") ? req.get_param_value("bps").c_str() : "1"), 1, 1000);
+    const int perSecond =
+        std::clamp(std::atoi(req.has_param("bps") ? req.get_param_value("bps").c_str() : "1"), 1, 1000);
     const auto pause = std::chrono::microseconds(1000000 / perSecond);
     const auto start = std::chrono::steady_clock::now();
     ++openTrickles;

@@ -145,7 +145,8 @@ void HttpTransfer::start()
         list = curl_slist_append(list, QByteArray(name + ": " + value).constData());
     }
     if (m_request.multipart && !typed)
-        list = curl_slist_append(list, QByteArray("Content-Type: " + m_request.multipart->contentType()).constData());
+        list = curl_slist_append(
+            list, QByteArray("Content-Type: " + m_request.multipart->contentType()).constData());
     // The body goes at once, without waiting for a go-ahead few servers send.
     list = curl_slist_append(list, "Expect:");
     m_headerList = list;
@@ -179,7 +180,8 @@ void HttpTransfer::start()
     if (Scheduler* s = scheduler()) {
         if (m_request.silenceTimeoutMs > 0)
             armSilenceCheck(m_request.silenceTimeoutMs / 1000.0);
-        s->after(kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+        s->after(
+            kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
     }
     HttpTransport::shared().add(this, c);
 }
@@ -296,7 +298,8 @@ void HttpTransfer::curlDone(int code, const char* message)
         return;
     }
     if (result != CURLE_OK) {
-        fail(errorOfCurl(result), QString::fromUtf8(message && *message ? message : curl_easy_strerror(result)));
+        fail(errorOfCurl(result),
+             QString::fromUtf8(message && *message ? message : curl_easy_strerror(result)));
         return;
     }
     if (const auto statusError = errorOfStatus(m_status); statusError != QNetworkReply::NoError) {
@@ -355,7 +358,8 @@ void HttpTransfer::moved(qint64 bytes)
 void HttpTransfer::armSilenceCheck(double delay)
 {
     if (Scheduler* s = scheduler())
-        s->after(delay, this, [this] { checkSilence(); }, QStringLiteral("silence"));
+        s->after(
+            delay, this, [this] { checkSilence(); }, QStringLiteral("silence"));
 }
 
 void HttpTransfer::checkSilence()
@@ -385,7 +389,8 @@ void HttpTransfer::checkSpeed()
     m_movedInWindow = 0;
     m_pausedInWindow = m_paused;
     if (Scheduler* s = scheduler())
-        s->after(kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+        s->after(
+            kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
 }
 
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)

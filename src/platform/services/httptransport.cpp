@@ -55,10 +55,10 @@ HttpTransport::HttpTransport()
     CURLM* m = curl_multi_init();
     m_multi = m;
     curl_multi_setopt(m, CURLMOPT_SOCKETFUNCTION,
-                      reinterpret_cast<curl_socket_callback>(+[](CURL* e, curl_socket_t s, int what, void* self,
-                                                                  void* data) {
-                          return HttpTransport::onSocket(e, s, what, self, data);
-                      }));
+                      reinterpret_cast<curl_socket_callback>(
+                          +[](CURL* e, curl_socket_t s, int what, void* self, void* data) {
+                              return HttpTransport::onSocket(e, s, what, self, data);
+                          }));
     curl_multi_setopt(m, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m, CURLMOPT_TIMERFUNCTION,
                       reinterpret_cast<curl_multi_timer_callback>(+[](CURLM* mm, long ms, void* self) {
@@ -128,7 +128,8 @@ void HttpTransport::watch(long long socket, int what)
     }
     if (wantWrite && !w.write) {
         w.write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
-        connect(w.write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
+        connect(w.write, &QSocketNotifier::activated, this,
+                [this, socket] { act(socket, CURL_CSELECT_OUT); });
     } else if (!wantWrite) {
         dropNotifier(w.write);
     }

@@ -27,7 +27,10 @@ class MultipartBody : public QObject
         // Read in place of `body` when set; the multipart body does not own it.
         QIODevice* device = nullptr;
 
-        void addHeader(const QByteArray& name, const QByteArray& value) { headers.append(qMakePair(name, value)); }
+        void addHeader(const QByteArray& name, const QByteArray& value)
+        {
+            headers.append(qMakePair(name, value));
+        }
     };
 
     explicit MultipartBody(Kind kind, QObject* parent = nullptr);

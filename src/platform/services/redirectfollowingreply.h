@@ -70,8 +70,8 @@ class RedirectFollowingReply : public QNetworkReply
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    RedirectFollowingReply(const QNetworkRequest& request, const QByteArray& verb, std::optional<QByteArray> body,
-                           MultipartBody* multipart);
+    RedirectFollowingReply(const QNetworkRequest& request, const QByteArray& verb,
+                           std::optional<QByteArray> body, MultipartBody* multipart);
     void startHop();
     void stopHop();
     void hopMetaDataChanged();

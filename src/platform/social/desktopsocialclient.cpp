@@ -311,10 +311,12 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         for (auto it = c.params.cbegin(); it != c.params.cend(); ++it) {
             if (it.value().typeId() == QMetaType::QByteArray) {
                 MultipartBody::Part part;
-                part.addHeader("Content-Disposition",
-                     QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()).toUtf8());
-                part.addHeader("Content-Type", contentType.isEmpty() ? QByteArrayLiteral("application/octet-stream")
-                                                                           : contentType.toUtf8());
+                part.addHeader(
+                    "Content-Disposition",
+                    QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()).toUtf8());
+                part.addHeader("Content-Type", contentType.isEmpty()
+                                                   ? QByteArrayLiteral("application/octet-stream")
+                                                   : contentType.toUtf8());
                 part.body = it.value().toByteArray();
                 multipart->append(std::move(part));
             } else if (it.key() != QLatin1String("contentType")) {
