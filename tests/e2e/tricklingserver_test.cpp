@@ -34,7 +34,7 @@ TEST(TricklingServerScene, TricklingPicturesHoldUpNoNeededRequestAndATricklingLi
         ksxtest::MakerApi api;
         ASSERT_TRUE(api.isRunning());
         for (const QString& host : {api.primary, api.fallback})
-            api.rule(host, trickling, {{"redirect", "/trickle/x?bps=1"}, {"status", "302"}});
+            api.rule(host, trickling, {{"redirect", "/trickle/x"}, {"status", "302"}});
 
         const QString out = dir.filePath("out");
         const DriverRun run = drive("25.0 quit\n", out, api.hostOptions());

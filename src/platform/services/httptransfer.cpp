@@ -183,7 +183,7 @@ void HttpTransfer::start()
         s->after(
             kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
     }
-    HttpTransport::shared().add(this, c);
+    HttpTransport::shared().add(c);
 }
 
 // An answer carried in the address itself, as the network stack gives one.

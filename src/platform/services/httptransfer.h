@@ -25,7 +25,8 @@ class MultipartBody;
 // program's Scheduler, and a transfer held back by its own reader is neither slow nor silent.
 //
 // Its signals come only from the event loop, never from inside libcurl. stop() ends it at once:
-// the connection is closed before stop() returns. Main thread only.
+// the connection is closed before stop() returns. It lives on the thread that made it (the main
+// thread, or a worker with an event loop of its own, where the checks are the worker's to keep).
 class HttpTransfer : public QObject
 {
     Q_OBJECT

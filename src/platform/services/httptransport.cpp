@@ -72,9 +72,8 @@ HttpTransport::HttpTransport()
     connect(&m_dispatchTimer, &QTimer::timeout, this, [this] { dispatch(); });
 }
 
-void HttpTransport::add(HttpTransfer* transfer, void* handle)
+void HttpTransport::add(void* handle)
 {
-    (void)transfer;
     // libcurl asks for its first call through the timer: the transfer starts from the event loop.
     curl_multi_add_handle(multi(m_multi), static_cast<CURL*>(handle));
 }

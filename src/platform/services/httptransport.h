@@ -33,7 +33,7 @@ class HttpTransport : public QObject
     friend class HttpTransfer;
 
     HttpTransport();
-    void add(HttpTransfer* transfer, void* handle);
+    void add(void* handle);
     void remove(void* handle);
     // The transfer has something to tell: its signals go out from the event loop.
     void markPending(HttpTransfer* transfer);
