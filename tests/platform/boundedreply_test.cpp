@@ -64,6 +64,8 @@ class BoundedReplyTest : public VirtualTimeTest
     };
 
     ksxtest::MakerApi server;
+    // Keeps the replies a test starts itself, until its end.
+    QObject replies;
 };
 
 } // namespace
@@ -82,6 +84,7 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
         BoundedReply::prepare(request);
         QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
+        reply->setParent(&replies);
         BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
         return Run{[reply] { return reply->isFinished(); },
                    [reply, body] { return body->tooLarge() ? QString("too large") : reply->errorString(); }};
