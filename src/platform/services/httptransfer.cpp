@@ -303,11 +303,13 @@ void HttpTransfer::curlDone(int code, const char* message)
         // The words the user is shown for the common case are the system's own.
         long osError = 0;
         if (result == CURLE_COULDNT_CONNECT && m_curl &&
-            curl_easy_getinfo(easy(m_curl), CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError == ECONNREFUSED)
+            curl_easy_getinfo(easy(m_curl), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+            osError == ECONNREFUSED)
             words = QStringLiteral("Connection refused");
         fail(errorOfCurl(result), words);
         return;
-    }    if (const auto statusError = errorOfStatus(m_status); statusError != QNetworkReply::NoError) {
+    }
+    if (const auto statusError = errorOfStatus(m_status); statusError != QNetworkReply::NoError) {
         fail(statusError, QStringLiteral("Error transferring %1 - server replied: %2")
                               .arg(m_request.url.toString(), QString::fromLatin1(m_reason)));
         return;
