@@ -1,14 +1,18 @@
 // HTTP answers through the request class: the input is the raw answer a server sends (status
 // line, headers, body, in any framing and content encoding), to every connection, so a redirect
 // to the server itself is followed to the same answer again. Whatever arrives, the request is
-// answered exactly once, within its time-out, with a body no larger than its limit, and no reply
-// underneath is failed twice (which the network stack reports as an internal problem).
+// answered exactly once, with a body no larger than its limit, and no reply underneath is failed
+// twice.
 //
-// The time-out is short here: some broken framings (a chunk that runs into the end of the
-// connection) leave the network stack waiting until the request's time-out ends the transfer.
+// The server hangs up after every answer, so every framing, broken or not, ends with the
+// connection: no input waits for a time-out. The program's time-outs run on a virtual clock that
+// never moves here, so none of them ends a transfer early either.
 #include "fuzzsupport.h"
 
 #include "ksx/ksxasynchttprequest.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/sharedinstance.h"
+#include "platform/foundation/virtualscheduler.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -46,6 +50,8 @@ class OneAnswerServer : public QTcpServer
 };
 
 OneAnswerServer* server = nullptr;
+platform::VirtualClock* virtualClock = nullptr;
+platform::VirtualScheduler* virtualScheduler = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void stopAtAReplyFailedTwice(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -63,6 +69,10 @@ void stopAtAReplyFailedTwice(QtMsgType type, const QMessageLogContext& context, 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzsupport::initialise(argc, argv);
+    virtualClock = new platform::VirtualClock;
+    virtualScheduler = new platform::VirtualScheduler(*virtualClock);
+    static platform::ScopedShared<platform::Clock> clockScope(*virtualClock);
+    static platform::ScopedShared<platform::Scheduler> schedulerScope(*virtualScheduler);
     server = new OneAnswerServer;
     server->listen(QHostAddress::LocalHost, 0);
     previousHandler = qInstallMessageHandler(&stopAtAReplyFailedTwice);
@@ -83,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     (flags & 4) ? QStringLiteral("POST") : QStringLiteral("GET"), false);
     request->setAcceptEncodingGZip((flags & 1) != 0);
     request->setMaximumBodySize(limit);
-    request->setTimeoutInterval(0.1);
     int answers = 0;
     qint64 bodySize = 0;
     QEventLoop loop;
@@ -101,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     request.reset();
     QTimer::singleShot(5000, &loop, [&] {
-        std::fprintf(stderr, "no answer within 5 s, fifty times the request's time-out\n");
+        std::fprintf(stderr, "no answer within 5 s from a server that has hung up\n");
         std::abort();
     });
     if (answers == 0)

@@ -203,6 +203,7 @@ void KestrixAdView::getNewAdImage(const QString& url, int requestId)
         return;
     }
     auto request = KsxAsyncHttpRequest::create(url);
+    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
     request->setIsContentTypeJSON(false);
     request->setRequestId(requestId);
     request->setTimeoutInterval(10);

@@ -190,7 +190,8 @@ void KsxVideoAdController::loadAds()
 
 void KsxVideoAdController::getNewAdsFromServer()
 {
-    if (m_adProviderURL.isEmpty()) {
+    // One ask at a time: a slow answer is waited for, never asked for again beside it.
+    if (m_adProviderURL.isEmpty() || m_askingForAds) {
         return;
     }
     const QSize size = KsxVideoAd::getAdSize();
@@ -210,12 +211,13 @@ void KsxVideoAdController::getNewAdsFromServer()
     request->setCallback(
         [this, alive](KsxAsyncHttpRequest& r) {
             if (!alive.expired()) {
+                m_askingForAds = false;
                 gotNewAdsFromServer(r);
             }
         },
         std::weak_ptr<const void>(m_alive));
     const KsxAppsGridInstalls* installs = KsxAppsGridInstalls::sharedInstalls();
-    (void)request->sendRequestWithBody(installs ? installs->requestBody() : QStringLiteral("ia="));
+    m_askingForAds = request->sendRequestWithBody(installs ? installs->requestBody() : QStringLiteral("ia="));
 }
 
 std::optional<KsxVideoAdList> KsxVideoAdController::parseVideoAds(const QJsonObject& reply)

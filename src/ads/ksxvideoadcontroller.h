@@ -101,4 +101,6 @@ class KsxVideoAdController
     std::shared_ptr<KsxVideoAd> m_introAd;
     // Lets a reply that arrives after this controller is gone find nobody.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // The video-ad list has been asked for and its answer has not come yet.
+    bool m_askingForAds = false;
 };

@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -165,13 +164,14 @@ void ResumableDownload::download(const QString& url)
     qint64 receivedData = file.size();
     qint64 expectedContentLength = -1;
 
-    QNetworkAccessManager network;
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Range", "bytes=" + QByteArray::number(receivedData) + '-');
     // The length check counts the bytes as sent; a decoded body would never match it.
     request.setRawHeader("Accept-Encoding", "identity");
     QEventLoop loop;
-    QNetworkReply* reply = platform::RedirectFollowingReply::send(network, request, "GET");
+    QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
+    // Its transfer lives on this thread and ends with this attempt.
+    const std::unique_ptr<QNetworkReply> ownedReply(reply);
     // The network takes no more than this ahead of us, whatever the server sends.
     reply->setReadBufferSize(kReadBufferSize);
     {

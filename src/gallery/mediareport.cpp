@@ -7,11 +7,9 @@
 #include "platform/foundation/log.h"
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
-#include "platform/services/redirectfollowingreply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -105,20 +103,16 @@ void MediaReport::sendData()
     for (const auto& row : unsent)
         m_inFlight.append({row, row->changeCount()});
 
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(upload.url)};
     request.setTransferTimeout(60000);
-    platform::BoundedReply::prepare(request);
-    // Qt insists on a type for a body; the server reads it as the JSON it is.
+    // The server reads the body as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     // The ratings and views of videos: the device is named in the signed address, not here.
     platform::CredentialRule::markBody(request, platform::CredentialRule::Body::Plain);
     m_transfer.emplace();
-    m_reply = platform::RedirectFollowingReply::send(*m_network, request, "POST", upload.body);
-    connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);
     // Only the status is read; a body, endless or not, is held to a few kilobytes on its way.
-    platform::BoundedReply::collect(m_reply, kMaxAnswerBytes);
+    m_reply = platform::BoundedReply::send(request, "POST", kMaxAnswerBytes, upload.body);
+    connect(m_reply, &QNetworkReply::finished, this, &MediaReport::finishUpload);
 }
 
 void MediaReport::finishUpload()

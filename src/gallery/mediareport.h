@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // Every rating and report the user made, one row per video, and their signed upload to the
@@ -69,7 +68,6 @@ class MediaReport : public QObject
     QList<std::shared_ptr<MediaReportRow>> m_rows;
     QHash<QString, std::shared_ptr<MediaReportRow>> m_map;
     QSet<QString> m_flagged;
-    QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QList<QPair<std::shared_ptr<MediaReportRow>, quint64>> m_inFlight;
     // The upload is a transfer with the maker's server for as long as it runs.

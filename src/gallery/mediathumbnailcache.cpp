@@ -64,6 +64,7 @@ QImage MediaThumbnailCache::getImage(const MediaInfo& media, const QObject* guar
         return {};
 
     auto request = KsxAsyncHttpRequest::create(url);
+    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
     // A picture, not JSON: strict image hosts refuse a JSON "Accept".
     request->setIsContentTypeJSON(false);
     request->setRequestIdStr(media.videoId);

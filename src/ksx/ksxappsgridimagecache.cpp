@@ -67,6 +67,7 @@ QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpReque
     QDir().mkpath(imageCacheFilePath());
     if (callback && !failures().contains(path)) {
         auto request = KsxAsyncHttpRequest::create(url);
+        request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
         request->setMaximumBodySize(kMaximumImageSize);
         request->setCallback(std::move(callback), std::move(guard));
         (void)request->sendRequest();

@@ -13,12 +13,12 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -31,10 +31,7 @@ struct SharedState
     QHash<QString, RequestPtr> inFlight;
     std::deque<RequestPtr> waiting;
     int running = 0;
-    // Replies cut off at their cap that still exist, and whether the connections they held
-    // back are still to be dropped.
-    int cutReplies = 0;
-    bool connectionsToDrop = false;
+    int runningPictures = 0;
 };
 
 SharedState& state()
@@ -43,12 +40,11 @@ SharedState& state()
     return s;
 }
 
-QNetworkAccessManager& network()
+// How many of the slots pictures may take at most: the rest stay free for the requests the
+// program cannot do without, however slowly a picture's server answers.
+int pictureShare(int maximum)
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    return maximum > 1 ? maximum - std::max(1, maximum * 2 / 5) : maximum;
 }
 
 // Never equals a SHA-1 digest (those are 40 hexadecimal digits).
@@ -120,7 +116,7 @@ bool KsxAsyncHttpRequest::sendRequestWithBody(const QString& body)
     }
     m_requestKey = key;
     s.inFlight.insert(key, shared_from_this());
-    if (s.inFlight.size() < s.maximum) {
+    if (mayStartNow()) {
         makeRequestWithBody(body);
     } else {
         m_requestBody = body;
@@ -136,12 +132,26 @@ QString KsxAsyncHttpRequest::requestHashWithBody(const QString& body) const
            bodyHash + m_urlStr;
 }
 
+// Admission counts every request in flight, itself included; pictures waiting in the queue do not
+// count against the other requests, and pictures running never take more than their share.
+bool KsxAsyncHttpRequest::mayStartNow() const
+{
+    const SharedState& s = state();
+    if (m_lane == Lane::Pictures)
+        return s.inFlight.size() < s.maximum && s.runningPictures < pictureShare(s.maximum);
+    const auto others = std::count_if(s.inFlight.cbegin(), s.inFlight.cend(),
+                                      [](const RequestPtr& r) { return r->m_lane != Lane::Pictures; });
+    return others + s.runningPictures < s.maximum;
+}
+
 void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
 {
     m_receivedData = QByteArray();
     m_receivedData->reserve(10240);
     m_running = true;
     ++state().running;
+    if (m_lane == Lane::Pictures)
+        ++state().runningPictures;
     KsxNetworkActivityIndicator::on();
 
     const QUrl url(m_urlStr, QUrl::StrictMode);
@@ -178,7 +188,7 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     // credential goes in base64Auth.
     platform::CredentialRule::markBody(request, platform::CredentialRule::Body::Plain);
     QNetworkReply* reply = platform::RedirectFollowingReply::send(
-        network(), request, verb, carriesBody ? std::optional(body.toUtf8()) : std::nullopt);
+        request, verb, carriesBody ? std::optional(body.toUtf8()) : std::nullopt);
     m_connection = reply;
     auto self = shared_from_this();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
@@ -198,7 +208,7 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     // Queued: the end is always answered from the event loop, never from inside this start.
     QObject::connect(
         reply, &QNetworkReply::finished, reply, [self] { self->finished(); }, Qt::QueuedConnection);
-    // receive() keeps to the body's cap; this keeps the stack from reading far ahead of it.
+    // receive() keeps to the body's cap; the transfer reads no further ahead of it than this.
     platform::BoundedReply::limitReadAhead(reply);
 }
 
@@ -247,14 +257,8 @@ void KsxAsyncHttpRequest::failTransfer(const QString& message)
         return;
     m_connection = nullptr;
     reply->disconnect();
+    // The connection is closed here and now, whatever else the program is busy with.
     platform::BoundedReply::abort(reply);
-    SharedState& s = state();
-    ++s.cutReplies;
-    s.connectionsToDrop = true;
-    QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [] {
-        --state().cutReplies;
-        dropHeldConnectionsWhenIdle();
-    });
     reply->deleteLater();
     m_httpError = message;
     m_receivedData = QByteArray();
@@ -296,32 +300,12 @@ void KsxAsyncHttpRequest::doCallbackCall()
         if (m_running) {
             m_running = false;
             --s.running;
+            if (m_lane == Lane::Pictures)
+                --s.runningPictures;
         }
         m_requestKey = QString();
         checkForPendingRequests();
     }
-    dropHeldConnectionsWhenIdle();
-}
-
-// The stack keeps what a cut-off transfer held back with its connection, until the connection
-// cache is cleared. Clearing it stops the stack's thread and waits for it; while a reply of this
-// manager lives, that thread may itself be waiting on this one (to resend a request's body),
-// and both would stand for seconds. So it is done only from the event loop, with no request
-// running and every cut reply deleted.
-void KsxAsyncHttpRequest::dropHeldConnectionsWhenIdle()
-{
-    const auto idle = [] {
-        const SharedState& s = state();
-        return s.connectionsToDrop && s.running == 0 && s.cutReplies == 0;
-    };
-    if (!idle())
-        return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [idle] {
-        if (!idle())
-            return;
-        state().connectionsToDrop = false;
-        network().clearConnectionCache();
-    });
 }
 
 void KsxAsyncHttpRequest::addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> request)
@@ -335,12 +319,18 @@ void KsxAsyncHttpRequest::addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> r
 
 void KsxAsyncHttpRequest::checkForPendingRequests()
 {
+    // In order, except that a picture over its share lets the requests behind it go first.
     SharedState& s = state();
-    while (!s.waiting.empty() && s.running < s.maximum) {
-        RequestPtr next = std::move(s.waiting.front());
-        s.waiting.pop_front();
-        const QString body = next->m_requestBody;
-        next->makeRequestWithBody(body);
+    while (s.running < s.maximum) {
+        const auto next = std::find_if(s.waiting.begin(), s.waiting.end(), [&s](const RequestPtr& r) {
+            return r->m_lane != Lane::Pictures || s.runningPictures < pictureShare(s.maximum);
+        });
+        if (next == s.waiting.end())
+            return;
+        RequestPtr request = std::move(*next);
+        s.waiting.erase(next);
+        const QString body = request->m_requestBody;
+        request->makeRequestWithBody(body);
     }
 }
 

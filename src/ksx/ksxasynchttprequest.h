@@ -18,8 +18,9 @@ class QNetworkReply;
 // Create it with create(), configure it, set a callback and send it. A request that was sent
 // keeps itself alive until its callback has run; the caller need not hold on to it. Identical
 // requests in flight are sent once and answered together; at most maximumConcurrentRequests()
-// run at a time and the rest wait in order. Every accepted request is answered exactly once,
-// also when its address cannot be opened.
+// run at a time and the rest wait in order. Pictures run in a lane of their own that never takes
+// every slot: a slow picture server cannot hold up the requests the program needs. Every accepted request is
+// answered exactly once, also when its address cannot be opened.
 //
 // Main thread only.
 class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequest>
@@ -39,6 +40,11 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void setCallback(Callback callback);
     void setCallback(Callback callback, const QObject* guard);
     void setCallback(Callback callback, std::weak_ptr<const void> guard);
+
+    enum class Lane { Needed, Pictures };
+    // Pictures (icons, thumbnails, banners) go in their own lane; everything else is needed.
+    void setLane(Lane lane) { m_lane = lane; }
+    [[nodiscard]] Lane lane() const { return m_lane; }
 
     void setHttpMethod(const QString& method) { m_httpMethod = method; }
     [[nodiscard]] QString httpMethod() const { return m_httpMethod; }
@@ -111,8 +117,8 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void failTransfer(const QString& message);
     void doCallbackCall();
     void runOwnCallback();
+    [[nodiscard]] bool mayStartNow() const;
     static void checkForPendingRequests();
-    static void dropHeldConnectionsWhenIdle();
 
     QString m_urlStr;
     QString m_httpMethod;
@@ -133,6 +139,7 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     std::vector<std::shared_ptr<KsxAsyncHttpRequest>> m_otherEqualRequests;
     bool m_callbackDisbledIfEqualRequestInProgress = false;
     bool m_running = false;
+    Lane m_lane = Lane::Needed;
 
     Callback m_callback;
     enum class Guard { None, Object, Weak } m_guardKind = Guard::None;

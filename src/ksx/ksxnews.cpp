@@ -168,6 +168,7 @@ void KsxNews::getNewsSplashImageFromServer(const KsxNewsItem& item)
         return;
     }
     auto request = KsxAsyncHttpRequest::create(url);
+    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
     request->setIsContentTypeJSON(false);
     const QJsonObject dict = item.dictionary;
     const qint64 timestamp = item.newsTimestamp;

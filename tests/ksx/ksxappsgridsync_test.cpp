@@ -197,10 +197,11 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
         QString primary;
         QList<QPair<QString, QString>> rule;
         int waitMs;
+        int silentSeconds = 0;
     };
     const std::vector<Case> cases = {
         {"the connection is refused", closedPort(), {}, 10000},
-        {"the answer stalls", server.primary, {{"stall_after", "0"}}, 45000},
+        {"the answer stalls", server.primary, {{"stall_after", "0"}}, 10000, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +218,11 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
         env.installGrid(std::move(owned));
         loaded.count = 0;
         grid->startUpGridLoadSequence();
+        // A silent server is given up on the program's clock: time runs until the fallback is asked.
+        for (int step = 0; step < c.silentSeconds * 10 && gridHits(server.fallback) == 0; ++step) {
+            env.virtualScheduler.advanceTo(env.clock.now() + 0.1);
+            QCoreApplication::processEvents();
+        }
         ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }, c.waitMs));
         EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
         EXPECT_EQ(gridHits(server.fallback), 1);

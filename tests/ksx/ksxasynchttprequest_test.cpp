@@ -1,6 +1,7 @@
 #include "ksxtestsupport.h"
 
 #include "ksx/ksxnetworkactivityindicator.h"
+#include "platform/services/httptransfer.h"
 #include "support/closedreadwarnings.h"
 #include "support/peakmemory.h"
 
@@ -519,4 +520,55 @@ TEST_F(KsxAsyncHttpRequestTest, AnAnswerCutByBothEndsIsFailedOnce)
         EXPECT_TRUE(answers[0].body.isEmpty());
     }
     EXPECT_TRUE(TwiceFailedWarnings::seen.isEmpty()) << TwiceFailedWarnings::seen.join('\n').toStdString();
+}
+
+namespace {
+
+class KsxAsyncHttpRequestLaneTest : public KsxAsyncHttpRequestTest
+{
+  protected:
+    // On the program's clock, with the event loop running between steps.
+    void advance(double seconds)
+    {
+        for (double done = 0; done < seconds; done += 0.25) {
+            virtualTime.virtualScheduler.advanceTo(virtualTime.clock.now() + 0.25);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    ksxtest::KsxEnvironment virtualTime{true};
+};
+
+} // namespace
+
+// Pictures from a server that sends a byte a second fill their lane and no more: the requests the
+// program needs still go out at once and are answered, and the trickling pictures are ended as too
+// slow, each in turn, with an answer for every one.
+TEST_F(KsxAsyncHttpRequestLaneTest, PicturesFromATricklingServerNeverHoldUpTheNeededRequests)
+{
+    std::vector<Answer> pictures;
+    for (int i = 0; i < 12; ++i) {
+        auto picture = request(server.url(server.primary, "/trickle/icon" + QString::number(i)), &pictures);
+        picture->setLane(KsxAsyncHttpRequest::Lane::Pictures);
+        ASSERT_TRUE(picture->sendRequest());
+    }
+    ASSERT_TRUE(
+        waitUntil([this] { return server.control(server.primary, "/__ctl/trickle-open").toInt() >= 6; }));
+    EXPECT_LT(KsxAsyncHttpRequest::runningCount(), KsxAsyncHttpRequest::maximumConcurrentRequests());
+
+    server.rule(server.primary, "/needed/*", {{"body", "ok"}});
+    std::vector<Answer> needed;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(
+            request(server.url(server.primary, "/needed/" + QString::number(i)), &needed)->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return needed.size() == 3; }));
+    for (const Answer& answer : needed)
+        EXPECT_TRUE(answer.success) << answer.error.toStdString();
+    EXPECT_TRUE(pictures.empty());
+    EXPECT_EQ(server.control(server.primary, "/__ctl/trickle-open").toInt(), 6);
+
+    advance(2 * platform::HttpTransfer::kLowSpeedTime + 2);
+    ASSERT_TRUE(waitUntil([&] { return pictures.size() == 12; }));
+    for (const Answer& answer : pictures)
+        EXPECT_FALSE(answer.success);
 }

@@ -4,12 +4,13 @@
 
 #include "ksx/ksxtestsupport.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/httptransfer.h"
+#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/desktopsocialclient.h"
 #include "platform/social/desktopvideoserviceclient.h"
 #include "support/peakmemory.h"
 #include "support/virtualtime.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 
@@ -63,7 +64,8 @@ class BoundedReplyTest : public VirtualTimeTest
     };
 
     ksxtest::MakerApi server;
-    QNetworkAccessManager network;
+    // Keeps the replies a test starts itself, until its end.
+    QObject replies;
 };
 
 } // namespace
@@ -81,7 +83,8 @@ TEST_F(BoundedReplyTest, EndlessAnswersHoldTheServerBackAndEndAtTheCap)
     const auto collector = [this] {
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
         BoundedReply::prepare(request);
-        QNetworkReply* reply = network.get(request);
+        QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
+        reply->setParent(&replies);
         BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
         return Run{[reply] { return reply->isFinished(); },
                    [reply, body] { return body->tooLarge() ? QString("too large") : reply->errorString(); }};
@@ -163,7 +166,7 @@ TEST_F(BoundedReplyTest, AnAnswerCutAtItsCapStaysHeldBackWhileItsReaderIsBusy)
         const qint64 before = peakmemory::peak();
         QNetworkRequest request(QUrl(server.url(server.primary, "/endless")));
         BoundedReply::prepare(request);
-        QNetworkReply* reply = network.get(request);
+        QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
         BoundedReply* body = BoundedReply::collect(reply, 4 * kMB);
         qint64 atCap = -1;
         qint64 whileBusy = -1;
@@ -185,4 +188,39 @@ TEST_F(BoundedReplyTest, AnAnswerCutAtItsCapStaysHeldBackWhileItsReaderIsBusy)
         }));
         reply->deleteLater();
     }
+}
+
+// A server that sends a byte a second holds its transfer only so long: on the program's clock the
+// transfer is ended as too slow. A transfer held back by its own reader is not slow, however long
+// the reader takes: it goes on once the reader takes what waits.
+TEST_F(BoundedReplyTest, ATricklingAnswerEndsAsTooSlowButOneHeldBackByItsReaderDoesNot)
+{
+    QNetworkRequest trickling(QUrl(server.url(server.primary, "/trickle/a?bps=2")));
+    QNetworkReply* slow = BoundedReply::send(trickling, "GET", 4 * kMB);
+    qint64 received = 0;
+    QObject::connect(slow, &QNetworkReply::downloadProgress, slow, [&](qint64 n, qint64) { received = n; });
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return received > 0; }));
+
+    server.rule(server.primary, "/endless", {{"endless", "1"}});
+    QNetworkReply* held = platform::RedirectFollowingReply::send(
+        QNetworkRequest(QUrl(server.url(server.primary, "/endless"))), "GET");
+    // Nobody reads it: the transfer stops at its read-ahead and waits.
+    ASSERT_TRUE(ksxtest::waitUntil([held] { return held->bytesAvailable() >= BoundedReply::kReadAhead; }));
+
+    advance(platform::HttpTransfer::kLowSpeedTime * 3, 0.5);
+    ASSERT_TRUE(slow->isFinished());
+    EXPECT_EQ(slow->error(), QNetworkReply::TimeoutError);
+    EXPECT_TRUE(slow->errorString().contains("fewer than")) << slow->errorString().toStdString();
+    EXPECT_LE(server.control(server.primary, "/__ctl/trickle-open").toInt(), 1);
+
+    EXPECT_FALSE(held->isFinished());
+    EXPECT_LE(held->bytesAvailable(), 2 * BoundedReply::kReadAhead);
+    // Taken, it goes on.
+    const qint64 before = endlessBytes();
+    (void)held->readAll();
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return endlessBytes() > before; }));
+    held->abort();
+    EXPECT_TRUE(held->isFinished());
+    delete held;
+    delete slow;
 }

@@ -73,7 +73,6 @@ class CredentialRedirectTest : public ::testing::Test
     }
 
     ksxtest::MakerApi api;
-    QNetworkAccessManager network;
 };
 
 } // namespace
@@ -103,7 +102,7 @@ TEST_F(CredentialRedirectTest, EachCredentialHeaderStaysWithItsHostAndGoesAlongW
             QNetworkRequest r = request("/moved");
             CredentialRule::markBody(r, CredentialRule::Body::Plain);
             QNetworkReply* reply =
-                finished(RedirectFollowingReply::send(network, r, "POST", QByteArray("a=1")));
+                finished(RedirectFollowingReply::send(r, "POST", QByteArray("a=1")));
             EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
             EXPECT_EQ(BoundedReply::of(reply)->body(), "landed");
             delete reply;
@@ -154,7 +153,7 @@ TEST_F(CredentialRedirectTest, ABodyWithAPasswordOrATokenIsNotSentToAnotherHost)
         QNetworkRequest r = request("/accounts/moved");
         if (row.mark)
             CredentialRule::markBody(r, *row.mark);
-        QNetworkReply* reply = finished(RedirectFollowingReply::send(network, r, "POST", form));
+        QNetworkReply* reply = finished(RedirectFollowingReply::send(r, "POST", form));
         const QJsonArray arrivals = landed(row.elsewhere ? api.fallback : api.primary);
         if (row.refused) {
             EXPECT_EQ(reply->error(), QNetworkReply::InsecureRedirectError);

@@ -10,7 +10,6 @@
 #include "support/virtualtime.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 using platform::BoundedReply;
@@ -44,7 +43,7 @@ class RedirectFollowingReplyTest : public VirtualTimeTest
     {
         QNetworkRequest request(QUrl(server.url(server.primary, path)));
         BoundedReply::prepare(request);
-        QNetworkReply* reply = RedirectFollowingReply::send(network, request, "GET");
+        QNetworkReply* reply = RedirectFollowingReply::send(request, "GET");
         BoundedReply::collect(reply, cap);
         return reply;
     }
@@ -55,7 +54,6 @@ class RedirectFollowingReplyTest : public VirtualTimeTest
     }
 
     ksxtest::MakerApi server;
-    QNetworkAccessManager network;
 };
 
 } // namespace
@@ -134,7 +132,7 @@ TEST_F(RedirectFollowingReplyTest, APostGoesOnAsAGetAfter301To303AndAsItselfAfte
         QNetworkRequest request(QUrl(server.url(server.primary, "/form")));
         BoundedReply::prepare(request);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        QNetworkReply* reply = RedirectFollowingReply::send(network, request, "POST", QByteArray("a=1"));
+        QNetworkReply* reply = RedirectFollowingReply::send(request, "POST", QByteArray("a=1"));
         BoundedReply::collect(reply, 4 * kMB);
         ASSERT_TRUE(ksxtest::waitUntil([reply] { return reply->isFinished(); }));
         EXPECT_EQ(BoundedReply::of(reply)->body(), "pong");

@@ -1,46 +1,44 @@
 #include "platform/services/boundedreply.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
+#include "platform/services/redirectfollowingreply.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace platform {
 
+QNetworkReply* BoundedReply::send(QNetworkRequest request, const QByteArray& verb, qint64 maximum,
+                                  const std::optional<QByteArray>& body)
+{
+    prepare(request);
+    QNetworkReply* reply = RedirectFollowingReply::send(request, verb, body);
+    collect(reply, maximum);
+    return reply;
+}
+
+QNetworkReply* BoundedReply::send(QNetworkRequest request, const QByteArray& verb, qint64 maximum,
+                                  MultipartBody* body)
+{
+    prepare(request);
+    QNetworkReply* reply = RedirectFollowingReply::send(request, verb, body);
+    collect(reply, maximum);
+    return reply;
+}
+
 void BoundedReply::prepare(QNetworkRequest& request)
 {
     request.setRawHeader("Accept-Encoding", "identity");
-    // The stack reads the hop after a redirect it follows itself without any read-ahead bound;
-    // redirects are followed by RedirectFollowingReply instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 }
 
 void BoundedReply::limitReadAhead(QNetworkReply* reply)
 {
-    // The stack reads the socket no further while this much is waiting for the program, so
-    // the server is held back by the connection itself.
-    reply->setReadBufferSize(kReadAhead);
-    if (reply->operation() == QNetworkAccessManager::GetOperation ||
-        reply->operation() == QNetworkAccessManager::HeadOperation) {
-        return;
-    }
-    // A request with a body reaches the stack's thread only after the reply has taken the body
-    // in, on calls it queued to itself, and a size set before then never gets there. Those calls
-    // are made now, and the size is set again: the limit is in place before any answer comes,
-    // however busy the event loop is next.
-    for (int i = 0; i < 2 && !reply->isFinished(); ++i) {
-        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-    }
-    reply->setReadBufferSize(kReadAhead);
+    // A reader that never sets a size of its own is held to this one.
+    if (reply->readBufferSize() <= 0 || reply->readBufferSize() > kReadAhead)
+        reply->setReadBufferSize(kReadAhead);
 }
 
 void BoundedReply::abort(QNetworkReply* reply)
 {
-    // The limit stays on to the end. abort() runs the reply's finished() handlers before it
-    // tells the stack's thread to stop, and a limit lifted first would let that thread read the
-    // socket as fast as the server sends in the meantime; against a fast server its read loop
-    // then never gets back to the stop at all, and the answer fills the program's queue without
-    // end. The stack frees what it held back once the stop reaches it.
     reply->abort();
 }
 
@@ -58,6 +56,10 @@ BoundedReply::BoundedReply(QNetworkReply* reply, qint64 maximum)
     : QObject(reply), m_reply(reply), m_maximum(maximum)
 {
     limitReadAhead(reply);
+    // One byte past the cap is what take() needs to see to refuse the answer; the transfer
+    // stops there even when nothing here gets to read it.
+    if (auto* redirecting = qobject_cast<RedirectFollowingReply*>(reply))
+        redirecting->setMaximumBodySize(maximum + 1);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { checkAnnouncedLength(); });
     connect(reply, &QNetworkReply::readyRead, this, [this] { take(); });
 }

@@ -4,23 +4,24 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace platform {
 
+class MultipartBody;
+
 // A network reply whose body never takes more memory than its reader allows, however much the
-// server sends. Left alone, the network stack reads the socket as fast as it delivers and keeps
-// every byte until the program asks for it, so a cap checked at the end comes too late: an
-// endless answer grows the process by gigabytes first. Here the stack reads ahead at most
-// kReadAhead bytes; the body is taken in as it arrives, and the reply is aborted the moment it
-// passes its cap.
+// server sends. Every reply of the program comes from RedirectFollowingReply, whose transfers
+// read at most kReadAhead bytes ahead of the reader (on the main thread, so a busy program reads
+// nothing at all); here the body is taken in as it arrives, and the reply is aborted the moment
+// it passes its cap, which the transfer itself also enforces.
 //
-// Every client of the program prepares each request, sends it through RedirectFollowingReply
-// (which bounds every hop of a redirected request the same way) and puts its reply under one of
-// the two calls below once it has connected to the reply's signals (for a request with a body, the
-// reply's own start is run inside the call, which in rare failures finishes it there). Main
-// thread only.
+// The clients send through send(), which readies the request, sends it and collects the answer;
+// nothing is reported before the event loop runs, so they connect to the reply's signals after.
+// Main thread only.
 class BoundedReply : public QObject
 {
     Q_OBJECT
@@ -28,21 +29,27 @@ class BoundedReply : public QObject
   public:
     static constexpr qint64 kReadAhead = 64 * 1024;
 
-    // Readies a request for a bounded reply: it asks for the answer as it is, and the stack
-    // follows no redirect of its own. The stack's own
-    // decompression, which it switches on when a request names no encoding, stops for good at
-    // the first full read-ahead buffer. A client that decodes answers itself names its own.
+    // prepare(), RedirectFollowingReply::send() and collect() in one: the reply to `request`,
+    // its body collected up to `maximum` bytes.
+    [[nodiscard]] static QNetworkReply* send(QNetworkRequest request, const QByteArray& verb, qint64 maximum,
+                                             const std::optional<QByteArray>& body = std::nullopt);
+    // With a multipart body, which the reply keeps.
+    [[nodiscard]] static QNetworkReply* send(QNetworkRequest request, const QByteArray& verb, qint64 maximum,
+                                             MultipartBody* body);
+
+    // Readies a request for a bounded reply: it asks for the answer as it is. A client that
+    // decodes answers itself names its own encoding.
     static void prepare(QNetworkRequest& request);
 
     // Only the read-ahead bound: for a reader that takes the body in itself on readyRead and
     // keeps to a cap of its own.
     static void limitReadAhead(QNetworkReply* reply);
 
-    // Ends a reply under the read-ahead bound; use it in place of QNetworkReply::abort().
+    // Ends a reply at once; its connection is closed before this returns.
     static void abort(QNetworkReply* reply);
 
-    // The read-ahead bound, and the body collected here up to `maximum` bytes (an announced
-    // length above it ends the reply before the body comes). Lives as long as the reply.
+    // The body collected here up to `maximum` bytes (an announced length above it ends the reply
+    // before the body comes). Lives as long as the reply.
     static BoundedReply* collect(QNetworkReply* reply, qint64 maximum);
     // The collector of a reply, or null when it has none.
     [[nodiscard]] static BoundedReply* of(const QNetworkReply* reply);

@@ -1,9 +1,9 @@
 #include "platform/services/redirectfollowingreply.h"
 
-#include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
+#include "platform/services/httptransfer.h"
+#include "platform/services/multipartbody.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 
 namespace platform {
@@ -32,23 +32,24 @@ QNetworkAccessManager::Operation operationOf(const QByteArray& verb)
 
 } // namespace
 
-QNetworkReply* RedirectFollowingReply::send(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                            const QByteArray& verb, const std::optional<QByteArray>& body)
+QNetworkReply* RedirectFollowingReply::send(const QNetworkRequest& request, const QByteArray& verb,
+                                            const std::optional<QByteArray>& body)
 {
-    return new RedirectFollowingReply(network, request, verb, body, nullptr);
+    return new RedirectFollowingReply(request, verb, body, nullptr);
 }
 
-QNetworkReply* RedirectFollowingReply::send(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                            const QByteArray& verb, QHttpMultiPart* body)
+QNetworkReply* RedirectFollowingReply::send(const QNetworkRequest& request, const QByteArray& verb,
+                                            MultipartBody* body)
 {
-    return new RedirectFollowingReply(network, request, verb, std::nullopt, body);
+    auto* reply = new RedirectFollowingReply(request, verb, std::nullopt, body);
+    if (body)
+        body->setParent(reply);
+    return reply;
 }
 
-RedirectFollowingReply::RedirectFollowingReply(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                               const QByteArray& verb, std::optional<QByteArray> body,
-                                               QHttpMultiPart* multipart)
-    : QNetworkReply(&network), m_network(&network), m_request(request), m_verb(verb), m_body(std::move(body)),
-      m_multipart(multipart)
+RedirectFollowingReply::RedirectFollowingReply(const QNetworkRequest& request, const QByteArray& verb,
+                                               std::optional<QByteArray> body, MultipartBody* multipart)
+    : m_request(request), m_verb(verb), m_body(std::move(body)), m_multipart(multipart)
 {
     setRequest(request);
     setOperation(operationOf(verb));
@@ -60,68 +61,60 @@ RedirectFollowingReply::RedirectFollowingReply(QNetworkAccessManager& network, c
 
 RedirectFollowingReply::~RedirectFollowingReply()
 {
-    stopHop();
+    // The hop is this reply's child and goes with it, its connection closed first.
+    if (m_hop)
+        m_hop->stop();
+}
+
+void RedirectFollowingReply::setMaximumBodySize(qint64 bytes)
+{
+    m_maximumBody = bytes;
+    if (m_hop)
+        m_hop->setMaximumBodySize(bytes);
 }
 
 void RedirectFollowingReply::startHop()
 {
-    QNetworkRequest request = m_request;
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    setUrl(request.url());
-    QNetworkReply* hop = nullptr;
-    if (m_multipart) {
-        hop = m_network->sendCustomRequest(request, m_verb, m_multipart);
-    } else if (m_body) {
-        hop = m_verb == "POST"  ? m_network->post(request, *m_body)
-              : m_verb == "PUT" ? m_network->put(request, *m_body)
-                                : m_network->sendCustomRequest(request, m_verb, *m_body);
-    } else {
-        hop = m_verb == "GET"    ? m_network->get(request)
-              : m_verb == "HEAD" ? m_network->head(request)
-                                 : m_network->sendCustomRequest(request, m_verb);
-    }
-    // The hop stays the manager's child, never this reply's: the manager deletes every reply
-    // among its descendants when it goes, and would delete a hop under this one twice.
+    setUrl(m_request.url());
+    HttpTransfer::Request request;
+    request.url = m_request.url();
+    request.verb = m_verb;
+    for (const QByteArray& name : m_request.rawHeaderList())
+        request.headers.append({name, m_request.rawHeader(name)});
+    request.body = m_body;
+    request.multipart = m_multipart;
+    request.silenceTimeoutMs = m_request.transferTimeout();
+    auto* hop = new HttpTransfer(std::move(request), this);
     m_hop = hop;
-    connect(hop, &QNetworkReply::metaDataChanged, this, &RedirectFollowingReply::hopMetaDataChanged);
-    connect(hop, &QNetworkReply::readyRead, this, [this] { announce([this] { emit readyRead(); }); });
-    connect(hop, &QNetworkReply::downloadProgress, this,
+    hop->setMaximumBodySize(m_maximumBody);
+    if (readBufferSize() > 0)
+        hop->setReadAhead(readBufferSize());
+    connect(hop, &HttpTransfer::metaDataChanged, this, &RedirectFollowingReply::hopMetaDataChanged);
+    connect(hop, &HttpTransfer::readyRead, this, [this] { announce([this] { emit readyRead(); }); });
+    connect(hop, &HttpTransfer::downloadProgress, this,
             [this](qint64 received, qint64 total) { emit downloadProgress(received, total); });
-    connect(hop, &QNetworkReply::uploadProgress, this,
+    connect(hop, &HttpTransfer::uploadProgress, this,
             [this](qint64 sent, qint64 total) { emit uploadProgress(sent, total); });
-    connect(hop, &QNetworkReply::finished, this, &RedirectFollowingReply::hopFinished);
-    // Each hop is bounded from its start, exactly as a first request is.
-    BoundedReply::limitReadAhead(hop);
-    if (readBufferSize() > 0 && m_hop == hop)
-        hop->setReadBufferSize(readBufferSize());
+    connect(hop, &HttpTransfer::finished, this, &RedirectFollowingReply::hopFinished);
 }
 
 void RedirectFollowingReply::stopHop()
 {
-    QNetworkReply* hop = m_hop;
+    HttpTransfer* hop = m_hop;
     if (!hop)
         return;
     m_hop = nullptr;
     hop->disconnect(this);
-    // The parts a hop uploads live as long as it does (no later hop sends them again): the hop
-    // may outlive this reply, which its reader gave them to.
-    if (m_multipart) {
-        if (m_multipart->parent() == this) {
-            m_multipart->setParent(hop);
-        }
-        m_multipart = nullptr;
-    }
-    // Left alone and deleted, never aborted: the stack's thread may already have reported the
-    // hop's end (a connection closed early), and that report reaching a reply aborted meanwhile
-    // would fail it a second time. The deletion ends the transfer; until then the hop reads no
-    // further than its read-ahead bound.
+    // Ended here and now, connection and all: nothing more is read for it, however long the
+    // event loop takes to get to the deletion.
+    hop->stop();
     hop->deleteLater();
 }
 
 void RedirectFollowingReply::hopMetaDataChanged()
 {
-    const int status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray location = m_hop->rawHeader("Location");
+    const int status = m_hop->status();
+    const QByteArray location = m_hop->header("Location");
     if (isRedirect(status) && !location.isEmpty()) {
         // The redirect's own body is never read: it may be as endless as any other.
         const QUrl target = m_hop->url().resolved(QUrl::fromEncoded(location));
@@ -137,12 +130,13 @@ void RedirectFollowingReply::hopMetaDataChanged()
 void RedirectFollowingReply::copyMetaData()
 {
     setUrl(m_hop->url());
-    for (const auto attribute :
-         {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
-          QNetworkRequest::ConnectionEncryptedAttribute, QNetworkRequest::Http2WasUsedAttribute}) {
-        setAttribute(attribute, m_hop->attribute(attribute));
+    if (m_hop->status() > 0) {
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_hop->status());
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(m_hop->reasonPhrase()));
     }
-    for (const auto& [name, value] : m_hop->rawHeaderPairs())
+    setAttribute(QNetworkRequest::ConnectionEncryptedAttribute,
+                 m_hop->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+    for (const auto& [name, value] : m_hop->headers())
         setRawHeader(name, value);
 }
 
@@ -150,10 +144,6 @@ void RedirectFollowingReply::hopFinished()
 {
     if (m_hop->error() != NoError)
         setError(m_hop->error(), m_hop->errorString());
-    // A hop the stack ended itself (its time-out) is closed, and so is this reply: it has nothing
-    // more to give.
-    if (!m_hop->isOpen())
-        QNetworkReply::close();
     end();
 }
 
@@ -207,6 +197,7 @@ void RedirectFollowingReply::redirect(const QUrl& target, int status, bool carri
     if (toGet) {
         m_verb = "GET";
         m_body.reset();
+        m_multipart = nullptr;
         m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
         setOperation(QNetworkAccessManager::GetOperation);
@@ -265,17 +256,17 @@ void RedirectFollowingReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
     if (m_hop)
-        m_hop->setReadBufferSize(size);
+        m_hop->setReadAhead(size);
 }
 
 qint64 RedirectFollowingReply::bytesAvailable() const
 {
-    return QNetworkReply::bytesAvailable() + (m_hop && m_hop->isOpen() ? m_hop->bytesAvailable() : 0);
+    return QNetworkReply::bytesAvailable() + (m_hop && isOpen() ? m_hop->bytesAvailable() : 0);
 }
 
 qint64 RedirectFollowingReply::readData(char* data, qint64 maxSize)
 {
-    const qint64 read = m_hop && m_hop->isOpen() ? m_hop->read(data, maxSize) : -1;
+    const qint64 read = m_hop ? m_hop->read(data, maxSize) : -1;
     if (read > 0)
         return read;
     return m_ended ? -1 : 0;

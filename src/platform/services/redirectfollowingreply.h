@@ -8,16 +8,17 @@
 #include <functional>
 #include <optional>
 
-class QHttpMultiPart;
-class QNetworkAccessManager;
-
 namespace platform {
 
-// A reply that follows the server's redirects itself, hop by hop, and reads each hop's answer
-// under the same read-ahead bound (BoundedReply) as the first: left to the network stack, the
-// hop after a redirect is read without any bound, as fast as the server sends. To its reader it
-// is the final answer's reply: that answer's status, headers and body, or the failure that ended
-// the chain. The body of a redirect itself is never read.
+class HttpTransfer;
+class MultipartBody;
+
+// A reply that follows the server's redirects itself, hop by hop. Each hop is one HttpTransfer,
+// moved on the main thread and held to the read-ahead bound in the transfer itself, so a busy
+// program reads nothing and the connection holds the server back. To its reader it is the final
+// answer's reply: that answer's status, headers and body, or the failure that ended the chain.
+// The body of a redirect itself is never read: its hop is ended, connection and all, the moment
+// its headers are in.
 //
 // A redirect is followed at most kMaxRedirects times, only to http and https, never from https
 // down to http; one refused ends the reply with an error that names the reason. 303, and 301 or
@@ -26,9 +27,10 @@ namespace platform {
 // (CredentialRule): on a hop to another host the headers that identify the user or the program
 // stay behind, and a body with a password or a token is not sent there at all.
 //
-// Every request of the program is sent through send(); the reply then goes under BoundedReply
-// like any other. Its hops are started at once (the caller connects to the returned reply's
-// signals right after), and a hop that ends inside its own start is reported from the event loop.
+// Every request of the program is sent through send() (most through BoundedReply::send, which
+// also collects the body). Nothing is reported before the event loop runs, so the caller
+// connects to the returned reply's signals right after. The request's transfer time-out ends a
+// hop silent for that long.
 class RedirectFollowingReply : public QNetworkReply
 {
     Q_OBJECT
@@ -37,12 +39,11 @@ class RedirectFollowingReply : public QNetworkReply
     static constexpr int kMaxRedirects = 10;
 
     // `verb` is the method ("GET", "POST"...); a request with a body carries `body`, even empty.
-    [[nodiscard]] static QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                             const QByteArray& verb,
+    [[nodiscard]] static QNetworkReply* send(const QNetworkRequest& request, const QByteArray& verb,
                                              const std::optional<QByteArray>& body = std::nullopt);
-    // A multipart body; the caller gives it to the returned reply to keep.
-    [[nodiscard]] static QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                             const QByteArray& verb, QHttpMultiPart* body);
+    // A multipart body; the returned reply keeps it.
+    [[nodiscard]] static QNetworkReply* send(const QNetworkRequest& request, const QByteArray& verb,
+                                             MultipartBody* body);
 
     struct Refusal
     {
@@ -58,6 +59,9 @@ class RedirectFollowingReply : public QNetworkReply
 
     ~RedirectFollowingReply() override;
 
+    // The body is refused past this many bytes, in every hop's transfer itself.
+    void setMaximumBodySize(qint64 bytes);
+
     void abort() override;
     void close() override;
     void setReadBufferSize(qint64 size) override;
@@ -69,8 +73,8 @@ class RedirectFollowingReply : public QNetworkReply
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    RedirectFollowingReply(QNetworkAccessManager& network, const QNetworkRequest& request,
-                           const QByteArray& verb, std::optional<QByteArray> body, QHttpMultiPart* multipart);
+    RedirectFollowingReply(const QNetworkRequest& request, const QByteArray& verb,
+                           std::optional<QByteArray> body, MultipartBody* multipart);
     void startHop();
     void stopHop();
     void hopMetaDataChanged();
@@ -83,12 +87,12 @@ class RedirectFollowingReply : public QNetworkReply
     // has connected to anything).
     void announce(const std::function<void()>& emitSignal);
 
-    QNetworkAccessManager* m_network;
     QNetworkRequest m_request;
     QByteArray m_verb;
     std::optional<QByteArray> m_body;
-    QHttpMultiPart* m_multipart;
-    QPointer<QNetworkReply> m_hop;
+    QPointer<MultipartBody> m_multipart;
+    QPointer<HttpTransfer> m_hop;
+    qint64 m_maximumBody = -1;
     int m_redirects = 0;
     bool m_starting = true;
     bool m_ended = false;

@@ -6,17 +6,15 @@
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
-#include "platform/services/redirectfollowingreply.h"
+#include "platform/services/multipartbody.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
 #include "platform/ui/application.h"
 
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -75,11 +73,6 @@ QByteArray formBody(const QVariantMap& params, const QString& token)
 
 // Every answer of the service is a small JSON document; anything far larger is not one.
 constexpr qint64 kMaxAnswerBytes = qint64(4) * 1024 * 1024;
-
-void bound(QNetworkReply* reply)
-{
-    BoundedReply::collect(reply, kMaxAnswerBytes);
-}
 
 SocialAnswer answerOf(QNetworkReply* reply)
 {
@@ -169,14 +162,6 @@ void DesktopSocialClient::setHost(const QString& hostAndPort)
 QString DesktopSocialClient::host()
 {
     return hostSetting();
-}
-
-QNetworkAccessManager& DesktopSocialClient::network()
-{
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-    }
-    return *m_network;
 }
 
 // --- login
@@ -326,42 +311,33 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
-        BoundedReply::prepare(request);
         markBodyFor(request, accessToken());
-        reply = RedirectFollowingReply::send(network(), request, verb, formBody(c.params, accessToken()));
+        reply = BoundedReply::send(request, verb, kMaxAnswerBytes, formBody(c.params, accessToken()));
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
         request.setTransferTimeout(kTransferTimeoutMs);
-        BoundedReply::prepare(request);
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        auto* multipart = new MultipartBody(MultipartBody::Kind::FormData);
         const QString contentType = c.params.value(QStringLiteral("contentType")).toString();
-        auto addText = [multipart](const QString& name, const QString& value) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(name));
-            part.setBody(value.toUtf8());
-            multipart->append(part);
-        };
         for (auto it = c.params.cbegin(); it != c.params.cend(); ++it) {
             if (it.value().typeId() == QMetaType::QByteArray) {
-                QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
-                part.setHeader(QNetworkRequest::ContentTypeHeader,
-                               contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                     : contentType);
-                part.setBody(it.value().toByteArray());
-                multipart->append(part);
+                MultipartBody::Part part;
+                part.addHeader(
+                    "Content-Disposition",
+                    QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()).toUtf8());
+                part.addHeader("Content-Type", contentType.isEmpty()
+                                                   ? QByteArrayLiteral("application/octet-stream")
+                                                   : contentType.toUtf8());
+                part.body = it.value().toByteArray();
+                multipart->append(std::move(part));
             } else if (it.key() != QLatin1String("contentType")) {
-                addText(it.key(), it.value().toString());
+                multipart->appendField(it.key().toUtf8(), it.value().toString().toUtf8());
             }
         }
         if (!accessToken().isEmpty()) {
-            addText(QStringLiteral("access_token"), accessToken());
+            multipart->appendField("access_token", accessToken().toUtf8());
         }
         markBodyFor(request, accessToken());
-        reply = RedirectFollowingReply::send(network(), request, verb, multipart);
-        multipart->setParent(reply);
+        reply = BoundedReply::send(request, verb, kMaxAnswerBytes, multipart);
     }
     p->reply = reply;
     p->transfer.emplace();
@@ -372,7 +348,6 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, p] { finished(p); });
     m_pending.push_back(std::move(pending));
-    bound(reply);
     MainThread::post([this, p, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired()) {
             return;
@@ -480,17 +455,15 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
-    BoundedReply::prepare(request);
     markBodyFor(request, accessToken());
     QNetworkReply* reply =
-        RedirectFollowingReply::send(network(), request, "POST", formBody(d->call.params, accessToken()));
+        BoundedReply::send(request, "POST", kMaxAnswerBytes, formBody(d->call.params, accessToken()));
     d->reply = reply;
     d->transfer.emplace();
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, d, reply] {
         d->transfer.reset();
         dialogEnded(d, reply);
     });
-    bound(reply);
 }
 
 void DesktopSocialClient::dialogEnded(OpenDialog* d, QNetworkReply* reply)

@@ -7,7 +7,6 @@
 #include <list>
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace platform {
@@ -81,9 +80,7 @@ class DesktopSocialClient : public SocialClient
     void finished(Pending* pending);
     void dialogPost(OpenDialog* dialog);
     void dialogEnded(OpenDialog* dialog, QNetworkReply* reply);
-    [[nodiscard]] QNetworkAccessManager& network();
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<SocialLoginRedirect> m_redirect;
     std::list<std::unique_ptr<Pending>> m_pending;
     std::list<std::unique_ptr<OpenDialog>> m_dialogs;

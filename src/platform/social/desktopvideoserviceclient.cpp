@@ -2,13 +2,11 @@
 
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
-#include "platform/services/redirectfollowingreply.h"
+#include "platform/services/multipartbody.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 
 #include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QXmlStreamWriter>
@@ -69,7 +67,7 @@ struct DesktopVideoServiceClient::Upload
     ServiceTransfers::Token transfer;
 };
 
-DesktopVideoServiceClient::DesktopVideoServiceClient() : m_network(new QNetworkAccessManager(this)) {}
+DesktopVideoServiceClient::DesktopVideoServiceClient() = default;
 
 DesktopVideoServiceClient::~DesktopVideoServiceClient()
 {
@@ -168,15 +166,13 @@ void DesktopVideoServiceClient::signIn(Ticket ticket)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
-    BoundedReply::prepare(request);
     const QByteArray form = "user=" + QUrl::toPercentEncoding(m_user) +
                             "&password=" + QUrl::toPercentEncoding(m_password) +
                             "&key=" + QUrl::toPercentEncoding(m_developerKey);
     CredentialRule::markBody(request, CredentialRule::Body::Secret);
-    QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", form);
+    QNetworkReply* reply = BoundedReply::send(request, "POST", kMaxAnswerBytes, form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
-    BoundedReply::collect(reply, kMaxAnswerBytes);
 }
 
 void DesktopVideoServiceClient::signedIn(Ticket ticket, QNetworkReply* reply)
@@ -217,30 +213,27 @@ void DesktopVideoServiceClient::send(Ticket ticket)
         finish(ticket, failureWith(QStringLiteral("The movie cannot be read."), upload->entry.filePath));
         return;
     }
-    auto* parts = new QHttpMultiPart(QHttpMultiPart::RelatedType);
+    auto* parts = new MultipartBody(MultipartBody::Kind::Related);
     movie->setParent(parts);
-    QHttpPart entryPart;
-    entryPart.setHeader(QNetworkRequest::ContentTypeHeader,
-                        QByteArrayLiteral("application/atom+xml; charset=UTF-8"));
-    entryPart.setBody(entryDocument(upload->entry));
-    parts->append(entryPart);
-    QHttpPart moviePart;
-    moviePart.setHeader(QNetworkRequest::ContentTypeHeader, upload->entry.mimeType.toUtf8());
-    moviePart.setRawHeader("Content-Transfer-Encoding", "binary");
-    moviePart.setBodyDevice(movie);
-    parts->append(moviePart);
+    MultipartBody::Part entryPart;
+    entryPart.addHeader("Content-Type", "application/atom+xml; charset=UTF-8");
+    entryPart.body = entryDocument(upload->entry);
+    parts->append(std::move(entryPart));
+    MultipartBody::Part moviePart;
+    moviePart.addHeader("Content-Type", upload->entry.mimeType.toUtf8());
+    moviePart.addHeader("Content-Transfer-Encoding", "binary");
+    moviePart.device = movie;
+    parts->append(std::move(moviePart));
 
     QNetworkRequest request(upload->url);
     request.setTransferTimeout(kTransferTimeoutMs);
-    BoundedReply::prepare(request);
     if (!upload->token.isEmpty()) {
         CredentialRule::setCredentialHeader(request, "Authorization", "Bearer " + upload->token.toUtf8());
     }
     CredentialRule::setCredentialHeader(request, "X-Developer-Key", m_developerKey.toUtf8());
     CredentialRule::setCredentialHeader(request, "Slug", QUrl::toPercentEncoding(upload->entry.slug));
     CredentialRule::markBody(request, CredentialRule::Body::Plain);
-    QNetworkReply* reply = RedirectFollowingReply::send(*m_network, request, "POST", parts);
-    parts->setParent(reply);
+    QNetworkReply* reply = BoundedReply::send(request, "POST", kMaxAnswerBytes, parts);
     upload->reply = reply;
     connect(reply, &QNetworkReply::uploadProgress, this, [this, ticket, reply](qint64 sent, qint64 total) {
         const auto u = m_uploads.value(ticket);
@@ -249,7 +242,6 @@ void DesktopVideoServiceClient::send(Ticket ticket)
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { sent(ticket, reply); });
-    BoundedReply::collect(reply, kMaxAnswerBytes);
 }
 
 void DesktopVideoServiceClient::sent(Ticket ticket, QNetworkReply* reply)

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace platform {
@@ -52,7 +51,6 @@ class DesktopVideoServiceClient : public QObject, public VideoServiceClient
     void finish(Ticket ticket, const VideoUploadResult& result);
     [[nodiscard]] static VideoUploadResult failureOf(QNetworkReply* reply, const QByteArray& body);
 
-    QNetworkAccessManager* m_network = nullptr;
     QString m_user;
     QString m_password;
     QString m_developerKey;

@@ -4,7 +4,6 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
-#include "platform/services/redirectfollowingreply.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
@@ -23,7 +22,6 @@
 #include "recording/youtubeuploadprogress.h"
 
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -261,13 +259,7 @@ void YouTubeUploadSession::youTubeUploadFinished(const platform::VideoUploadResu
         youTubeEntryFetched({});
         return;
     }
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-    }
-    QNetworkRequest request{selfLink};
-    platform::BoundedReply::prepare(request);
-    QNetworkReply* reply = platform::RedirectFollowingReply::send(*m_network, request, "GET");
-    platform::BoundedReply::collect(reply, kMaxEntryBytes);
+    QNetworkReply* reply = platform::BoundedReply::send(QNetworkRequest(selfLink), "GET", kMaxEntryBytes);
     m_selfLinkFetch = reply;
     auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
     connect(reply, &QNetworkReply::finished, this, [this, reply, transfer] {

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class ShareMainView;
 class YouTubeUpload;
@@ -68,6 +67,5 @@ class YouTubeUploadSession : public QObject
     quint64 m_uploadTicket = platform::VideoServiceClient::kNoTicket;
     // The uploaded entry as the service gave it, for the registration.
     QString m_uploadedEntryXml;
-    QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_selfLinkFetch;
 };
