@@ -101,8 +101,7 @@ TEST_F(CredentialRedirectTest, EachCredentialHeaderStaysWithItsHostAndGoesAlongW
                      {{"redirect", target.location}, {"status", QString::number(status)}});
             QNetworkRequest r = request("/moved");
             CredentialRule::markBody(r, CredentialRule::Body::Plain);
-            QNetworkReply* reply =
-                finished(RedirectFollowingReply::send(r, "POST", QByteArray("a=1")));
+            QNetworkReply* reply = finished(RedirectFollowingReply::send(r, "POST", QByteArray("a=1")));
             EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
             EXPECT_EQ(BoundedReply::of(reply)->body(), "landed");
             delete reply;
