@@ -391,6 +391,12 @@ TEST_F(KsxAsyncHttpRequestTest, EndlessAnswersHoldTheServerBackWhileTheProgramIs
         const char* redirect;
     };
     const QString elsewhere = server.url(server.fallback, "/endless");
+    // The transport's start-up, once for the process (its TLS library among it), is not what an
+    // answer costs: it is done before the first row is measured.
+    server.rule(server.primary, "/small", {{"body", "ok"}});
+    std::vector<Answer> warmUp;
+    ASSERT_TRUE(request(server.url(server.primary, "/small"), &warmUp)->sendRequest());
+    ASSERT_TRUE(waitUntil([&] { return !warmUp.empty(); }));
     for (const auto& [shape, method, redirect] : std::vector<Row>{{"1", "GET", nullptr},
                                                                   {"close", "GET", nullptr},
                                                                   {"1", "GET", "302"},

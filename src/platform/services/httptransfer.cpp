@@ -253,7 +253,8 @@ qint64 HttpTransfer::read(char* data, qint64 maximum)
         std::memcpy(data, m_buffer.constData() + m_readPos, size_t(n));
         m_readPos += n;
         if (m_readPos == m_buffer.size()) {
-            m_buffer.clear();
+            // Emptied, its room kept for what comes next.
+            m_buffer.resize(0);
             m_readPos = 0;
         }
     }
@@ -373,7 +374,7 @@ void HttpTransfer::checkSilence()
 {
     const double timeout = m_request.silenceTimeoutMs / 1000.0;
     const double left = m_lastMoved + timeout - Clock::shared().now();
-    if (m_paused) {
+    if (heldByReader()) {
         armSilenceCheck(timeout);
     } else if (left > 1e-6) {
         armSilenceCheck(left);
@@ -386,7 +387,7 @@ void HttpTransfer::checkSilence()
 void HttpTransfer::checkSpeed()
 {
     const qint64 least = qint64(kLowSpeedLimit * kLowSpeedTime);
-    if (!m_paused && !m_pausedInWindow && m_movedInWindow < least) {
+    if (!heldByReader() && !m_pausedInWindow && m_movedInWindow < least) {
         fail(QNetworkReply::TimeoutError,
              QStringLiteral("The transfer moved fewer than %1 bytes a second for %2 seconds")
                  .arg(kLowSpeedLimit)
@@ -394,7 +395,7 @@ void HttpTransfer::checkSpeed()
         return;
     }
     m_movedInWindow = 0;
-    m_pausedInWindow = m_paused;
+    m_pausedInWindow = heldByReader();
     if (Scheduler* s = scheduler())
         s->after(
             kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
@@ -463,6 +464,9 @@ size_t HttpTransfer::onWrite(char* data, size_t size, size_t count, void* self)
     t->m_buffer.append(data, length);
     t->m_received += length;
     t->moved(length);
+    // Full now: whatever comes next waits for the reader, whether or not libcurl has offered it.
+    if (t->heldByReader())
+        t->m_pausedInWindow = true;
     t->m_bytesToTell = true;
     t->pending();
     return size_t(length);

@@ -98,6 +98,8 @@ class HttpTransfer : public QObject
     void pending();
     void moved(qint64 bytes);
     void resume();
+    // Paused, or with a full read-ahead the reader has not taken yet.
+    [[nodiscard]] bool heldByReader() const { return m_paused || bytesAvailable() >= m_readAhead; }
     void armSilenceCheck(double delay);
     void checkSilence();
     void checkSpeed();
