@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 
 #include <cstdio>
 #include <cstdlib>
@@ -254,10 +253,9 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     }
     const int status = QApplication::exec();
     instance.setActivationHandler({});
-    // Transfers still under way end here, while the application can still run what the network
-    // leaves to its deferred deletions: left to the application's own destructor, they would
-    // outlive its event loop.
-    qDeleteAll(app.findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
+    // What was left to deferred deletion (a reply its reader let go, a view the stage replaced)
+    // goes here, while the application can still run it: left to the application's own
+    // destructor, it would outlive the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Preferences are written on a thread of their own: what the last moments changed is on disk
     // before the program says it ended.
