@@ -224,3 +224,31 @@ TEST_F(BoundedReplyTest, ATricklingAnswerEndsAsTooSlowButOneHeldBackByItsReaderD
     delete held;
     delete slow;
 }
+
+// The stage driver's clock runs far ahead of the wall's while its servers are real: there, a
+// server is given the time it really had, so a show's seconds alone end neither a silent answer
+// nor a slow one.
+TEST_F(BoundedReplyTest, WhereTheWallsClockCountsTooTheShowsTimeAloneEndsNoTransfer)
+{
+    platform::HttpTransfer::setAlsoWaitRealTime(true);
+    QNetworkRequest trickling(QUrl(server.url(server.primary, "/trickle/b?bps=2")));
+    QNetworkReply* slow = BoundedReply::send(trickling, "GET", 4 * kMB);
+    server.rule(server.primary, "/silent", {{"stall_after", "0"}});
+    QNetworkRequest quiet(QUrl(server.url(server.primary, "/silent")));
+    quiet.setTransferTimeout(5000);
+    QNetworkReply* silent = BoundedReply::send(quiet, "GET", 4 * kMB);
+    qint64 received = 0;
+    QObject::connect(slow, &QNetworkReply::downloadProgress, slow, [&](qint64 n, qint64) { received = n; });
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return received > 0; }));
+
+    advance(platform::HttpTransfer::kLowSpeedTime * 3, 0.5);
+    EXPECT_FALSE(slow->isFinished()) << slow->errorString().toStdString();
+    EXPECT_FALSE(silent->isFinished()) << silent->errorString().toStdString();
+
+    platform::HttpTransfer::setAlsoWaitRealTime(false);
+    advance(platform::HttpTransfer::kLowSpeedTime * 3, 0.5);
+    EXPECT_TRUE(slow->isFinished());
+    EXPECT_TRUE(silent->isFinished());
+    delete slow;
+    delete silent;
+}

@@ -17,6 +17,7 @@
 #include "platform/foundation/trace.h"
 #include "platform/foundation/virtualscheduler.h"
 #include "platform/services/analyticssink.h"
+#include "platform/services/httptransfer.h"
 #include "platform/services/reachability.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/ui/application.h"
@@ -151,6 +152,9 @@ platform::Result<> StageDriver::configure(const QCommandLineParser& parser)
     m_reachability = std::make_unique<platform::FakeReachability>();
     m_clockScope.emplace(*m_clock);
     m_schedulerScope.emplace(*m_scheduler);
+    // The show's time runs far ahead of the wall's, but the servers are real: one is ended as slow
+    // or silent only when it truly was.
+    platform::HttpTransfer::setAlsoWaitRealTime(true);
     m_reachabilityScope.emplace(*m_reachability);
     m_mediaPickerScope.emplace(m_mediaPicker);
     return m_options.apply();

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,14 @@ CURL* easy(void* handle)
 Scheduler* scheduler()
 {
     return MainThread::isCurrent() ? SharedInstance<Scheduler>::get() : nullptr;
+}
+
+std::atomic<bool> alsoWaitRealTime{false};
+
+// Whether the wall has not yet seen `seconds` pass since `timer` started (never, unless asked).
+bool realTimeLeft(const QElapsedTimer& timer, double seconds)
+{
+    return alsoWaitRealTime && timer.isValid() && timer.elapsed() < qint64(seconds * 1000);
 }
 
 // The error a status stands for, as the program's readers know them.
@@ -178,6 +187,8 @@ void HttpTransfer::start()
     }
 
     m_lastMoved = Clock::shared().now();
+    m_realSinceMoved.start();
+    m_realWindow.start();
     if (Scheduler* s = scheduler()) {
         if (m_request.silenceTimeoutMs > 0)
             armSilenceCheck(m_request.silenceTimeoutMs / 1000.0);
@@ -360,7 +371,13 @@ void HttpTransfer::dispatch()
 void HttpTransfer::moved(qint64 bytes)
 {
     m_lastMoved = Clock::shared().now();
+    m_realSinceMoved.start();
     m_movedInWindow += bytes;
+}
+
+void HttpTransfer::setAlsoWaitRealTime(bool on)
+{
+    alsoWaitRealTime = on;
 }
 
 void HttpTransfer::armSilenceCheck(double delay)
@@ -374,7 +391,7 @@ void HttpTransfer::checkSilence()
 {
     const double timeout = m_request.silenceTimeoutMs / 1000.0;
     const double left = m_lastMoved + timeout - Clock::shared().now();
-    if (heldByReader()) {
+    if (heldByReader() || realTimeLeft(m_realSinceMoved, timeout)) {
         armSilenceCheck(timeout);
     } else if (left > 1e-6) {
         armSilenceCheck(left);
@@ -386,6 +403,13 @@ void HttpTransfer::checkSilence()
 
 void HttpTransfer::checkSpeed()
 {
+    if (realTimeLeft(m_realWindow, kLowSpeedTime)) {
+        // The window goes on until the wall has seen it whole too.
+        if (Scheduler* s = scheduler())
+            s->after(
+                kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+        return;
+    }
     const qint64 least = qint64(kLowSpeedLimit * kLowSpeedTime);
     if (!heldByReader() && !m_pausedInWindow && m_movedInWindow < least) {
         fail(QNetworkReply::TimeoutError,
@@ -395,6 +419,7 @@ void HttpTransfer::checkSpeed()
         return;
     }
     m_movedInWindow = 0;
+    m_realWindow.start();
     m_pausedInWindow = heldByReader();
     if (Scheduler* s = scheduler())
         s->after(

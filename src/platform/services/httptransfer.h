@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -23,6 +24,8 @@ class MultipartBody;
 // A transfer that moves fewer than kLowSpeedLimit bytes a second for kLowSpeedTime seconds is
 // ended as too slow, and one silent for its request's time-out is ended too; both run on the
 // program's Scheduler, and a transfer held back by its own reader is neither slow nor silent.
+// Where the program's clock runs ahead of the wall's (the stage driver), a transfer is also given
+// that long in real time: a server is as slow as it really is, not as the show's time says.
 //
 // Its signals come only from the event loop, never from inside libcurl. stop() ends it at once:
 // the connection is closed before stop() returns. It lives on the thread that made it (the main
@@ -52,6 +55,10 @@ class HttpTransfer : public QObject
     ~HttpTransfer() override;
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // Judges slowness and silence on the wall's clock as well as the program's: for a program
+    // whose clock is virtual but whose servers are real.
+    static void setAlsoWaitRealTime(bool on);
 
     // Ends the transfer now and for good, with no further signal.
     void stop();
@@ -142,6 +149,8 @@ class HttpTransfer : public QObject
     bool m_endToTell = false;
 
     double m_lastMoved = 0;
+    QElapsedTimer m_realSinceMoved;
+    QElapsedTimer m_realWindow;
     qint64 m_movedInWindow = 0;
     bool m_pausedInWindow = false;
 };
