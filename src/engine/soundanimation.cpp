@@ -49,9 +49,10 @@ constexpr int kFramesAhead = 3;
 // larger, and a clip of such frames would hold tens of megabytes for each one decoded.
 constexpr int kMaximumFrameSide = 4096;
 
-QImage decodeFrame(const QByteArray& file)
+// Runs on the frame store's own thread: the stage's size comes with it, read on the main thread
+// when the store is made for the device.
+QImage decodeFrame(const QByteArray& file, QSize stage)
 {
-    const QSize stage = platform::Device::pixelSize();
     bool refused = false;
     QImage image = JpegFrameDecoder::decode(file, kMaximumFrameSide, &refused, stage);
     if (image.isNull() && !refused) {
@@ -270,8 +271,11 @@ FrameStore& SoundAnimation::shownFrameStore()
 {
     ClassState& state = classState();
     if (!state.shownFrames) {
-        state.shownFrames = std::make_unique<FrameStore>(
-            platform::Device::isTablet() ? kTabletCacheBytes : kPhoneCacheBytes, &decodeFrame);
+        state.shownFrames =
+            std::make_unique<FrameStore>(platform::Device::isTablet() ? kTabletCacheBytes : kPhoneCacheBytes,
+                                         [stage = platform::Device::pixelSize()](const QByteArray& file) {
+                                             return decodeFrame(file, stage);
+                                         });
     }
     return *state.shownFrames;
 }
