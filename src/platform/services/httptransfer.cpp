@@ -186,10 +186,11 @@ void HttpTransfer::start()
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.constData());
     }
 
-    m_lastMoved = Clock::shared().now();
     m_realSinceMoved.start();
     m_realWindow.start();
+    // The program's clock is the main thread's: a worker's transfer keeps no watch on it.
     if (Scheduler* s = scheduler()) {
+        m_lastMoved = Clock::shared().now();
         if (m_request.silenceTimeoutMs > 0)
             armSilenceCheck(m_request.silenceTimeoutMs / 1000.0);
         s->after(
@@ -370,7 +371,8 @@ void HttpTransfer::dispatch()
 
 void HttpTransfer::moved(qint64 bytes)
 {
-    m_lastMoved = Clock::shared().now();
+    if (scheduler())
+        m_lastMoved = Clock::shared().now();
     m_realSinceMoved.start();
     m_movedInWindow += bytes;
 }
