@@ -150,6 +150,25 @@ void expectMouthMovesWithTheVoice(const ShowTalk& t, const speech::Word& voice)
     EXPECT_LE(t.talk.mouthEnd(), voice.end + 0.1) << "the mouth moves after the voice";
 }
 
+// A saying into the microphone: which word, when, and how much faster the anchor repeating it
+// speaks.
+struct Said
+{
+    int word;
+    double at;
+    double rate;
+};
+
+// A recorded show in which Quib repeats the first saying and Dorv the second.
+struct ShowOfTwo
+{
+    bool ran = false;
+    std::vector<driverrun::Event> trace;
+    std::vector<short> speaker;
+    std::vector<short> soundtrack;
+    std::vector<ShowTalk> talks;
+};
+
 class MouthScene : public ::testing::Test
 {
   protected:
@@ -174,6 +193,27 @@ class MouthScene : public ::testing::Test
         out = dir.path() + QStringLiteral("/out%1").arg(seed);
         return driverrun::drive(script, out,
                                 {"--audio-in", "wav:" + micPath, "--seed", QString::number(seed)});
+    }
+
+    // Records a show from 6 s to 36 s while the two sayings are said, and reads what it left.
+    ShowOfTwo showOfTwo(const Said (&said)[2], const std::vector<std::vector<short>>& words, int seed)
+    {
+        const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
+                               line(36.5, "dump-recording") + line(37.0, "quit");
+        const auto run = drive(
+            script,
+            {{said[0].at, words[std::size_t(said[0].word)]}, {said[1].at, words[std::size_t(said[1].word)]}},
+            38.0, seed);
+        ShowOfTwo show;
+        EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+        if (run.exitCode != 0)
+            return show;
+        show.ran = true;
+        show.trace = readTrace(out + "/trace.jsonl");
+        show.speaker = WavSamples::read(out + "/speaker.wav").mono();
+        show.soundtrack = WavSamples::read(out + "/recording.wav").mono();
+        show.talks = showTalks(show.trace, out + "/recording.json");
+        return show;
     }
 
     QTemporaryDir dir;
@@ -255,24 +295,13 @@ TEST_F(MouthScene, WordsThatOpenSoftlyAreHeardWholeAndEachMouthMovesOnlyWithItsV
     std::vector<double> delays;
     for (int seed : {1, 2, 3, 4}) {
         SCOPED_TRACE(seed);
-        struct Said
-        {
-            int word;
-            double at;
-            double rate;
-        };
         const Said said[] = {{seed - 1, 8.0 + 0.037 * seed, 1.15}, {seed % 4, 22.0 + 0.061 * seed, 0.70}};
-        const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
-                               line(36.5, "dump-recording") + line(37.0, "quit");
-        const auto run = drive(
-            script,
-            {{said[0].at, words[std::size_t(said[0].word)]}, {said[1].at, words[std::size_t(said[1].word)]}},
-            38.0, seed);
-        ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-        const auto trace = readTrace(out + "/trace.jsonl");
-        const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
-        const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
-        const auto talks = showTalks(trace, out + "/recording.json");
+        const ShowOfTwo show = showOfTwo(said, words, seed);
+        ASSERT_TRUE(show.ran);
+        const auto& trace = show.trace;
+        const auto& speaker = show.speaker;
+        const auto& soundtrack = show.soundtrack;
+        const auto& talks = show.talks;
         ASSERT_EQ(talks.size(), 2u);
         for (std::size_t k = 0; k < 2; ++k) {
             const ShowTalk& t = talks[k];
@@ -328,24 +357,13 @@ TEST_F(MouthScene, SlowWordsKeepTheirLongSoftOpeningWhereverItFallsAgainstTheMic
     for (int place = 0; place < 4; ++place) {
         for (int order = 0; order < 2; ++order) {
             SCOPED_TRACE(testing::Message() << "place " << place << ", order " << order);
-            struct Said
-            {
-                int word;
-                double at;
-                double rate;
-            };
             const Said said[] = {{order, 8.0 + 0.025 * place, 1.15}, {1 - order, 22.0 + 0.025 * place, 0.70}};
-            const QString script = line(6.0, "tap recordVideoButton") + line(36.0, "tap recordVideoButton") +
-                                   line(36.5, "dump-recording") + line(37.0, "quit");
-            const auto run = drive(script,
-                                   {{said[0].at, words[std::size_t(said[0].word)]},
-                                    {said[1].at, words[std::size_t(said[1].word)]}},
-                                   38.0, 20 + 2 * place + order);
-            ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-            const auto trace = readTrace(out + "/trace.jsonl");
-            const auto speaker = WavSamples::read(out + "/speaker.wav").mono();
-            const auto soundtrack = WavSamples::read(out + "/recording.wav").mono();
-            const auto talks = showTalks(trace, out + "/recording.json");
+            const ShowOfTwo show = showOfTwo(said, words, 20 + 2 * place + order);
+            ASSERT_TRUE(show.ran);
+            const auto& trace = show.trace;
+            const auto& speaker = show.speaker;
+            const auto& soundtrack = show.soundtrack;
+            const auto& talks = show.talks;
             ASSERT_EQ(talks.size(), 2u);
             for (std::size_t k = 0; k < 2; ++k) {
                 const ShowTalk& t = talks[k];
