@@ -187,23 +187,38 @@ int SoundProcessing::roomFloorUnder(const short* speech, unsigned long n) const
 {
     // The floor that starts speech follows every sound that does not, the soft start of the
     // first word as well: measured against it, the later part of that soft start would count as
-    // the room. The quietest recent buffer heard the room alone. Slots that hold nothing (not yet
-    // measured, or a microphone that handed over no sound) say nothing of the room.
+    // the room. The quietest recent buffer heard the room alone; slots not yet filled say nothing
+    // of it. A buffer of exact zeros is a room of digital silence (a file, a noise gate, a
+    // program's own microphone), from which every sound of the word stands out, unless the room
+    // was heard before it: a microphone that stalls hands over zeros for the time it brought no
+    // sound, and the room is still what it heard before the gap.
     int quietest = -1;
+    int beforeSilence = -1;
+    bool silence = false;
     for (int i = 5 - m_peakRingFilled; i < 5; ++i) {
-        if (m_peakRing[i] > 0 && (quietest < 0 || m_peakRing[i] < quietest)) {
-            quietest = m_peakRing[i];
+        const int peak = m_peakRing[i];
+        if (peak == 0) {
+            silence = true;
+        } else if (quietest < 0 || peak < quietest) {
+            quietest = peak;
+            if (!silence) {
+                beforeSilence = peak;
+            }
         }
     }
-    if (quietest < 0) {
+    int floor = quietest;
+    if (silence) {
+        floor = std::max(beforeSilence, 0);
+    }
+    if (floor < 0) {
         return m_noiseFloor;
     }
     // Listening that began in the middle of a word measured only the word: the speech that
     // followed does not stand out from it as speech stands out from a room.
-    if (countAbove(speech, n, voiceThreshold(quietest)) <= kStartSamples) {
+    if (countAbove(speech, n, voiceThreshold(floor)) <= kStartSamples) {
         return m_noiseFloor;
     }
-    return quietest;
+    return floor;
 }
 
 void SoundProcessing::keepInPreRoll(const short* samples, unsigned long n)
