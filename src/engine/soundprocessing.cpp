@@ -235,9 +235,26 @@ void SoundProcessing::keepInPreRoll(const short* samples, unsigned long n)
     m_preRollCount += int(n);
 }
 
+int SoundProcessing::preRollPlayedFrom() const
+{
+    // Only what may play goes to the voice changer: the room before the first sound that stands
+    // out from it is cut from the output all the same. The margin before that sound covers what
+    // the changer's overlap and seek reach back to and the block kept before the onset.
+    const int threshold = voiceThreshold(m_roomFloor);
+    int at = 0;
+    while (at < m_preRollCount) {
+        const int block = std::min(kOnsetBlock, m_preRollCount - at);
+        if (countAbove(m_preRoll.data() + at, unsigned(block), threshold) >= kLoudSamples) {
+            break;
+        }
+        at += block;
+    }
+    return std::max(0, at - kPreRollMargin);
+}
+
 void SoundProcessing::putPreRoll()
 {
-    for (int at = 0; at < m_preRollCount; at += kScratchCapacity) {
+    for (int at = preRollPlayedFrom(); at < m_preRollCount; at += kScratchCapacity) {
         const int part = std::min(kScratchCapacity, m_preRollCount - at);
         ConvertInt16ToFloat(m_preRoll.data() + at, unsigned(part), m_scratch.data());
         m_soundTouch->putSamples(m_scratch.data(), unsigned(part));
