@@ -415,16 +415,24 @@ TEST_F(MouthScene, SlowWordsKeepTheirLongSoftOpeningWhereverItFallsAgainstTheMic
 TEST_F(MouthScene, AWordAfterDigitalSilenceKeepsItsSoftOpeningWhereverItFallsAgainstTheBuffers)
 {
     // A microphone that hands over exact zeros between the words (a file, a noise gate): words at
-    // espeak-ng's own pace that open with a "th", an "f", an "s", a "p" and a vowel. "Thanks" and
-    // "fish" are said to each anchor at four places a quarter of a buffer apart, the others once
-    // to each. Each opening plays as long as it was said, in the anchor's voice, and the whole
-    // word with it.
+    // espeak-ng's own pace that open with a "th", an "f", an "s", an "h", a "p" and a vowel, and
+    // "thanks" and "fish" said slowly, their opening longer than a buffer. "Thanks" and "fish"
+    // are said to each anchor at four places a quarter of a buffer apart, the others once to
+    // each. Each opening plays as long as it was said, in the anchor's voice, and the whole word
+    // with it (a slow one's pauses between its words are as long as those that end an utterance).
     silent = true;
-    const QString texts[] = {"Thanks a lot.", "Fish and chips.", "Six of them.", "Pick it up.",
-                             "Open the door."};
+    struct Text
+    {
+        QString text;
+        int wordsPerMinute;
+    };
+    const Text texts[] = {{"Thanks a lot.", 0},  {"Fish and chips.", 0}, {"Six of them.", 0},
+                          {"Pick it up.", 0},    {"Open the door.", 0},  {"Hello there.", 0},
+                          {"Thanks a lot.", 80}, {"Fish and chips.", 80}};
     std::vector<std::vector<short>> words;
-    for (const QString& text : texts) {
-        words.push_back(speech::speak(dir.path(), QStringLiteral("silent%1").arg(words.size()), text));
+    for (const Text& text : texts) {
+        words.push_back(speech::speak(dir.path(), QStringLiteral("silent%1").arg(words.size()), text.text, 0,
+                                      0, text.wordsPerMinute));
         ASSERT_FALSE(words.back().empty());
     }
     // Where each show's two sayings fall against the buffers, and the words Quib and Dorv repeat.
@@ -439,7 +447,11 @@ TEST_F(MouthScene, AWordAfterDigitalSilenceKeepsItsSoftOpeningWhereverItFallsAga
         shows.push_back({place, 0, 1});
         shows.push_back({place, 1, 0});
     }
-    shows.insert(shows.end(), {{1, 2, 3}, {3, 3, 4}, {2, 4, 2}});
+    shows.insert(shows.end(), {{1, 2, 3}, {3, 3, 4}, {2, 4, 5}, {0, 5, 2}});
+    for (int place = 0; place < 4; place += 2) {
+        shows.push_back({place, 6, 7});
+        shows.push_back({place + 1, 7, 6});
+    }
     for (const Show& show : shows) {
         SCOPED_TRACE(testing::Message() << "place " << show.place);
         const Said said[] = {{show.quib, 8.0 + 0.025 * show.place, 1.15},
@@ -450,7 +462,9 @@ TEST_F(MouthScene, AWordAfterDigitalSilenceKeepsItsSoftOpeningWhereverItFallsAga
         for (std::size_t k = 0; k < 2; ++k) {
             const ShowTalk& t = run.talks[k];
             const Said& s = said[k];
-            SCOPED_TRACE(t.anchor.toStdString() + ": " + texts[s.word].toStdString());
+            const Text& text = texts[s.word];
+            SCOPED_TRACE(t.anchor.toStdString() + ": " + text.text.toStdString() +
+                         (text.wordsPerMinute != 0 ? " (slowly)" : ""));
             const double length = double(words[std::size_t(s.word)].size()) / kRate;
             const auto spoken = speech::word(mic, s.at, s.at + length);
             ASSERT_TRUE(spoken);
@@ -463,7 +477,9 @@ TEST_F(MouthScene, AWordAfterDigitalSilenceKeepsItsSoftOpeningWhereverItFallsAga
                                                           std::tuple{"in the show", *played, t.onShow}}) {
                 SCOPED_TRACE(where);
                 EXPECT_NEAR(voice.opening(), spoken->opening() / s.rate, 0.015);
-                EXPECT_NEAR(voice.end - voice.start, (spoken->end - spoken->start) / s.rate, 0.05);
+                if (text.wordsPerMinute == 0) {
+                    EXPECT_NEAR(voice.end - voice.start, (spoken->end - spoken->start) / s.rate, 0.05);
+                }
                 EXPECT_LE(voice.start - talkStart, 0.03) << "quiet before the voice";
             }
             expectMouthMovesWithTheVoice(t, *played);
