@@ -1,12 +1,25 @@
 // The voice pipeline (speech detection, voice change, mouth levels, normalised read) on ten
 // seconds of speech, beside SoundTouch alone with the same settings on the same speech.
+//
+// `bench_voicepipeline --instructions` counts instead the instructions each of the two runs
+// once over the ten seconds, under callgrind (valgrind must be installed), and their ratio: a
+// figure that does not change from run to run or with the machine's load, as times do.
 #include "engine/soundprocessing.h"
 
 #include <benchmark/benchmark.h>
 #include <soundtouch/SoundTouch.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,35 +54,28 @@ const std::vector<std::int16_t>& speech()
     return samples;
 }
 
-void BM_VoicePipeline(benchmark::State& state)
+// The ten seconds through the pipeline, each utterance read back as the player reads it.
+[[gnu::noinline]] long runPipeline(SoundProcessing& pipeline, const std::vector<std::int16_t>& input,
+                                   std::vector<std::int16_t>& out)
 {
-    const auto& input = speech();
-    SoundProcessing pipeline;
-    std::vector<std::int16_t> out(22050);
-    for (auto _ : state) {
-        pipeline.ClearBuffer();
-        long produced = 0;
-        for (std::size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
-            if (pipeline.speechEnded()) {
-                pipeline.FlushProcessingBuffer();
-                for (int start = 0, n = 0; (n = pipeline.ReadFromBuffer(out.data(), start, 22050)) > 0;
-                     start += n) {
-                    produced += n;
-                }
-                pipeline.ClearBuffer();
+    pipeline.ClearBuffer();
+    long produced = 0;
+    for (std::size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
+        if (pipeline.speechEnded()) {
+            pipeline.FlushProcessingBuffer();
+            for (int start = 0, n = 0; (n = pipeline.ReadFromBuffer(out.data(), start, 22050)) > 0;
+                 start += n) {
+                produced += n;
             }
-            pipeline.Add16BitData(input.data() + at, kBuffer);
+            pipeline.ClearBuffer();
         }
-        benchmark::DoNotOptimize(produced);
+        pipeline.Add16BitData(input.data() + at, kBuffer);
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    return produced;
 }
 
-void BM_SoundTouchAlone(benchmark::State& state)
+void setUp(soundtouch::SoundTouch& st)
 {
-    const auto& input = speech();
-    soundtouch::SoundTouch st;
     st.setSampleRate(kRate);
     st.setChannels(1);
     st.setTempoChange(0);
@@ -80,28 +86,134 @@ void BM_SoundTouchAlone(benchmark::State& state)
     st.setSetting(SETTING_SEQUENCE_MS, 40);
     st.setSetting(SETTING_SEEKWINDOW_MS, 15);
     st.setSetting(SETTING_OVERLAP_MS, 8);
-    std::vector<float> in(kBuffer);
-    std::vector<float> out(2048);
-    for (auto _ : state) {
-        st.clear();
-        long produced = 0;
-        for (std::size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
-            for (int i = 0; i < kBuffer; ++i) {
-                in[std::size_t(i)] = input[at + std::size_t(i)] / 32768.0f;
-            }
-            st.putSamples(in.data(), kBuffer);
-            while (unsigned n = st.receiveSamples(out.data(), 2048)) {
-                produced += n;
-            }
+}
+
+// The ten seconds through SoundTouch alone, every sample of them.
+[[gnu::noinline]] long runSoundTouchAlone(soundtouch::SoundTouch& st, const std::vector<std::int16_t>& input,
+                                          std::vector<float>& in, std::vector<float>& out)
+{
+    st.clear();
+    long produced = 0;
+    for (std::size_t at = 0; at + kBuffer <= input.size(); at += kBuffer) {
+        for (int i = 0; i < kBuffer; ++i) {
+            in[std::size_t(i)] = input[at + std::size_t(i)] / 32768.0f;
         }
-        benchmark::DoNotOptimize(produced);
+        st.putSamples(in.data(), kBuffer);
+        while (unsigned n = st.receiveSamples(out.data(), 2048)) {
+            produced += n;
+        }
+    }
+    return produced;
+}
+
+void BM_VoicePipeline(benchmark::State& state)
+{
+    const auto& input = speech();
+    SoundProcessing pipeline;
+    std::vector<std::int16_t> out(22050);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runPipeline(pipeline, input, out));
     }
     state.counters["x_realtime"] =
         benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SoundTouchAlone(benchmark::State& state)
+{
+    const auto& input = speech();
+    soundtouch::SoundTouch st;
+    setUp(st);
+    std::vector<float> in(kBuffer);
+    std::vector<float> out(2048);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runSoundTouchAlone(st, input, in, out));
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One run of one of the two, for callgrind to count.
+int runOnce(std::string_view which)
+{
+    const auto& input = speech();
+    if (which == "pipeline") {
+        SoundProcessing pipeline;
+        std::vector<std::int16_t> out(22050);
+        benchmark::DoNotOptimize(runPipeline(pipeline, input, out));
+    } else {
+        soundtouch::SoundTouch st;
+        setUp(st);
+        std::vector<float> in(kBuffer);
+        std::vector<float> out(2048);
+        benchmark::DoNotOptimize(runSoundTouchAlone(st, input, in, out));
+    }
+    return 0;
+}
+
+// The instructions callgrind counts in one run of `function`, the program run with `which`.
+std::optional<long long> instructionsOf(const char* self, const char* which, const char* function)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("callgrind.out");
+    QProcess valgrind;
+    valgrind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    valgrind.start("valgrind",
+                   {"--tool=callgrind", "--quiet", "--callgrind-out-file=" + file, "--collect-atstart=no",
+                    QStringLiteral("--toggle-collect=*%1(*").arg(function), QString::fromLocal8Bit(self),
+                    QStringLiteral("--run-once=%1").arg(which)});
+    if (!valgrind.waitForFinished(-1) || valgrind.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const auto totals =
+        QRegularExpression(QStringLiteral("^(?:summary|totals): (\\d+)"), QRegularExpression::MultilineOption)
+            .match(QString::fromLatin1(f.readAll()));
+    if (!totals.hasMatch()) {
+        return std::nullopt;
+    }
+    return totals.captured(1).toLongLong();
+}
+
+int printInstructions(const char* self)
+{
+    if (QStandardPaths::findExecutable("valgrind").isEmpty()) {
+        std::fprintf(stderr, "--instructions needs valgrind (scripts/setup installs it)\n");
+        return 1;
+    }
+    const auto pipeline = instructionsOf(self, "pipeline", "runPipeline");
+    const auto alone = instructionsOf(self, "soundtouch", "runSoundTouchAlone");
+    if (!pipeline || !alone || *alone == 0) {
+        std::fprintf(stderr, "callgrind counted nothing\n");
+        return 1;
+    }
+    std::printf("Instructions over 10 s of speech (callgrind):\n");
+    std::printf("  voice pipeline       %14lld\n", *pipeline);
+    std::printf("  SoundTouch alone     %14lld\n", *alone);
+    std::printf("  pipeline/SoundTouch  %14.3f\n", double(*pipeline) / double(*alone));
+    return 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_VoicePipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundTouchAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string_view(argv[1]) == "--instructions") {
+        return printInstructions(argv[0]);
+    }
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--run-once=")) {
+        return runOnce(std::string_view(argv[1]).substr(11));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -187,23 +187,38 @@ int SoundProcessing::roomFloorUnder(const short* speech, unsigned long n) const
 {
     // The floor that starts speech follows every sound that does not, the soft start of the
     // first word as well: measured against it, the later part of that soft start would count as
-    // the room. The quietest recent buffer heard the room alone. Slots that hold nothing (not yet
-    // measured, or a microphone that handed over no sound) say nothing of the room.
+    // the room. The quietest recent buffer heard the room alone; slots not yet filled say nothing
+    // of it. A buffer of exact zeros is a room of digital silence (a file, a noise gate, a
+    // program's own microphone), from which every sound of the word stands out, unless the room
+    // was heard before it: a microphone that stalls hands over zeros for the time it brought no
+    // sound, and the room is still what it heard before the gap.
     int quietest = -1;
+    int beforeSilence = -1;
+    bool silence = false;
     for (int i = 5 - m_peakRingFilled; i < 5; ++i) {
-        if (m_peakRing[i] > 0 && (quietest < 0 || m_peakRing[i] < quietest)) {
-            quietest = m_peakRing[i];
+        const int peak = m_peakRing[i];
+        if (peak == 0) {
+            silence = true;
+        } else if (quietest < 0 || peak < quietest) {
+            quietest = peak;
+            if (!silence) {
+                beforeSilence = peak;
+            }
         }
     }
-    if (quietest < 0) {
+    int floor = quietest;
+    if (silence) {
+        floor = std::max(beforeSilence, 0);
+    }
+    if (floor < 0) {
         return m_noiseFloor;
     }
     // Listening that began in the middle of a word measured only the word: the speech that
     // followed does not stand out from it as speech stands out from a room.
-    if (countAbove(speech, n, voiceThreshold(quietest)) <= kStartSamples) {
+    if (countAbove(speech, n, voiceThreshold(floor)) <= kStartSamples) {
         return m_noiseFloor;
     }
-    return quietest;
+    return floor;
 }
 
 void SoundProcessing::keepInPreRoll(const short* samples, unsigned long n)
@@ -220,9 +235,26 @@ void SoundProcessing::keepInPreRoll(const short* samples, unsigned long n)
     m_preRollCount += int(n);
 }
 
+int SoundProcessing::preRollPlayedFrom() const
+{
+    // Only what may play goes to the voice changer: the room before the first sound that stands
+    // out from it is cut from the output all the same. The margin before that sound covers what
+    // the changer's overlap and seek reach back to and the block kept before the onset.
+    const int threshold = voiceThreshold(m_roomFloor);
+    int at = 0;
+    while (at < m_preRollCount) {
+        const int block = std::min(kOnsetBlock, m_preRollCount - at);
+        if (countAbove(m_preRoll.data() + at, unsigned(block), threshold) >= kLoudSamples) {
+            break;
+        }
+        at += block;
+    }
+    return std::max(0, at - kPreRollMargin);
+}
+
 void SoundProcessing::putPreRoll()
 {
-    for (int at = 0; at < m_preRollCount; at += kScratchCapacity) {
+    for (int at = preRollPlayedFrom(); at < m_preRollCount; at += kScratchCapacity) {
         const int part = std::min(kScratchCapacity, m_preRollCount - at);
         ConvertInt16ToFloat(m_preRoll.data() + at, unsigned(part), m_scratch.data());
         m_soundTouch->putSamples(m_scratch.data(), unsigned(part));

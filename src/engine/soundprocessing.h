@@ -105,6 +105,8 @@ class SoundProcessing
     // under the level that starts speech for up to this many buffers and reaches the voice
     // changer through them.
     static constexpr int kPreRollBuffers = 3;
+    // Input samples kept before the first sound of the pre-roll that stands out from the room.
+    static constexpr int kPreRollMargin = 5 * kOnsetBlock;
 
   private:
     void initSoundTouch();
@@ -112,6 +114,7 @@ class SoundProcessing
     [[nodiscard]] bool isSpeachStart(const short* samples, unsigned long n) const;
     [[nodiscard]] int roomFloorUnder(const short* speech, unsigned long n) const;
     void keepInPreRoll(const short* samples, unsigned long n);
+    [[nodiscard]] int preRollPlayedFrom() const;
     void putPreRoll();
     [[nodiscard]] bool isSilenceInBuffer(const short* samples, unsigned long n) const;
     void ConvertInt16ToFloat(const short* samples, unsigned long n, float* out) const;

@@ -2,7 +2,8 @@
 // right after the talk starts (not after a moment of the quiet that came before the speech) and
 // keeps the soft start of its first word, each anchor's mouth moves from the voice's first frame
 // and closes with its last, and a show stopped while an anchor listens ends with that utterance
-// complete, the mouth moving until its voice has played.
+// complete, the mouth moving until its voice has played. Words said after exact digital silence
+// keep their soft start too.
 
 #include "e2e/driverrun.h"
 #include "e2e/speech.h"
@@ -188,6 +189,14 @@ class MouthScene : public ::testing::Test
                                int seed)
     {
         mic = speech::microphone(length, said);
+        if (silent) {
+            // Exact digital silence between the words, as a file or a noise gate hands over.
+            mic.assign(mic.size(), 0);
+            for (const auto& [at, voice] : said) {
+                std::copy_n(voice.begin(), std::min(voice.size(), mic.size() - size_t(at * kRate)),
+                            mic.begin() + long(at * kRate));
+            }
+        }
         const QString micPath = dir.path() + "/mic.wav";
         EXPECT_TRUE(WavSamples::write(micPath, mic));
         out = dir.path() + QStringLiteral("/out%1").arg(seed);
@@ -217,6 +226,8 @@ class MouthScene : public ::testing::Test
     }
 
     QTemporaryDir dir;
+    // The microphone hands over exact zeros instead of a room's noise.
+    bool silent = false;
     std::vector<short> first;
     std::vector<short> second;
     std::vector<short> mic;
@@ -397,6 +408,81 @@ TEST_F(MouthScene, SlowWordsKeepTheirLongSoftOpeningWhereverItFallsAgainstTheMic
             const auto [least, most] = std::minmax_element(kept[w][k].begin(), kept[w][k].end());
             ASSERT_FALSE(kept[w][k].empty());
             EXPECT_LE(*most - *least, 0.15) << texts[w].toStdString() << ", anchor " << k;
+        }
+    }
+}
+
+TEST_F(MouthScene, AWordAfterDigitalSilenceKeepsItsSoftOpeningWhereverItFallsAgainstTheBuffers)
+{
+    // A microphone that hands over exact zeros between the words (a file, a noise gate): words at
+    // espeak-ng's own pace that open with a "th", an "f", an "s", an "h", a "p" and a vowel, and
+    // "thanks" and "fish" said slowly, their opening longer than a buffer. "Thanks" and "fish"
+    // are said to each anchor at four places a quarter of a buffer apart, the others once to
+    // each. Each opening plays as long as it was said, in the anchor's voice, and the whole word
+    // with it (a slow one's pauses between its words are as long as those that end an utterance).
+    silent = true;
+    struct Text
+    {
+        QString text;
+        int wordsPerMinute;
+    };
+    const Text texts[] = {{"Thanks a lot.", 0},  {"Fish and chips.", 0}, {"Six of them.", 0},
+                          {"Pick it up.", 0},    {"Open the door.", 0},  {"Hello there.", 0},
+                          {"Thanks a lot.", 80}, {"Fish and chips.", 80}};
+    std::vector<std::vector<short>> words;
+    for (const Text& text : texts) {
+        words.push_back(speech::speak(dir.path(), QStringLiteral("silent%1").arg(words.size()), text.text, 0,
+                                      0, text.wordsPerMinute));
+        ASSERT_FALSE(words.back().empty());
+    }
+    // Where each show's two sayings fall against the buffers, and the words Quib and Dorv repeat.
+    struct Show
+    {
+        int place;
+        int quib;
+        int dorv;
+    };
+    std::vector<Show> shows;
+    for (int place = 0; place < 4; ++place) {
+        shows.push_back({place, 0, 1});
+        shows.push_back({place, 1, 0});
+    }
+    shows.insert(shows.end(), {{1, 2, 3}, {3, 3, 4}, {2, 4, 5}, {0, 5, 2}});
+    for (int place = 0; place < 4; place += 2) {
+        shows.push_back({place, 6, 7});
+        shows.push_back({place + 1, 7, 6});
+    }
+    for (const Show& show : shows) {
+        SCOPED_TRACE(testing::Message() << "place " << show.place);
+        const Said said[] = {{show.quib, 8.0 + 0.025 * show.place, 1.15},
+                             {show.dorv, 22.0 + 0.025 * show.place, 0.70}};
+        const ShowOfTwo run = showOfTwo(said, words, 40 + 5 * show.place + show.quib);
+        ASSERT_TRUE(run.ran);
+        ASSERT_EQ(run.talks.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const ShowTalk& t = run.talks[k];
+            const Said& s = said[k];
+            const Text& text = texts[s.word];
+            SCOPED_TRACE(t.anchor.toStdString() + ": " + text.text.toStdString() +
+                         (text.wordsPerMinute != 0 ? " (slowly)" : ""));
+            const double length = double(words[std::size_t(s.word)].size()) / kRate;
+            const auto spoken = speech::word(mic, s.at, s.at + length);
+            ASSERT_TRUE(spoken);
+            const auto reaction = firstAfter(run.trace, "animation-start", t.onStage + 0.05);
+            ASSERT_TRUE(reaction);
+            const auto heard = speech::word(run.speaker, t.onStage - 0.02, reaction->t);
+            const auto played = voiceOf(t, run.soundtrack);
+            ASSERT_TRUE(heard && played);
+            for (const auto& [where, voice, talkStart] : {std::tuple{"on the speaker", *heard, t.onStage},
+                                                          std::tuple{"in the show", *played, t.onShow}}) {
+                SCOPED_TRACE(where);
+                EXPECT_NEAR(voice.opening(), spoken->opening() / s.rate, 0.015);
+                if (text.wordsPerMinute == 0) {
+                    EXPECT_NEAR(voice.end - voice.start, (spoken->end - spoken->start) / s.rate, 0.05);
+                }
+                EXPECT_LE(voice.start - talkStart, 0.03) << "quiet before the voice";
+            }
+            expectMouthMovesWithTheVoice(t, *played);
         }
     }
 }

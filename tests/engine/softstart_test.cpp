@@ -1,8 +1,9 @@
 // Words that open softly for longer than a recorder buffer, said at every phase against the
-// buffers: the opening plays whole and the same whatever its phase, a quiet room adds nothing
-// before the word, a fan that switches on is still not speech, the mouth of the first
-// utterance a fresh pipeline hears closes with its voice, and a sentence that begins in the very
-// first buffer a fresh pipeline hears plays from its first word.
+// buffers, in a quiet room and after exact digital silence: the opening plays whole and the same
+// whatever its phase, a quiet room adds nothing before the word, a fan that switches on is still
+// not speech, the mouth of the first utterance a fresh pipeline hears closes with its voice, and
+// a sentence that begins in the very first buffer a fresh pipeline hears plays from its first
+// word.
 
 #include "engine/soundprocessing.h"
 
@@ -123,7 +124,11 @@ long firstFrom(const std::vector<std::int16_t>& s, std::size_t from, int level)
 TEST(SoftStart, AnOpeningLongerThanABufferPlaysWholeAtEveryPhaseWithNothingBeforeIt)
 {
     // A steady hiss at -30 dBFS and one that swells from the room's level to -25 dBFS, before an
-    // "ah": both stay under the level that starts speech, for two to four buffers.
+    // "ah": both stay under the level that starts speech, for two to four buffers. Said in a
+    // quiet room and after exact digital silence, where the opening is the only sound the
+    // pipeline heard before the speech; after a second of either, and at the very moment the
+    // microphone comes back after it, when the first buffer that holds the opening only measures
+    // the room.
     struct Opening
     {
         const char* name;
@@ -134,37 +139,60 @@ TEST(SoftStart, AnOpeningLongerThanABufferPlaysWholeAtEveryPhaseWithNothingBefor
         {"steady hiss 0.25 s", fricative(0.25, dbfs(-30), dbfs(-30), 6)},
         {"rising hiss 0.25 s", risingHiss(0.25, -50, -25)},
     };
-    for (const Opening& opening : openings) {
-        for (const Voice& voice : kVoices) {
-            double least = 10;
-            double most = 0;
-            for (const double phase : kPhases) {
-                SCOPED_TRACE(std::string(opening.name) + ", " + voice.name + ", phase " +
-                             std::to_string(int(phase * 1000)) + " ms");
-                const auto room = noise(double(10 * kBuffer) / kRate + phase, kRoom);
-                const auto input =
-                    concat({room, opening.samples, harmonic(voice.f0, 1.0, 0.3), noise(2.0, kRoom, 2)});
-                SoundProcessing p;
-                const Played played = play(voice, input, p);
+    struct Room
+    {
+        const char* name;
+        int level;
+        bool returned;
+    };
+    const Room rooms[] = {
+        {"quiet room", kRoom, false},
+        {"digital silence", 0, false},
+        {"quiet room, the microphone's return", kRoom, true},
+        {"digital silence, the microphone's return", 0, true},
+    };
+    for (const Room& place : rooms) {
+        for (const Opening& opening : openings) {
+            for (const Voice& voice : kVoices) {
+                double least = 10;
+                double most = 0;
+                for (const double phase : kPhases) {
+                    SCOPED_TRACE(std::string(place.name) + ", " + opening.name + ", " + voice.name +
+                                 ", phase " + std::to_string(int(phase * 1000)) + " ms");
+                    const auto heard = noise(double(10 * kBuffer) / kRate, place.level);
+                    const auto room = place.returned ? noise(phase, place.level, 3)
+                                                     : concat({heard, noise(phase, place.level, 3)});
+                    const auto input = concat(
+                        {room, opening.samples, harmonic(voice.f0, 1.0, 0.3), noise(2.0, place.level, 2)});
+                    SoundProcessing p;
+                    if (place.returned) {
+                        feed(p, heard);
+                        // As the recorder's start does.
+                        p.ClearBuffer();
+                    }
+                    const Played played = play(voice, input, p);
 
-                // The opening as said: from its first sound that stands out from the room to the
-                // vowel; and as played, stretched by the anchor's voice.
-                const long saidStart = firstFrom(input, room.size(), 2 * kRoom);
-                const long saidVowel = firstFrom(input, room.size(), kVowelLevel);
-                const long playedStart = played.first(2 * kRoom);
-                const long playedVowel = played.first(kVowelLevel);
-                const double kept =
-                    double(playedVowel - playedStart) * played.ratio / double(saidVowel - saidStart);
-                EXPECT_GE(kept, 0.6);
-                EXPECT_LE(kept, 1.15);
-                least = std::min(least, kept);
-                most = std::max(most, kept);
-                // What plays before the opening's first sound is a moment of the room at most.
-                EXPECT_LE(playedStart, 0.1 * kRate);
-                EXPECT_LE(playedVowel - (saidVowel - long(room.size())) / played.ratio, 0.1 * kRate);
+                    // The opening as said: from its first sound that stands out from the room (in
+                    // silence, its first sound) to the vowel; and as played, stretched by the
+                    // anchor's voice.
+                    const int standsOut = std::max(2 * place.level, 1);
+                    const long saidStart = firstFrom(input, room.size(), standsOut);
+                    const long saidVowel = firstFrom(input, room.size(), kVowelLevel);
+                    const long playedStart = played.first(standsOut);
+                    const long playedVowel = played.first(kVowelLevel);
+                    const double kept =
+                        double(playedVowel - playedStart) * played.ratio / double(saidVowel - saidStart);
+                    EXPECT_GE(kept, 0.93);
+                    EXPECT_LE(kept, 1.1);
+                    least = std::min(least, kept);
+                    most = std::max(most, kept);
+                    // What plays before the opening's first sound is a moment of the room at most.
+                    EXPECT_LE(playedStart, 0.1 * kRate);
+                    EXPECT_LE(playedVowel - (saidVowel - long(room.size())) / played.ratio, 0.1 * kRate);
+                }
+                // The same opening gives the same voice whatever its phase.
+                EXPECT_LE(most - least, 0.15) << opening.name << ", " << voice.name;
             }
-            // The same opening gives the same voice whatever its phase.
-            EXPECT_LE(most - least, 0.15) << opening.name << ", " << voice.name;
         }
     }
 }
@@ -293,40 +321,48 @@ TEST(SoftStart, ASentenceThatBeginsInTheFirstBufferOfAFreshPipelinePlaysFromItsF
         bool heardTheRoom;
     };
     const Start starts[] = {{"the first listening", false}, {"the microphone's return", true}};
+    struct Room
+    {
+        const char* name;
+        int level;
+    };
+    const Room rooms[] = {{"quiet room", kRoom}, {"digital silence", 0}};
     // Three syllables, loud, soft, loud: 0.7 s.
     constexpr double kSentence = 0.7;
     constexpr int kLevel = 3 * kRoom;
-    for (const Start& start : starts) {
-        for (const Voice& voice : kVoices) {
-            for (const double phase : kPhases) {
-                SCOPED_TRACE(std::string(start.name) + ", " + voice.name + ", phase " +
-                             std::to_string(int(phase * 1000)) + " ms");
-                SoundProcessing p;
-                if (start.heardTheRoom) {
-                    feed(p, noise(double(10 * kBuffer) / kRate, kRoom, 3));
-                    // As the recorder's start does.
-                    p.ClearBuffer();
-                }
-                const auto input =
-                    concat({noise(phase, kRoom), syllables(voice.f0, kSentence, 0.3), noise(3.0, kRoom, 2)});
-                const Played played = play(voice, input, p);
+    for (const Room& room : rooms) {
+        for (const Start& start : starts) {
+            for (const Voice& voice : kVoices) {
+                for (const double phase : kPhases) {
+                    SCOPED_TRACE(std::string(room.name) + ", " + start.name + ", " + voice.name + ", phase " +
+                                 std::to_string(int(phase * 1000)) + " ms");
+                    SoundProcessing p;
+                    if (start.heardTheRoom) {
+                        feed(p, noise(double(10 * kBuffer) / kRate, room.level, 3));
+                        // As the recorder's start does.
+                        p.ClearBuffer();
+                    }
+                    const auto input = concat({noise(phase, room.level), syllables(voice.f0, kSentence, 0.3),
+                                               noise(3.0, room.level, 2)});
+                    const Played played = play(voice, input, p);
 
-                const long saidStart = firstFrom(input, 0, kLevel);
-                const long saidEnd =
-                    long(input.rend() - std::find_if(input.rbegin(), input.rend(), [](std::int16_t s) {
-                             return std::abs(int(s)) > kLevel;
-                         }));
-                const long playedStart = played.first(kLevel);
-                const long playedEnd = voiceEnd(p, played.samples, kLevel);
-                const double kept =
-                    double(playedEnd - playedStart) * played.ratio / double(saidEnd - saidStart);
-                EXPECT_GE(kept, 0.9) << "the first word was not heard";
-                EXPECT_LE(kept, 1.15);
-                // Nothing but a moment of the room plays before it.
-                EXPECT_LE(playedStart, 0.1 * kRate);
-                ASSERT_FALSE(played.handed.empty());
-                expectMouthEndsWithTheVoice(p, int(played.handed.size()), kLevel);
-                expectLevelsOfWhatPlays(p, played.handed);
+                    const long saidStart = firstFrom(input, 0, kLevel);
+                    const long saidEnd =
+                        long(input.rend() - std::find_if(input.rbegin(), input.rend(), [](std::int16_t s) {
+                                 return std::abs(int(s)) > kLevel;
+                             }));
+                    const long playedStart = played.first(kLevel);
+                    const long playedEnd = voiceEnd(p, played.samples, kLevel);
+                    const double kept =
+                        double(playedEnd - playedStart) * played.ratio / double(saidEnd - saidStart);
+                    EXPECT_GE(kept, 0.9) << "the first word was not heard";
+                    EXPECT_LE(kept, 1.15);
+                    // Nothing but a moment of the room plays before it.
+                    EXPECT_LE(playedStart, 0.1 * kRate);
+                    ASSERT_FALSE(played.handed.empty());
+                    expectMouthEndsWithTheVoice(p, int(played.handed.size()), kLevel);
+                    expectLevelsOfWhatPlays(p, played.handed);
+                }
             }
         }
     }

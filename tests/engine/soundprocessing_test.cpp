@@ -164,17 +164,19 @@ TEST_F(SoundProcessingUtterance, VoiceModeHighTrimsAndNormalises)
     // 5 x 2206 silent samples, half kept, divided by 1.15.
     EXPECT_EQ(p.trailingTrim(), 4795);
     p.FlushProcessingBuffer();
-    // The pre-roll (the quiet buffers after the first, which only measures the room) and
-    // everything from the start.
-    const int preRoll = SoundProcessing::kPreRollBuffers * kBuffer;
-    const int put = preRoll + int(buffers - 5) * kBuffer;
+    // Of the quiet pre-roll (the buffers after the first, which only measures the room) only a
+    // margin before the voice reaches the voice changer, the rest would not play; then everything
+    // from the start of the speech.
+    const int put = SoundProcessing::kPreRollMargin + int(buffers - 5) * kBuffer;
     EXPECT_NEAR(p.outputCount(), put / 1.15, 0.02 * put);
-    // Most of the quiet pre-roll is not played: the voice changer blends the voice in a little
+    // Most of that margin is not played either: the voice changer blends the voice in a little
     // before its onset, and a block before that is kept.
-    EXPECT_GE(p.leadingCut(), int((preRoll - kBuffer / 2) / 1.15));
-    EXPECT_LT(p.leadingCut(), int(preRoll / 1.15));
+    EXPECT_LT(p.leadingCut(), int(SoundProcessing::kPreRollMargin / 1.15));
     const auto played = readAll(p);
     EXPECT_EQ(int(played.size()), p.outputCount() - 4795 - p.leadingCut());
+    const auto voice =
+        std::find_if(played.begin(), played.end(), [](std::int16_t s) { return std::abs(s) > 2500; });
+    EXPECT_LE(voice - played.begin(), 2 * SoundProcessing::kOnsetBlock);
     EXPECT_EQ(peakOf(played), 25000);
     expectMouthEndsWithTheVoice(p, lastCount, 1000);
 }
