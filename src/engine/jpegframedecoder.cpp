@@ -1,5 +1,6 @@
 #include "engine/jpegframedecoder.h"
 
+#include "platform/media/decodebudget.h"
 #include "platform/media/picturedecoder.h"
 
 #include <csetjmp>
@@ -51,6 +52,11 @@ QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* i
         *isRefused = false;
     if (!isJpeg(file))
         return {};
+    // A progressive picture holds the coefficients of all of it until its last scan, whatever
+    // size it is decoded at: such decodes share the program's budget with every other decoding
+    // thread.
+    const platform::DecodeBudget::Reservation held =
+        platform::DecodeBudget::shared().reserve(platform::PictureDecoder::jpegCoefficientBytes(file));
     // Everything the error path touches lives from before the jump point, and nothing with a
     // destructor is made between it and the library's calls.
     QImage picture;

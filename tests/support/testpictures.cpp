@@ -1,6 +1,7 @@
 #include "support/testpictures.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QDataStream>
 #include <QImage>
 
@@ -78,4 +79,17 @@ QByteArray oneColourJpeg(int side, const QColor& colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 90);
     return bytes;
+}
+
+QByteArray oneColourProgressiveJpeg(int side, const QColor& colour)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? bytes : QByteArray();
 }
