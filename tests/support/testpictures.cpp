@@ -1,9 +1,9 @@
 #include "support/testpictures.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QDataStream>
 #include <QImage>
+#include <QImageWriter>
 
 namespace {
 
@@ -70,18 +70,9 @@ QByteArray jpegClaiming(int side)
     return bytes;
 }
 
-QByteArray oneColourJpeg(int side, const QColor& colour)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
-}
+namespace {
 
-QByteArray oneColourProgressiveJpeg(int side, const QColor& colour)
+QByteArray oneColourJpegWritten(int side, const QColor& colour, bool progressive)
 {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(colour);
@@ -90,6 +81,18 @@ QByteArray oneColourProgressiveJpeg(int side, const QColor& colour)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
     writer.setQuality(90);
-    writer.setProgressiveScanWrite(true);
+    writer.setProgressiveScanWrite(progressive);
     return writer.write(image) ? bytes : QByteArray();
+}
+
+} // namespace
+
+QByteArray oneColourJpeg(int side, const QColor& colour)
+{
+    return oneColourJpegWritten(side, colour, false);
+}
+
+QByteArray oneColourProgressiveJpeg(int side, const QColor& colour)
+{
+    return oneColourJpegWritten(side, colour, true);
 }
