@@ -326,3 +326,30 @@ TEST_F(TvClipExportTest, TheFramesAreWhereTheStageShowsThemOnEveryDeviceInBothMo
     ASSERT_EQ(merged.size(), kRetina.pictures);
     expectFrameAt(merged, fittedIn(kRetina, kRetina.pictures, QSize(3200, 900)));
 }
+
+// An overlay recorded without a box is drawn at its own size in the stage's points where it was
+// placed, on every device: a retina picture of 64 x 48 pixels is 32 x 24 points, as a plain
+// one of 32 x 24 pixels is.
+TEST_F(TvClipExportTest, AnOverlayWithoutABoxIsDrawnAtItsSizeInPointsOnEveryDevice)
+{
+    for (const Stage& stage : {kTablet, kPhone, kRetina}) {
+        SCOPED_TRACE(stage.name);
+        platform::Device::setKind(stage.kind);
+        const double pixelsPerPoint = double(stage.pictures.width()) / stage.points.width();
+        const QString badge = bundleDir() + "/badge-" + stage.name + ".jpg";
+        QImage picture(QSize(32, 24) * pixelsPerPoint, QImage::Format_RGB32);
+        picture.fill(kColours[1]);
+        ASSERT_TRUE(picture.save(badge, "JPG", 95));
+        AnimLayeredImage frame(basePicture(stage));
+        frame.addLayeredImage(AnimRecordingImage{badge, 0, 5, QPointF(100, 60), 1.0f, QSizeF()});
+        MovieFrameComposer composer;
+        const QSize movie(stage.points * 0.75);
+        const QImage composed = composer.composeForMovie(frame, movie, pixelsPerPoint);
+        ASSERT_EQ(composed.size(), movie);
+        // At 0.75 of the stage's points: (75, 45) to (99, 63).
+        expectFrameAt(composed, QRectF(75, 45, 24, 18), 3);
+        const QImage merged = composer.mergeLayers(frame, pixelsPerPoint);
+        ASSERT_EQ(merged.size(), stage.pictures);
+        expectFrameAt(merged, QRectF(QPointF(100, 60) * pixelsPerPoint, QSizeF(32, 24) * pixelsPerPoint), 3);
+    }
+}
