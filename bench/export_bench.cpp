@@ -11,14 +11,15 @@
 // ready JPEG pictures of 1024 x 768 with 45 s of AAC, as the export does; the whole export's
 // total_over_ffmpeg_program compares the two.
 // BM_ExportTvClip exports a 24-second show whose TV plays a clip, with the TV's own frames
-// (404 x 228), with 90 one-colour frames of 4000 x 4000 pixels and with 90 tiny files claiming
-// that size: its time and the peak memory the export adds (grown_MB) should stay near the normal
-// clip's.
+// (404 x 228), with 90 one-colour frames of 4000 x 4000 pixels, with 90 tiny files claiming
+// that size and with 90 such frames saved progressively: its time and the peak memory the export
+// adds (grown_MB) should stay near the normal clip's.
 
 #include "readyjpegframes.h"
 #include "engine/convertaudioutils.h"
 #include "engine/soundanimation.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/freedmemory.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/paths.h"
 #include "recording/animlayeredimageoperation.h"
@@ -264,13 +265,15 @@ void BM_OneFrameSteps(benchmark::State& state)
         encode += seconds(t);
         benchmark::DoNotOptimize(bytes.data());
         t.restart();
-        const QImage composed = f.rec->exportJob().frames().composeForMovie(frame, QSize(640, 480));
+        const QImage composed =
+            f.rec->exportJob().frames().composeForMovie(frame, QSize(640, 480), f.rec->pixelsPerPoint());
         compose += seconds(t);
         t.restart();
         platform::FramePtr picture = pictures.convert(composed);
         toEncoder += seconds(t);
         t.restart();
-        picture = f.rec->exportJob().frames().composeForEncoder(frame, QSize(640, 480), pictures);
+        picture = f.rec->exportJob().frames().composeForEncoder(frame, QSize(640, 480),
+                                                                f.rec->pixelsPerPoint(), pictures);
         composeYuv += seconds(t);
         t.restart();
         picture = pictures.convert(merged);
@@ -297,7 +300,9 @@ const QRectF kTvBox(314, 518, 404, 228);
 
 // What a clip's frames cost the export: a 24-second show on the stage's frames with the TV
 // playing the clip; arg 0 the TV's own frames, arg 1 90 frames of 4000 x 4000 pixels, arg 2 90
-// files of a few hundred bytes that claim 4000 x 4000 pixels (the rest filled in as they decode).
+// files of a few hundred bytes that claim 4000 x 4000 pixels (the rest filled in as they decode),
+// arg 3 90 frames of 4000 x 4000 pixels saved progressively (each holds some 50 MB of
+// coefficients while it decodes, whatever size it is decoded at).
 void BM_ExportTvClip(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -312,8 +317,9 @@ void BM_ExportTvClip(benchmark::State& state)
         // A few colours made once, copied into 90 frames: 64 MB of pixels each to decode.
         const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 220)};
         for (int c = 0; c < 3; ++c) {
-            const QByteArray jpeg =
-                state.range(0) == 2 ? jpegClaiming(4000) : oneColourJpeg(4000, colours[c]);
+            const QByteArray jpeg = state.range(0) == 2   ? jpegClaiming(4000)
+                                    : state.range(0) == 3 ? oneColourProgressiveJpeg(4000, colours[c])
+                                                          : oneColourJpeg(4000, colours[c]);
             for (int i = c; i < 90; i += 3) {
                 QFile file(clipDir.filePath(QString::asprintf("f%03d.jpg", i)));
                 if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
@@ -374,6 +380,7 @@ BENCHMARK(BM_ExportTvClip)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -384,6 +391,9 @@ BENCHMARK(BM_ExportWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char** argv)
 {
+    // The program's allocator, whose peaks these are: a large block goes back to the system as
+    // it is freed instead of staying in the pool of the thread that freed it.
+    platform::returnFreedMemoryToTheSystem();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "engine/jpegframedecoder.h"
 
+#include "platform/media/decodebudget.h"
 #include "platform/media/picturedecoder.h"
 
 #include <csetjmp>
@@ -51,6 +52,14 @@ QImage JpegFrameDecoder::decode(const QByteArray& file, int maximumSide, bool* i
         *isRefused = false;
     if (!isJpeg(file))
         return {};
+    // A progressive picture holds the coefficients of all of it until its last scan, whatever
+    // size it is decoded at: such decodes share the program's budget with every other decoding
+    // thread. One claiming more than the largest side is refused before anything is allocated,
+    // and takes none of it.
+    const qint64 coefficients = platform::PictureDecoder::jpegCoefficientBytes(file);
+    const qint64 mostCoefficients = qint64(maximumSide) * maximumSide * 3 * 2;
+    const platform::DecodeBudget::Reservation held =
+        platform::DecodeBudget::shared().reserve(coefficients <= mostCoefficients ? coefficients : 0);
     // Everything the error path touches lives from before the jump point, and nothing with a
     // destructor is made between it and the library's calls.
     QImage picture;

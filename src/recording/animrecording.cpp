@@ -7,6 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/sharedinstance.h"
 #include "platform/foundation/threadaffinity.h"
+#include "platform/ui/device.h"
 #include "recording/recordingexportjob.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@
 #include <memory>
 
 AnimRecording::AnimRecording()
-    : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0), m_export(std::make_unique<RecordingExportJob>(*this))
+    : m_audioBuffer(std::size_t(kNumberOfFramesMax), 0), m_pixelsPerPoint(platform::Device::scale()),
+      m_export(std::make_unique<RecordingExportJob>(*this))
 {
     m_imagePaths.reserve(495);
 }
@@ -83,6 +85,7 @@ void AnimRecording::startRecording()
     m_animationLayerTotalListeningTime.reset();
     m_isAnimationReplay = false;
     m_startTime = now();
+    m_pixelsPerPoint = platform::Device::scale();
 
     // Sound that was already playing when the show started: keep the part still to be heard.
     bool keepLayers = false;

@@ -137,6 +137,9 @@ class AnimRecording : public RecordingSeam
 
     // The frame list.
     [[nodiscard]] const std::vector<AnimLayeredImage>& imagePaths() const { return m_imagePaths; }
+    // How many of the pictures' pixels make one of the stage's points, in which the overlays'
+    // places and boxes are recorded: the device's, taken when the recording starts.
+    [[nodiscard]] double pixelsPerPoint() const { return m_pixelsPerPoint; }
     void processImagesWithTime();
     [[nodiscard]] static const AnimRecordingImage*
     getBestRecImageForFrame(int frame, const std::vector<AnimRecordingImage>& events);
@@ -213,6 +216,7 @@ class AnimRecording : public RecordingSeam
     bool m_ffLayersTimeStampsWhenListening = false;
     std::optional<std::map<int, double>> m_animationLayerTotalListeningTime;
     double m_lastBaseLayerTimestamp = 0;
+    double m_pixelsPerPoint = 1;
 
     std::unique_ptr<RecordingExportJob> m_export;
 };

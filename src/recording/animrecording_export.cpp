@@ -72,7 +72,7 @@ QString AnimRecording::getJpgDataForLayeredImage(const AnimLayeredImage& frame, 
 
 QImage AnimRecording::mergeLayers(const AnimLayeredImage& frame)
 {
-    return m_export->frames().mergeLayers(frame);
+    return m_export->frames().mergeLayers(frame, m_pixelsPerPoint);
 }
 
 QByteArray AnimRecording::resizeAndRecompressImageFrame(const QImage& image, QSize size) const

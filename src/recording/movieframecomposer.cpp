@@ -58,27 +58,38 @@ QByteArray MovieFrameComposer::resizeAndRecompressImageFrame(const QImage& image
     return bytes;
 }
 
-QString MovieFrameComposer::overlayKey(const AnimRecordingImage& event, double sx, double sy)
+MovieFrameComposer::Scale MovieFrameComposer::Scale::of(QSize size, QSize base, double pixelsPerPoint)
 {
-    return QStringLiteral("%1|%2|%3|%4x%5")
+    // The stage's points are the base picture's pixels over the pixels to a point: a retina
+    // stage's base picture holds twice its points, and every recorded place and box is in points.
+    const double perPoint = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0;
+    return {double(size.width()) * perPoint / base.width(), double(size.height()) * perPoint / base.height(),
+            perPoint};
+}
+
+QString MovieFrameComposer::overlayKey(const AnimRecordingImage& event, const Scale& scale)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5x%6")
         .arg(*event.imagePath)
-        .arg(sx, 0, 'g', 6)
-        .arg(sy, 0, 'g', 6)
+        .arg(scale.x, 0, 'g', 6)
+        .arg(scale.y, 0, 'g', 6)
+        .arg(scale.pixelsPerPoint, 0, 'g', 6)
         .arg(event.imageBox.width(), 0, 'g', 6)
         .arg(event.imageBox.height(), 0, 'g', 6);
 }
 
-MovieFrameComposer::PlacedImage MovieFrameComposer::placedOverlay(const AnimRecordingImage& event, double sx,
-                                                                  double sy)
+MovieFrameComposer::PlacedImage MovieFrameComposer::placedOverlay(const AnimRecordingImage& event,
+                                                                  const Scale& scale)
 {
     // The view's box where it has one, scaled as the stage is; the picture is decoded at the
     // size it takes there, not at its own: a clip's frame may be far larger than the TV.
-    const QSizeF box(event.imageBox.width() * sx, event.imageBox.height() * sy);
+    const QSizeF box(event.imageBox.width() * scale.x, event.imageBox.height() * scale.y);
     QPointF offset;
     const auto sizeFor = [&](QSize natural) {
         if (box.isEmpty()) {
-            return QSize(std::max(1, int(std::lround(natural.width() * sx))),
-                         std::max(1, int(std::lround(natural.height() * sx))));
+            // Its own size in points, as the stage draws a picture of its pixels to the point.
+            return QSize(std::max(1, int(std::lround(natural.width() * scale.x / scale.pixelsPerPoint))),
+                         std::max(1, int(std::lround(natural.height() * scale.y / scale.pixelsPerPoint))));
         }
         const QSizeF fit = QSizeF(natural).scaled(box, Qt::KeepAspectRatio);
         offset = QPointF((box.width() - fit.width()) / 2, (box.height() - fit.height()) / 2);
@@ -94,35 +105,35 @@ MovieFrameComposer::PlacedImage MovieFrameComposer::placedOverlay(const AnimReco
 }
 
 std::shared_ptr<const MovieFrameComposer::PlacedImage>
-MovieFrameComposer::loadOverlay(const AnimRecordingImage& event, double sx, double sy)
+MovieFrameComposer::loadOverlay(const AnimRecordingImage& event, const Scale& scale)
 {
     // The stage's image cache belongs to the main thread: the workers share their own, of
     // pictures already scaled for the movie.
-    const QString key = overlayKey(event, sx, sy);
+    const QString key = overlayKey(event, scale);
     if (auto kept = m_overlayImages.get(key)) {
         return kept;
     }
-    auto made = std::make_shared<const PlacedImage>(placedOverlay(event, sx, sy));
+    auto made = std::make_shared<const PlacedImage>(placedOverlay(event, scale));
     const qint64 bytes = made->image.sizeInBytes();
     return m_overlayImages.put(key, std::move(made), bytes);
 }
 
 std::shared_ptr<const MovieFrameComposer::PlacedYuv>
-MovieFrameComposer::loadYuvOverlay(const AnimRecordingImage& event, double sx, double sy)
+MovieFrameComposer::loadYuvOverlay(const AnimRecordingImage& event, const Scale& scale)
 {
-    const QString key = overlayKey(event, sx, sy);
+    const QString key = overlayKey(event, scale);
     if (auto kept = m_yuvOverlays.get(key)) {
         return kept;
     }
     // Kept in the encoder's form only: a second copy as RGB would double what the export holds.
-    PlacedImage placed = placedOverlay(event, sx, sy);
+    PlacedImage placed = placedOverlay(event, scale);
     auto made = std::make_shared<const PlacedYuv>(
         PlacedYuv{yuvframecomposer::overlayFrom(placed.image), placed.offset});
     const qint64 bytes = 4 * qint64(made->overlay.width) * made->overlay.height;
     return m_yuvOverlays.put(key, std::move(made), bytes);
 }
 
-QImage MovieFrameComposer::composeForMovie(const AnimLayeredImage& frame, QSize size)
+QImage MovieFrameComposer::composeForMovie(const AnimLayeredImage& frame, QSize size, double pixelsPerPoint)
 {
     // The same picture as mergeLayers scaled to the movie, made at the movie's size: the base
     // picture is scaled once and the overlays, scaled once per export, are drawn at their scaled
@@ -144,27 +155,26 @@ QImage MovieFrameComposer::composeForMovie(const AnimLayeredImage& frame, QSize 
         out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     out = out.convertToFormat(QImage::Format_RGB32);
-    const double sx = double(size.width()) / full.width();
-    const double sy = double(size.height()) / full.height();
+    const Scale scale = Scale::of(size, full, pixelsPerPoint);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const AnimRecordingImage& e : frame.layeredImages()) {
         if (e.isNullImage()) {
             continue;
         }
-        const auto overlay = loadOverlay(e, sx, sy);
+        const auto overlay = loadOverlay(e, scale);
         if (overlay->image.isNull()) {
             continue;
         }
         p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy) + overlay->offset,
-                    overlay->image);
+        p.drawImage(scale.place(e.imagePosition) + overlay->offset, overlay->image);
     }
     p.end();
     return out;
 }
 
 platform::FramePtr MovieFrameComposer::composeForEncoder(const AnimLayeredImage& frame, QSize size,
+                                                         double pixelsPerPoint,
                                                          const MemoryPictureSource& pictures)
 {
     // The base picture is decoded and scaled in the encoder's own form and the overlays are
@@ -173,16 +183,15 @@ platform::FramePtr MovieFrameComposer::composeForEncoder(const AnimLayeredImage&
     QSize full;
     platform::FramePtr out = yuvframecomposer::decodeScaled(frame.baseImagePath(), size, &full);
     if (!out || full.isEmpty()) {
-        return pictures.convert(composeForMovie(frame, size));
+        return pictures.convert(composeForMovie(frame, size, pixelsPerPoint));
     }
-    const double sx = double(size.width()) / full.width();
-    const double sy = double(size.height()) / full.height();
+    const Scale scale = Scale::of(size, full, pixelsPerPoint);
     for (const AnimRecordingImage& e : frame.layeredImages()) {
         if (e.isNullImage()) {
             continue;
         }
-        const auto overlay = loadYuvOverlay(e, sx, sy);
-        const QPointF at = QPointF(e.imagePosition.x() * sx, e.imagePosition.y() * sy) + overlay->offset;
+        const auto overlay = loadYuvOverlay(e, scale);
+        const QPointF at = scale.place(e.imagePosition) + overlay->offset;
         yuvframecomposer::blend(out.get(), overlay->overlay,
                                 QPoint(int(std::lround(at.x())), int(std::lround(at.y()))),
                                 float(e.imageOpacity));
@@ -190,7 +199,7 @@ platform::FramePtr MovieFrameComposer::composeForEncoder(const AnimLayeredImage&
     return out;
 }
 
-QImage MovieFrameComposer::mergeLayers(const AnimLayeredImage& frame)
+QImage MovieFrameComposer::mergeLayers(const AnimLayeredImage& frame, double pixelsPerPoint)
 {
     const QImage base = SoundAnimation::loadImageFromPathRetina(frame.baseImagePath());
     if (base.isNull()) {
@@ -198,28 +207,30 @@ QImage MovieFrameComposer::mergeLayers(const AnimLayeredImage& frame)
     }
     QImage out = base.convertToFormat(QImage::Format_RGB32);
     out.setDevicePixelRatio(1.0);
+    const Scale scale = Scale::of(out.size(), out.size(), pixelsPerPoint);
     QPainter p(&out);
     for (const AnimRecordingImage& e : frame.layeredImages()) {
         if (e.isNullImage()) {
             continue;
         }
-        const auto overlay = loadOverlay(e, 1.0, 1.0);
+        const auto overlay = loadOverlay(e, scale);
         if (overlay->image.isNull()) {
             continue;
         }
         p.setOpacity(std::clamp(double(e.imageOpacity), 0.0, 1.0));
-        p.drawImage(e.imagePosition + overlay->offset, overlay->image);
+        p.drawImage(scale.place(e.imagePosition) + overlay->offset, overlay->image);
     }
     p.end();
     return out;
 }
 
 QString MovieFrameComposer::getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size,
-                                                      int frameNumber, int jpegQuality, QByteArray* out)
+                                                      double pixelsPerPoint, int frameNumber, int jpegQuality,
+                                                      QByteArray* out)
 {
     if (frame.hasLayers()) {
         const QByteArray bytes =
-            resizeAndRecompressImageFrame(composeForMovie(frame, size), size, jpegQuality);
+            resizeAndRecompressImageFrame(composeForMovie(frame, size, pixelsPerPoint), size, jpegQuality);
         const QString path = composedFramePath(frameNumber);
         if (bytes.isEmpty() || !platform::writeFileAtomically(path, bytes)) {
             return {};

@@ -69,7 +69,8 @@ QString RecordingAnimation::nextFramePath()
             const QImage image = loadCachedImageWithPath(*e.imagePath);
             view->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
             view->setImage(image);
-            view->setGeometry(QRect(e.imagePosition.toPoint(), image.size()));
+            // At its own size in points: a retina picture holds two pixels to the point.
+            view->setGeometry(QRect(e.imagePosition.toPoint(), image.deviceIndependentSize().toSize()));
         } else {
             // A picture its view fitted into a box (a TV frame, of any size) is fitted there
             // again, decoded as the stage decoded it.

@@ -285,7 +285,8 @@ void RecordingExportJob::reportProgress(float base, float factor, int framesDone
 QString RecordingExportJob::getJpgDataForLayeredImage(const AnimLayeredImage& frame, QSize size,
                                                       int frameNumber, QByteArray* out)
 {
-    return m_frames.getJpgDataForLayeredImage(frame, size, frameNumber, jpegQuality(), out);
+    return m_frames.getJpgDataForLayeredImage(frame, size, m_recording.pixelsPerPoint(), frameNumber,
+                                              jpegQuality(), out);
 }
 
 QByteArray RecordingExportJob::resizeAndRecompressImageFrame(const QImage& image, QSize size) const
@@ -457,7 +458,8 @@ platform::Result<> RecordingExportJob::exportMP4(const ExportParameters& paramet
             pool.start([&, i = std::size_t(nextToCompose)] {
                 platform::FramePtr picture;
                 if (!stopComposing.load()) {
-                    picture = m_frames.composeForEncoder(m_recording.imagePaths()[i], size, *pictures);
+                    picture = m_frames.composeForEncoder(m_recording.imagePaths()[i], size,
+                                                         m_recording.pixelsPerPoint(), *pictures);
                     if (!picture) {
                         platform::logError(QStringLiteral("export: frame %1 could not be composed").arg(i));
                         compositionFailed.store(true);

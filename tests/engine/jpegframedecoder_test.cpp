@@ -1,4 +1,7 @@
 #include "engine/jpegframedecoder.h"
+#include "platform/foundation/sharedinstance.h"
+#include "platform/media/decodebudget.h"
+#include "platform/media/picturedecoder.h"
 #include "support/testpictures.h"
 
 #include <QBuffer>
@@ -6,6 +9,10 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -136,4 +143,33 @@ TEST(JpegFrameDecoder, AFrameFarLargerThanItsPlaceIsDecodedAtAFractionOfItsSize)
     const QByteArray stage = encoded(sample(QImage::Format_RGB32));
     EXPECT_EQ(JpegFrameDecoder::decode(stage, 4096, nullptr, QSize(97, 61)),
               JpegFrameDecoder::decode(stage, 4096));
+}
+
+// The stage's frames share the program's decode budget too: a progressive frame holds its
+// coefficients within it while it decodes, the frame store's thread and the main thread one after
+// the other when they do not fit together; a frame of one scan takes nothing of it.
+TEST(JpegFrameDecoder, AProgressiveFrameDecodesWithinTheProgramsDecodeBudget)
+{
+    const QByteArray progressive = oneColourProgressiveJpeg(1200, QColor(30, 200, 40));
+    const qint64 held = platform::PictureDecoder::jpegCoefficientBytes(progressive);
+    ASSERT_GT(held, 0);
+    platform::ScopedShared<platform::DecodeBudget> budget(std::make_unique<platform::DecodeBudget>(held));
+    std::vector<QImage> decoded(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        threads.emplace_back(
+            [&, i] { decoded[i] = JpegFrameDecoder::decode(progressive, 4096, nullptr, QSize(404, 228)); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(budget->granted(), 4);
+    EXPECT_EQ(budget->peakRunning(), 1);
+    for (const QImage& image : decoded) {
+        ASSERT_EQ(image.size(), QSize(300, 300));
+        EXPECT_NEAR(image.pixelColor(150, 150).green(), 200, 8);
+    }
+    budget->resetCounts();
+    EXPECT_FALSE(JpegFrameDecoder::decode(oneColourJpeg(1200, Qt::red), 4096).isNull());
+    EXPECT_EQ(budget->granted(), 0);
 }

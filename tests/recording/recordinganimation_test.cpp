@@ -3,6 +3,7 @@
 
 #include "recording/recordinganimation.h"
 
+#include "platform/ui/device.h"
 #include "platform/ui/imageview.h"
 #include "recording/animrecording.h"
 #include "support/testpictures.h"
@@ -177,3 +178,31 @@ TEST_F(RecordingAnimationTest, AnEmptyFrameListEndsAfterOneTick)
 }
 
 } // namespace
+
+// On the retina phone a picture holds two pixels to the point: an overlay recorded without a box
+// is replayed at its size in points, as the stage shows it, not at its pixels taken for points.
+TEST_F(RecordingAnimationTest, OnTheRetinaPhoneAPictureWithoutABoxIsReplayedAtItsSizeInPoints)
+{
+    platform::Device::setKind(platform::DeviceKind::PhoneRetina);
+    (void)SoundAnimation::getAnimationsFolder(); // the stage's pictures are retina ones from now on
+    const QString overlayPath = bundleDir() + "/badge.jpg";
+    QImage badge(32, 24, QImage::Format_RGB32);
+    badge.fill(QColor(30, 0, 0));
+    ASSERT_TRUE(badge.save(overlayPath, "JPG", 100));
+    rec->startRecording();
+    const double s = now();
+    for (int i = 0; i < 10; ++i) {
+        clock->set(s + 0.1 * i + 0.01);
+        rec->addImage(frames[i]);
+        rec->addImage(overlayPath, 5, QPointF(100, 50), 1.0f);
+    }
+    clock->set(s + 0.95);
+    rec->stopRecording();
+    startReplay();
+    replay->doSoundSyncWithTimeInterval(now());
+    advance(0.5);
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_TRUE(overlay()->isVisibleTo(view.get()));
+    EXPECT_EQ(overlay()->geometry(), QRect(100, 50, 16, 12));
+    platform::Device::setKind(platform::DeviceKind::Tablet);
+}

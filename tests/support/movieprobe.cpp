@@ -91,14 +91,26 @@ std::vector<QImage> pictures(const QString& path)
         AVFrame* frame = av_frame_alloc();
         const auto drain = [&] {
             while (avcodec_receive_frame(dec, frame) >= 0) {
-                QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                SwsContext* sws =
-                    sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-                uint8_t* planes[] = {image.bits()};
-                const int strides[] = {int(image.bytesPerLine())};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                sws_freeContext(sws);
+                // The scaler may write past the end of a row whose length is no multiple of its
+                // vectors (a movie 360 pixels wide): it writes into a buffer padded for it, and the
+                // picture is copied out of that.
+                AVFrame* bgra = av_frame_alloc();
+                bgra->width = frame->width;
+                bgra->height = frame->height;
+                bgra->format = AV_PIX_FMT_BGRA;
+                QImage image;
+                if (av_frame_get_buffer(bgra, 64) >= 0) {
+                    SwsContext* sws = sws_getContext(
+                        frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                        frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data,
+                              bgra->linesize);
+                    sws_freeContext(sws);
+                    image = QImage(bgra->data[0], bgra->width, bgra->height, bgra->linesize[0],
+                                   QImage::Format_RGB32)
+                                .copy();
+                }
+                av_frame_free(&bgra);
                 pictures.push_back(image);
             }
         };

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QImage>
+#include <QImageWriter>
 
 namespace {
 
@@ -69,13 +70,29 @@ QByteArray jpegClaiming(int side)
     return bytes;
 }
 
-QByteArray oneColourJpeg(int side, const QColor& colour)
+namespace {
+
+QByteArray oneColourJpegWritten(int side, const QColor& colour, bool progressive)
 {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+} // namespace
+
+QByteArray oneColourJpeg(int side, const QColor& colour)
+{
+    return oneColourJpegWritten(side, colour, false);
+}
+
+QByteArray oneColourProgressiveJpeg(int side, const QColor& colour)
+{
+    return oneColourJpegWritten(side, colour, true);
 }

@@ -14,3 +14,6 @@
 // A real JPEG of one colour, `side` x `side` pixels: a frame of a clip made far larger than any
 // screen shows it, still under the side the program takes.
 [[nodiscard]] QByteArray oneColourJpeg(int side, const QColor& colour);
+// The same written progressively, in scans that each refine the whole picture, as cameras and
+// web tools often save large pictures: a decoder holds all of its coefficients until the last.
+[[nodiscard]] QByteArray oneColourProgressiveJpeg(int side, const QColor& colour);
