@@ -1,0 +1,50 @@
+// Answers that come steadily but slowly: "/steady/<anything>?bps=N" sends a chunked 200 answer of
+// N bytes a second (2048 unless told), in twentieths, with no length and no end, until the client
+// hangs up or for ten minutes at most. Fast enough for every rule on a transfer's pace, too slow to
+// be worth waiting for: only a deadline for the whole request ends it. A test points any of the
+// program's addresses here with a redirect rule.
+
+#include "routegroups.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr auto kLongest = std::chrono::minutes(10);
+constexpr int kPiecesPerSecond = 20;
+
+bool answerSteadyRoute(const httplib::Request& req, httplib::Response& res, const RouteContext&)
+{
+    if (req.path.rfind("/steady/", 0) != 0)
+        return false;
+    const int perSecond = std::clamp(
+        std::atoi(req.has_param("bps") ? req.get_param_value("bps").c_str() : "2048"), 20, 1 << 20);
+    auto piece = std::make_shared<std::string>(static_cast<std::size_t>(perSecond / kPiecesPerSecond), ' ');
+    const auto start = std::chrono::steady_clock::now();
+    res.status = 200;
+    res.set_chunked_content_provider(
+        "application/json", [piece, start](std::size_t sent, httplib::DataSink& sink) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start > kLongest) {
+                sink.done();
+                return true;
+            }
+            // Kept to the pace from the start, however late this call comes.
+            const auto due =
+                start + std::chrono::milliseconds(1000 * static_cast<long long>(sent) /
+                                                  (static_cast<long long>(piece->size()) * kPiecesPerSecond));
+            std::this_thread::sleep_until(due);
+            return sink.is_writable() &&
+                   sink.write(sent == 0 ? "[" : piece->data(), sent == 0 ? 1 : piece->size());
+        });
+    return true;
+}
+
+const bool registered = RouteGroups::add(&answerSteadyRoute);
+
+} // namespace
