@@ -127,36 +127,44 @@ TEST(RequestHeadersScene, EveryKindOfRequestNamesTheProgramAndCarriesNoCredentia
                    "admob.banner": {"answer": "fail", "delay": 0},
                    "millennialmedia.banner": {"answer": "fail", "delay": 0}})");
     file.close();
-    const DriverRun gallery =
-        drive("1.0 tap alertButton0\n"
-              "12.0 tap btnMedia\n"
-              "13.0 tap mediaCell0\n"
-              "15.0 tap btnPromoNo\n"
-              "15.5 tap btnLike\n"
-              "18.0 tap btnCloseGallery\n"
-              "75.0 quit\n",
-              dir.filePath("gallery"), hosts + QStringList{"--home", home, "--ad-networks", networks});
-    ASSERT_EQ(gallery.exitCode, 0) << gallery.stdErr.toStdString();
-
-    const DriverRun videoService = drive("1.0 tap alertButton0\n" + youTubeUploadScene() +
-                                             "14.5 tap alertButton0\n"
-                                             "15.0 tap buttonPostToFacebook\n"
-                                             "17.5 tap socialDialogPublish\n"
-                                             "19.0 tap alertButton0\n"
-                                             "20.0 tap buttonCloseYouTubeFinished\n"
-                                             "21.0 quit\n",
-                                         dir.filePath("videoservice"), hosts);
-    ASSERT_EQ(videoService.exitCode, 0) << videoService.stdErr.toStdString();
-
-    const DriverRun social = drive("1.0 tap alertButton0\n"
-                                   "6.0 tap recordVideoButton\n"
-                                   "12.0 tap recordVideoButton\n"
-                                   "13.0 tap btnShareFacebook\n"
-                                   "21.0 tap btnUploadToFacebook\n"
-                                   "26.0 tap alertButton0\n"
-                                   "27.0 quit\n",
-                                   dir.filePath("social"), hosts);
-    ASSERT_EQ(social.exitCode, 0) << social.stdErr.toStdString();
+    const struct
+    {
+        const char* name;
+        QString script;
+        QStringList extra;
+    } scenes[] = {
+        {"gallery",
+         "1.0 tap alertButton0\n"
+         "12.0 tap btnMedia\n"
+         "13.0 tap mediaCell0\n"
+         "15.0 tap btnPromoNo\n"
+         "15.5 tap btnLike\n"
+         "18.0 tap btnCloseGallery\n"
+         "75.0 quit\n",
+         {"--home", home, "--ad-networks", networks}},
+        {"video service",
+         "1.0 tap alertButton0\n" + youTubeUploadScene() +
+             "14.5 tap alertButton0\n"
+             "15.0 tap buttonPostToFacebook\n"
+             "17.5 tap socialDialogPublish\n"
+             "19.0 tap alertButton0\n"
+             "20.0 tap buttonCloseYouTubeFinished\n"
+             "21.0 quit\n",
+         {}},
+        {"social",
+         "1.0 tap alertButton0\n"
+         "6.0 tap recordVideoButton\n"
+         "12.0 tap recordVideoButton\n"
+         "13.0 tap btnShareFacebook\n"
+         "21.0 tap btnUploadToFacebook\n"
+         "26.0 tap alertButton0\n"
+         "27.0 quit\n",
+         {}},
+    };
+    for (const auto& scene : scenes) {
+        const DriverRun run = drive(scene.script, dir.filePath(scene.name), hosts + scene.extra);
+        ASSERT_EQ(run.exitCode, 0) << scene.name << ": " << run.stdErr.toStdString();
+    }
 
     std::map<QString, int> seen;
     for (const QString& host : {api.primary, api.fallback}) {
