@@ -4,7 +4,6 @@
 #include "platform/ui/device.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -251,15 +250,9 @@ TEST_F(KsxAppsGridSyncTest, ASteadyButSlowGridIsEndedByItsDeadlineAndTheFallback
                 {{"redirect", "/steady/grid?bps=40960"}, {"status", "307"}});
     const double deadline =
         KsxAsyncHttpRequest::deadlineFor(30, KsxAppsGridDocumentCache::kMaximumDocumentSize);
-    const double start = env.clock.now();
-    QElapsedTimer wall;
-    wall.start();
     grid->startUpGridLoadSequence();
-    while (gridHits(server.fallback) == 0 && env.clock.now() - start < deadline + 30) {
-        env.virtualScheduler.advanceTo(std::max(env.clock.now(), start + wall.elapsed() / 100.0));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    const double asked = env.clock.now() - start;
+    const double asked =
+        ksxtest::runPaced(env, 10, deadline + 30, [this] { return gridHits(server.fallback) > 0; });
     ASSERT_EQ(gridHits(server.fallback), 1) << "the fallback host is asked once the deadline passes";
     EXPECT_GE(asked, deadline - 1) << "it moved faster than the pace rules ask: only its deadline ends it";
     EXPECT_LE(asked, deadline + 5);

@@ -651,3 +651,54 @@ TEST_F(KsxAsyncHttpRequestLaneTest, EachLaneAdmitsItsOwnNumber)
     advanceUntilAllAnswered();
     EXPECT_EQ(answers.size(), 12u + 1 + 2 + 4);
 }
+
+namespace {
+
+using KsxAsyncHttpRequestDeadlineTest = KsxAsyncHttpRequestLaneTest;
+
+} // namespace
+
+// An answer that comes steadily, fast enough for every rule on a transfer's pace, is ended at the
+// request's deadline, the one it was given or the one its time-out and what it may carry give it,
+// and answered once, as failed. The stand-in sends 20 KB a second while the program's clock runs
+// ten times as fast as the wall's: 2 KB a second for the program.
+TEST_F(KsxAsyncHttpRequestDeadlineTest, ASteadyAnswerEndsAtTheRequestsDeadline)
+{
+    using Lane = KsxAsyncHttpRequest::Lane;
+    const struct
+    {
+        const char* what;
+        Lane lane;
+        double timeout;
+        double deadline; // 0 for none given
+        qint64 cap;
+        double endsAt;
+    } cases[] = {
+        {"a deadline of its own", Lane::Needed, 60, 45, KsxAsyncHttpRequest::kDefaultMaximumBodySize, 45},
+        {"a small answer after its time-out", Lane::Needed, 10, 0,
+         KsxAsyncHttpRequest::kDefaultMaximumBodySize,
+         KsxAsyncHttpRequest::deadlineFor(10, KsxAsyncHttpRequest::kSmallAnswerBytes)},
+        {"a picture of its cap", Lane::ShownPictures, 10, 0, 1024 * 1024,
+         KsxAsyncHttpRequest::deadlineFor(10, 1024 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Answer> answers;
+        auto r = request(server.url(server.primary, "/steady/" + QString::number(&c - cases) + "?bps=20480"),
+                         &answers);
+        r->setLane(c.lane);
+        r->setTimeoutInterval(c.timeout);
+        r->setMaximumBodySize(c.cap);
+        if (c.deadline > 0)
+            r->setDeadline(c.deadline);
+        ASSERT_TRUE(r->sendRequest());
+        const double took =
+            ksxtest::runPaced(virtualTime, 10, c.endsAt + 20, [&] { return !answers.empty(); });
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].success);
+        EXPECT_FALSE(answers[0].error.isEmpty());
+        EXPECT_GE(took, c.endsAt - 1);
+        EXPECT_LE(took, c.endsAt + 3);
+        EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+    }
+}
