@@ -159,7 +159,7 @@ void KsxAsyncHttpRequest::promoteToShown()
         std::find_if(waiting.begin(), waiting.end(), [this](const RequestPtr& r) { return r.get() == this; });
     if (it == waiting.end())
         return;
-    RequestPtr self = std::move(*it);
+    // Still held by its entry in the table.
     waiting.erase(it);
     m_lane = Lane::ShownPictures;
     if (mayStartNow())

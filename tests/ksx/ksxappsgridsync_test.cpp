@@ -253,6 +253,8 @@ TEST_F(KsxAppsGridSyncTest, ASteadyButSlowGridIsEndedByItsDeadlineAndTheFallback
     grid->startUpGridLoadSequence();
     const double asked =
         ksxtest::runPaced(env, 10, deadline + 30, [this] { return gridHits(server.fallback) > 0; });
+    // An answer the request did not end by itself is ended now, as a whole one (no grid).
+    server.control(server.primary, "/__ctl/steady-end");
     ASSERT_EQ(gridHits(server.fallback), 1) << "the fallback host is asked once the deadline passes";
     EXPECT_GE(asked, deadline - 1) << "it moved faster than the pace rules ask: only its deadline ends it";
     EXPECT_LE(asked, deadline + 5);

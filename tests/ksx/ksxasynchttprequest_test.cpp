@@ -694,6 +694,9 @@ TEST_F(KsxAsyncHttpRequestDeadlineTest, ASteadyAnswerEndsAtTheRequestsDeadline)
         ASSERT_TRUE(r->sendRequest());
         const double took =
             ksxtest::runPaced(virtualTime, 10, c.endsAt + 20, [&] { return !answers.empty(); });
+        // An answer the request did not end by itself is ended now, as a whole one.
+        server.control(server.primary, "/__ctl/steady-end");
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_FALSE(answers[0].success);
         EXPECT_FALSE(answers[0].error.isEmpty());

@@ -2,11 +2,13 @@
 // N bytes a second (2048 unless told), in twentieths, with no length and no end, until the client
 // hangs up or for ten minutes at most. Fast enough for every rule on a transfer's pace, too slow to
 // be worth waiting for: only a deadline for the whole request ends it. A test points any of the
-// program's addresses here with a redirect rule.
+// program's addresses here with a redirect rule. "/__ctl/steady-end" ends every such answer now,
+// as a whole answer, so that a client without a deadline is not left with one.
 
 #include "routegroups.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,19 +20,27 @@ namespace {
 constexpr auto kLongest = std::chrono::minutes(10);
 constexpr int kPiecesPerSecond = 20;
 
+std::atomic<unsigned> endings{0};
+
 bool answerSteadyRoute(const httplib::Request& req, httplib::Response& res, const RouteContext&)
 {
+    if (req.path == "/__ctl/steady-end") {
+        ++endings;
+        res.set_content("ok", "text/plain");
+        return true;
+    }
     if (req.path.rfind("/steady/", 0) != 0)
         return false;
     const int perSecond = std::clamp(
         std::atoi(req.has_param("bps") ? req.get_param_value("bps").c_str() : "2048"), 20, 1 << 20);
     auto piece = std::make_shared<std::string>(static_cast<std::size_t>(perSecond / kPiecesPerSecond), ' ');
     const auto start = std::chrono::steady_clock::now();
+    const unsigned ending = endings.load();
     res.status = 200;
     res.set_chunked_content_provider(
-        "application/json", [piece, start](std::size_t sent, httplib::DataSink& sink) {
+        "application/json", [piece, start, ending](std::size_t sent, httplib::DataSink& sink) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - start > kLongest) {
+            if (now - start > kLongest || endings.load() != ending) {
                 sink.done();
                 return true;
             }
