@@ -247,7 +247,7 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
 TEST_F(KsxAppsGridSyncTest, ASteadyButSlowGridIsEndedByItsDeadlineAndTheFallbackServesIt)
 {
     server.rule(server.primary, "/rest/Chumline/v2/*",
-                {{"redirect", "/steady/grid?bps=40960"}, {"status", "307"}});
+                {{"redirect", "/steady/40960/grid"}, {"status", "307"}});
     const double deadline =
         KsxAsyncHttpRequest::deadlineFor(30, KsxAppsGridDocumentCache::kMaximumDocumentSize);
     grid->startUpGridLoadSequence();
@@ -255,7 +255,7 @@ TEST_F(KsxAppsGridSyncTest, ASteadyButSlowGridIsEndedByItsDeadlineAndTheFallback
         ksxtest::runPaced(env, 10, deadline + 30, [this] { return gridHits(server.fallback) > 0; });
     // An answer the request did not end by itself is ended now, as a whole one (no grid).
     server.control(server.primary, "/__ctl/steady-end");
-    ASSERT_EQ(gridHits(server.fallback), 1) << "the fallback host is asked once the deadline passes";
+    ASSERT_TRUE(waitUntil([this] { return gridHits(server.fallback) == 1; }));
     EXPECT_GE(asked, deadline - 1) << "it moved faster than the pace rules ask: only its deadline ends it";
     EXPECT_LE(asked, deadline + 5);
     ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));

@@ -684,8 +684,8 @@ TEST_F(KsxAsyncHttpRequestDeadlineTest, ASteadyAnswerEndsAtTheRequestsDeadline)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Answer> answers;
-        auto r = request(server.url(server.primary, "/steady/" + QString::number(&c - cases) + "?bps=20480"),
-                         &answers);
+        auto r =
+            request(server.url(server.primary, "/steady/20480/" + QString::number(&c - cases)), &answers);
         r->setLane(c.lane);
         r->setTimeoutInterval(c.timeout);
         r->setMaximumBodySize(c.cap);

@@ -1,7 +1,7 @@
-// Answers that come steadily but slowly: "/steady/<anything>?bps=N" sends a chunked 200 answer of
-// N bytes a second (2048 unless told), in twentieths, with no length and no end, until the client
-// hangs up or for ten minutes at most. Fast enough for every rule on a transfer's pace, too slow to
-// be worth waiting for: only a deadline for the whole request ends it. A test points any of the
+// Answers that come steadily but slowly: "/steady/N/<anything>" (or "/steady/<anything>?bps=N")
+// sends a chunked 200 answer of N bytes a second (2048 unless told), in twentieths, with no length and no
+// end, until the client hangs up or for ten minutes at most. Fast enough for every rule on a transfer's pace,
+// too slow to be worth waiting for: only a deadline for the whole request ends it. A test points any of the
 // program's addresses here with a redirect rule. "/__ctl/steady-end" ends every such answer now,
 // as a whole answer, so that a client without a deadline is not left with one.
 
@@ -31,14 +31,21 @@ bool answerSteadyRoute(const httplib::Request& req, httplib::Response& res, cons
     }
     if (req.path.rfind("/steady/", 0) != 0)
         return false;
-    const int perSecond = std::clamp(
-        std::atoi(req.has_param("bps") ? req.get_param_value("bps").c_str() : "2048"), 20, 1 << 20);
+    // The pace in the path ("/steady/40960/grid") or the query.
+    const std::string rest = req.path.substr(8);
+    const std::string pace =
+        req.has_param("bps") ? req.get_param_value("bps")
+        : rest.find('/') != std::string::npos && rest.find_first_not_of("0123456789") == rest.find('/')
+            ? rest.substr(0, rest.find('/'))
+            : "2048";
+    const int perSecond = std::clamp(std::atoi(pace.c_str()), 20, 1 << 20);
     auto piece = std::make_shared<std::string>(static_cast<std::size_t>(perSecond / kPiecesPerSecond), ' ');
     const auto start = std::chrono::steady_clock::now();
     const unsigned ending = endings.load();
     res.status = 200;
+    // A type the server library does not compress of its own accord: the pace is what arrives.
     res.set_chunked_content_provider(
-        "application/json", [piece, start, ending](std::size_t sent, httplib::DataSink& sink) {
+        "application/octet-stream", [piece, start, ending](std::size_t sent, httplib::DataSink& sink) {
             const auto now = std::chrono::steady_clock::now();
             if (now - start > kLongest || endings.load() != ending) {
                 sink.done();
