@@ -203,7 +203,8 @@ void KestrixAdView::getNewAdImage(const QString& url, int requestId)
         return;
     }
     auto request = KsxAsyncHttpRequest::create(url);
-    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
+    // The banner slot waits for it, within its load time-out.
+    request->setLane(KsxAsyncHttpRequest::Lane::ShownPictures);
     request->setIsContentTypeJSON(false);
     request->setRequestId(requestId);
     request->setTimeoutInterval(10);

@@ -7,6 +7,8 @@
 #include "platform/foundation/log.h"
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
+#include "platform/services/requestdeadline.h"
+#include "platform/social/transferdeadline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@ namespace {
 // Seconds between the Unix epoch and the reference date the clock counts from.
 constexpr double kReferenceToUnix = 978307200.0;
 constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+constexpr double kReportTimeout = 60;
 const char* const kSalt = "7mq2vr9pk4d";
 const char* const kService = "YouTube";
 
@@ -104,7 +107,11 @@ void MediaReport::sendData()
         m_inFlight.append({row, row->changeCount()});
 
     QNetworkRequest request{QUrl(upload.url)};
-    request.setTransferTimeout(60000);
+    request.setTransferTimeout(static_cast<int>(kReportTimeout * 1000));
+    // A server too slow to ever finish is given up on; the rows it never answered for go with the
+    // next report.
+    platform::setRequestDeadline(
+        request, platform::transferDeadline(kReportTimeout, kMaxAnswerBytes, upload.body.size()));
     // The server reads the body as the JSON it is.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     // The ratings and views of videos: the device is named in the signed address, not here.

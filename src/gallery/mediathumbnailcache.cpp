@@ -64,7 +64,8 @@ QImage MediaThumbnailCache::getImage(const MediaInfo& media, const QObject* guar
         return {};
 
     auto request = KsxAsyncHttpRequest::create(url);
-    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
+    // Asked for by a row in sight.
+    request->setLane(KsxAsyncHttpRequest::Lane::ShownPictures);
     // A picture, not JSON: strict image hosts refuse a JSON "Accept".
     request->setIsContentTypeJSON(false);
     request->setRequestIdStr(media.videoId);

@@ -110,6 +110,10 @@ void KsxAppsGrid::updateGridItems(const QString& tag)
     request->setTimeoutInterval(kGridRequestTimeout);
     request->setAcceptEncodingGZip(true);
     request->setMaximumBodySize(KsxAppsGridDocumentCache::kMaximumDocumentSize);
+    // A server that sends the document steadily but too slowly is given up on as a silent one
+    // is, and the fallback host asked: the launch waits for this answer.
+    request->setDeadline(KsxAsyncHttpRequest::deadlineFor(kGridRequestTimeout,
+                                                          KsxAppsGridDocumentCache::kMaximumDocumentSize));
     request->setRequestIdStr(requestTag);
     request->setRequestId(m_gridRequestsCounter);
     request->setHttpMethod(QStringLiteral("POST"));
@@ -240,7 +244,8 @@ QImage KsxAppsGrid::getGridItemButtonImage(const std::vector<KsxAppsGridItemPtr>
                 });
             }
         },
-        guard());
+        // The stage shows the button as soon as its picture is here.
+        guard(), KsxAsyncHttpRequest::Lane::ShownPictures);
 }
 
 // ---------------------------------------------------------------- the document

@@ -87,10 +87,12 @@ class KsxAppsGrid
         return KsxAppsGridDocumentCache::getGridLastTimeUpdatedStr();
     }
     static void invalidateLastCheckDate() { KsxAppsGridDocumentCache::invalidateLastCheckDate(); }
-    [[nodiscard]] static QImage getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback = {},
-                                             std::weak_ptr<const void> guard = {})
+    [[nodiscard]] static QImage
+    getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback = {},
+                 std::weak_ptr<const void> guard = {},
+                 KsxAsyncHttpRequest::Lane lane = KsxAsyncHttpRequest::Lane::Pictures)
     {
-        return KsxAppsGridImageCache::getGridImage(url, std::move(callback), std::move(guard));
+        return KsxAppsGridImageCache::getGridImage(url, std::move(callback), std::move(guard), lane);
     }
     static bool iconLoadCallback(KsxAsyncHttpRequest& request)
     {

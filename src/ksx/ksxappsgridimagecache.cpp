@@ -53,7 +53,7 @@ QImage decode(const QByteArray& bytes)
 } // namespace
 
 QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback,
-                                           std::weak_ptr<const void> guard)
+                                           std::weak_ptr<const void> guard, KsxAsyncHttpRequest::Lane lane)
 {
     const QString path = imageCachePathForUrl(url);
     if (path.isNull())
@@ -67,7 +67,7 @@ QImage KsxAppsGridImageCache::getGridImage(const QString& url, KsxAsyncHttpReque
     QDir().mkpath(imageCacheFilePath());
     if (callback && !failures().contains(path)) {
         auto request = KsxAsyncHttpRequest::create(url);
-        request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
+        request->setLane(lane);
         request->setMaximumBodySize(kMaximumImageSize);
         request->setCallback(std::move(callback), std::move(guard));
         (void)request->sendRequest();

@@ -29,9 +29,12 @@ class KsxAppsGridImageCache
     [[nodiscard]] static QString imageCachePathForUrl(const QString& url);
     // The cached image for an address (a null image when it is not cached); without a cached
     // copy and with a callback, downloads it and hands the finished request to the callback,
-    // unless the address failed earlier in the session.
-    [[nodiscard]] static QImage getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback = {},
-                                             std::weak_ptr<const void> guard = {});
+    // unless the address failed earlier in the session. The lane says whether a screen on show
+    // waits for the picture or it is fetched ahead.
+    [[nodiscard]] static QImage
+    getGridImage(const QString& url, KsxAsyncHttpRequest::Callback callback = {},
+                 std::weak_ptr<const void> guard = {},
+                 KsxAsyncHttpRequest::Lane lane = KsxAsyncHttpRequest::Lane::Pictures);
     // Stores a successful image download in the cache; true when a picture was stored. An
     // answer that is no picture marks its address as failed.
     static bool iconLoadCallback(KsxAsyncHttpRequest& request);

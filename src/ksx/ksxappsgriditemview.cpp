@@ -59,8 +59,10 @@ void KsxAppsGridItemView::setGridItem(const KsxAppsGridItemPtr& item)
     } else {
         m_iconButton->setImage(QImage());
         std::weak_ptr<const void> guard = m_alive;
+        // The open grid shows the icon: it goes ahead of the icons fetched for later.
         const QImage cached = KsxAppsGrid::getGridImage(
-            item->iconURL(), [this](KsxAsyncHttpRequest& request) { iconLoadCallback(request); }, guard);
+            item->iconURL(), [this](KsxAsyncHttpRequest& request) { iconLoadCallback(request); }, guard,
+            KsxAsyncHttpRequest::Lane::ShownPictures);
         if (!cached.isNull()) {
             item->setIconImage(cached);
             showIcon(cached);

@@ -10,6 +10,7 @@
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
 #include "platform/services/redirectfollowingreply.h"
+#include "platform/services/requestdeadline.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -31,7 +32,9 @@ struct SharedState
     QHash<QString, RequestPtr> inFlight;
     std::deque<RequestPtr> waiting;
     int running = 0;
+    // Running pictures of both picture lanes, and of them those fetched ahead.
     int runningPictures = 0;
+    int runningAhead = 0;
 };
 
 SharedState& state()
@@ -45,6 +48,13 @@ SharedState& state()
 int pictureShare(int maximum)
 {
     return maximum > 1 ? maximum - std::max(1, maximum * 2 / 5) : maximum;
+}
+
+// How many of the pictures' slots the pictures fetched ahead may take: two stay free for a
+// picture a screen shows now, however slowly the others come.
+int aheadShare(int maximum)
+{
+    return std::max(1, pictureShare(maximum) - 2);
 }
 
 // Never equals a SHA-1 digest (those are 40 hexadecimal digits).
@@ -110,8 +120,12 @@ bool KsxAsyncHttpRequest::sendRequestWithBody(const QString& body)
     if (const auto it = s.inFlight.constFind(key); it != s.inFlight.constEnd()) {
         if (m_callbackDisbledIfEqualRequestInProgress)
             return false;
-        (*it)->addEqualRequest(shared_from_this());
+        const RequestPtr owner = *it;
+        owner->addEqualRequest(shared_from_this());
         KsxNetworkActivityIndicator::on();
+        // A picture fetched ahead that a screen now shows is needed now.
+        if (m_lane == Lane::ShownPictures && owner->m_lane == Lane::Pictures && !owner->m_running)
+            owner->promoteToShown();
         return true;
     }
     m_requestKey = key;
@@ -120,9 +134,38 @@ bool KsxAsyncHttpRequest::sendRequestWithBody(const QString& body)
         makeRequestWithBody(body);
     } else {
         m_requestBody = body;
-        s.waiting.push_back(shared_from_this());
+        wait();
     }
     return true;
+}
+
+// In order, except that a picture a screen shows goes ahead of the pictures fetched ahead.
+void KsxAsyncHttpRequest::wait()
+{
+    auto& waiting = state().waiting;
+    auto at = waiting.end();
+    if (m_lane == Lane::ShownPictures)
+        at = std::find_if(waiting.begin(), waiting.end(),
+                          [](const RequestPtr& r) { return r->m_lane == Lane::Pictures; });
+    waiting.insert(at, shared_from_this());
+}
+
+// A waiting picture fetched ahead that a screen on show now asks for: it moves ahead of the
+// others, and starts at once when there is room.
+void KsxAsyncHttpRequest::promoteToShown()
+{
+    auto& waiting = state().waiting;
+    const auto it =
+        std::find_if(waiting.begin(), waiting.end(), [this](const RequestPtr& r) { return r.get() == this; });
+    if (it == waiting.end())
+        return;
+    // Still held by its entry in the table.
+    waiting.erase(it);
+    m_lane = Lane::ShownPictures;
+    if (mayStartNow())
+        makeRequestWithBody(m_requestBody);
+    else
+        wait();
 }
 
 QString KsxAsyncHttpRequest::requestHashWithBody(const QString& body) const
@@ -132,16 +175,31 @@ QString KsxAsyncHttpRequest::requestHashWithBody(const QString& body) const
            bodyHash + m_urlStr;
 }
 
-// Admission counts every request in flight, itself included; pictures waiting in the queue do not
-// count against the other requests, and pictures running never take more than their share.
+// Admission counts every request in flight, itself included, and starts it only while that count
+// is below the maximum; pictures waiting in the queue do not count against the others (however
+// many icons wait, a request the program needs, or a picture a screen shows, is counted only
+// against what runs and what else waits). A picture also needs room in its lane.
 bool KsxAsyncHttpRequest::mayStartNow() const
 {
     const SharedState& s = state();
-    if (m_lane == Lane::Pictures)
-        return s.inFlight.size() < s.maximum && s.runningPictures < pictureShare(s.maximum);
-    const auto others = std::count_if(s.inFlight.cbegin(), s.inFlight.cend(),
-                                      [](const RequestPtr& r) { return r->m_lane != Lane::Pictures; });
-    return others + s.runningPictures < s.maximum;
+    const auto others = std::count_if(s.inFlight.cbegin(), s.inFlight.cend(), [this](const RequestPtr& r) {
+        return r.get() != this && (r->m_running || !r->isPicture());
+    });
+    return others + 1 < s.maximum && laneHasRoom();
+}
+
+bool KsxAsyncHttpRequest::laneHasRoom() const
+{
+    const SharedState& s = state();
+    switch (m_lane) {
+    case Lane::Needed:
+        return true;
+    case Lane::ShownPictures:
+        return s.runningPictures < pictureShare(s.maximum);
+    case Lane::Pictures:
+        return s.runningPictures < pictureShare(s.maximum) && s.runningAhead < aheadShare(s.maximum);
+    }
+    return false;
 }
 
 void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
@@ -150,8 +208,10 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     m_receivedData->reserve(10240);
     m_running = true;
     ++state().running;
-    if (m_lane == Lane::Pictures)
+    if (isPicture())
         ++state().runningPictures;
+    if (m_lane == Lane::Pictures)
+        ++state().runningAhead;
     KsxNetworkActivityIndicator::on();
 
     const QUrl url(m_urlStr, QUrl::StrictMode);
@@ -168,6 +228,10 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
 
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(m_timeoutInterval * 1000));
+    const QByteArray bodyBytes = body.toUtf8();
+    const qint64 answerBytes = isPicture() ? m_maximumBodySize : kSmallAnswerBytes;
+    platform::setRequestDeadline(
+        request, m_deadline > 0 ? m_deadline : deadlineFor(m_timeoutInterval, answerBytes, bodyBytes.size()));
     if (!m_base64Auth.isNull())
         platform::CredentialRule::setCredentialHeader(request, "Authorization",
                                                       "Basic " + m_base64Auth.toUtf8());
@@ -188,7 +252,7 @@ void KsxAsyncHttpRequest::makeRequestWithBody(const QString& body)
     // credential goes in base64Auth.
     platform::CredentialRule::markBody(request, platform::CredentialRule::Body::Plain);
     QNetworkReply* reply = platform::RedirectFollowingReply::send(
-        request, verb, carriesBody ? std::optional(body.toUtf8()) : std::nullopt);
+        request, verb, carriesBody ? std::optional(bodyBytes) : std::nullopt);
     m_connection = reply;
     auto self = shared_from_this();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
@@ -300,8 +364,10 @@ void KsxAsyncHttpRequest::doCallbackCall()
         if (m_running) {
             m_running = false;
             --s.running;
-            if (m_lane == Lane::Pictures)
+            if (isPicture())
                 --s.runningPictures;
+            if (m_lane == Lane::Pictures)
+                --s.runningAhead;
         }
         m_requestKey = QString();
         checkForPendingRequests();
@@ -319,12 +385,11 @@ void KsxAsyncHttpRequest::addEqualRequest(std::shared_ptr<KsxAsyncHttpRequest> r
 
 void KsxAsyncHttpRequest::checkForPendingRequests()
 {
-    // In order, except that a picture over its share lets the requests behind it go first.
+    // In order, except that a picture over its lane's share lets the requests behind it go first.
     SharedState& s = state();
     while (s.running < s.maximum) {
-        const auto next = std::find_if(s.waiting.begin(), s.waiting.end(), [&s](const RequestPtr& r) {
-            return r->m_lane != Lane::Pictures || s.runningPictures < pictureShare(s.maximum);
-        });
+        const auto next = std::find_if(s.waiting.begin(), s.waiting.end(),
+                                       [](const RequestPtr& r) { return r->laneHasRoom(); });
         if (next == s.waiting.end())
             return;
         RequestPtr request = std::move(*next);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/social/transferdeadline.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +20,11 @@ class QNetworkReply;
 // Create it with create(), configure it, set a callback and send it. A request that was sent
 // keeps itself alive until its callback has run; the caller need not hold on to it. Identical
 // requests in flight are sent once and answered together; at most maximumConcurrentRequests()
-// run at a time and the rest wait in order. Pictures run in a lane of their own that never takes
-// every slot: a slow picture server cannot hold up the requests the program needs. Every accepted request is
-// answered exactly once, also when its address cannot be opened.
+// run at a time and the rest wait in order. Pictures run in lanes of their own that never take
+// every slot: a slow picture server cannot hold up the requests the program needs, and the
+// pictures fetched ahead (the grid's icons) cannot hold up one that a screen on show waits for.
+// Every request has a deadline for the whole of it, and every accepted request is answered
+// exactly once, also when its address cannot be opened or its deadline passes.
 //
 // Main thread only.
 class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequest>
@@ -41,15 +45,35 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void setCallback(Callback callback, const QObject* guard);
     void setCallback(Callback callback, std::weak_ptr<const void> guard);
 
-    enum class Lane { Needed, Pictures };
-    // Pictures (icons, thumbnails, banners) go in their own lane; everything else is needed.
+    // Needed: the program's own requests (documents, lists, registrations). ShownPictures: a
+    // picture that a screen on show waits for now (the grid button, the news splash, the house
+    // ad, a gallery row's thumbnail, an icon of the open grid): it goes ahead of every waiting
+    // picture, and the pictures fetched ahead never take the last slots of the pictures' share.
+    // Pictures: the pictures fetched ahead of need (the grid's icons after a new grid).
+    enum class Lane { Needed, ShownPictures, Pictures };
     void setLane(Lane lane) { m_lane = lane; }
     [[nodiscard]] Lane lane() const { return m_lane; }
 
     void setHttpMethod(const QString& method) { m_httpMethod = method; }
     [[nodiscard]] QString httpMethod() const { return m_httpMethod; }
+    // How long the server may be silent, before its answer starts or within it.
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
     [[nodiscard]] double timeoutInterval() const { return m_timeoutInterval; }
+    // The time the whole request may take, every hop and every byte, however steadily it moves;
+    // past it the request fails like a silent one. Without one set (0), a request gets the
+    // deadline of what it may carry after its time-out: deadlineFor(timeoutInterval(), its cap
+    // for a picture and kSmallAnswerBytes for anything else, the body's bytes). A request the
+    // program needs that carries more (the grid document) sets its own.
+    void setDeadline(double seconds) { m_deadline = seconds; }
+    [[nodiscard]] double deadline() const { return m_deadline; }
+    // The deadline of a request whose server may think for `timeout` seconds and that carries
+    // `answerBytes` back and `sentBytes` out.
+    [[nodiscard]] static constexpr double deadlineFor(double timeout, qint64 answerBytes,
+                                                      qint64 sentBytes = 0)
+    {
+        return platform::transferDeadline(timeout, answerBytes, sentBytes);
+    }
+    static constexpr qint64 kSmallAnswerBytes = platform::kSmallAnswerBytes;
     void setIsContentTypeJSON(bool json) { m_isContentTypeJSON = json; }
     [[nodiscard]] bool isContentTypeJSON() const { return m_isContentTypeJSON; }
     // With gzip the request asks for a compressed answer ("gzip, deflate") and names itself with
@@ -118,11 +142,16 @@ class KsxAsyncHttpRequest : public std::enable_shared_from_this<KsxAsyncHttpRequ
     void doCallbackCall();
     void runOwnCallback();
     [[nodiscard]] bool mayStartNow() const;
+    [[nodiscard]] bool laneHasRoom() const;
+    [[nodiscard]] bool isPicture() const { return m_lane != Lane::Needed; }
+    void wait();
+    void promoteToShown();
     static void checkForPendingRequests();
 
     QString m_urlStr;
     QString m_httpMethod;
     double m_timeoutInterval = 60;
+    double m_deadline = 0;
     bool m_isContentTypeJSON = true;
     bool m_acceptEncodingGZip = false;
     QString m_acceptEncoding;

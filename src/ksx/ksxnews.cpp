@@ -168,7 +168,8 @@ void KsxNews::getNewsSplashImageFromServer(const KsxNewsItem& item)
         return;
     }
     auto request = KsxAsyncHttpRequest::create(url);
-    request->setLane(KsxAsyncHttpRequest::Lane::Pictures);
+    // The splash waits for it (a few seconds at most after the launch).
+    request->setLane(KsxAsyncHttpRequest::Lane::ShownPictures);
     request->setIsContentTypeJSON(false);
     const QJsonObject dict = item.dictionary;
     const qint64 timestamp = item.newsTimestamp;

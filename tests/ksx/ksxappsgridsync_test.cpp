@@ -180,8 +180,9 @@ TEST_F(KsxAppsGridSyncTest, PrimaryDownLoadsThroughTheFallback)
 }
 
 // A primary host that answers nothing at all, because nothing listens on its port or because it
-// stalls past the grid request's time-out, sends the grid through the fallback as a failing
-// status does. The time-out is the grid's own 30 s on the wall clock: the network layer keeps it.
+// stalls past the grid request's time-out, or that sends a byte a second, sends the grid through
+// the fallback as a failing status does. The time-out is the grid's own 30 s on the wall clock: the network
+// layer keeps it.
 TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
 {
     const auto closedPort = [] {
@@ -202,6 +203,12 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
     const std::vector<Case> cases = {
         {"the connection is refused", closedPort(), {}, 10000},
         {"the answer stalls", server.primary, {{"stall_after", "0"}}, 10000, 40},
+        // Ended as too slow, with the same error as a request past its deadline.
+        {"the answer trickles",
+         server.primary,
+         {{"redirect", "/trickle/grid"}, {"status", "307"}},
+         10000,
+         40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +238,58 @@ TEST_F(KsxAppsGridSyncTest, PrimaryRefusingOrSilentLoadsThroughTheFallback)
         ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }, c.waitMs));
     }
     EXPECT_EQ(gridHits(server.primary), 1) << "the stalled request, asked once";
+}
+
+// A grid document that comes steadily, fast enough for every rule on a transfer's pace but far
+// too slowly to be worth waiting for, is given up at the grid request's deadline, and the
+// fallback host serves the grid. The stand-in sends 40 KB a second on the wall's clock while the
+// program's runs ten times as fast: 4 KB a second for the program.
+TEST_F(KsxAppsGridSyncTest, ASteadyButSlowGridIsEndedByItsDeadlineAndTheFallbackServesIt)
+{
+    server.rule(server.primary, "/rest/Chumline/v2/*",
+                {{"redirect", "/steady/40960/grid"}, {"status", "307"}});
+    const double deadline =
+        KsxAsyncHttpRequest::deadlineFor(30, KsxAppsGridDocumentCache::kMaximumDocumentSize);
+    grid->startUpGridLoadSequence();
+    const double asked =
+        ksxtest::runPaced(env, 10, deadline + 30, [this] { return gridHits(server.fallback) > 0; });
+    // An answer the request did not end by itself is ended now, as a whole one (no grid).
+    server.control(server.primary, "/__ctl/steady-end");
+    ASSERT_TRUE(waitUntil([this] { return gridHits(server.fallback) == 1; }));
+    EXPECT_GE(asked, deadline - 1) << "it moved faster than the pace rules ask: only its deadline ends it";
+    EXPECT_LE(asked, deadline + 5);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    EXPECT_TRUE(KsxHttpProxyHelper::isProxyFallbackActive());
+    EXPECT_FALSE(cache().isEmpty());
+    EXPECT_EQ(grid->getGridItems().size(), 18u);
+    EXPECT_EQ(gridHits(server.primary), 1);
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+}
+
+// With the grid's 18 icons sent a byte a second, the grid button's picture, which the stage
+// shows as soon as it has it, is asked for at once, not after the icons ahead of it.
+TEST_F(KsxAppsGridSyncTest, TheGridButtonsPictureIsAskedAtOnceBesideTricklingIcons)
+{
+    server.rule(server.primary, "/img/icons/*", {{"redirect", "/trickle/icon"}, {"status", "302"}});
+    grid->startUpGridLoadSequence();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count == 1; }));
+    const double answered = env.clock.now();
+    // Within a second of the wall's clock, and none of the program's.
+    ASSERT_TRUE(waitUntil([&] { return server.hits(server.primary, "/img/buttons/*") == 1; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !grid->getGridItemButtonImage().isNull(); }, 2000));
+    EXPECT_EQ(env.clock.now(), answered);
+    EXPECT_GT(server.control(server.primary, "/__ctl/trickle-open").toInt(), 0) << "the icons still trickle";
+
+    // The icons end as too slow, a lane's share at a time.
+    for (int round = 0; round < 8 && KsxAsyncHttpRequest::inFlightCount() > 0; ++round) {
+        for (int step = 0; step < 130; ++step) {
+            env.virtualScheduler.advanceTo(env.clock.now() + 0.25);
+            QCoreApplication::processEvents();
+        }
+        (void)waitUntil([] { return KsxAsyncHttpRequest::runningCount() == 0; }, 500);
+    }
+    EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+    EXPECT_EQ(server.hits(server.primary, "/img/icons/*"), 18);
 }
 
 // A redirect leads the grid request on: to a good grid it loads as it is; to an endless answer

@@ -541,15 +541,29 @@ class KsxAsyncHttpRequestLaneTest : public KsxAsyncHttpRequestTest
             QCoreApplication::processEvents();
         }
     }
+    // Until every request was answered: trickles end as too slow, one share after the other.
+    void advanceUntilAllAnswered()
+    {
+        for (int round = 0; round < 12 && KsxAsyncHttpRequest::inFlightCount() > 0; ++round) {
+            advance(platform::HttpTransfer::kLowSpeedTime + 2);
+            (void)waitUntil([] { return KsxAsyncHttpRequest::runningCount() == 0; }, 1000);
+        }
+        EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+    }
+    int trickling() const { return server.control(server.primary, "/__ctl/trickle-open").toInt(); }
+
+    // Of the 10 slots, the pictures take at most 6, and those fetched ahead at most 4 of them.
+    static constexpr int kPictureShare = 6;
+    static constexpr int kAheadShare = 4;
 
     ksxtest::KsxEnvironment virtualTime{true};
 };
 
 } // namespace
 
-// Pictures from a server that sends a byte a second fill their lane and no more: the requests the
-// program needs still go out at once and are answered, and the trickling pictures are ended as too
-// slow, each in turn, with an answer for every one.
+// Pictures fetched ahead from a server that sends a byte a second fill their lane and no more: the
+// requests the program needs still go out at once and are answered, and the trickling pictures are
+// ended as too slow, each in turn, with an answer for every one.
 TEST_F(KsxAsyncHttpRequestLaneTest, PicturesFromATricklingServerNeverHoldUpTheNeededRequests)
 {
     std::vector<Answer> pictures;
@@ -558,8 +572,7 @@ TEST_F(KsxAsyncHttpRequestLaneTest, PicturesFromATricklingServerNeverHoldUpTheNe
         picture->setLane(KsxAsyncHttpRequest::Lane::Pictures);
         ASSERT_TRUE(picture->sendRequest());
     }
-    ASSERT_TRUE(
-        waitUntil([this] { return server.control(server.primary, "/__ctl/trickle-open").toInt() >= 6; }));
+    ASSERT_TRUE(waitUntil([this] { return trickling() >= kAheadShare; }));
     EXPECT_LT(KsxAsyncHttpRequest::runningCount(), KsxAsyncHttpRequest::maximumConcurrentRequests());
 
     server.rule(server.primary, "/needed/*", {{"body", "ok"}});
@@ -571,10 +584,124 @@ TEST_F(KsxAsyncHttpRequestLaneTest, PicturesFromATricklingServerNeverHoldUpTheNe
     for (const Answer& answer : needed)
         EXPECT_TRUE(answer.success) << answer.error.toStdString();
     EXPECT_TRUE(pictures.empty());
-    EXPECT_EQ(server.control(server.primary, "/__ctl/trickle-open").toInt(), 6);
+    EXPECT_EQ(trickling(), kAheadShare);
 
-    advance(2 * platform::HttpTransfer::kLowSpeedTime + 2);
-    ASSERT_TRUE(waitUntil([&] { return pictures.size() == 12; }));
+    advanceUntilAllAnswered();
+    ASSERT_EQ(pictures.size(), 12u);
     for (const Answer& answer : pictures)
         EXPECT_FALSE(answer.success);
+}
+
+// How many run of each lane, against a server that sends a byte a second: the pictures fetched
+// ahead take their 4 slots, each admitted up to the last; pictures a screen shows take the two
+// slots left of the pictures' 6, ahead of every waiting icon, and one identical to a waiting icon
+// starts that icon at once; the requests the program needs are counted against what runs and what
+// else waits (the ninth starts, one sent while nine are in flight waits), never against the icons
+// waiting.
+TEST_F(KsxAsyncHttpRequestLaneTest, EachLaneAdmitsItsOwnNumber)
+{
+    std::vector<Answer> answers;
+    const auto send = [&](const QString& path, KsxAsyncHttpRequest::Lane lane) {
+        auto r = request(server.url(server.primary, path), &answers);
+        r->setLane(lane);
+        return r->sendRequest();
+    };
+    using Lane = KsxAsyncHttpRequest::Lane;
+    // One icon is held back rather than trickling, to end when the test says.
+    server.rule(server.primary, "/slow/*", {{"delay_ms", "60000"}, {"body", "ok"}});
+    const auto icon = [](int i) { return (i == 0 ? "/slow/icon" : "/trickle/icon") + QString::number(i); };
+    for (int i = 0; i < kAheadShare; ++i) {
+        ASSERT_TRUE(send(icon(i), Lane::Pictures));
+        EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), i + 1) << "icon " << i << " starts at once";
+    }
+    for (int i = kAheadShare; i < 12; ++i)
+        ASSERT_TRUE(send(icon(i), Lane::Pictures));
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kAheadShare);
+    EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), 12 - kAheadShare);
+
+    // The open grid shows the last icon: the waiting request for it starts now.
+    ASSERT_TRUE(send(icon(11), Lane::ShownPictures));
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kAheadShare + 1);
+    ASSERT_TRUE(send("/trickle/shown0", Lane::ShownPictures));
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kPictureShare);
+    // The pictures' share is full: the next shown picture waits, first in line.
+    ASSERT_TRUE(send("/trickle/shown1", Lane::ShownPictures));
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kPictureShare);
+    EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), (12 - kAheadShare - 1) + 1) << "the icons left, and it";
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(send("/slow/needed" + QString::number(i), Lane::Needed));
+        EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kPictureShare + i + 1);
+    }
+    // Nine run: a tenth waits until one of them ends.
+    ASSERT_TRUE(send("/slow/needed3", Lane::Needed));
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), 9);
+
+    // Every running request has reached the server...
+    ASSERT_TRUE(waitUntil([this] { return trickling() == kPictureShare - 1; }));
+    ASSERT_TRUE(waitUntil([this] { return server.hits(server.primary, "/slow/*") == 1 + 3; }));
+    // ...and the held icon and the needed requests end: the shown picture takes the pictures'
+    // free slot, ahead of the icons that waited longer.
+    server.control(server.primary, "/__ctl/reset");
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 1 + 4; }));
+    ASSERT_TRUE(waitUntil([this] { return server.hits(server.primary, "/trickle/shown1") == 1; }));
+    EXPECT_EQ(server.hits(server.primary, "/trickle/icon*"), 0);
+    EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kPictureShare);
+
+    advanceUntilAllAnswered();
+    EXPECT_EQ(answers.size(), 12u + 1 + 2 + 4);
+}
+
+namespace {
+
+using KsxAsyncHttpRequestDeadlineTest = KsxAsyncHttpRequestLaneTest;
+
+} // namespace
+
+// An answer that comes steadily, fast enough for every rule on a transfer's pace, is ended at the
+// request's deadline, the one it was given or the one its time-out and what it may carry give it,
+// and answered once, as failed. The stand-in sends 20 KB a second while the program's clock runs
+// ten times as fast as the wall's: 2 KB a second for the program.
+TEST_F(KsxAsyncHttpRequestDeadlineTest, ASteadyAnswerEndsAtTheRequestsDeadline)
+{
+    using Lane = KsxAsyncHttpRequest::Lane;
+    const struct
+    {
+        const char* what;
+        Lane lane;
+        double timeout;
+        double deadline; // 0 for none given
+        qint64 cap;
+        double endsAt;
+    } cases[] = {
+        {"a deadline of its own", Lane::Needed, 60, 45, KsxAsyncHttpRequest::kDefaultMaximumBodySize, 45},
+        {"a small answer after its time-out", Lane::Needed, 10, 0,
+         KsxAsyncHttpRequest::kDefaultMaximumBodySize,
+         KsxAsyncHttpRequest::deadlineFor(10, KsxAsyncHttpRequest::kSmallAnswerBytes)},
+        {"a picture of its cap", Lane::ShownPictures, 10, 0, 1024 * 1024,
+         KsxAsyncHttpRequest::deadlineFor(10, 1024 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Answer> answers;
+        auto r =
+            request(server.url(server.primary, "/steady/20480/" + QString::number(&c - cases)), &answers);
+        r->setLane(c.lane);
+        r->setTimeoutInterval(c.timeout);
+        r->setMaximumBodySize(c.cap);
+        if (c.deadline > 0)
+            r->setDeadline(c.deadline);
+        ASSERT_TRUE(r->sendRequest());
+        const double took =
+            ksxtest::runPaced(virtualTime, 10, c.endsAt + 20, [&] { return !answers.empty(); });
+        // An answer the request did not end by itself is ended now, as a whole one.
+        server.control(server.primary, "/__ctl/steady-end");
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].success);
+        EXPECT_FALSE(answers[0].error.isEmpty());
+        EXPECT_GE(took, c.endsAt - 1);
+        EXPECT_LE(took, c.endsAt + 3);
+        EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
+    }
 }

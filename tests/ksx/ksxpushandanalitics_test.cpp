@@ -132,6 +132,29 @@ TEST_F(KsxPushTest, TokenIsUploadedAtMostOnceAWeek)
     EXPECT_EQ(KsxAsyncHttpRequest::inFlightCount(), 0);
 }
 
+// The token's upload names the program with its version, as every request does, and carries no
+// credential. (The whole program's other requests are the request-headers scene's.)
+TEST_F(KsxPushTest, TheUploadNamesTheProgramAndCarriesNoCredential)
+{
+    grid->registerForPushWithProvider("\x01");
+    ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
+    const QJsonArray arrived = server.arrived(server.primary, "/rest/Chumline/v1/push/register/");
+    ASSERT_EQ(arrived.size(), 1);
+    const QJsonObject headers = arrived[0].toObject()["headers"].toObject();
+    QString agent;
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        EXPECT_FALSE(it.key().compare("Authorization", Qt::CaseInsensitive) == 0 ||
+                     it.key().compare("Cookie", Qt::CaseInsensitive) == 0)
+            << it.key().toStdString();
+        if (it.key().compare("User-Agent", Qt::CaseInsensitive) == 0)
+            agent = it.value().toString();
+    }
+    EXPECT_TRUE(agent.contains(KsxAppsGridItem::getAppVersion()) &&
+                (agent.contains(KsxAppsGridItem::getAppURLScheme()) ||
+                 agent.contains("vellumcast", Qt::CaseInsensitive)))
+        << "User-Agent: \"" << agent.toStdString() << "\"";
+}
+
 TEST_F(KsxPushTest, AFailedUploadIsTriedAgainNextTime)
 {
     server.rule(server.primary, "/rest/Chumline/v1/push/*", {{"status", "500"}});

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -226,6 +227,22 @@ class KsxEnvironment
     std::optional<platform::ScopedShared<KsxNews>> m_news;
     std::optional<platform::ScopedShared<KsxAppsGrid>> m_grid;
 };
+
+// Runs the program's clock `ratio` times as fast as the wall's, with the event loop turning, until
+// the condition holds or `seconds` have passed on the program's clock; the seconds that passed. A
+// server that sends N bytes a second on the wall's clock sends N / ratio on the program's, however
+// busy the machine: the program's clock moves only here.
+inline double runPaced(KsxEnvironment& env, double ratio, double seconds, const std::function<bool()>& done)
+{
+    const double start = env.clock.now();
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && env.clock.now() - start < seconds) {
+        env.virtualScheduler.advanceTo(std::max(env.clock.now(), start + ratio * wall.elapsed() / 1000.0));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return env.clock.now() - start;
+}
 
 // Counts the posts of one notification.
 class NotificationCounter

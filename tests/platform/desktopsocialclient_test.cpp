@@ -363,6 +363,52 @@ TEST_F(DesktopSocialClientTest, FailuresComeWithTheirCodeAndDomain)
     EXPECT_EQ(receiver.error.domain, SocialClient::kNetworkErrorDomain);
 }
 
+// A call whose answer breaks off after its status (a reset, a chunk that cannot be read, a cut
+// right after the headers) fails as the network failure it is, even when what arrived reads as a
+// value; an error status is the service's error; a server that thinks for 40 s, within the call's
+// 60 s time-out, is waited for.
+TEST_F(DesktopSocialClientTest, AnAnswerThatBreaksOffIsAFailureNeverAValue)
+{
+    login();
+    const QString path = "/social/method/pages.isFan";
+    const QString network = SocialClient::kNetworkErrorDomain;
+    const QString service = SocialClient::kErrorDomain;
+    const struct
+    {
+        const char* what;
+        QList<QPair<QString, QString>> rule;
+        bool ok;
+        QString domain;
+    } cases[] = {
+        {"reset mid-answer", {{"redirect", "/broken/reset/1"}, {"status", "307"}}, false, network},
+        {"a bad chunk", {{"redirect", "/broken/badchunk"}, {"status", "307"}}, false, network},
+        {"cut after its headers", {{"cut_after", "0"}}, false, network},
+        {"answered 500", {{"status", "500"}}, false, service},
+        {"thought over for 40 s", {{"delay_ms", "600000"}}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.control(server.primary, "/__ctl/reset");
+        server.rule(server.primary, path, c.rule);
+        receiver.log.clear();
+        receiver.error = {};
+        client->requestWithMethodName("pages.isFan", {{"page_id", "1"}}, "POST", &receiver);
+        if (c.ok) {
+            ASSERT_TRUE(ksxtest::waitUntil([&] { return server.hits(server.primary, path) == 1; }));
+            for (int step = 0; step < 40 && receiver.log.isEmpty(); ++step)
+                advance(1, 0.1);
+            server.control(server.primary, "/__ctl/reset");
+        }
+        ASSERT_TRUE(ksxtest::waitUntil([this] { return !receiver.log.isEmpty(); }));
+        EXPECT_EQ(receiver.log, QStringList{(c.ok ? "loaded " : "failed ") + QString("pages.isFan")});
+        if (c.ok)
+            continue;
+        EXPECT_EQ(receiver.error.domain, c.domain);
+        EXPECT_FALSE(receiver.error.localizedDescription.isEmpty());
+        EXPECT_FALSE(receiver.error.localizedDescription.contains("200"));
+    }
+}
+
 TEST_F(DesktopSocialClientTest, ACancelledRequestReportsNothing)
 {
     login();

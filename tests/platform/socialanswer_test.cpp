@@ -41,6 +41,12 @@ TEST(SocialAnswer, ReadsValuesAndErrors)
         {"no such host", QNetworkReply::HostNotFoundError, 0, "", false, SocialClient::kNotConnected, net},
         {"a stalled transfer", QNetworkReply::OperationCanceledError, 0, "", false, -1001, net},
         {"a dropped connection", QNetworkReply::RemoteHostClosedError, 0, "", false, -1005, net},
+        // What arrived before the answer broke off reads as a value; the answer is still a failure.
+        {"a value cut by a reset", QNetworkReply::RemoteHostClosedError, 200, "1", false, -1005, net},
+        {"a value past its deadline", QNetworkReply::TimeoutError, 200, "0", false, -1001, net},
+        {"an error status cut short", QNetworkReply::RemoteHostClosedError, 500, R"({"error_code":1)", false,
+         -1005, net},
+        {"a redirect refused", QNetworkReply::ProtocolUnknownError, 302, "moved", false, -1, net},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "ksx/ksxtestsupport.h"
 #include "platform/social/desktopvideoserviceclient.h"
 #include "platform/social/serviceanswers.h"
+#include "support/virtualtime.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -311,4 +313,66 @@ TEST_F(VideoServiceClientTest, RedirectsKeepTheSignInAndTheKeysWithTheServicesHo
     EXPECT_FALSE(r->ok);
     EXPECT_TRUE(words(*r).contains("cannot be sent again")) << qPrintable(words(*r));
     EXPECT_TRUE(api.arrived(api.fallback, "/feeds/api/users/default/uploads").isEmpty());
+}
+
+// A sign-in or an upload whose answer breaks off after its status (a reset, a chunk that cannot
+// be read, a cut right after the headers) failed: the alert says what went wrong, never the
+// success status the answer began with. An error status is told as a status; a server that thinks
+// for 40 s, within its 60 s time-out, is waited for.
+TEST_F(VideoServiceClientTest, AnAnswerThatBreaksOffIsToldAsTheFailureItIs)
+{
+    VirtualTime time;
+    const QString signIn = "/accounts/login";
+    const QString uploads = "/feeds/api/users/default/uploads";
+    const struct
+    {
+        const char* what;
+        QString path;
+        QList<QPair<QString, QString>> rule;
+        bool ok;
+        const char* words; // in the description, when given
+    } cases[] = {
+        {"a sign-in reset mid-answer",
+         signIn,
+         {{"redirect", "/broken/reset/1"}, {"status", "307"}},
+         false,
+         ""},
+        {"a sign-in with a bad chunk",
+         signIn,
+         {{"redirect", "/broken/badchunk"}, {"status", "307"}},
+         false,
+         ""},
+        {"a sign-in cut after its headers", signIn, {{"cut_after", "0"}}, false, ""},
+        {"an upload cut after its headers", uploads, {{"cut_after", "0"}}, false, ""},
+        {"a sign-in answered 500", signIn, {{"status", "500"}}, false, "The video service answered 500"},
+        {"a sign-in thought over for 40 s", signIn, {{"delay_ms", "600000"}}, true, ""},
+    };
+    client->setUserCredentials("bob", "pw");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        api.control(api.primary, "/__ctl/reset");
+        api.rule(api.primary, c.path, c.rule);
+        std::optional<VideoUploadResult> r;
+        ticket = client->insertEntry(entry(), client->uploadUrlForUser("default"), {},
+                                     [&r](const VideoUploadResult& result) { r = result; });
+        if (c.ok) {
+            ASSERT_TRUE(ksxtest::waitUntil([&] { return api.hits(api.primary, c.path) == 1; }));
+            for (int step = 0; step < 400 && !r; ++step) {
+                time.scheduler.advanceTo(time.clock.now() + 0.1);
+                QCoreApplication::processEvents();
+            }
+            // Let the server answer now.
+            api.control(api.primary, "/__ctl/reset");
+        }
+        ASSERT_TRUE(ksxtest::waitUntil([&] { return r.has_value(); }));
+        const QString description = r->errorUserInfo.value("NSLocalizedDescription").toString();
+        EXPECT_EQ(r->ok, c.ok) << qPrintable(description);
+        if (c.ok)
+            continue;
+        EXPECT_FALSE(description.isEmpty());
+        EXPECT_FALSE(description.contains(QRegularExpression("answered 2\\d\\d"))) << qPrintable(description);
+        EXPECT_FALSE(description.contains(" OK")) << qPrintable(description);
+        EXPECT_TRUE(description.contains(c.words)) << qPrintable(description);
+        EXPECT_FALSE(r->errorUserInfo.contains("error")) << "no code read from a broken answer";
+    }
 }

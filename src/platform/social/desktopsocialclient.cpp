@@ -7,10 +7,12 @@
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
 #include "platform/services/multipartbody.h"
+#include "platform/services/requestdeadline.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
+#include "platform/social/transferdeadline.h"
 #include "platform/ui/application.h"
 
 #include <QJsonDocument>
@@ -73,6 +75,14 @@ QByteArray formBody(const QVariantMap& params, const QString& token)
 
 // Every answer of the service is a small JSON document; anything far larger is not one.
 constexpr qint64 kMaxAnswerBytes = qint64(4) * 1024 * 1024;
+
+// A call is given up once its deadline passes, however steadily it moves: its silence allowance,
+// a small answer, and what it sends (a movie or a picture for the graph's uploads).
+void setDeadlineFor(QNetworkRequest& request, qint64 sentBytes)
+{
+    setRequestDeadline(request, transferDeadline(DesktopSocialClient::kTransferTimeoutMs / 1000.0,
+                                                 kSmallAnswerBytes, sentBytes));
+}
 
 SocialAnswer answerOf(QNetworkReply* reply)
 {
@@ -312,7 +322,9 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
                           QStringLiteral("application/x-www-form-urlencoded"));
         request.setTransferTimeout(kTransferTimeoutMs);
         markBodyFor(request, accessToken());
-        reply = BoundedReply::send(request, verb, kMaxAnswerBytes, formBody(c.params, accessToken()));
+        const QByteArray form = formBody(c.params, accessToken());
+        setDeadlineFor(request, form.size());
+        reply = BoundedReply::send(request, verb, kMaxAnswerBytes, form);
     } else {
         QNetworkRequest request(serviceUrl(QStringLiteral("/social/graph/") + c.name));
         request.setTransferTimeout(kTransferTimeoutMs);
@@ -337,6 +349,7 @@ void DesktopSocialClient::start(SocialCall call, const QString& httpMethod, Soci
             multipart->appendField("access_token", accessToken().toUtf8());
         }
         markBodyFor(request, accessToken());
+        setDeadlineFor(request, multipart->size());
         reply = BoundedReply::send(request, verb, kMaxAnswerBytes, multipart);
     }
     p->reply = reply;
@@ -456,8 +469,9 @@ void DesktopSocialClient::dialogPost(OpenDialog* d)
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     markBodyFor(request, accessToken());
-    QNetworkReply* reply =
-        BoundedReply::send(request, "POST", kMaxAnswerBytes, formBody(d->call.params, accessToken()));
+    const QByteArray form = formBody(d->call.params, accessToken());
+    setDeadlineFor(request, form.size());
+    QNetworkReply* reply = BoundedReply::send(request, "POST", kMaxAnswerBytes, form);
     d->reply = reply;
     d->transfer.emplace();
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, d, reply] {

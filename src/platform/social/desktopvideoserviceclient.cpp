@@ -3,8 +3,10 @@
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
 #include "platform/services/multipartbody.h"
+#include "platform/services/requestdeadline.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
+#include "platform/social/transferdeadline.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -26,7 +28,8 @@ QString baseAddress()
     return host.contains(QLatin1String("://")) ? host : QStringLiteral("http://") + host;
 }
 
-// A silent connection is given up after this long; a long upload that keeps moving is not.
+// A silent connection is given up after this long; a long upload that keeps moving is not, until
+// its deadline, which grows with the movie.
 constexpr int kTransferTimeoutMs = 60000;
 // A sign-in answer or an entry is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
@@ -170,6 +173,8 @@ void DesktopVideoServiceClient::signIn(Ticket ticket)
                             "&password=" + QUrl::toPercentEncoding(m_password) +
                             "&key=" + QUrl::toPercentEncoding(m_developerKey);
     CredentialRule::markBody(request, CredentialRule::Body::Secret);
+    setRequestDeadline(request,
+                       transferDeadline(kTransferTimeoutMs / 1000.0, kSmallAnswerBytes, form.size()));
     QNetworkReply* reply = BoundedReply::send(request, "POST", kMaxAnswerBytes, form);
     m_uploads.value(ticket)->reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, ticket, reply] { signedIn(ticket, reply); });
@@ -233,6 +238,8 @@ void DesktopVideoServiceClient::send(Ticket ticket)
     CredentialRule::setCredentialHeader(request, "X-Developer-Key", m_developerKey.toUtf8());
     CredentialRule::setCredentialHeader(request, "Slug", QUrl::toPercentEncoding(upload->entry.slug));
     CredentialRule::markBody(request, CredentialRule::Body::Plain);
+    setRequestDeadline(request,
+                       transferDeadline(kTransferTimeoutMs / 1000.0, kSmallAnswerBytes, movie->size()));
     QNetworkReply* reply = BoundedReply::send(request, "POST", kMaxAnswerBytes, parts);
     upload->reply = reply;
     connect(reply, &QNetworkReply::uploadProgress, this, [this, ticket, reply](qint64 sent, qint64 total) {
@@ -284,16 +291,15 @@ void DesktopVideoServiceClient::sent(Ticket ticket, QNetworkReply* reply)
 VideoUploadResult DesktopVideoServiceClient::failureOf(QNetworkReply* reply, const QByteArray& body)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    VideoUploadResult result;
-    if (status == 0) {
-        // No answer at all: the connection's own words.
-        result = failureWith(reply->errorString());
-    } else {
-        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        result = failureWith(
-            QStringLiteral("The video service answered %1 %2.").arg(status).arg(phrase).simplified(),
-            reply->errorString());
+    if (status < 400) {
+        // No answer, or one that broke off (a reset, a bad chunk, a cut, a refused redirect): what
+        // went wrong, never the status that began it.
+        return failureWith(reply->errorString());
     }
+    const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    VideoUploadResult result =
+        failureWith(QStringLiteral("The video service answered %1 %2.").arg(status).arg(phrase).simplified(),
+                    reply->errorString());
     if (const QString code = ServiceAnswers::errorCode(QString::fromUtf8(body)); !code.isEmpty()) {
         result.errorUserInfo.insert(QStringLiteral("error"), code);
     }

@@ -28,12 +28,29 @@ SocialError SocialAnswer::networkError(QNetworkReply::NetworkError network, cons
     }
 }
 
+namespace {
+
+// Whether the error only restates an HTTP error status: the answer itself came whole.
+bool isStatusError(QNetworkReply::NetworkError network, int httpStatus)
+{
+    return httpStatus >= 400 &&
+           ((network >= QNetworkReply::ContentAccessDenied &&
+             network <= QNetworkReply::UnknownContentError) ||
+            (network >= QNetworkReply::InternalServerError && network <= QNetworkReply::UnknownServerError) ||
+            network == QNetworkReply::ProtocolInvalidOperationError ||
+            network == QNetworkReply::ProxyAuthenticationRequiredError);
+}
+
+} // namespace
+
 SocialAnswer SocialAnswer::read(QNetworkReply::NetworkError network, const QString& networkText,
                                 int httpStatus, const QByteArray& body)
 {
     SocialAnswer answer;
-    // A status means the server answered; its body says more than the status alone.
-    if (network != QNetworkReply::NoError && httpStatus == 0) {
+    // An answer that broke off (a reset, a bad chunk, a cut, a deadline) failed whatever its status
+    // said when it began, and what came of its body is not the service's word. Only an error status
+    // answered whole lets the body speak: it says more than the status alone.
+    if (network != QNetworkReply::NoError && !isStatusError(network, httpStatus)) {
         answer.error = networkError(network, networkText);
         return answer;
     }

@@ -9,8 +9,9 @@
 namespace platform {
 
 // What a finished HTTP exchange with the social network means: the parsed answer, or the
-// error to report. Network failures come first, then the service's own error shapes, then the
-// HTTP status; a body that is no JSON is an error too, never a silent empty answer.
+// error to report. Network failures come first (an answer that broke off after its status too),
+// then the service's own error shapes, then the HTTP status; a body that is no JSON is an error
+// too, never a silent empty answer.
 struct SocialAnswer
 {
     bool ok = false;

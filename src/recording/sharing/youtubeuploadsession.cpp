@@ -4,6 +4,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/boundedreply.h"
+#include "platform/services/requestdeadline.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
 #include "platform/social/videoserviceclient.h"
@@ -259,7 +260,10 @@ void YouTubeUploadSession::youTubeUploadFinished(const platform::VideoUploadResu
         youTubeEntryFetched({});
         return;
     }
-    QNetworkReply* reply = platform::BoundedReply::send(QNetworkRequest(selfLink), "GET", kMaxEntryBytes);
+    QNetworkRequest request(selfLink);
+    // The whole fetch has its 30 s, as the screen's own watch below holds it to.
+    platform::setRequestDeadline(request, kSelfLinkTimeout);
+    QNetworkReply* reply = platform::BoundedReply::send(request, "GET", kMaxEntryBytes);
     m_selfLinkFetch = reply;
     auto transfer = std::make_shared<platform::ServiceTransfers::Token>();
     connect(reply, &QNetworkReply::finished, this, [this, reply, transfer] {
