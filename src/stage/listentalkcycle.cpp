@@ -256,8 +256,9 @@ void ListenTalkCycle::inputBack()
     if (m_stage.cycleStagePaused() || recorder->IsRunning() || !m_audio->audioInputAvailable()) {
         return;
     }
-    // While an anchor repeats a voice, and for a while after a touch cut a listening short, the
-    // recorder is off with a microphone too; the end of either starts it.
+    // While an anchor repeats a voice, for a while after a touch cut a listening short, and
+    // through an audio interruption, the recorder is off with a microphone too; the end of each
+    // starts it.
     auto& scheduler = platform::Scheduler::shared();
     if (scheduler.hasPending(this, QString::fromLatin1(kCheckIfDonePlaying)) ||
         scheduler.hasPending(this, QString::fromLatin1(kStartRecordingAfterInt)) ||
