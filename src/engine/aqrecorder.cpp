@@ -6,6 +6,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -65,6 +66,7 @@ bool AQRecorder::StartRecord(const QString& fileName)
         return false;
     }
     m_format = input->format();
+    countBuffersPassedWhileOff();
     // Running only once the device really runs: a start that failed must not look like a
     // recorder that is listening.
     m_running.store(true);
@@ -82,6 +84,9 @@ bool AQRecorder::StartRecord(const QString& fileName)
 
 void AQRecorder::StopRecord()
 {
+    if (m_running.load()) {
+        m_stoppedAt = platform::Clock::shared().now();
+    }
     m_running.store(false);
     stopInputWatch();
     if (m_input) {
@@ -116,7 +121,27 @@ void AQRecorder::PauseListening()
 
 void AQRecorder::ResumeListening()
 {
+    m_resumeAskedAt = platform::Clock::shared().now();
     m_resumeCountdown.store(3);
+}
+
+void AQRecorder::countBuffersPassedWhileOff()
+{
+    const int countdown = m_resumeCountdown.load();
+    if (countdown < 1) {
+        return;
+    }
+    // The countdown lets the tail of a sound go by before listening again; a sound that ended
+    // while the recorder was off has gone by unheard.
+    const double off = platform::Clock::shared().now() - std::max(m_stoppedAt, m_resumeAskedAt);
+    const double buffer = double(m_bufferFrames) / m_format.sampleRate;
+    const int passed = int(std::floor(off / buffer + 1e-6));
+    if (passed >= countdown) {
+        m_resumeCountdown.store(0);
+        m_listeningPaused.store(false);
+    } else if (passed > 0) {
+        m_resumeCountdown.store(countdown - passed);
+    }
 }
 
 void AQRecorder::startInputWatch()

@@ -51,6 +51,9 @@ class AQRecorder
     // pipeline and opens no file, and linear PCM has no cookie, so there is never one to copy.
     void CopyEncoderCookieToFile();
     void PauseListening();
+    // Listening comes back on the third buffer from now. Buffers the recorder does not hear,
+    // being off, count as they pass: started again later, it listens as it would have had it
+    // run all along.
     void ResumeListening();
 
     [[nodiscard]] bool IsRunning() const { return m_running.load(); }
@@ -73,6 +76,9 @@ class AQRecorder
 
   private:
     void disposeInput();
+    // Counts the buffers that passed unheard since the recorder went off (or since the countdown
+    // began, if later) into the countdown to listening again.
+    void countBuffersPassedWhileOff();
     void feedBuffer(const std::int16_t* samples, std::size_t n);
     void startInputWatch();
     void stopInputWatch();
@@ -87,6 +93,10 @@ class AQRecorder
     std::atomic<bool> m_listeningPaused{false};
     std::atomic<int> m_resumeCountdown{0};
     std::atomic<bool> m_running{false};
+    // When the recorder last went off and when listening was last told to come back (main
+    // thread only, seconds of the program's clock).
+    double m_stoppedAt = -1e300;
+    double m_resumeAskedAt = 0;
     // Buffers with sound handed over by the input (its thread counts, the watch reads).
     std::atomic<std::uint64_t> m_buffersArrived{0};
     // The watch's own state, main thread only.

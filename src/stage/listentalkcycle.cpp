@@ -47,16 +47,23 @@ void ListenTalkCycle::record()
         return;
     }
     AQRecorder* recorder = m_audio->recorder();
-    if (!recorder->IsRunning() && !m_audio->audioInputAvailable()) {
-        return;
+    // Without a microphone there is no recorder to start, but the stage's permission to listen
+    // still follows what plays, as it would with one: the microphone's return then starts the
+    // recorder into the listening the stage would have had all along.
+    const bool toggles = recorder->IsRunning() || m_audio->audioInputAvailable();
+    if (toggles) {
+        m_audio->record();
     }
-    m_audio->record();
     // As when an animation starts: one that may be listened through (its sound alone pauses the
     // listening, while it plays) does not deafen the stage for all of its length, here when the
-    // microphone comes back while it plays.
+    // recorder comes on at the turn's pass while the other anchor's reaction plays.
     const SoundAnimation* current = m_stage.cycleCurrentAnimation();
     setShouldListenFlag(
         !(current && current->hasSounds() && !current->animationPaused() && !current->canListen()));
+    if (!toggles) {
+        m_stage.cycleStatusChanged();
+        return;
+    }
     if (recorder->IsRunning()) {
         // Listening again: whatever asked for a microphone has its answer.
         m_microphoneAlert.close();
@@ -238,21 +245,34 @@ void ListenTalkCycle::audioInputChanged(SpeakHereController* controller)
         inputLost();
         return;
     }
-    recordOnceQuiet();
+    inputBack();
 }
 
-void ListenTalkCycle::recordOnceQuiet()
+void ListenTalkCycle::inputBack()
 {
-    if (m_stage.cycleStagePaused() || m_audio->recorder()->IsRunning() || !m_audio->audioInputAvailable()) {
+    // What the alert asked for has been done, whatever the stage does meanwhile.
+    m_microphoneAlert.close();
+    AQRecorder* recorder = m_audio->recorder();
+    if (m_stage.cycleStagePaused() || recorder->IsRunning() || !m_audio->audioInputAvailable()) {
         return;
     }
-    const AQPlayer* player = m_audio->player();
-    if (player->IsRunning() || player->startPending() ||
-        platform::Scheduler::shared().hasPending(this, QString::fromLatin1(kCheckIfDonePlaying))) {
-        after(kRecordOnceQuiet, kPollInterval, [this] { recordOnceQuiet(); });
+    // While an anchor repeats a voice, for a while after a touch cut a listening short, and
+    // through an audio interruption, the recorder is off with a microphone too; the end of each
+    // starts it.
+    auto& scheduler = platform::Scheduler::shared();
+    if (scheduler.hasPending(this, QString::fromLatin1(kCheckIfDonePlaying)) ||
+        scheduler.hasPending(this, QString::fromLatin1(kStartRecordingAfterInt)) ||
+        m_audio->recordingWasInterrupted()) {
         return;
     }
-    record();
+    // Whatever plays, the permission to listen went on as it would have with the microphone
+    // there (see record()): it is the recorder alone that comes back, so that a sentence said at
+    // the return is heard from its first buffer wherever the stage would have heard it.
+    m_audio->record();
+    if (recorder->IsRunning()) {
+        checkIfDoneRecording();
+    }
+    m_stage.cycleStatusChanged();
 }
 
 void ListenTalkCycle::inputLost()

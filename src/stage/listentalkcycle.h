@@ -58,7 +58,6 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     static constexpr const char* kCheckIfDonePlaying = "checkIfDonePlaying";
     static constexpr const char* kResumeListeningFlag = "resumeListeningFlag";
     static constexpr const char* kStartRecordingAfterInt = "startRecordingAfterInt";
-    static constexpr const char* kRecordOnceQuiet = "recordOnceQuiet";
     // A poll's period: one recorder buffer.
     static constexpr double kPollInterval = 0.1;
     // Listening comes back this long after it is allowed again.
@@ -83,9 +82,8 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     void checkForListeningAnimationInteruption(const AnimationPtr& animation);
     void startRecordingAfterInt();
     void stopPlayingAudio();
-    // A microphone that comes back is listened to again (unless the stage is paused); one that
-    // goes away stops the recorder and brings up the plug-in alert, which goes by itself once
-    // the recorder runs again.
+    // A microphone that comes back takes the plug-in alert down and is listened to as it would
+    // have been had it never gone; one that goes away stops the recorder and brings up the alert.
     void audioInputChanged(SpeakHereController* controller) override;
     // The alert that asks for a microphone, at a start without one and when it goes away; never
     // a second one while it is up.
@@ -140,9 +138,9 @@ class ListenTalkCycle : public SpeakHereControllerDelegate
     // The anchor listens now: its listening animation is current and playing.
     [[nodiscard]] bool listening() const;
     void inputLost();
-    // A microphone that is back is listened to once the player is quiet: the end of an anchor's
-    // voice starts the recorder by itself, the end of any other sound does not.
-    void recordOnceQuiet();
+    // A microphone that is back: the alert goes, and the recorder starts unless the stage would
+    // have it off with a microphone too.
+    void inputBack();
     void after(const char* name, double delay, std::function<void()> fn);
     void cancel(const char* name);
 

@@ -1,6 +1,6 @@
 // The whole program with a microphone that is pulled out and plugged in again while it runs: the
-// plug-in alert comes once for each time it goes and goes itself once the stage listens again,
-// what is said while it is gone is not heard, and what is said once it is back is repeated.
+// plug-in alert comes once for each time it goes and goes by itself once it is back, what is said
+// while it is gone is not heard, and what is said once it is back is repeated.
 
 #include "e2e/driverrun.h"
 #include "e2e/speech.h"
@@ -104,8 +104,8 @@ TEST(MicrophoneLoss, TheAlertComesOnceEachTimeItGoesAndTheStageListensAgainWhenI
 
 // Lost twice while the stage waits, once while an anchor listens and once while it talks: never
 // more than one alert is up, it is up for as long as the microphone is gone, and it goes by itself
-// once the stage listens again, with nobody pressing it.
-TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheStageListensAgain)
+// once the microphone is back, with nobody pressing it.
+TEST(MicrophoneLoss, OneAlertAtMostWhateverTheLossesAndItGoesWhenTheMicrophoneIsBack)
 {
     QTemporaryDir dir;
     struct Loss
@@ -205,8 +205,9 @@ TEST(MicrophoneLoss, AnUtteranceCutByTheLossStaysOutOfTheRecordedShow)
 }
 
 // The microphone back while one of the stage's sounds plays (an anchor's action, after the person
-// answered the alert): the stage listens once the sound has played, and a voice is repeated.
-TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
+// answered the alert): the stage listens again as it would have without the loss, and a voice is
+// repeated.
+TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedTo)
 {
     QTemporaryDir dir;
     const double said = 17.5;
@@ -232,10 +233,13 @@ TEST(MicrophoneLoss, AMicrophoneBackWhileASoundPlaysIsListenedToOnceItHasPlayed)
     EXPECT_EQ(alertsUpAt(trace, 24.0), 0);
 }
 
-// A sentence said after the microphone came back is heard from its first word, whatever the stage
-// did when it went: waiting, listening to the person (the idle loop's blink after the return must
-// not take that listening for a current one and switch the microphone off), or an anchor talking;
-// said a second after the return or as soon as it is back.
+// A sentence said after the microphone came back is heard from its first word, as it would have
+// been had the microphone stayed, whatever the stage did when it went and when it came back:
+// waiting, listening to the person (the idle loop's blink after the return must not take that
+// listening for a current one and switch the microphone off), an anchor talking, back while it
+// still talks or while the other anchor's reaction sounds, an animation playing, back while it
+// plays or once its own sound is over; said a second after the return or as soon as it is back.
+// The alert goes at the return, whatever plays.
 TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
 {
     if (!speech::available()) {
@@ -247,27 +251,59 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
         speech::speak(dir.path(), "longer", "Good evening. Here are the news of the day, and the weather.");
     ASSERT_FALSE(sentence.empty() || longer.empty());
     enum class AtThePull { Waiting, Listening, Talking, Playing };
+    enum class AtTheReturn {
+        // As at the pull.
+        Same,
+        // The other anchor's reaction to the talk, with its sound playing.
+        ReactionSounding,
+        // The animation, after its own sound.
+        SoundOver,
+    };
     struct Scene
     {
         const char* what;
         AtThePull atThePull;
-        // When the longer sentence is said before the pull (negative: it is not).
-        double before;
+        AtTheReturn atTheReturn;
+        // Who talks at the pull, when it matters.
+        const char* talker;
+        // When the longer sentence is said before the pull, and then the short one (negative:
+        // they are not).
+        double before, thenBefore;
         double unplugged, pluggedIn, said;
     };
     const Scene scenes[] = {
-        {"waiting", AtThePull::Waiting, -1, 9.0, 12.0, 13.0},
-        {"waiting, said at once", AtThePull::Waiting, -1, 9.0, 12.0, 12.0},
-        {"waiting, said just after the return", AtThePull::Waiting, -1, 9.0, 12.0, 12.02},
+        {"waiting", AtThePull::Waiting, AtTheReturn::Same, nullptr, -1, -1, 9.0, 12.0, 13.0},
+        {"waiting, said at once", AtThePull::Waiting, AtTheReturn::Same, nullptr, -1, -1, 9.0, 12.0, 12.0},
+        {"waiting, said just after the return", AtThePull::Waiting, AtTheReturn::Same, nullptr, -1, -1, 9.0,
+         12.0, 12.02},
         // The idle loop's shoo, which may be listened through but for its own sound.
-        {"an animation playing", AtThePull::Playing, -1, 22.0, 25.0, 26.0},
-        {"listening", AtThePull::Listening, 19.5, 20.8, 23.8, 24.8},
-        {"listening, said at once", AtThePull::Listening, 19.5, 20.8, 23.8, 23.8},
+        {"an animation playing", AtThePull::Playing, AtTheReturn::Same, nullptr, -1, -1, 22.0, 25.0, 26.0},
+        // Back once the shoo's sound is over, before listening would have come back after it.
+        {"an animation playing, back after its sound, said at once", AtThePull::Playing,
+         AtTheReturn::SoundOver, nullptr, -1, -1, 18.0, 20.3, 20.3},
+        {"listening", AtThePull::Listening, AtTheReturn::Same, nullptr, 19.5, -1, 20.8, 23.8, 24.8},
+        {"listening, said at once", AtThePull::Listening, AtTheReturn::Same, nullptr, 19.5, -1, 20.8, 23.8,
+         23.8},
         // Back before the idle loop has played anything else: the paused listening is still the
         // stage's current animation when the return's blink comes.
-        {"listening, back soon", AtThePull::Listening, 19.5, 22.0, 22.6, 23.6},
-        {"listening, back soon, said at once", AtThePull::Listening, 19.5, 22.7, 23.1, 23.1},
-        {"talking", AtThePull::Talking, 12.0, 17.6, 18.4, 24.8},
+        {"listening, back soon", AtThePull::Listening, AtTheReturn::Same, nullptr, 19.5, -1, 22.0, 22.6,
+         23.6},
+        {"listening, back soon, said at once", AtThePull::Listening, AtTheReturn::Same, nullptr, 19.5, -1,
+         22.7, 23.1, 23.1},
+        {"talking", AtThePull::Talking, AtTheReturn::Same, nullptr, 12.0, -1, 17.6, 18.4, 24.8},
+        // The turn passes as the talk ends: the reaction plays and listening comes back as it does.
+        {"Dorv talking, back while Quib's reaction sounds, said at once", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "dorv_talk", 9.0, 16.5, 19.0, 21.2, 21.2},
+        {"Dorv talking, back while Quib's reaction sounds, said just after", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "dorv_talk", 9.0, 16.5, 19.0, 21.2, 21.22},
+        {"Dorv talking, back while Quib's reaction sounds, said a second after", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "dorv_talk", 9.0, 16.5, 19.0, 21.2, 22.2},
+        {"Quib talking, back while Dorv's reaction sounds, said at once", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "quib_talk", 9.0, -1, 13.5, 16.0, 16.0},
+        {"Quib talking, back while Dorv's reaction sounds, said just after", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "quib_talk", 9.0, -1, 13.5, 16.0, 16.02},
+        {"Quib talking, back while Dorv's reaction sounds, said a second after", AtThePull::Talking,
+         AtTheReturn::ReactionSounding, "quib_talk", 9.0, -1, 13.5, 16.0, 17.0},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.what);
@@ -275,6 +311,9 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
         std::vector<std::pair<double, std::vector<short>>> said{{scene.said, sentence}};
         if (scene.before >= 0) {
             said.emplace_back(scene.before, longer);
+        }
+        if (scene.thenBefore >= 0) {
+            said.emplace_back(scene.thenBefore, sentence);
         }
         const auto mic = speech::microphone(32.0, said);
         const auto run = runWithMicrophone(sceneDir, mic,
@@ -302,6 +341,19 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
             const auto starts = driverrun::select(trace, "animation-start", 0, t, names);
             return starts.empty() ? std::optional<driverrun::Event>() : starts.back();
         };
+        // Whether the sound of `animation`, started at `from`, still plays at `t`.
+        const auto soundsAt = [&](const QString& animation, double from, double t) {
+            const auto sound = driverrun::firstAfter(trace, "sound", from);
+            if (!sound || sound->t > t) {
+                return false;
+            }
+            const auto file =
+                WavSamples::read(QStringLiteral(VELLUMCAST_BIN_DIR "/bundle/SoundsVellumcast/") +
+                                 sound->name + ".wav")
+                    .mono();
+            EXPECT_FALSE(file.empty()) << sound->name.toStdString();
+            return sound->name.startsWith(animation) && t < sound->t + double(file.size()) / kRate;
+        };
         if (scene.atThePull == AtThePull::Listening) {
             const auto listen = lastStartBefore(scene.unplugged, listens);
             ASSERT_TRUE(listen && listen->t > scene.before) << "the anchor did not listen at the pull";
@@ -312,9 +364,26 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
             }
         } else if (scene.atThePull == AtThePull::Talking) {
             const auto talk = lastStartBefore(scene.unplugged, talks);
-            ASSERT_TRUE(talk && talk->t > scene.before) << "the anchor did not talk at the pull";
+            ASSERT_TRUE(talk && talk->t > std::max(scene.before, scene.thenBefore))
+                << "the anchor did not talk at the pull";
+            if (scene.talker) {
+                ASSERT_EQ(talk->name, QLatin1String(scene.talker));
+            }
             const auto next = nextOfAnAnchor(talk->t + 0.01);
-            ASSERT_TRUE(next && next->t > scene.pluggedIn) << "the anchor's talk ended before the return";
+            ASSERT_TRUE(next && next->t > scene.unplugged) << "the anchor's talk ended before the pull";
+            if (scene.atTheReturn == AtTheReturn::Same) {
+                ASSERT_GT(next->t, scene.pluggedIn) << "the anchor's talk ended before the return";
+            } else {
+                // The other anchor reacts, and its sound still plays at the return.
+                const QString other = talk->name.startsWith("quib_") ? "dorv_" : "quib_";
+                ASSERT_TRUE(next->name.startsWith(other) && next->t < scene.pluggedIn)
+                    << "the return did not come during the other anchor's reaction: "
+                    << next->name.toStdString() << " at " << next->t;
+                ASSERT_TRUE(soundsAt(next->name, next->t, scene.pluggedIn))
+                    << "the reaction's sound was over at the return";
+                const auto after = nextOfAnAnchor(next->t + 0.01);
+                ASSERT_TRUE(!after || after->t > scene.pluggedIn);
+            }
         } else {
             ASSERT_TRUE(
                 driverrun::select(trace, "animation-start", scene.unplugged - 3.0, scene.pluggedIn, listens)
@@ -323,13 +392,22 @@ TEST(MicrophoneLoss, ASentenceAfterTheReturnIsHeardFromItsFirstWord)
                 const auto shoo = lastStartBefore(scene.unplugged, {"dorv_shooes"});
                 ASSERT_TRUE(shoo) << "no animation played at the pull";
                 const auto over = driverrun::firstAfter(trace, "animation-finish", shoo->t, {"dorv_shooes"});
-                ASSERT_TRUE(!over || over->t > scene.said + 1.0) << "the animation ended before the sentence";
+                if (scene.atTheReturn == AtTheReturn::SoundOver) {
+                    const auto sound = driverrun::firstAfter(trace, "sound", shoo->t);
+                    ASSERT_TRUE(sound && sound->t > scene.unplugged && sound->t < scene.pluggedIn &&
+                                !soundsAt(shoo->name, shoo->t, scene.pluggedIn))
+                        << "the animation's sound did not play between the pull and the return";
+                    ASSERT_TRUE(!over || over->t > scene.pluggedIn)
+                        << "the animation ended before the return";
+                } else {
+                    ASSERT_TRUE(!over || over->t > scene.said + 1.0)
+                        << "the animation ended before the sentence";
+                }
             }
         }
-        // The alert went with the return, at once; while the anchor talks, once it has finished.
-        if (scene.atThePull != AtThePull::Talking) {
-            EXPECT_EQ(alertsUpAt(trace, scene.pluggedIn + 0.15), 0);
-        }
+        // The alert went with the return, at once, whatever played.
+        EXPECT_EQ(alertsUpAt(trace, scene.pluggedIn + 0.05), 0)
+            << "the alert stayed up with the microphone back";
 
         // The sentence as said, and as heard: the listening pose from its start, and a voice as
         // long as all of it in the anchor's pace.

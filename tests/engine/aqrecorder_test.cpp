@@ -120,6 +120,62 @@ TEST_F(RecorderTest, ResumeListeningFeedsTheThirdBuffer)
     recorder.StopRecord();
 }
 
+// Listening paused for a sound that ends while the recorder is off (a microphone away meanwhile):
+// the buffers of the countdown pass unheard all the same, and the recorder started again listens
+// as it would have had it run all along.
+TEST_F(RecorderTest, BuffersThatPassWhileTheRecorderIsOffCountTowardsListeningAgain)
+{
+    struct Case
+    {
+        const char* what;
+        // Buffers heard between the resume and the stop (negative: it was off at the resume).
+        int heardBeforeTheStop;
+        // Buffers' worth of time it stays off after the resume or the stop, whichever is later.
+        double off;
+        // The first buffer it feeds once started again: 1 for the first that arrives.
+        int firstHeard;
+    };
+    const Case cases[] = {
+        {"resumed while off, started long after", -1, 8.0, 1},
+        {"resumed while off, started three buffers after", -1, 3.0, 1},
+        {"resumed while off, started two buffers after", -1, 2.0, 1},
+        {"resumed while off, started a buffer and a half after", -1, 1.5, 2},
+        {"resumed while off, started at once", -1, 0.0, 3},
+        {"one buffer heard, off for two", 1, 2.0, 1},
+        {"one buffer heard, off for half a buffer", 1, 0.5, 2},
+        {"stopped as it resumed, started at once", 0, 0.0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AQRecorder recorder;
+        ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+        tick(2);
+        recorder.PauseListening();
+        tick();
+        if (c.heardBeforeTheStop < 0) {
+            recorder.StopRecord();
+            tick();
+            recorder.ResumeListening();
+        } else {
+            recorder.ResumeListening();
+            tick(c.heardBeforeTheStop);
+            recorder.StopRecord();
+        }
+        scheduler.advance(c.off * double(kBuffer) / kRate);
+        ASSERT_TRUE(recorder.StartRecord(QStringLiteral("x")));
+        tick(c.firstHeard - 1);
+        if (c.firstHeard > 1) {
+            EXPECT_TRUE(recorder.listeningPaused());
+        }
+        EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 0);
+        tick();
+        EXPECT_FALSE(recorder.listeningPaused());
+        EXPECT_EQ(recorder.soundProcessing()->bufferCount(), 1)
+            << "buffer " << c.firstHeard << " was not heard";
+        recorder.StopRecord();
+    }
+}
+
 TEST_F(RecorderTest, EmptyBuffersAreNotFed)
 {
     AQRecorder recorder;

@@ -196,8 +196,8 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileListeningEndsTheListeningAndAVoic
     EXPECT_EQ(plugInAlerts(), 0);
 }
 
-// Lost while the anchor speaks: the voice plays to its end, and the stage listens again, and the
-// alert goes, only once the microphone is back and the voice has played out, whichever is last.
+// Lost while the anchor speaks: the voice plays to its end. The alert goes as the microphone comes
+// back; the stage listens again once it is back and the voice has played out, whichever is last.
 TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndListensOnlyOnceBack)
 {
     origin = now();
@@ -228,8 +228,10 @@ TEST_F(MicrophoneStallTest, MicrophoneLostWhileTheAnchorSpeaksLetsItFinishAndLis
     advance(0.1);
     ASSERT_TRUE(talking());
     EXPECT_FALSE(vc->listenTalk()->recorderRunning());
+    EXPECT_EQ(plugInAlerts(), 0) << "the alert stayed up with the microphone back";
     for (int i = 0; i < 100 && !vc->listenTalk()->recorderRunning(); ++i) {
-        EXPECT_EQ(plugInAlerts(), 1);
+        EXPECT_TRUE(talking() || vc->listenTalk()->playerRunning())
+            << "the recorder stayed off after the talk";
         advance(0.1);
     }
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
@@ -264,8 +266,8 @@ TEST_F(MicrophoneStallTest, MicrophoneThatGoesAwayTwiceIsToldEachTimeButNotWhile
 }
 
 // Back and gone again while a screen covers the stage, which listens to nothing meanwhile: the
-// one alert stays up, and goes once the stage is back and listening.
-TEST_F(MicrophoneStallTest, LossesWhileTheStageIsPausedKeepOneAlertUntilItListensAgain)
+// alert goes with each return and comes with each loss, and the stage listens once it is back.
+TEST_F(MicrophoneStallTest, LossesWhileTheStageIsPausedComeAndGoWithTheAlertAndTheStageListensOnceBack)
 {
     launch();
     advance(6.0);
@@ -277,7 +279,7 @@ TEST_F(MicrophoneStallTest, LossesWhileTheStageIsPausedKeepOneAlertUntilItListen
     for (bool present : {true, false, true}) {
         session.setHasInput(present);
         advance(0.5);
-        EXPECT_EQ(plugInAlerts(), 1) << present;
+        EXPECT_EQ(plugInAlerts(), present ? 0 : 1) << present;
         EXPECT_FALSE(vc->listenTalk()->recorderRunning());
     }
     vc->resumeAnimations();
@@ -310,4 +312,81 @@ TEST_F(MicrophoneStallTest, TheStartsAlertGoesWhenAMicrophoneIsPluggedInAndAnAns
     advance(0.2);
     EXPECT_TRUE(vc->listenTalk()->recorderRunning());
     EXPECT_EQ(plugInAlerts(), 0);
+}
+
+namespace {
+
+// Quib repeats the voice said at 7 s and Dorv reacts with a sound of its own.
+class MicrophoneBackDuringTheReactionTest : public MicrophoneStallTest
+{
+  protected:
+    void SetUp() override
+    {
+        MicrophoneStallTest::SetUp();
+        for (const char* reaction : {"dorv_nodes", "dorv_scorn"}) {
+            makeFrames(reaction, 20);
+            makeSound(reaction, kRate * 3 / 2);
+        }
+    }
+    // What the stage does with the microphone a buffer at a time for three seconds from `into`
+    // into the reaction: off ('-'), on but not listening ('p') or listening ('L'); with the
+    // microphone pulled while Quib talks and back at that moment when `lost`.
+    QString listeningFromTheReturn(double into, bool lost)
+    {
+        origin = now();
+        launch();
+        advance(6.0);
+        vc = stage();
+        if (!vc || !untilTalking(8.0)) {
+            ADD_FAILURE() << "the anchor never spoke";
+            return {};
+        }
+        if (lost) {
+            session.setHasInput(false);
+            advance(0.1);
+            EXPECT_EQ(plugInAlerts(), 1);
+        }
+        while (talking() && now() - origin < 30.0) {
+            advance(0.01);
+        }
+        SoundAnimation* reaction = vc->currAnimation();
+        if (!reaction || !reaction->hasSounds() || !reaction->canListen()) {
+            ADD_FAILURE() << "the other anchor did not react";
+            return {};
+        }
+        advance(into);
+        EXPECT_EQ(vc->currAnimation(), reaction) << "the reaction was over at the return";
+        if (lost) {
+            session.setHasInput(true);
+        }
+        EXPECT_EQ(plugInAlerts(), 0) << "the alert stayed up with the microphone back";
+        QString heard;
+        for (int i = 0; i < 30; ++i) {
+            const auto* cycle = vc->listenTalk();
+            heard += !cycle->recorderRunning() ? '-' : cycle->listeningPaused() ? 'p' : 'L';
+            advance(0.1);
+        }
+        return heard;
+    }
+};
+
+} // namespace
+
+// Back while the other anchor's reaction sounds, at any moment of it: from the return on, the
+// recorder runs and listens exactly when it does on a stage that never lost the microphone.
+TEST_F(MicrophoneBackDuringTheReactionTest, TheStageListensFromTheReturnAsItWouldWithoutTheLoss)
+{
+    // Before listening comes back after the turn's pass, as it comes back, well into the sound.
+    for (const double into : {0.1, 0.3, 0.7}) {
+        SCOPED_TRACE(into);
+        const QString kept = listeningFromTheReturn(into, false);
+        // A fresh program for the stage that loses its microphone.
+        TearDown();
+        SetUp();
+        const QString lost = listeningFromTheReturn(into, true);
+        EXPECT_TRUE(kept.contains('L')) << kept.toStdString();
+        EXPECT_EQ(lost, kept);
+        TearDown();
+        SetUp();
+    }
 }
