@@ -6,6 +6,7 @@
 #include "platform/services/multipartbody.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <curl/curl.h>
 
@@ -77,7 +78,7 @@ HttpTransfer::HttpTransfer(Request request, QObject* parent)
 
 QByteArray HttpTransfer::defaultUserAgent()
 {
-    const QString name = QCoreApplication::applicationName();
+    const QString name = QGuiApplication::applicationDisplayName();
     const QString version = QCoreApplication::applicationVersion();
     return (version.isEmpty() ? name : name + QLatin1Char('/') + version).toUtf8();
 }

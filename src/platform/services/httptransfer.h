@@ -36,9 +36,9 @@ class Scheduler;
 // Where the program's clock runs ahead of the wall's (the stage driver), a transfer is also given
 // that long in real time: a server is as slow as it really is, not as the show's time says.
 //
-// Every request carries a User-Agent: the sender's own, or the program's name and version
-// (the application's, as QCoreApplication has them). A failure is told in the program's own
-// words (failureOf), never libcurl's, and always with an error, whatever status came before it.
+// Every request carries a User-Agent: the sender's own, or the program's name and version as the
+// application gives them ("Vellumcast/1.0": its display name and version). A failure is told in the program's
+// own words (failureOf), never libcurl's, and always with an error, whatever status came before it.
 //
 // Its signals come only from the event loop, never from inside libcurl. stop() ends it at once:
 // the connection is closed before stop() returns. It lives on the thread that made it.
@@ -78,7 +78,8 @@ class HttpTransfer : public QObject
     static void setAlsoWaitRealTime(bool on);
     [[nodiscard]] static bool alsoWaitsRealTime();
 
-    // The User-Agent of a request that names none: "NAME/VERSION" of the application.
+    // The User-Agent of a request that names none: "NAME/VERSION" of the application (its display
+    // name, or its name when it has none).
     [[nodiscard]] static QByteArray defaultUserAgent();
 
     struct Failure

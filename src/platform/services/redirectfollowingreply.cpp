@@ -94,7 +94,10 @@ void RedirectFollowingReply::checkDeadline()
 {
     if (m_ended)
         return;
-    if (m_hop && m_hop->isHeldByReader()) {
+    if (m_hop && m_hop->isHeldByReader() && !m_readWhileOverdue) {
+        // Past its deadline while waiting for its reader: it ends once the reader has taken
+        // what waits (readData), whatever the server sends meanwhile.
+        m_overdue = true;
         armDeadline(kHeldRecheck);
         return;
     }
@@ -319,8 +322,14 @@ qint64 RedirectFollowingReply::bytesAvailable() const
 qint64 RedirectFollowingReply::readData(char* data, qint64 maxSize)
 {
     const qint64 read = m_hop ? m_hop->read(data, maxSize) : -1;
-    if (read > 0)
+    if (read > 0) {
+        if (m_overdue && !m_readWhileOverdue) {
+            // Ended from the event loop, not inside the reader's own read.
+            m_readWhileOverdue = true;
+            armDeadline(0);
+        }
         return read;
+    }
     return m_ended ? -1 : 0;
 }
 

@@ -108,6 +108,9 @@ class RedirectFollowingReply : public QNetworkReply
     QUrl m_firstUrl;
     double m_deadline = 0;
     QElapsedTimer m_sinceSent;
+    // Past the deadline while its reader held it back; and the reader has read since.
+    bool m_overdue = false;
+    bool m_readWhileOverdue = false;
     QByteArray m_verb;
     std::optional<QByteArray> m_body;
     QPointer<MultipartBody> m_multipart;
