@@ -20,9 +20,10 @@ class Scheduler;
 // One HTTP request and its answer, moved by libcurl on the thread that made it (that thread's
 // HttpTransport drives it from the event loop: the main thread's, or a worker's with an event
 // loop of its own). Nothing is read from the connection while that thread is busy, and never
-// more than the read-ahead ahead of the reader: past it the transfer pauses and the connection
-// itself holds the server back until the reader takes what waits. Redirects are not followed
-// here (RedirectFollowingReply decides each hop).
+// more than the read-ahead (and the one receive that filled it, kReceiveSize at most) ahead of
+// the reader: past it the transfer pauses and the connection itself holds the server back until
+// the reader takes what waits. Redirects are not followed here (RedirectFollowingReply decides
+// each hop).
 //
 // Every transfer keeps the same rules, on the scheduler of the thread it started on (kept for its
 // whole life, as is its transport), on the program's clock:
