@@ -1,9 +1,11 @@
 // The TV's archive download as the program makes it: 60 MiB from the local stand-in through the
-// redirecting reply, its reader taking everything as it comes with the download's read-ahead.
+// redirecting reply, its reader taking everything as it comes into one buffer with the download's
+// read-ahead.
 // CPU is the process's (libcurl's receives, the event loop's wake-ups, the reader's copies); the
 // stand-in runs in a process of its own. "wakeups" counts the reader's readyRead signals.
 
 #include "ksx/ksxtestsupport.h"
+#include "platform/foundation/freedmemory.h"
 #include "platform/services/redirectfollowingreply.h"
 
 #include <QCoreApplication>
@@ -46,12 +48,17 @@ void BM_Download60MiB(benchmark::State& state)
         const std::unique_ptr<QNetworkReply> reply(platform::RedirectFollowingReply::send(request, "GET"));
         reply->setReadBufferSize(kReadAhead);
         qint64 received = 0;
+        QByteArray buffer(kReadAhead, Qt::Uninitialized);
+        const auto take = [&] {
+            for (qint64 n; (n = reply->read(buffer.data(), buffer.size())) > 0;)
+                received += n;
+        };
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-            received += reply->readAll().size();
+            take();
             ++wakeups;
         });
         ksxtest::waitUntil([&] { return reply->isFinished(); }, 60000);
-        received += reply->readAll().size();
+        take();
         cpu += processCpuSeconds() - before;
         if (received != kBody || reply->error() != QNetworkReply::NoError)
             state.SkipWithError(qPrintable("short download: " + reply->errorString()));
@@ -67,6 +74,8 @@ BENCHMARK(BM_Download60MiB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The program's own allocator settings, which decide what the reader's buffers cost.
+    platform::returnFreedMemoryToTheSystem();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -228,6 +228,8 @@ void ResumableDownload::download(const QString& url)
         return true;
     };
 
+    // Every chunk is read into this one buffer: a large archive costs no allocation per chunk.
+    QByteArray chunk(kReadBufferSize, Qt::Uninitialized);
     const auto takeData = [&] {
         if (ending || !decide()) {
             return;
@@ -236,25 +238,23 @@ void ResumableDownload::download(const QString& url)
             end(kCancelled);
             return;
         }
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty()) {
-            return;
-        }
-        // An answer without a length is only bounded here.
-        if (receivedData + chunk.size() > kMaxBytes) {
-            end(kTooLarge);
-            return;
-        }
-        if (!FreeSpaceReserve::takes(m_path, chunk.size())) {
-            end(kOutOfRoom);
-            return;
-        }
-        receivedData += chunk.size();
-        center.post(kProgress, m_item, m_item,
-                    {{QStringLiteral("progress"),
-                      static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
-        if (file.write(chunk) != chunk.size()) {
-            end(kOutOfRoom);
+        for (qint64 n; !ending && (n = reply->read(chunk.data(), chunk.size())) > 0;) {
+            // An answer without a length is only bounded here.
+            if (receivedData + n > kMaxBytes) {
+                end(kTooLarge);
+                return;
+            }
+            if (!FreeSpaceReserve::takes(m_path, n)) {
+                end(kOutOfRoom);
+                return;
+            }
+            receivedData += n;
+            center.post(kProgress, m_item, m_item,
+                        {{QStringLiteral("progress"),
+                          static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
+            if (file.write(chunk.constData(), n) != n) {
+                end(kOutOfRoom);
+            }
         }
     };
 
