@@ -1,6 +1,7 @@
 #include "platform/services/httptransfer.h"
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
 #include "platform/services/httptransport.h"
 #include "platform/services/multipartbody.h"
@@ -183,7 +184,8 @@ void HttpTransfer::start()
     curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveSize);
     // The platform's own name for requests that give none; a sender's User-Agent header wins.
-    curl_easy_setopt(c, CURLOPT_USERAGENT, defaultUserAgent().constData());
+    if (const QByteArray agent = defaultUserAgent(); !agent.isEmpty())
+        curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpTransfer::onWrite);
@@ -391,8 +393,11 @@ void HttpTransfer::curlDone(int code, const char* message)
             curl_easy_getinfo(easy(m_curl), CURLINFO_OS_ERRNO, &osError);
         const Failure failure = failureOf(code, osError, m_headersDone, m_request.url.host());
         // libcurl's own words are for the log; the reader gets the program's.
-        qInfo("HTTP transfer to %s failed: %s (libcurl %d, errno %ld)", qPrintable(m_request.url.host()),
-              message && *message ? message : curl_easy_strerror(result), code, osError);
+        logInfo(QStringLiteral("HTTP transfer to %1 failed: %2 (libcurl %3, errno %4)")
+                    .arg(m_request.url.host(),
+                         QString::fromUtf8(message && *message ? message : curl_easy_strerror(result)))
+                    .arg(code)
+                    .arg(osError));
         fail(failure.code, failure.words);
         return;
     }
