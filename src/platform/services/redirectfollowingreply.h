@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
