@@ -3,6 +3,7 @@
 // of a scheduler that is gone never runs.
 
 #include "ksx/ksxtestsupport.h"
+#include "platform/foundation/racehandover.h"
 #include "platform/foundation/relayedscheduler.h"
 #include "support/virtualtime.h"
 
@@ -31,10 +32,15 @@ class RelayedSchedulerTest : public VirtualTimeTest
         worker.wait();
         VirtualTimeTest::TearDown();
     }
-    // Runs `fn` on the worker thread and waits for it.
+    // Runs `fn` on the worker thread and waits for it; what it did comes back with it.
     void onWorker(const std::function<void()>& fn)
     {
-        QMetaObject::invokeMethod(&context, fn, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&context, platform::HandedCall([&fn] {
+            fn();
+            platform::RaceHandover::release(&fn);
+        }),
+                                  Qt::BlockingQueuedConnection);
+        platform::RaceHandover::acquire(&fn);
     }
 
     QThread worker;
