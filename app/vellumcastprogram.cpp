@@ -188,6 +188,8 @@ int runVellumcast(int& argc, char** argv, const std::function<void(platform::Sta
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QString::fromLatin1(kName));
+    // Also the User-Agent of every request that names no other ("Vellumcast/1.0").
+    QApplication::setApplicationVersion(KsxAppsGridItem::getAppVersion());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kName));
     if (auto applied = options.apply(); !applied) {

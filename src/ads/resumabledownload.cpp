@@ -4,9 +4,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/mainthread.h"
 #include "platform/foundation/notificationcenter.h"
-#include "platform/foundation/scheduler.h"
-#include "platform/foundation/sharedinstance.h"
 #include "platform/services/redirectfollowingreply.h"
+#include "platform/services/requestdeadline.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -40,7 +39,6 @@ constexpr int kTransportError = -1;
 constexpr int kOutOfRoom = -2;
 // What the network may hold for us before we have taken it.
 constexpr qint64 kReadBufferSize = 256 * 1024;
-const QString kStallTimer = QStringLiteral("stall");
 
 // A failed request leaves no empty file behind.
 void removeIfEmpty(const QString& path)
@@ -82,10 +80,6 @@ ResumableDownload::~ResumableDownload()
 {
     --unfinished;
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    // A transfer may outlive the scheduler it started under (the program's end).
-    if (auto* scheduler = platform::SharedInstance<platform::Scheduler>::get()) {
-        scheduler->cancelAll(this);
-    }
 }
 
 bool ResumableDownload::isFetchable(const QString& address)
@@ -102,10 +96,6 @@ void ResumableDownload::startDownloading(const QString& url)
     center.post(kStart, m_item, m_item);
     center.addObserver(
         this, kCancelNotification, [this](const platform::Notification&) { m_cancelAndLock = true; }, m_item);
-    // Every chunk that arrives gives the transfer another stretch of time.
-    center.addObserver(
-        this, kProgress, [this](const platform::Notification&) { armStallTimer(); }, m_item);
-    armStallTimer();
     // The main thread made the object and lets it go, with its thread, once the download is
     // over. The download closes its own file; quitting only asks it to stop and waits a little.
     platform::BackgroundTasks::startReleasing([this, url] { download(url); }, [this] { delete this; },
@@ -114,22 +104,6 @@ void ResumableDownload::startDownloading(const QString& url)
                                                   m_quitting = true;
                                                   abortTransfer();
                                               });
-}
-
-void ResumableDownload::armStallTimer()
-{
-    auto* scheduler = platform::SharedInstance<platform::Scheduler>::get();
-    if (!scheduler) {
-        return;
-    }
-    scheduler->cancel(this, kStallTimer);
-    scheduler->after(
-        kStallSeconds, this,
-        [this] {
-            m_stalled = true;
-            abortTransfer();
-        },
-        kStallTimer);
 }
 
 void ResumableDownload::abortTransfer()
@@ -168,6 +142,10 @@ void ResumableDownload::download(const QString& url)
     request.setRawHeader("Range", "bytes=" + QByteArray::number(receivedData) + '-');
     // The length check counts the bytes as sent; a decoded body would never match it.
     request.setRawHeader("Accept-Encoding", "identity");
+    // The transfer's own rules, kept on this thread on the program's clock, end a stalled,
+    // trickling or endlessly slow answer; the loop below then returns.
+    request.setTransferTimeout(int(kStallSeconds * 1000));
+    platform::setRequestDeadline(request, kDeadlineSeconds);
     QEventLoop loop;
     QNetworkReply* reply = platform::RedirectFollowingReply::send(request, "GET");
     // Its transfer lives on this thread and ends with this attempt.
@@ -178,7 +156,7 @@ void ResumableDownload::download(const QString& url)
         std::scoped_lock lock(m_loopMutex);
         m_loop = &loop;
     }
-    if (m_quitting || m_stalled) {
+    if (m_quitting) {
         reply->abort();
     }
 
@@ -250,6 +228,8 @@ void ResumableDownload::download(const QString& url)
         return true;
     };
 
+    // Every chunk is read into this one buffer: a large archive costs no allocation per chunk.
+    QByteArray chunk(kReadBufferSize, Qt::Uninitialized);
     const auto takeData = [&] {
         if (ending || !decide()) {
             return;
@@ -258,25 +238,23 @@ void ResumableDownload::download(const QString& url)
             end(kCancelled);
             return;
         }
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty()) {
-            return;
-        }
-        // An answer without a length is only bounded here.
-        if (receivedData + chunk.size() > kMaxBytes) {
-            end(kTooLarge);
-            return;
-        }
-        if (!FreeSpaceReserve::takes(m_path, chunk.size())) {
-            end(kOutOfRoom);
-            return;
-        }
-        receivedData += chunk.size();
-        center.post(kProgress, m_item, m_item,
-                    {{QStringLiteral("progress"),
-                      static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
-        if (file.write(chunk) != chunk.size()) {
-            end(kOutOfRoom);
+        for (qint64 n; !ending && (n = reply->read(chunk.data(), chunk.size())) > 0;) {
+            // An answer without a length is only bounded here.
+            if (receivedData + n > kMaxBytes) {
+                end(kTooLarge);
+                return;
+            }
+            if (!FreeSpaceReserve::takes(m_path, n)) {
+                end(kOutOfRoom);
+                return;
+            }
+            receivedData += n;
+            center.post(kProgress, m_item, m_item,
+                        {{QStringLiteral("progress"),
+                          static_cast<float>(receivedData) / static_cast<float>(expectedContentLength)}});
+            if (file.write(chunk.constData(), n) != n) {
+                end(kOutOfRoom);
+            }
         }
     };
 

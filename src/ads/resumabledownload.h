@@ -19,7 +19,10 @@ class QEventLoop;
 //
 // A download is bounded whether or not the server announces a length: it never grows past
 // kMaxBytes, never takes the file system below kFreeSpaceReserve (so that the program can still
-// save its settings), and gives up when nothing arrives for kStallSeconds (on the Scheduler).
+// save its settings), and is given up like every transfer of the program, on the program's clock
+// though it moves on a thread of its own: when nothing arrives for kStallSeconds, when it moves
+// fewer than 1024 bytes a second for 30 s (a trickle), and when it is not done within
+// kDeadlineSeconds, however steady its pace (what arrived is kept and resumed next time).
 // Only http and https addresses are fetched.
 //
 // Failures (the file is kept where a later attempt can resume it):
@@ -52,6 +55,8 @@ class ResumableDownload
     static constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
     static constexpr qint64 kFreeSpaceReserve = FreeSpaceReserve::kReserve;
     static constexpr double kStallSeconds = 30.0;
+    // One attempt at a clip archive of a few megabytes; a slower one goes on at the next attempt.
+    static constexpr double kDeadlineSeconds = 300.0;
 
     using FreeSpaceProbe = FreeSpaceReserve::Probe;
 
@@ -78,13 +83,11 @@ class ResumableDownload
     // Stops the transfer from the main thread: the download thread's loop returns, and the
     // download ends the reply there, once, with none of its handlers left to read it.
     void abortTransfer();
-    void armStallTimer();
 
     QString m_path;
     const void* m_item;
     std::atomic<bool> m_cancelAndLock{false};
     std::atomic<bool> m_quitting{false};
-    std::atomic<bool> m_stalled{false};
     std::mutex m_loopMutex;
     QEventLoop* m_loop = nullptr;
 };

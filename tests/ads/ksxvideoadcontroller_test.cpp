@@ -8,6 +8,7 @@
 #include "ksx/ksxtestsupport.h"
 #include "platform/foundation/propertylist.h"
 #include "platform/foundation/trace.h"
+#include "platform/services/httptransfer.h"
 #include "support/filesizelimit.h"
 #include "support/virtualtime.h"
 
@@ -606,6 +607,33 @@ TEST_F(KsxVideoAdControllerTest, StalledArchiveGivesWayToTheNextAndResumesLater)
     ASSERT_TRUE(settle(c));
     EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
     EXPECT_EQ(archiveLog().filter("news_puzzle_404").last(), "news_puzzle_404 bytes=1000- 206");
+}
+
+// An archive that trickles a byte a second is given up like every slow transfer of the program,
+// though it moves on a thread of its own, on the program's clock; the next clip's archive is
+// asked and gets ready.
+TEST_F(KsxVideoAdControllerTest, TricklingArchiveIsGivenUpAndTheNextClipIsFetched)
+{
+    QStringList entries;
+    for (const QString& path :
+         {QStringLiteral("/slow/slow.zip"), QStringLiteral("/vadzip/news_puzzle_404.zip")}) {
+        entries << QStringLiteral(R"({"advertisedAppId":"ksxa","ad":[{"imageURL":"http://%1%2"}]})")
+                       .arg(api.primary, path);
+    }
+    api.rule(api.primary, "/rest/Chumline/v1/videoads/",
+             {{"status", "200"},
+              {"body", "{\"ads\":[" + entries.join(',') + "]}"},
+              {"content_type", "application/json"}});
+    KsxVideoAdController* c = launch();
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(cache("slow.zip")).size() > 0; }));
+    ASSERT_TRUE(adNamed(c, "news_puzzle_404"));
+    EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), 0) << "one clip at a time";
+
+    advance(platform::HttpTransfer::kLowSpeedTime + 1, 0.5);
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return !c->pendingAd(); }, 30000));
+    EXPECT_EQ(adNamed(c, "news_puzzle_404")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_NE(adNamed(c, "slow")->adState(), KsxVideoAd::kStateReady);
+    EXPECT_TRUE(ksxtest::waitUntil([&] { return api.control(api.primary, "/__ctl/slow-open") == "0"; }));
 }
 
 // A list of thousands of entries is taken only up to the cap, in memory and on disk.

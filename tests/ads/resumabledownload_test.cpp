@@ -1,5 +1,6 @@
 #include "ads/resumabledownload.h"
 #include "ksx/ksxtestsupport.h"
+#include "platform/services/httptransfer.h"
 #include "support/closedreadwarnings.h"
 #include "support/filesizelimit.h"
 #include "support/virtualtime.h"
@@ -317,6 +318,26 @@ TEST_F(ResumableDownloadTest, StalledTransferGivesUpAndKeepsWhatArrived)
         const QStringList warned = ClosedReadWarnings::taken();
         EXPECT_TRUE(warned.isEmpty()) << warned.join('\n').toStdString();
     }
+}
+
+// A server that sends a byte a second: the download's own thread keeps the program's speed rule
+// on the program's clock, gives up after its window, and keeps what arrived for the next attempt.
+TEST_F(ResumableDownloadTest, TricklingTransferGivesUpAndKeepsWhatArrived)
+{
+    Recorder rec("resumableDownloadNotification", &item);
+    (new ResumableDownload(path, &item))->startDownloading(url("/slow/ad.zip"));
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return QFileInfo(path).size() > 0; }));
+
+    advance(platform::HttpTransfer::kLowSpeedTime - 1, 0.5);
+    EXPECT_FALSE(rec.ended()) << "gave up before the speed window was over";
+    advance(2, 0.5);
+    ASSERT_TRUE(ksxtest::waitUntil([&] { return rec.ended(); }));
+    EXPECT_EQ(rec.names().last(), "Failed");
+    const QByteArray kept = content();
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept, QByteArray(kept.size(), 'x'));
+    ASSERT_TRUE(ksxtest::waitUntil(transfersEnded));
+    EXPECT_TRUE(ksxtest::waitUntil([&] { return api.control(api.primary, "/__ctl/slow-open") == "0"; }));
 }
 
 // Addresses that are not the web, or that no server answers: nothing is fetched from them and

@@ -131,6 +131,11 @@ MakerApiServer::MakerApiServer(std::string name, Shared& shared) : m_name(std::m
     // Slow scripted answers must not starve the others: one thread per connection the program
     // may hold open, with room to spare.
     m_server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // A client that holds its answer back (a full read-ahead nobody reads yet) is waited for a
+    // minute, as a server's blocked send would be: the library's own 5 s dropped such a client
+    // whenever a busy machine made a test hold it that long, and the test, reading then, found
+    // the answer gone.
+    m_server.set_write_timeout(60, 0);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     m_server.Get(".*", handler);
     m_server.Post(".*", handler);

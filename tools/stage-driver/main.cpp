@@ -1,5 +1,6 @@
 #include "stagedriver.h"
 
+#include "ksx/ksxappsgriditem.h"
 #include "platform/foundation/freedmemory.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellumcast"));
+    // As the program names itself to servers.
+    QApplication::setApplicationVersion(KsxAppsGridItem::getAppVersion());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Runs the whole program headless on a virtual clock from a script of timed events."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace platform {
 
 // Seconds since the reference date (2001-01-01 00:00:00 UTC), the time base every stored
@@ -27,7 +29,8 @@ class SystemClock : public Clock
 };
 
 // Time that moves only when told to, so that a 45-second show runs in a fraction of a second
-// and every test sees the same sequence of events.
+// and every test sees the same sequence of events. Moved by one thread (the main thread's
+// scheduler); read from any (a download's transfer keeps its watch on it from its own thread).
 class VirtualClock : public Clock
 {
   public:
@@ -35,12 +38,12 @@ class VirtualClock : public Clock
     static constexpr double kDefaultStart = 800000000.0;
 
     explicit VirtualClock(double start = kDefaultStart) : m_now(start) {}
-    [[nodiscard]] double now() const override { return m_now; }
-    void set(double t) { m_now = t; }
-    void advance(double seconds) { m_now += seconds; }
+    [[nodiscard]] double now() const override { return m_now.load(std::memory_order_acquire); }
+    void set(double t) { m_now.store(t, std::memory_order_release); }
+    void advance(double seconds) { set(now() + seconds); }
 
   private:
-    double m_now;
+    std::atomic<double> m_now;
 };
 
 } // namespace platform

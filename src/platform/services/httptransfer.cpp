@@ -1,11 +1,13 @@
 #include "platform/services/httptransfer.h"
 
 #include "platform/foundation/clock.h"
-#include "platform/foundation/mainthread.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/scheduler.h"
-#include "platform/foundation/sharedinstance.h"
 #include "platform/services/httptransport.h"
 #include "platform/services/multipartbody.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <curl/curl.h>
 
@@ -21,13 +23,6 @@ namespace {
 CURL* easy(void* handle)
 {
     return static_cast<CURL*>(handle);
-}
-
-// The checks run on the program's Scheduler, which lives on the main thread; a worker that
-// fetches on a thread of its own keeps its own watch.
-Scheduler* scheduler()
-{
-    return MainThread::isCurrent() ? SharedInstance<Scheduler>::get() : nullptr;
 }
 
 std::atomic<bool> alsoWaitRealTime{false};
@@ -74,42 +69,91 @@ QNetworkReply::NetworkError errorOfStatus(int status)
     }
 }
 
-QNetworkReply::NetworkError errorOfCurl(CURLcode code)
-{
-    switch (code) {
-    case CURLE_OK:
-        return QNetworkReply::NoError;
-    case CURLE_COULDNT_CONNECT:
-        return QNetworkReply::ConnectionRefusedError;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QNetworkReply::HostNotFoundError;
-    case CURLE_OPERATION_TIMEDOUT:
-        return QNetworkReply::TimeoutError;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return QNetworkReply::ProtocolUnknownError;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return QNetworkReply::SslHandshakeFailedError;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        return QNetworkReply::RemoteHostClosedError;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return QNetworkReply::ProtocolFailure;
-    default:
-        return QNetworkReply::UnknownNetworkError;
-    }
-}
-
 } // namespace
 
-HttpTransfer::HttpTransfer(Request request, QObject* parent) : QObject(parent), m_request(std::move(request))
+HttpTransfer::HttpTransfer(Request request, QObject* parent)
+    : QObject(parent), m_request(std::move(request)), m_transport(&HttpTransport::shared())
 {
     start();
+}
+
+QByteArray HttpTransfer::defaultUserAgent()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString version = QCoreApplication::applicationVersion();
+    return (version.isEmpty() ? name : name + QLatin1Char('/') + version).toUtf8();
+}
+
+HttpTransfer::Failure HttpTransfer::failureOf(int curlCode, long osError, bool headersDone,
+                                              const QString& host)
+{
+    using E = QNetworkReply::NetworkError;
+    const QString cut = QStringLiteral("The connection was cut before the answer was complete");
+    const QString malformed = QStringLiteral("The server's answer was malformed");
+    switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_OK:
+        return {E::NoError, {}};
+    case CURLE_COULDNT_CONNECT:
+        // The words the user is shown for the common case are the system's own.
+        return {E::ConnectionRefusedError,
+                osError == ECONNREFUSED ? QStringLiteral("Connection refused")
+                                        : QStringLiteral("The server %1 could not be reached").arg(host)};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {E::HostNotFoundError, QStringLiteral("The server %1 could not be found").arg(host)};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {E::TimeoutError, QStringLiteral("The server %1 did not answer in time").arg(host)};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return {E::ProtocolUnknownError, QStringLiteral("The address cannot be opened")};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return {E::SslHandshakeFailedError,
+                QStringLiteral("The secure connection to %1 could not be made").arg(host)};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return {E::SslHandshakeFailedError,
+                QStringLiteral("The certificate of %1 cannot be trusted").arg(host)};
+    case CURLE_GOT_NOTHING:
+        return {E::RemoteHostClosedError,
+                QStringLiteral("The server closed the connection without answering")};
+    case CURLE_SEND_ERROR:
+        return {E::RemoteHostClosedError,
+                QStringLiteral("The connection was cut while the request was being sent")};
+    case CURLE_PARTIAL_FILE:
+        return {E::RemoteHostClosedError, cut};
+    case CURLE_RECV_ERROR:
+        // A connection the system saw fail was cut; one that did not fail carried an answer
+        // libcurl could not follow (a broken chunk).
+        return osError != 0 ? Failure{E::RemoteHostClosedError, cut} : Failure{E::ProtocolFailure, malformed};
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_RANGE_ERROR:
+        return {E::ProtocolFailure, malformed};
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl refuses a header line longer than it keeps as out of memory.
+        if (!headersDone)
+            return {E::ProtocolFailure, QStringLiteral("The server's answer had a header too long to read")};
+        return {E::UnknownNetworkError, QStringLiteral("There was not enough memory for the answer")};
+    case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {E::UnknownNetworkError, QStringLiteral("The request's body could not be read")};
+    case CURLE_SEND_FAIL_REWIND:
+        return {E::ContentReSendError, QStringLiteral("The request's body could not be sent again")};
+    default:
+        break;
+    }
+    return {E::UnknownNetworkError, QStringLiteral("The transfer failed (error %1)").arg(curlCode)};
 }
 
 HttpTransfer::~HttpTransfer()
@@ -138,7 +182,10 @@ void HttpTransfer::start()
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // The answer is handed over as it came; its reader decodes what it asked for.
     curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 16L * 1024);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveSize);
+    // The platform's own name for requests that give none; a sender's User-Agent header wins.
+    if (const QByteArray agent = defaultUserAgent(); !agent.isEmpty())
+        curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpTransfer::onWrite);
@@ -165,8 +212,14 @@ void HttpTransfer::start()
     const QByteArray& verb = m_request.verb;
     if (m_request.body || m_request.multipart) {
         if (m_request.multipart) {
-            m_request.multipart->rewind();
+            // Every device of the body is read from its start, or the request is not sent.
+            if (!m_request.multipart->rewind()) {
+                fail(QNetworkReply::UnknownNetworkError,
+                     QStringLiteral("The request's body could not be read from its start"));
+                return;
+            }
             m_bodySize = m_request.multipart->size();
+            connect(m_request.multipart, &MultipartBody::moreToRead, this, &HttpTransfer::resumeSending);
         } else {
             m_bodySize = m_request.body->size();
         }
@@ -187,16 +240,12 @@ void HttpTransfer::start()
     }
 
     m_realSinceMoved.start();
-    m_realWindow.start();
-    // The program's clock is the main thread's: a worker's transfer keeps no watch on it.
-    if (Scheduler* s = scheduler()) {
-        m_lastMoved = Clock::shared().now();
-        if (m_request.silenceTimeoutMs > 0)
-            armSilenceCheck(m_request.silenceTimeoutMs / 1000.0);
-        s->after(
-            kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
-    }
-    HttpTransport::shared().add(c);
+    m_lastMoved = Clock::shared().now();
+    if (m_request.silenceTimeoutMs > 0)
+        armSilenceCheck(m_request.silenceTimeoutMs / 1000.0);
+    else
+        startSpeedWindow(); // without a time-out of its own, the wait for the answer is judged too
+    m_transport->add(c);
 }
 
 // An answer carried in the address itself, as the network stack gives one.
@@ -226,12 +275,19 @@ void HttpTransfer::stop()
     release();
 }
 
+Scheduler* HttpTransfer::scheduler() const
+{
+    return m_transport->scheduler();
+}
+
 void HttpTransfer::release()
 {
     if (Scheduler* s = scheduler())
         s->cancelAll(this);
+    if (m_request.multipart)
+        disconnect(m_request.multipart, nullptr, this, nullptr);
     if (m_curl) {
-        HttpTransport::shared().remove(m_curl);
+        m_transport->remove(m_curl);
         curl_easy_cleanup(easy(m_curl));
         m_curl = nullptr;
     }
@@ -284,9 +340,24 @@ void HttpTransfer::resume()
         m_buffer.remove(0, m_readPos);
         m_readPos = 0;
     }
-    // libcurl hands over what it held at once, inside this call, to onWrite (which only keeps it).
-    curl_easy_pause(easy(m_curl), CURLPAUSE_CONT);
+    // libcurl hands over what it held at once, inside this call, to onWrite (which only keeps it),
+    // and asks its timer to run the transfer again.
+    applyPause();
     pending();
+}
+
+void HttpTransfer::resumeSending()
+{
+    if (!m_sendPaused || !m_curl)
+        return;
+    m_sendPaused = false;
+    applyPause();
+}
+
+void HttpTransfer::applyPause()
+{
+    // Each direction keeps its own pause: lifting one must not lift the other.
+    curl_easy_pause(easy(m_curl), (m_paused ? CURLPAUSE_RECV : 0) | (m_sendPaused ? CURLPAUSE_SEND : 0));
 }
 
 void HttpTransfer::fail(QNetworkReply::NetworkError code, const QString& message)
@@ -311,15 +382,23 @@ void HttpTransfer::curlDone(int code, const char* message)
              QStringLiteral("The answer is larger than %1 bytes").arg(m_maximumBody));
         return;
     }
+    if (m_headerTooLong) {
+        fail(QNetworkReply::ProtocolFailure,
+             QStringLiteral("The server's answer had a header too long to read"));
+        return;
+    }
     if (result != CURLE_OK) {
-        QString words = QString::fromUtf8(message && *message ? message : curl_easy_strerror(result));
-        // The words the user is shown for the common case are the system's own.
         long osError = 0;
-        if (result == CURLE_COULDNT_CONNECT && m_curl &&
-            curl_easy_getinfo(easy(m_curl), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
-            osError == ECONNREFUSED)
-            words = QStringLiteral("Connection refused");
-        fail(errorOfCurl(result), words);
+        if (m_curl)
+            curl_easy_getinfo(easy(m_curl), CURLINFO_OS_ERRNO, &osError);
+        const Failure failure = failureOf(code, osError, m_headersDone, m_request.url.host());
+        // libcurl's own words are for the log; the reader gets the program's.
+        logInfo(QStringLiteral("HTTP transfer to %1 failed: %2 (libcurl %3, errno %4)")
+                    .arg(m_request.url.host(),
+                         QString::fromUtf8(message && *message ? message : curl_easy_strerror(result)))
+                    .arg(code)
+                    .arg(osError));
+        fail(failure.code, failure.words);
         return;
     }
     if (const auto statusError = errorOfStatus(m_status); statusError != QNetworkReply::NoError) {
@@ -332,7 +411,7 @@ void HttpTransfer::curlDone(int code, const char* message)
 
 void HttpTransfer::pending()
 {
-    HttpTransport::shared().markPending(this);
+    m_transport->markPending(this);
 }
 
 void HttpTransfer::dispatch()
@@ -371,8 +450,7 @@ void HttpTransfer::dispatch()
 
 void HttpTransfer::moved(qint64 bytes)
 {
-    if (scheduler())
-        m_lastMoved = Clock::shared().now();
+    m_lastMoved = Clock::shared().now();
     m_realSinceMoved.start();
     m_movedInWindow += bytes;
 }
@@ -380,6 +458,11 @@ void HttpTransfer::moved(qint64 bytes)
 void HttpTransfer::setAlsoWaitRealTime(bool on)
 {
     alsoWaitRealTime = on;
+}
+
+bool HttpTransfer::alsoWaitsRealTime()
+{
+    return alsoWaitRealTime;
 }
 
 void HttpTransfer::armSilenceCheck(double delay)
@@ -393,7 +476,7 @@ void HttpTransfer::checkSilence()
 {
     const double timeout = m_request.silenceTimeoutMs / 1000.0;
     const double left = m_lastMoved + timeout - Clock::shared().now();
-    if (heldByReader() || realTimeLeft(m_realSinceMoved, timeout)) {
+    if (heldByUs() || realTimeLeft(m_realSinceMoved, timeout)) {
         armSilenceCheck(timeout);
     } else if (left > 1e-6) {
         armSilenceCheck(left);
@@ -403,17 +486,42 @@ void HttpTransfer::checkSilence()
     }
 }
 
+void HttpTransfer::startSpeedWindow()
+{
+    if (m_speedWindow)
+        return;
+    m_speedWindow = true;
+    m_movedInWindow = 0;
+    m_pausedInWindow = heldByUs();
+    m_realWindow.start();
+    armSpeedCheck();
+}
+
+void HttpTransfer::restSpeedWindow()
+{
+    if (!m_speedWindow)
+        return;
+    m_speedWindow = false;
+    if (Scheduler* s = scheduler())
+        s->cancel(this, QStringLiteral("speed"));
+}
+
+void HttpTransfer::armSpeedCheck()
+{
+    if (Scheduler* s = scheduler())
+        s->after(
+            kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+}
+
 void HttpTransfer::checkSpeed()
 {
     if (realTimeLeft(m_realWindow, kLowSpeedTime)) {
         // The window goes on until the wall has seen it whole too.
-        if (Scheduler* s = scheduler())
-            s->after(
-                kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+        armSpeedCheck();
         return;
     }
     const qint64 least = qint64(kLowSpeedLimit * kLowSpeedTime);
-    if (!heldByReader() && !m_pausedInWindow && m_movedInWindow < least) {
+    if (!heldByUs() && !m_pausedInWindow && m_movedInWindow < least) {
         fail(QNetworkReply::TimeoutError,
              QStringLiteral("The transfer moved fewer than %1 bytes a second for %2 seconds")
                  .arg(kLowSpeedLimit)
@@ -422,16 +530,25 @@ void HttpTransfer::checkSpeed()
     }
     m_movedInWindow = 0;
     m_realWindow.start();
-    m_pausedInWindow = heldByReader();
-    if (Scheduler* s = scheduler())
-        s->after(
-            kLowSpeedTime, this, [this] { checkSpeed(); }, QStringLiteral("speed"));
+    m_pausedInWindow = heldByUs();
+    armSpeedCheck();
 }
 
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<HttpTransfer*>(self);
     const size_t length = size * count;
+    if (!t->m_answerBegun) {
+        // The answer has begun: from here the speed rule counts, whatever the server took to think.
+        t->m_answerBegun = true;
+        t->startSpeedWindow();
+    }
+    // A server that sends headers without end is refused before they fill the memory.
+    t->m_headerBytes += qint64(length);
+    if (!t->m_headersDone && t->m_headerBytes > kMaxHeaderBytes) {
+        t->m_headerTooLong = true;
+        return 0;
+    }
     QByteArray line(data, qsizetype(length));
     t->moved(qint64(length));
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -444,6 +561,8 @@ size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* self)
         const qsizetype reason = line.indexOf(' ', line.indexOf(' ') + 1);
         t->m_reason = reason > 0 ? line.mid(reason + 1) : QByteArray();
     } else if (line.isEmpty()) {
+        // Interim answers (100 Continue) count towards the headers, and a server sending them
+        // without end is held to the same cap.
         if (t->m_status >= 200 && !t->m_headersDone) {
             t->m_headersDone = true;
             bool known = false;
@@ -492,7 +611,7 @@ size_t HttpTransfer::onWrite(char* data, size_t size, size_t count, void* self)
     t->m_received += length;
     t->moved(length);
     // Full now: whatever comes next waits for the reader, whether or not libcurl has offered it.
-    if (t->heldByReader())
+    if (t->isHeldByReader())
         t->m_pausedInWindow = true;
     t->m_bytesToTell = true;
     t->pending();
@@ -506,6 +625,12 @@ size_t HttpTransfer::onRead(char* data, size_t size, size_t count, void* self)
     qint64 n = 0;
     if (t->m_request.multipart) {
         n = t->m_request.multipart->read(data, room);
+        if (n == MultipartBody::kNothingReady) {
+            // Sending waits for the device (moreToRead), not counted against the server.
+            t->m_sendPaused = true;
+            t->m_pausedInWindow = true;
+            return CURL_READFUNC_PAUSE;
+        }
         if (n < 0)
             return CURL_READFUNC_ABORT;
     } else if (t->m_request.body) {
@@ -516,6 +641,14 @@ size_t HttpTransfer::onRead(char* data, size_t size, size_t count, void* self)
     }
     t->m_bodySent += n;
     t->moved(n);
+    if (n > 0 && !t->m_bodyDone)
+        t->startSpeedWindow();
+    if (n == 0 || t->m_bodySent == t->m_bodySize) {
+        // Sent: until the answer begins, the server's thinking belongs to the time-out.
+        t->m_bodyDone = true;
+        if (!t->m_answerBegun && t->m_request.silenceTimeoutMs > 0)
+            t->restSpeedWindow();
+    }
     t->m_uploadToTell = true;
     t->pending();
     return size_t(n);
@@ -529,6 +662,7 @@ int HttpTransfer::onSeek(void* self, long long offset, int origin)
     if (t->m_request.multipart && !t->m_request.multipart->rewind())
         return CURL_SEEKFUNC_FAIL;
     t->m_bodySent = 0;
+    t->m_bodyDone = false;
     return CURL_SEEKFUNC_OK;
 }
 

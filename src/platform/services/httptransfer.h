@@ -13,31 +13,49 @@
 
 namespace platform {
 
+class HttpTransport;
 class MultipartBody;
+class Scheduler;
 
-// One HTTP request and its answer, moved by libcurl on the main thread (HttpTransport drives it
-// from the event loop). Nothing is read from the connection while the main thread is busy, and
-// never more than the read-ahead ahead of the reader: past it the transfer pauses and the
-// connection itself holds the server back until the reader takes what waits. Redirects are not
-// followed here (RedirectFollowingReply decides each hop).
+// One HTTP request and its answer, moved by libcurl on the thread that made it (that thread's
+// HttpTransport drives it from the event loop: the main thread's, or a worker's with an event
+// loop of its own). Nothing is read from the connection while that thread is busy, and never
+// more than the read-ahead (and the one receive that filled it, kReceiveSize at most) ahead of
+// the reader: past it the transfer pauses and the connection itself holds the server back until
+// the reader takes what waits. Redirects are not followed here (RedirectFollowingReply decides
+// each hop).
 //
-// A transfer that moves fewer than kLowSpeedLimit bytes a second for kLowSpeedTime seconds is
-// ended as too slow, and one silent for its request's time-out is ended too; both run on the
-// program's Scheduler, and a transfer held back by its own reader is neither slow nor silent.
+// Every transfer keeps the same rules, on the scheduler of the thread it started on (kept for its
+// whole life, as is its transport), on the program's clock:
+// - silence: one that moves no byte either way for its request's time-out is ended; the wait for
+//   the answer's first byte is silence like any other;
+// - slowness: one that moves fewer than kLowSpeedLimit bytes a second over kLowSpeedTime seconds
+//   while it sends its body or once its answer has begun is ended as too slow (the time the
+//   server takes to think belongs to the time-out, not to this rule);
+// - a transfer held back by its own reader (or by its own body's device) is neither slow nor
+//   silent.
 // Where the program's clock runs ahead of the wall's (the stage driver), a transfer is also given
 // that long in real time: a server is as slow as it really is, not as the show's time says.
 //
+// Every request carries a User-Agent: the sender's own, or the program's name and version as the
+// application gives them ("Vellumcast/1.0": its display name and version). A failure is told in the program's
+// own words (failureOf), never libcurl's, and always with an error, whatever status came before it.
+//
 // Its signals come only from the event loop, never from inside libcurl. stop() ends it at once:
-// the connection is closed before stop() returns. It lives on the thread that made it (the main
-// thread, or a worker with an event loop of its own, where the checks are the worker's to keep).
+// the connection is closed before stop() returns. It lives on the thread that made it.
 class HttpTransfer : public QObject
 {
     Q_OBJECT
 
   public:
     static constexpr qint64 kDefaultReadAhead = 64 * 1024;
+    // What libcurl takes from the socket at a time: near the read-ahead, so that a large answer
+    // costs few receives and wake-ups.
+    static constexpr long kReceiveSize = 64 * 1024;
     static constexpr qint64 kLowSpeedLimit = 1024;
     static constexpr double kLowSpeedTime = 30.0;
+    // The answer's status line and headers together; a server that sends more is refused.
+    static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
     struct Request
     {
@@ -59,6 +77,21 @@ class HttpTransfer : public QObject
     // Judges slowness and silence on the wall's clock as well as the program's: for a program
     // whose clock is virtual but whose servers are real.
     static void setAlsoWaitRealTime(bool on);
+    [[nodiscard]] static bool alsoWaitsRealTime();
+
+    // The User-Agent of a request that names none: "NAME/VERSION" of the application (its display
+    // name, or its name when it has none).
+    [[nodiscard]] static QByteArray defaultUserAgent();
+
+    struct Failure
+    {
+        QNetworkReply::NetworkError code;
+        QString words;
+    };
+    // How a transfer that libcurl ended with `curlCode` failed, in the program's words: `osError`
+    // is the system's error of the connection (errno, 0 when none), `headersDone` whether the
+    // answer's headers had all come, `host` the server's name.
+    [[nodiscard]] static Failure failureOf(int curlCode, long osError, bool headersDone, const QString& host);
 
     // Ends the transfer now and for good, with no further signal.
     void stop();
@@ -83,6 +116,8 @@ class HttpTransfer : public QObject
 
     [[nodiscard]] qint64 bytesAvailable() const { return m_buffer.size() - m_readPos; }
     qint64 read(char* data, qint64 maximum);
+    // Paused, or with a full read-ahead the reader has not taken yet.
+    [[nodiscard]] bool isHeldByReader() const { return m_paused || bytesAvailable() >= m_readAhead; }
 
   signals:
     void metaDataChanged();
@@ -105,10 +140,19 @@ class HttpTransfer : public QObject
     void pending();
     void moved(qint64 bytes);
     void resume();
-    // Paused, or with a full read-ahead the reader has not taken yet.
-    [[nodiscard]] bool heldByReader() const { return m_paused || bytesAvailable() >= m_readAhead; }
+    // The body's device had nothing ready: sending waits until it has.
+    void resumeSending();
+    // libcurl's pause to match what holds the transfer back now.
+    void applyPause();
+    // Held back by the reader or by the body's own device: the program's doing, not the server's.
+    [[nodiscard]] bool heldByUs() const { return isHeldByReader() || m_sendPaused; }
+    [[nodiscard]] Scheduler* scheduler() const;
     void armSilenceCheck(double delay);
     void checkSilence();
+    // The speed rule counts while the body is sent and once the answer has begun.
+    void startSpeedWindow();
+    void restSpeedWindow();
+    void armSpeedCheck();
     void checkSpeed();
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
@@ -117,6 +161,7 @@ class HttpTransfer : public QObject
     static int onSeek(void* self, long long offset, int origin);
 
     Request m_request;
+    HttpTransport* m_transport;
     void* m_curl = nullptr;
     void* m_headerList = nullptr;
     char* m_errorBuffer = nullptr;
@@ -135,6 +180,11 @@ class HttpTransfer : public QObject
     qint64 m_announced = -1;
     qint64 m_maximumBody = -1;
     bool m_paused = false;
+    bool m_sendPaused = false;
+    bool m_bodyDone = false;
+    bool m_answerBegun = false;
+    qint64 m_headerBytes = 0;
+    bool m_headerTooLong = false;
     bool m_tooLarge = false;
 
     bool m_finished = false;
@@ -153,6 +203,7 @@ class HttpTransfer : public QObject
     QElapsedTimer m_realWindow;
     qint64 m_movedInWindow = 0;
     bool m_pausedInWindow = false;
+    bool m_speedWindow = false;
 };
 
 } // namespace platform

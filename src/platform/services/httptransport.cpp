@@ -1,6 +1,8 @@
 #include "platform/services/httptransport.h"
 
-#include "platform/foundation/mainthread.h"
+#include "platform/foundation/relayedscheduler.h"
+#include "platform/foundation/scheduler.h"
+#include "platform/foundation/sharedinstance.h"
 #include "platform/services/httptransfer.h"
 
 #include <QSocketNotifier>
@@ -8,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <thread>
 
 namespace platform {
 
@@ -29,6 +32,10 @@ void dropNotifier(QSocketNotifier*& notifier)
     notifier = nullptr;
 }
 
+// The thread that set the program up (static initialisation runs there, before main()): the main
+// thread, also once the application object is gone, when Qt would call every thread its main one.
+const std::thread::id programThread = std::this_thread::get_id();
+
 } // namespace
 
 HttpTransport& HttpTransport::shared()
@@ -36,11 +43,12 @@ HttpTransport& HttpTransport::shared()
     // The main thread's is never destroyed: transfers may still end while the program shuts
     // down. A worker thread that fetches with its own event loop has one of its own, which goes
     // with the thread.
-    if (MainThread::isCurrent()) {
-        static HttpTransport* transport = new HttpTransport;
+    if (std::this_thread::get_id() == programThread) {
+        static HttpTransport* transport = new HttpTransport(nullptr);
         return *transport;
     }
-    static thread_local std::unique_ptr<HttpTransport> own(new HttpTransport);
+    static thread_local std::unique_ptr<HttpTransport> own(
+        new HttpTransport(std::make_unique<RelayedScheduler>()));
     return *own;
 }
 
@@ -49,7 +57,12 @@ HttpTransport::~HttpTransport()
     curl_multi_cleanup(multi(m_multi));
 }
 
-HttpTransport::HttpTransport()
+Scheduler* HttpTransport::scheduler() const
+{
+    return m_ownScheduler ? m_ownScheduler.get() : SharedInstance<Scheduler>::get();
+}
+
+HttpTransport::HttpTransport(std::unique_ptr<Scheduler> own) : m_ownScheduler(std::move(own))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURLM* m = curl_multi_init();

@@ -16,6 +16,15 @@ MultipartBody::MultipartBody(Kind kind, QObject* parent) : QObject(parent), m_ki
 
 void MultipartBody::append(Part part)
 {
+    if (QIODevice* device = part.device; device && device->isSequential()) {
+        connect(device, &QIODevice::readyRead, this, &MultipartBody::moreToRead);
+        const auto ended = [this, device] {
+            m_finished.insert(device);
+            emit moreToRead();
+        };
+        connect(device, &QIODevice::readChannelFinished, this, ended);
+        connect(device, &QIODevice::aboutToClose, this, ended);
+    }
     m_parts.append(std::move(part));
 }
 
@@ -65,10 +74,19 @@ bool MultipartBody::rewind()
     m_stage = 0;
     m_offset = 0;
     for (const Part& part : std::as_const(m_parts)) {
-        if (part.device && !part.device->reset())
+        if (!part.device)
+            continue;
+        if (part.device->isSequential() ? m_sequentialTaken : !part.device->reset())
             return false;
     }
     return true;
+}
+
+bool MultipartBody::deviceEnded(const QIODevice* device) const
+{
+    if (!device->isSequential())
+        return device->atEnd();
+    return (m_finished.contains(device) || !device->isOpen()) && device->bytesAvailable() <= 0;
 }
 
 qint64 MultipartBody::read(char* data, qint64 maximum)
@@ -97,16 +115,23 @@ qint64 MultipartBody::read(char* data, qint64 maximum)
             }
         } else if (m_stage == 1) {
             if (part.device) {
-                const qint64 n = part.device->read(data + done, maximum - done);
+                // A closed pipe has simply ended; reading it would only complain.
+                const qint64 n =
+                    deviceEnded(part.device) ? 0 : part.device->read(data + done, maximum - done);
                 if (n < 0)
                     return -1;
                 done += n;
-                if (n == 0 || part.device->atEnd()) {
+                m_sequentialTaken = m_sequentialTaken || (n > 0 && part.device->isSequential());
+                if (deviceEnded(part.device)) {
                     m_stage = 2;
                     m_offset = 0;
+                } else if (n == 0) {
+                    // A file that gives nothing short of its end has failed; a pipe has nothing
+                    // ready yet: what was gathered goes now, the rest when the pipe has it.
+                    if (!part.device->isSequential())
+                        return -1;
+                    return done > 0 ? done : kNothingReady;
                 }
-                if (n == 0 && !part.device->atEnd())
-                    return done; // a device with nothing ready yet
             } else if (copy(part.body)) {
                 m_stage = 2;
                 m_offset = 0;

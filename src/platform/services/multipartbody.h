@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 
 class QIODevice;
 
@@ -13,12 +14,20 @@ namespace platform {
 // the transfer sends it: a part's device is read only as far as the connection takes it. The
 // request's reply keeps it (give it to the reply as its parent), and every device it was given
 // must stay open until the transfer has ended.
+//
+// A sequential device (a pipe, a socket) may have nothing ready when the transfer asks: read()
+// then says so (kNothingReady), the transfer waits, and moreToRead() tells it to ask again. Such
+// a part ends when its device's read channel has finished (or the device is closed) and all it
+// had was read; a random-access device's part ends at its end. A sequential device's bytes can
+// be read once only: the body can be sent again (rewind()) only before any of them was taken.
 class MultipartBody : public QObject
 {
     Q_OBJECT
 
   public:
     enum class Kind { FormData, Related };
+    // What read() gives when a device has nothing ready yet, though more is to come.
+    static constexpr qint64 kNothingReady = -2;
 
     struct Part
     {
@@ -44,14 +53,22 @@ class MultipartBody : public QObject
     // The whole body's length, or -1 when a device cannot say its own.
     [[nodiscard]] qint64 size() const;
 
-    // Sequential reading from the start: rewind() before the first read().
+    // Sequential reading from the start: rewind() before the first read(). False when a device
+    // cannot go back to its start.
     bool rewind();
-    // Up to `maximum` bytes; 0 at the end, -1 when a device failed.
+    // Up to `maximum` bytes; 0 at the end, -1 when a device failed, kNothingReady when a device
+    // has nothing yet and nothing else could be given.
     qint64 read(char* data, qint64 maximum);
+
+  signals:
+    // A sequential device has more to read, or has ended.
+    void moreToRead();
 
   private:
     [[nodiscard]] QByteArray partHead(qsizetype index) const;
     [[nodiscard]] QByteArray closing() const;
+    // Whether a part's device has given all it will.
+    [[nodiscard]] bool deviceEnded(const QIODevice* device) const;
 
     Kind m_kind;
     QByteArray m_boundary;
@@ -61,6 +78,10 @@ class MultipartBody : public QObject
     qsizetype m_part = 0;
     int m_stage = 0;
     qint64 m_offset = 0;
+    // Sequential devices whose read channel has finished.
+    QSet<const QIODevice*> m_finished;
+    // Whether bytes were taken from a sequential device (they cannot be read again).
+    bool m_sequentialTaken = false;
 };
 
 } // namespace platform

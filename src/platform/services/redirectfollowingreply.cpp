@@ -1,8 +1,11 @@
 #include "platform/services/redirectfollowingreply.h"
 
+#include "platform/foundation/scheduler.h"
 #include "platform/services/credentialrule.h"
 #include "platform/services/httptransfer.h"
+#include "platform/services/httptransport.h"
 #include "platform/services/multipartbody.h"
+#include "platform/services/requestdeadline.h"
 
 #include <QNetworkAccessManager>
 
@@ -30,6 +33,14 @@ QNetworkAccessManager::Operation operationOf(const QByteArray& verb)
     return QNetworkAccessManager::CustomOperation;
 }
 
+QString authorityOf(const QUrl& url)
+{
+    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+// How often a reply past its deadline looks again while its reader holds the answer back.
+constexpr double kHeldRecheck = 1.0;
+
 } // namespace
 
 QNetworkReply* RedirectFollowingReply::send(const QNetworkRequest& request, const QByteArray& verb,
@@ -49,21 +60,58 @@ QNetworkReply* RedirectFollowingReply::send(const QNetworkRequest& request, cons
 
 RedirectFollowingReply::RedirectFollowingReply(const QNetworkRequest& request, const QByteArray& verb,
                                                std::optional<QByteArray> body, MultipartBody* multipart)
-    : m_request(request), m_verb(verb), m_body(std::move(body)), m_multipart(multipart)
+    : m_request(request), m_transport(&HttpTransport::shared()), m_firstUrl(request.url()),
+      m_deadline(requestDeadline(request)), m_verb(verb), m_body(std::move(body)), m_multipart(multipart)
 {
     setRequest(request);
     setOperation(operationOf(verb));
     // Unbuffered: the bytes wait in the hop's own buffer, the one the read-ahead bound holds to.
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_sinceSent.start();
+    if (m_deadline > 0)
+        armDeadline(m_deadline);
     startHop();
     m_starting = false;
 }
 
 RedirectFollowingReply::~RedirectFollowingReply()
 {
+    if (Scheduler* s = m_transport->scheduler())
+        s->cancelAll(this);
     // The hop is this reply's child and goes with it, its connection closed first.
     if (m_hop)
         m_hop->stop();
+}
+
+void RedirectFollowingReply::armDeadline(double delay)
+{
+    if (Scheduler* s = m_transport->scheduler())
+        s->after(
+            delay, this, [this] { checkDeadline(); }, QStringLiteral("deadline"));
+}
+
+void RedirectFollowingReply::checkDeadline()
+{
+    if (m_ended)
+        return;
+    if (m_hop && m_hop->isHeldByReader() && !m_readWhileOverdue) {
+        // Past its deadline while waiting for its reader: it ends once the reader has taken
+        // what waits (readData), whatever the server sends meanwhile.
+        m_overdue = true;
+        armDeadline(kHeldRecheck);
+        return;
+    }
+    if (HttpTransfer::alsoWaitsRealTime()) {
+        // The show's clock runs ahead of the wall's: the server is given the time it really had.
+        const double wallLeft = m_deadline - double(m_sinceSent.elapsed()) / 1000.0;
+        if (wallLeft > 0) {
+            armDeadline(wallLeft);
+            return;
+        }
+    }
+    stopHop();
+    fail(platform::kDeadlineError,
+         QStringLiteral("The server took longer than %1 seconds to answer in full").arg(m_deadline));
 }
 
 void RedirectFollowingReply::setMaximumBodySize(qint64 bytes)
@@ -142,8 +190,13 @@ void RedirectFollowingReply::copyMetaData()
 
 void RedirectFollowingReply::hopFinished()
 {
-    if (m_hop->error() != NoError)
-        setError(m_hop->error(), m_hop->errorString());
+    if (m_hop->error() != NoError) {
+        QString words = m_hop->errorString();
+        // Sent on elsewhere, the failure is that host's: the reader is told how it got there.
+        if (const QString from = authorityOf(m_firstUrl), to = authorityOf(m_hop->url()); from != to)
+            words += QStringLiteral(" after being sent on from %1 to %2").arg(from, to);
+        setError(m_hop->error(), words);
+    }
     end();
 }
 
@@ -217,6 +270,8 @@ void RedirectFollowingReply::end()
     if (m_ended)
         return;
     m_ended = true;
+    if (Scheduler* s = m_transport->scheduler())
+        s->cancelAll(this);
     setFinished(true);
     announce([this] {
         if (error() != NoError)
@@ -267,8 +322,14 @@ qint64 RedirectFollowingReply::bytesAvailable() const
 qint64 RedirectFollowingReply::readData(char* data, qint64 maxSize)
 {
     const qint64 read = m_hop ? m_hop->read(data, maxSize) : -1;
-    if (read > 0)
+    if (read > 0) {
+        if (m_overdue && !m_readWhileOverdue) {
+            // Ended from the event loop, not inside the reader's own read.
+            m_readWhileOverdue = true;
+            armDeadline(0);
+        }
         return read;
+    }
     return m_ended ? -1 : 0;
 }
 

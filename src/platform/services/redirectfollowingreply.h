@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -11,6 +12,7 @@
 namespace platform {
 
 class HttpTransfer;
+class HttpTransport;
 class MultipartBody;
 
 // A reply that follows the server's redirects itself, hop by hop. Each hop is one HttpTransfer,
@@ -30,7 +32,18 @@ class MultipartBody;
 // Every request of the program is sent through send() (most through BoundedReply::send, which
 // also collects the body). Nothing is reported before the event loop runs, so the caller
 // connects to the returned reply's signals right after. The request's transfer time-out ends a
-// hop silent for that long.
+// hop silent for that long. A hop that fails after a redirect to another host says so in its
+// error string ("... after being sent on from HOST to OTHERHOST").
+//
+// The request's deadline (requestdeadline.h) holds for the whole of it, every hop included: armed
+// once, when the reply is made, on the scheduler of the thread it was made on (HttpTransport's:
+// the program's on the main thread, a RelayedScheduler on a download's thread), on the program's
+// clock, and where transfers also wait for the wall's clock (the stage driver) on the wall's too.
+// Past it the reply ends with kDeadlineError and "The server took longer than N seconds to answer
+// in full". Time the reply's own reader holds the answer back (a full read-ahead it has not
+// taken) is the reader's doing: a reply past its deadline is ended only once it is not waiting
+// for its reader. The program's readers take what comes at once (BoundedReply's collectors never
+// hold back), so for them the deadline is exact.
 class RedirectFollowingReply : public QNetworkReply
 {
     Q_OBJECT
@@ -83,11 +96,21 @@ class RedirectFollowingReply : public QNetworkReply
     void redirect(const QUrl& target, int status, bool carriesParts);
     void fail(NetworkError code, const QString& message);
     void end();
+    void armDeadline(double delay);
+    void checkDeadline();
     // Emits now, or from the event loop while the first hop is being started (before the reader
     // has connected to anything).
     void announce(const std::function<void()>& emitSignal);
 
     QNetworkRequest m_request;
+    HttpTransport* m_transport;
+    // Where the request was first sent, for a failure after a redirect elsewhere.
+    QUrl m_firstUrl;
+    double m_deadline = 0;
+    QElapsedTimer m_sinceSent;
+    // Past the deadline while its reader held it back; and the reader has read since.
+    bool m_overdue = false;
+    bool m_readWhileOverdue = false;
     QByteArray m_verb;
     std::optional<QByteArray> m_body;
     QPointer<MultipartBody> m_multipart;
