@@ -608,8 +608,8 @@ TEST_F(KsxAsyncHttpRequestLaneTest, EachLaneAdmitsItsOwnNumber)
     };
     using Lane = KsxAsyncHttpRequest::Lane;
     // One icon is held back rather than trickling, to end when the test says.
-    server.rule(server.primary, "/slow/*", {{"delay_ms", "60000"}, {"body", "ok"}});
-    const auto icon = [](int i) { return (i == 0 ? "/slow/icon" : "/trickle/icon") + QString::number(i); };
+    server.rule(server.primary, "/held/*", {{"delay_ms", "60000"}, {"body", "ok"}});
+    const auto icon = [](int i) { return (i == 0 ? "/held/icon" : "/trickle/icon") + QString::number(i); };
     for (int i = 0; i < kAheadShare; ++i) {
         ASSERT_TRUE(send(icon(i), Lane::Pictures));
         EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), i + 1) << "icon " << i << " starts at once";
@@ -630,16 +630,16 @@ TEST_F(KsxAsyncHttpRequestLaneTest, EachLaneAdmitsItsOwnNumber)
     EXPECT_EQ(KsxAsyncHttpRequest::queuedCount(), (12 - kAheadShare - 1) + 1) << "the icons left, and it";
 
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(send("/slow/needed" + QString::number(i), Lane::Needed));
+        ASSERT_TRUE(send("/held/needed" + QString::number(i), Lane::Needed));
         EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), kPictureShare + i + 1);
     }
     // Nine run: a tenth waits until one of them ends.
-    ASSERT_TRUE(send("/slow/needed3", Lane::Needed));
+    ASSERT_TRUE(send("/held/needed3", Lane::Needed));
     EXPECT_EQ(KsxAsyncHttpRequest::runningCount(), 9);
 
     // Every running request has reached the server...
     ASSERT_TRUE(waitUntil([this] { return trickling() == kPictureShare - 1; }));
-    ASSERT_TRUE(waitUntil([this] { return server.hits(server.primary, "/slow/*") == 1 + 3; }));
+    ASSERT_TRUE(waitUntil([this] { return server.hits(server.primary, "/held/*") == 1 + 3; }));
     // ...and the held icon and the needed requests end: the shown picture takes the pictures'
     // free slot, ahead of the icons that waited longer.
     server.control(server.primary, "/__ctl/reset");

@@ -8,6 +8,8 @@
 #include "platform/services/analyticssink.h"
 
 #include <QTimeZone>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <cstdlib>
@@ -136,6 +138,15 @@ TEST_F(KsxPushTest, TokenIsUploadedAtMostOnceAWeek)
 // credential. (The whole program's other requests are the request-headers scene's.)
 TEST_F(KsxPushTest, TheUploadNamesTheProgramAndCarriesNoCredential)
 {
+    // Named as the program names itself at its start; this test program has a name of its own.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString version = QCoreApplication::applicationVersion();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumcast"));
+    QCoreApplication::setApplicationVersion(KsxAppsGridItem::getAppVersion());
+    const auto restore = qScopeGuard([&] {
+        QGuiApplication::setApplicationDisplayName(displayName);
+        QCoreApplication::setApplicationVersion(version);
+    });
     grid->registerForPushWithProvider("\x01");
     ASSERT_TRUE(waitUntil([] { return KsxAsyncHttpRequest::inFlightCount() == 0; }));
     const QJsonArray arrived = server.arrived(server.primary, "/rest/Chumline/v1/push/register/");
