@@ -8,7 +8,6 @@
 #include "platform/services/boundedreply.h"
 #include "platform/services/credentialrule.h"
 #include "platform/services/requestdeadline.h"
-#include "platform/social/transferdeadline.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/social/transferdeadline.h"
+#include "platform/services/requestdeadline.h"
 
 #include <QByteArray>
 #include <QObject>

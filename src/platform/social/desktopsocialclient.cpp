@@ -12,7 +12,6 @@
 #include "platform/social/socialanswer.h"
 #include "platform/social/socialfeeddialog.h"
 #include "platform/social/socialloginredirect.h"
-#include "platform/social/transferdeadline.h"
 #include "platform/ui/application.h"
 
 #include <QJsonDocument>

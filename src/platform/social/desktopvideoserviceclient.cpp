@@ -6,7 +6,6 @@
 #include "platform/services/requestdeadline.h"
 #include "platform/social/serviceanswers.h"
 #include "platform/social/servicetransfers.h"
-#include "platform/social/transferdeadline.h"
 
 #include <QFile>
 #include <QNetworkReply>
